@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/Encoding.h"
+
 namespace mv::word {
 
 namespace {
@@ -688,6 +690,73 @@ int WordToPageNumberFormat(int Nfc) {
 
 int PageNumberFormatToWord(int Format) {
     return WordToPageNumberFormat(Format);
+}
+
+std::vector<uint8_t>
+EncodeSummaryInformation(const std::vector<std::pair<uint32_t, std::u16string>>& Strings) {
+    bool Western = true;
+    for (const auto& [Id, Text] : Strings)
+        for (char16_t C : Text)
+            if (C != 0 && !platform::CodePageHasChar(1252, C)) Western = false;
+    const uint16_t CodePage = Western ? 1252 : 1200;
+    constexpr uint32_t VtI2 = 2, VtLpstr = 30, PidCodePage = 1;
+    // The properties: the code page first, then each string with its length (bytes, the
+    // terminating zero counted) and its bytes padded to four.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Props;
+    std::vector<uint8_t> Value;
+    PutU32(Value, VtI2);
+    PutU16(Value, CodePage);
+    PutU16(Value, 0);
+    Props.emplace_back(PidCodePage, Value);
+    for (const auto& [Id, Text] : Strings) {
+        if (Text.empty()) continue;
+        std::vector<uint8_t> Bytes;
+        if (Western) {
+            const std::string A = platform::WideToMultiByte(1252, Text);
+            Bytes.assign(A.begin(), A.end());
+            Bytes.push_back(0);
+        } else {
+            for (char16_t C : Text)
+                PutU16(Bytes, C);
+            PutU16(Bytes, 0);
+        }
+        Value.clear();
+        PutU32(Value, VtLpstr);
+        PutU32(Value, uint32_t(Bytes.size()));
+        Value.insert(Value.end(), Bytes.begin(), Bytes.end());
+        Value.resize((Value.size() + 3) / 4 * 4, 0);
+        Props.emplace_back(Id, Value);
+    }
+    // The section: its size, the count, the identifier/offset pairs, the values.
+    std::vector<uint8_t> Section;
+    uint32_t Offset = 8 + 8 * uint32_t(Props.size());
+    uint32_t Size = Offset;
+    for (const auto& P : Props)
+        Size += uint32_t(P.second.size());
+    PutU32(Section, Size);
+    PutU32(Section, uint32_t(Props.size()));
+    for (const auto& P : Props) {
+        PutU32(Section, P.first);
+        PutU32(Section, Offset);
+        Offset += uint32_t(P.second.size());
+    }
+    for (const auto& P : Props)
+        Section.insert(Section.end(), P.second.begin(), P.second.end());
+    // The header: byte order, version 0, the writing system as the format's writers give it
+    // (32-bit Windows 6.0), no class, one section of the summary information format at 48.
+    static constexpr uint8_t SummaryFormat[16] = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F,
+                                                  0x68, 0x10, 0xAB, 0x91, 0x08, 0x00,
+                                                  0x2B, 0x27, 0xB3, 0xD9};
+    std::vector<uint8_t> Out;
+    PutU16(Out, 0xFFFE);
+    PutU16(Out, 0);
+    PutU32(Out, 0x00020006);
+    Out.resize(Out.size() + 16, 0);
+    PutU32(Out, 1);
+    Out.insert(Out.end(), std::begin(SummaryFormat), std::end(SummaryFormat));
+    PutU32(Out, 48);
+    Out.insert(Out.end(), Section.begin(), Section.end());
+    return Out;
 }
 
 } // namespace mv::word

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/word/WordBytes.h"
@@ -336,5 +337,15 @@ const TWordSectionRecord& WordSectionDefaults();
 // Page number formats: Word's numbering to the program's and back.
 int WordToPageNumberFormat(int Nfc);
 int PageNumberFormatToWord(int Format);
+
+// The summary information property set (the "\x05SummaryInformation" stream other programs
+// read a document's title and author from): one section of string properties by their
+// identifiers (2 title, 3 subject, 4 author, 5 keywords, 6 comments, 8 last saved by), in
+// the order given, empty strings left out. The strings are 8-bit in code page 1252 when
+// every character has a form there, otherwise UTF-16 under code page 1200.
+inline constexpr uint32_t SummaryTitle = 2, SummarySubject = 3, SummaryAuthor = 4,
+                          SummaryKeywords = 5, SummaryComments = 6, SummaryLastAuthor = 8;
+std::vector<uint8_t>
+EncodeSummaryInformation(const std::vector<std::pair<uint32_t, std::u16string>>& Strings);
 
 } // namespace mv::word

@@ -354,6 +354,20 @@ void TWordWriter::WriteSummary() {
     Sttb.Strings[6] = Doc.Author;
     if (Doc.LastSavedBy != Doc.Author) Sttb.Strings[7] = Doc.LastSavedBy;
     SetTable(TFibTable::SttbfAssoc, EncodeSttb(Sttb));
+    // Other programs take the title and author from the summary information stream, not
+    // from the strings above: the same properties go there too.
+    const std::vector<uint8_t> Set = EncodeSummaryInformation({{SummaryTitle, Doc.Title},
+                                                               {SummarySubject, Doc.Subject},
+                                                               {SummaryAuthor, Doc.Author},
+                                                               {SummaryKeywords, Doc.Keywords},
+                                                               {SummaryComments, Doc.Comments},
+                                                               {SummaryLastAuthor, Doc.LastSavedBy}});
+    platform::TStorageWriteStream* Stream = Cf.CreateStream(u"\x05SummaryInformation");
+    if (!Stream) {
+        Failed = true;
+        return;
+    }
+    Write(Set.data(), Set.size(), Stream);
 }
 
 } // namespace mv::word

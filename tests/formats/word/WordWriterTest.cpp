@@ -607,7 +607,9 @@ TEST_F(WordWriterTest, OtherProgramsReadTheFiles) {
         std::string(R"({\rtf1\ansi before {\pict\pngblip\picw2\pich2 )") + PngHex + "} after\\par}";
     const TCase Cases[] = {
         {"picture", Picture.c_str(), "before  after"},
-        {"plain", R"({\rtf1\ansi Hello world\par Second line\par})", "Hello world\nSecond line"},
+        {"plain",
+         R"({\rtf1\ansi{\info{\title Plain title}{\author Ann Writer}}Hello world\par Second line\par})",
+         "Hello world\nSecond line"},
         {"euro", R"({\rtf1\ansi Price 5\'80 {\b bold}\emdash end\par})",
          "Price 5\xE2\x82\xAC bold\xE2\x80\x94"
          "end"},
@@ -625,7 +627,9 @@ TEST_F(WordWriterTest, OtherProgramsReadTheFiles) {
         {"headers",
          R"({\rtf1\ansi{\header\pard\plain head\par}{\footer\pard\plain foot\par}body\par})",
          "body"},
-        {"unicode", R"({\rtf1\ansi D\u1044?\u8194?x\par})", "D\xD0\x94\xE2\x80\x82x"},
+        {"unicode",
+         R"({\rtf1\ansi{\info{\title \u1055?\u1088?\u1080?\u1074?\u1077?\u1090?}}D\u1044?\u8194?x\par})",
+         "D\xD0\x94\xE2\x80\x82x"},
         {"lists",
          R"({\rtf1\ansi{\*\listtable{\list\listtemplateid1\listsimple{\listlevel\levelnfc0)"
          R"(\leveljc0\levelfollow0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360)"
@@ -654,14 +658,25 @@ TEST_F(WordWriterTest, OtherProgramsReadTheFiles) {
         std::string Cmd = Python +
                           " -c \"import sys, olefile\nfor f in sys.argv[1:]:\n"
                           "    o = olefile.OleFileIO(f, raise_defects=olefile.DEFECT_INCORRECT)\n"
-                          "    print(sorted('/'.join(p) for p in o.listdir()))\"";
+                          "    m = o.get_metadata()\n"
+                          "    print(sorted('/'.join(p) for p in o.listdir()), m.codepage,\n"
+                          "          m.title, m.author)\"";
         for (const fs::path& F : Files)
             Cmd += " '" + F.string() + "'";
         const std::string Out = RunCommand(Cmd + " 2>&1");
-        const std::string Line = "['1Table', 'WordDocument']\n";
-        std::string Expected = "['1Table', 'Data', 'WordDocument']\n"; // the picture's file
-        for (size_t I = 1; I < Files.size(); ++I)
-            Expected += Line;
+        // Every file has its summary information: the plain file's title and author in code
+        // page 1252, the Russian title in UTF-16 under code page 1200 (this reader gives its
+        // bytes, zeros left out).
+        std::string Expected;
+        for (const TCase& C : Cases) {
+            const std::string Name = C.Name;
+            Expected += Name == "picture"
+                            ? "['\\x05SummaryInformation', '1Table', 'Data', 'WordDocument'] "
+                            : "['\\x05SummaryInformation', '1Table', 'WordDocument'] ";
+            Expected += Name == "plain"     ? "1252 b'Plain title' b'Ann Writer'\n"
+                        : Name == "unicode" ? "1200 b'\\x1f\\x04@\\x048\\x042\\x045\\x04B\\x04' None\n"
+                                            : "1252 None None\n";
+        }
         EXPECT_EQ(Out, Expected);
     } else {
         std::fprintf(stderr, "no python3 with olefile: the compound-file check is skipped\n");
@@ -685,6 +700,25 @@ TEST_F(WordWriterTest, OtherProgramsReadTheFiles) {
             if (Ch != '\r' && Ch != '\x0C') Clean += Ch;
         EXPECT_EQ(Clean, Cases[I].Text) << Cases[I].Name;
     }
+    // The suite shows the titles and the author the files carry (its web page export puts
+    // them in the page's head).
+    const fs::path HtmlDir = Dir / "html";
+    RunCommand("soffice -env:UserInstallation=file://" + (Dir / "profile").string() +
+               " --headless --convert-to html --outdir '" + HtmlDir.string() + "' '" +
+               (Dir / "plain.doc").string() + "' '" + (Dir / "unicode.doc").string() +
+               "' >/dev/null 2>&1");
+    const auto Head = [&](const char* Name) {
+        std::ifstream In(HtmlDir / Name, std::ios::binary);
+        std::string Html((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        return Html.substr(0, Html.find("</head>"));
+    };
+    const std::string Plain = Head("plain.html");
+    EXPECT_NE(Plain.find("<title>Plain title</title>"), std::string::npos) << Plain;
+    EXPECT_NE(Plain.find("Ann Writer"), std::string::npos) << Plain;
+    const std::string Russian = Head("unicode.html");
+    EXPECT_NE(Russian.find("<title>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</title>"),
+              std::string::npos)
+        << Russian;
 }
 
 } // namespace
