@@ -207,9 +207,10 @@ TSharedFont::TSharedFont(TFontManager& Manager, const TCharFormat& Fmt, bool Pre
             create();
         }
     } else {
-        const bool retry =
-            (lf.Charset != ANSI_CHARSET && lf.Charset != DEFAULT_CHARSET && !resolvable) ||
-            (lf.Charset == ANSI_CHARSET && fam && fam->Charset != SYMBOL_CHARSET);
+        // A face that is not installed keeps its character set: the run's bytes are in it,
+        // and the face standing in draws them (or has them drawn by a face of their script).
+        // Asking again in the default set would read Cyrillic bytes as Western letters.
+        const bool retry = lf.Charset == ANSI_CHARSET && fam && fam->Charset != SYMBOL_CHARSET;
         if (retry) {
             lf.Charset = DEFAULT_CHARSET;
             create();

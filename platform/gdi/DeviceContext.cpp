@@ -957,8 +957,16 @@ TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const i
     if (Dx.size() < Text.size()) Font.GetCharWidths(0, 255, widths);
     for (size_t i = 0; i < Text.size(); ++i) {
         const uint8_t b = uint8_t(Text[i]);
-        const uint32_t glyph = Font.GlyphOfByte(b);
+        uint32_t glyph = Font.GlyphOfByte(b);
         if (OwnAdvances) run.OwnAdvances.push_back(Font.Impl()->ByteAdvances[b]);
+        // A character the face lacks, in the face that stands in for it.
+        if (const auto& fb = Font.Impl()->ByteFallbacks[b]; !glyph && fb.Face) {
+            glyph = fb.Glyph;
+            run.Faces.resize(run.Glyphs.size(), nullptr);
+            run.Faces.push_back(fb.Face);
+        } else if (!run.Faces.empty()) {
+            run.Faces.push_back(nullptr);
+        }
         run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += i < Dx.size() ? Dx[i] : widths[b];
     }

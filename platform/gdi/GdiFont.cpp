@@ -472,12 +472,38 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
         const auto& chars = CodePageChars(sys, f.CodePage);
         for (int b = 0; b < 256; ++b)
             f.ByteGlyphs[b] = chars[b] ? FT_Get_Char_Index(e.Face, chars[b]) : 0;
+        // The text's own characters decide what is drawn: a byte whose character the face
+        // lacks (Cyrillic bytes in a Latin face standing in for a face that is not
+        // installed) is drawn by a face the system has for it, not as the missing-glyph box.
+        for (int b = 0; b < 256; ++b) {
+            const char32_t ch = chars[b];
+            if (f.ByteGlyphs[b] || ch < 0x20 || (ch >= 0x7F && ch < 0xA0) ||
+                (ch >= 0xD800 && ch < 0xF900))
+                continue;
+            const TFaceEntry* fe = FallbackFace(sys, ch, weight >= 600, Request.Italic);
+            if (!fe || fe == f.Face) continue;
+            TImpl::TFallbackGlyph& fb = f.ByteFallbacks[size_t(b)];
+            fb.Glyph = FT_Get_Char_Index(fe->Face, ch);
+            FT_Fixed adv = 0;
+            const double feUpem = fe->Face->units_per_EM > 0 ? fe->Face->units_per_EM : 1000;
+            if (FT_Get_Advance(fe->Face, fb.Glyph, FT_LOAD_NO_SCALE, &adv) == 0)
+                fb.Advance = double(adv) * f.Em / feUpem * f.XScale;
+            auto it = std::find_if(f.FallbackFaces.begin(), f.FallbackFaces.end(),
+                                   [&](const auto& p) { return p.first == fe; });
+            if (it == f.FallbackFaces.end()) {
+                f.FallbackFaces.emplace_back(
+                    fe, cairo_ft_font_face_create_for_ft_face(fe->Face, FT_LOAD_NO_HINTING));
+                it = std::prev(f.FallbackFaces.end());
+            }
+            fb.Face = it->second;
+        }
         tm.tmCharSet = uint8_t(Request.Charset == DEFAULT_CHARSET ? CodePageFontCharset(f.CodePage)
                                                                   : Request.Charset);
     }
     int first = -1, last = -1;
     for (int b = 0; b < 256; ++b) {
-        f.ByteAdvances[b] = f.Advance(f.ByteGlyphs[b]);
+        f.ByteAdvances[b] = f.ByteFallbacks[size_t(b)].Face ? f.ByteFallbacks[size_t(b)].Advance
+                                                            : f.Advance(f.ByteGlyphs[b]);
         f.Widths[b] = RoundI(f.ByteAdvances[b]);
         if (f.ByteGlyphs[b]) {
             if (first < 0) first = b;

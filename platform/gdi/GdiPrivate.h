@@ -51,6 +51,9 @@ struct TGdiFont::TImpl {
         cairo_font_face_t* Face = nullptr;
         double Advance = 0;
     };
+    // The byte codes whose character (in the font's code page) the face lacks, as another
+    // face draws them (no face: none stands in).
+    std::array<TFallbackGlyph, 256> ByteFallbacks{};
     // False when no installed face has the character (or the font has no face at all).
     bool Fallback(char32_t Ch, TFallbackGlyph& Out) const;
 };

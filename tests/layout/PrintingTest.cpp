@@ -26,6 +26,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
 #include "tests/document/Fakes.h"
+#include "tests/panels/PanelTestDocs.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -246,6 +247,26 @@ TEST_F(PrintJob, PagesGoToPdfWithTheirSizeAndText) {
     EXPECT_LT(p5, p3);
     EXPECT_LT(p3, p1);
     EXPECT_EQ(text.find("Page 2"), std::string::npos);
+}
+
+// Text in a font that is not installed is printed in its own script: the face standing in
+// reads the run's bytes in the font's character set, and the letters are the text's own
+// (Cyrillic bytes of a Cyrillic font, never the Western letters of the same bytes).
+TEST_F(PrintJob, TextInAFontThatIsNotInstalledPrintsInItsOwnScript) {
+    Doc = test::LoadRtfText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Pragmatica;}"
+                            "{\\f2\\fcharset161 Unknown Greek Face;}}"
+                            "\\f1 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\f2 \\'e1\\'e2\\'e3\\par}");
+    ASSERT_NE(Doc, nullptr);
+    const std::filesystem::path file = Dir / "script.pdf";
+    TPdfPrinterTarget target(file.string());
+    const TPrintOutcome out = Print(PrintJobSettings(), target);
+    ASSERT_EQ(out.Result, prtPrinted) << out.Message;
+    bool tool = false;
+    const std::string text = PdfText(file, tool);
+    if (!tool) GTEST_SKIP() << "pdftotext is not installed: the text of the PDF is not checked";
+    EXPECT_NE(text.find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), std::string::npos)
+        << text; // Привет
+    EXPECT_NE(text.find("\xCE\xB1\xCE\xB2\xCE\xB3"), std::string::npos) << text; // αβγ
 }
 
 TEST_F(PrintJob, TwoPagesPerSheetOnLandscapeSheets) {

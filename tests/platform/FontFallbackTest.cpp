@@ -115,4 +115,37 @@ TEST(FontFallback, LackingCharactersAreMeasuredAndDrawnWithAFaceThatHasThem) {
     }
 }
 
+// Bytes of a script's code page in a face without that script (the face that stands in for
+// a font that is not installed): each is drawn and measured as a face of its script draws
+// it, not as the missing-glyph box, and never as a Western letter of the same byte.
+TEST(FontFallback, BytesOfAScriptTheFaceLacksAreDrawnByAFaceThatHasIt) {
+    constexpr uint8_t Alef = 0xC7; // U+0627 in code page 1256
+    if (FacesCoveringChar(0x0627).empty()) GTEST_SKIP() << "no installed face has Arabic";
+    TGdiFont Font(Request("Courier New", ARABIC_CHARSET));
+    ASSERT_FALSE(Font.HasGlyph(0x0627)) << "the face has the character itself";
+    EXPECT_EQ(Font.CodePage(), 1256u);
+    int32_t W = 0;
+    ASSERT_TRUE(Font.GetCharWidths(Alef, Alef, &W));
+    EXPECT_GT(W, Size / 10);
+    EXPECT_LE(W, 2 * Size);
+    const TCase C{"an Arabic byte in a face without Arabic", "Courier New", ARABIC_CHARSET, 0x0627};
+    const auto DrawBytes = [&](TDeviceContext& DC) {
+        DC.SelectFont(&Font);
+        DC.SetBkMode(TRANSPARENT);
+        DC.TextOutA(10, 5, std::string(1, char(Alef)));
+        DC.TextOut(Cell + 10, 5, std::u16string(1, NoGlyph));
+    };
+    TDeviceContext Image(2 * Cell, Cell);
+    DrawBytes(Image);
+    ExpectDrawn(FromImage(Image), C, "an image");
+    test::TempDir Dir;
+    {
+        auto Pdf = TDeviceContext::CreatePdf(Dir / "b.pdf", 2 * Cell, Cell);
+        DrawBytes(*Pdf);
+        ASSERT_TRUE(Pdf->EndDocument());
+    }
+    if (test::HavePdfToPpm())
+        ExpectDrawn(test::RasterizePdfPage(Dir / "b.pdf", 1, 72), C, "a PDF page");
+}
+
 } // namespace font_fallback_test
