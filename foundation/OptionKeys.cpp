@@ -141,7 +141,7 @@ const std::vector<TOptionKey>& Table() {
         Sp(Dyn(I(IN, "OpenDlgSize_", 0, 0, 0, FLD(Internal.OpenDlgSize)), TDyn::None,
                TDyn::OpenDlgSizeMax, TDyn::OpenDlgSizeDef),
            TOptSpecial::OpenDlgSize),
-        S(IN, "FavFolder", "Favorites", FLD(Internal.FavFolder), ofProgramFolder),
+        S(IN, "FavFolder", "Favorites", FLD(Internal.FavFolder), ofUserDataFolder),
         S(IN, "LastFavSubfolder", "", FLD(Internal.LastFavSubfolder)),
         S(IN, "SaveSelAs_DefDocFmt", "", FLD(Internal.SaveSelAs_DefDocFmt)),
         I(IN, "DefBulList", 0, kMax, 0, FLD(Internal.DefBulList)),
@@ -177,7 +177,7 @@ const std::vector<TOptionKey>& Table() {
         S(TOC, "Template", "", FLD(Internal.TOC.Template)),
         // ---- Internal\Envelopes
         S(ENV, "AddrBookFldr", "Address Books", FLD(Internal.Envelopes.AddrBookFldr),
-          ofProgramFolder | ofPortable),
+          ofUserDataFolder | ofPortable),
         S(ENV, "LastAddrBook", "", FLD(Internal.Envelopes.LastAddrBook), ofPortable),
         S(ENV, "LastAddr", "", FLD(Internal.Envelopes.LastAddr)),
         S(ENV, "CSVNames", "", FLD(Internal.Envelopes.CSVNames), ofLineBreaks),
@@ -370,7 +370,7 @@ const std::vector<TOptionKey>& Table() {
         B(WEB, "RestartImgNum", false, FLD(SaveAsWeb.RestartImgNum)),
         I(WEB, "DefImgFmt", 0, 3, 1, FLD(SaveAsWeb.DefImgFmt)),
         // ---- ClipLib
-        S(CLB, "Folder", "Clip Library", FLD(ClipLib.Folder), ofProgramFolder | ofPortable),
+        S(CLB, "Folder", "Clip Library", FLD(ClipLib.Folder), ofUserDataFolder | ofPortable),
         B(CLB, "Thumbnails", true, FLD(ClipLib.Thumbnails)),
         S(CLB, "RecentClip", "", FLD(ClipLib.RecentClip), ofPortable),
         B(CLB, "Preview", true, FLD(ClipLib.Preview)),

@@ -229,9 +229,8 @@ std::string ExpandSpellcheckPath(const std::string& Folder, const std::string& F
 
 // ---- Registration ---------------------------------------------------------------------
 
-std::vector<std::string> TSpellcheckerFileNames::Initialize(const std::string& Stored,
-                                                            const std::string& SpellcheckFolder,
-                                                            bool FirstStart) {
+std::vector<std::string> TSpellcheckerFileNames::Initialize(
+    const std::string& Stored, const std::vector<std::string>& SpellcheckFolders, bool FirstStart) {
     std::vector<std::string> names;
     size_t start = 0;
     while (start <= Stored.size()) {
@@ -246,19 +245,25 @@ std::vector<std::string> TSpellcheckerFileNames::Initialize(const std::string& S
     }
     // Description files lying in the folder that are not registered yet.
     std::vector<std::pair<std::string, uint32_t>> found;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(SpellcheckFolder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        const std::string file = it->path().filename().string();
-        if (file.size() < 4 || !SameNameIgnoringCase(file.substr(file.size() - 4), ".kvq"))
-            continue;
-        const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& N) {
-            return SameNameIgnoringCase(FileNameOf(N), file);
-        });
-        if (known) continue;
-        const TSpellcheckDescription d = LoadSpellcheckDescription(it->path().string());
-        if (d.Language != 0) found.emplace_back(file, d.Language);
+    for (const std::string& folder : SpellcheckFolders) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            const std::string file = it->path().filename().string();
+            if (file.size() < 4 || !SameNameIgnoringCase(file.substr(file.size() - 4), ".kvq"))
+                continue;
+            const auto sameFile = [&](const std::string& N) {
+                return SameNameIgnoringCase(FileNameOf(N), file);
+            };
+            if (std::any_of(names.begin(), names.end(), sameFile)) continue;
+            // The user's copy of an installed description is the same spellchecker.
+            if (std::any_of(found.begin(), found.end(),
+                            [&](const auto& F) { return sameFile(F.first); }))
+                continue;
+            const TSpellcheckDescription d = LoadSpellcheckDescription(it->path().string());
+            if (d.Language != 0) found.emplace_back(file, d.Language);
+        }
     }
     if (found.empty()) return names;
     std::sort(found.begin(), found.end());
@@ -289,8 +294,10 @@ std::string TSpellcheckerFileNames::Join(const std::vector<std::string>& Names) 
 
 // ---- Spellchecker ---------------------------------------------------------------------
 
-TSpellchecker::TSpellchecker(TSpellcheckManager& Manager, std::string DescriptionPath)
+TSpellchecker::TSpellchecker(TSpellcheckManager& Manager, std::string DescriptionPath,
+                             std::string InstalledPath)
     : mgr_(Manager), descPath_(std::move(DescriptionPath)),
+      installedDescPath_(std::move(InstalledPath)),
       acKeys_(std::make_unique<TSpellcheckLexicon>(0x0409)),
       changeSnapshot_(Manager.ChangeCount()) {}
 
@@ -300,16 +307,28 @@ TSpellchecker::~TSpellchecker() {
     if (modified_ && descLoaded_) SaveDescription();
 }
 
+namespace {
+bool FileExists(const std::string& Path) {
+    platform::TFileInfo info;
+    return !Path.empty() && platform::GetFileInfo(Path, info);
+}
+} // namespace
+
+std::string TSpellchecker::ReadDescriptionPath() const {
+    return installedDescPath_.empty() || FileExists(descPath_) ? descPath_ : installedDescPath_;
+}
+
 bool TSpellchecker::LoadDescription(bool Interactive) {
     WaitForLoaderThread();
     platform::TFileInfo info;
-    if (!platform::GetFileInfo(descPath_, info) || info.Kind != platform::TFileKind::Regular) {
-        if (Interactive) ShowMsgDlg(FillPattern(CannotOpenFileFmt, {descPath_}), mtError, mbOKOnly);
+    const std::string readPath = ReadDescriptionPath();
+    if (!platform::GetFileInfo(readPath, info) || info.Kind != platform::TFileKind::Regular) {
+        if (Interactive) ShowMsgDlg(FillPattern(CannotOpenFileFmt, {readPath}), mtError, mbOKOnly);
         return false;
     }
     TSpellcheckDescription d;
     try {
-        d = LoadSpellcheckDescription(descPath_);
+        d = LoadSpellcheckDescription(readPath);
     } catch (const std::exception&) {
         return false;
     }
@@ -366,11 +385,14 @@ bool TSpellchecker::LoadDescription(bool Interactive) {
     CompletionWords = {};
     CompletionPhrases = {};
 
+    // The cache is written beside the user's description and read from there, else from
+    // beside the installed one.
     cachePath_ = CompletionCachePath(descPath_);
-    std::error_code ec;
-    std::filesystem::create_directories(LexiconFolderOf(descPath_), ec);
-    if (platform::GetFileInfo(cachePath_, info) && info.Size > int64_t(CompletionCacheHeaderSize))
-        StartLoader(cachePath_);
+    std::string cacheRead = cachePath_;
+    if (!FileExists(cacheRead) && !installedDescPath_.empty())
+        cacheRead = CompletionCachePath(installedDescPath_);
+    if (platform::GetFileInfo(cacheRead, info) && info.Size > int64_t(CompletionCacheHeaderSize))
+        StartLoader(cacheRead);
 
     SingularDeterminers.clear();
     PluralDeterminers.clear();
@@ -412,6 +434,8 @@ bool TSpellchecker::SaveDescription() {
     for (const TLexiconEntry& e : editable_)
         d.Editable.push_back(e.Name);
     std::string error;
+    std::error_code ec;
+    std::filesystem::create_directories(LexiconFolderOf(descPath_), ec);
     const bool ok = SaveSpellcheckDescription(descPath_, d, &error);
     if (!ok) ShowErrorMsg(FillPattern(LexiconWriteErrorFmt, {descPath_}));
     if (!cachePath_.empty()) WriteCompletionCache(cachePath_, CompletionWords, CompletionPhrases);
@@ -422,13 +446,32 @@ bool TSpellchecker::SaveDescription() {
 std::string TSpellchecker::LexiconPath(size_t Index, bool Editable) const {
     const std::vector<TLexiconEntry>& list = Editable ? editable_ : fixed_;
     if (Index >= list.size()) return {};
-    return ExpandSpellcheckPath(LexiconFolderOf(descPath_), list[Index].Name, "");
+    const std::string user = ExpandSpellcheckPath(LexiconFolderOf(descPath_), list[Index].Name, "");
+    // A user dictionary is always the user's file (copied from an installed one when it is
+    // first loaded); a fixed lexicon is read from the installation unless the user has one.
+    if (Editable || installedDescPath_.empty() || FileExists(user)) return user;
+    const std::string installed = InstalledLexiconPath(list[Index].Name);
+    return FileExists(installed) ? installed : user;
+}
+
+std::string TSpellchecker::InstalledLexiconPath(const std::string& Name) const {
+    if (installedDescPath_.empty()) return {};
+    return ExpandSpellcheckPath(LexiconFolderOf(installedDescPath_), Name, "");
 }
 
 bool TSpellchecker::LoadLexiconEntry(size_t Index, bool Editable) {
     std::vector<TLexiconEntry>& list = Editable ? editable_ : fixed_;
     TLexiconRequest req;
     req.Path = LexiconPath(Index, Editable);
+    if (Editable && !FileExists(req.Path)) {
+        // The user's copy of a user dictionary installed with the program, written from now on.
+        const std::string installed = InstalledLexiconPath(list[Index].Name);
+        if (FileExists(installed)) {
+            std::error_code ec;
+            std::filesystem::create_directories(LexiconFolderOf(descPath_), ec);
+            platform::CopyFileData(installed, req.Path, true);
+        }
+    }
     req.Lang = lang_;
     req.Editable = Editable;
     req.LanguageName = LanguageDisplayName(lang_);
@@ -523,6 +566,8 @@ void TSpellchecker::AddLexicon(const std::string& FileName, int Kind) {
             if (SameNameIgnoringCase(FileNameOf(e.Name), name)) return;
     const std::string path = ExpandSpellcheckPath(LexiconFolderOf(descPath_), FileName, "");
     if (Kind == 2) {
+        std::error_code ec;
+        std::filesystem::create_directories(LexiconFolderOf(descPath_), ec);
         platform::TFileInfo info;
         if (!platform::GetFileInfo(path, info)) platform::SaveFileSafely(path, "");
     }
@@ -801,10 +846,28 @@ std::string HomeFolder() {
     if (!home.empty() && home.back() != '/') home += '/';
     return home;
 }
+
+std::string UserHomeFolder() {
+    std::string home = SpellcheckHooks().UserDataFolder;
+    if (home.empty()) home = platform::UserDataFolder().string();
+    if (!home.empty() && home.back() != '/') home += '/';
+    return home;
+}
+
+bool SameFolder(const std::string& A, const std::string& B) {
+    std::error_code ec;
+    const std::filesystem::path a = std::filesystem::weakly_canonical(A, ec);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(B, ec);
+    return (a / "").lexically_normal() == (b / "").lexically_normal();
+}
 } // namespace
 
 std::string TSpellcheckManager::SpellcheckFolder() const {
     return HomeFolder() + "Spellcheck/";
+}
+
+std::string TSpellcheckManager::UserSpellcheckFolder() const {
+    return UserHomeFolder() + "Spellcheck/";
 }
 
 void TSpellcheckManager::Register(const std::vector<std::string>& Names) {
@@ -813,8 +876,15 @@ void TSpellcheckManager::Register(const std::vector<std::string>& Names) {
 }
 
 TSpellchecker* TSpellcheckManager::AddSpellchecker(const std::string& FileName) {
+    // A description of the installed folder is written to the user's copy, which is read
+    // in preference once it exists; the installed file is only read.
     const std::string path = ExpandSpellcheckPath(HomeFolder(), FileName, "Spellcheck/");
-    checkers_.push_back(std::make_unique<TSpellchecker>(*this, path));
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (SameFolder(folder, SpellcheckFolder()) && !SameFolder(folder, UserSpellcheckFolder()))
+        checkers_.push_back(std::make_unique<TSpellchecker>(
+            *this, UserSpellcheckFolder() + FileNameOf(path), path));
+    else
+        checkers_.push_back(std::make_unique<TSpellchecker>(*this, path));
     names_.push_back(FileName);
     Options.Spellcheck.Systems = TSpellcheckerFileNames::Join(names_);
     return checkers_.back().get();
@@ -897,8 +967,9 @@ TSpellcheckManager& GetSpellcheckManager() {
         // Nothing stored and nothing registered: a first start.
         const bool firstStart =
             !Options.Spellcheck.SystemsStored && Options.Spellcheck.Systems.empty();
-        m->Register(TSpellcheckerFileNames::Initialize(Options.Spellcheck.Systems,
-                                                       m->SpellcheckFolder(), firstStart));
+        m->Register(TSpellcheckerFileNames::Initialize(
+            Options.Spellcheck.Systems, {m->SpellcheckFolder(), m->UserSpellcheckFolder()},
+            firstStart));
         Options.Spellcheck.Systems = TSpellcheckerFileNames::Join(m->RegisteredNames());
         // The list is known from here on and is stored, also when it is empty.
         Options.Spellcheck.SystemsStored = true;

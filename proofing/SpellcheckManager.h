@@ -131,11 +131,13 @@ struct TSpellcheckHooks {
     TSpellAutocorrectData* Autocorrect = nullptr;
     TSpellcheckHost* Host = nullptr;
     TSpellcheckDialogs* Dialogs = nullptr;
-    // The program's home folder: descriptions lie in its "Spellcheck/" folder (empty: the
-    // program's data folder).
+    // The program's home folder: the installed descriptions lie in its "Spellcheck/" folder
+    // (empty: the program's data folder). It is only read.
     std::string HomeFolder;
-    // Where words of a user dictionary that cannot be written are kept (empty: the user's
-    // data folder).
+    // The user's data folder (empty: the user's data folder of the desktop): its
+    // "Spellcheck/" folder holds the user's copies of the descriptions, which are read in
+    // preference to the installed ones, the user's lexicons and the completion caches; the
+    // words of a user dictionary that cannot be written are kept there too.
     std::string UserDataFolder;
     // The program runs from removable media (full lexicon paths are then not trusted).
     bool RunsFromRemovableMedia = false;
@@ -154,12 +156,17 @@ constexpr uint8_t UnregisteredSpellcheckersQuestion = 47;
 // One spellchecker: a description file and what it loads.
 class TSpellchecker {
 public:
-    TSpellchecker(TSpellcheckManager& Manager, std::string DescriptionPath);
+    // DescriptionPath is where the description is written; InstalledPath (when not empty) is
+    // the installed description it copies, read until the user's copy exists.
+    TSpellchecker(TSpellcheckManager& Manager, std::string DescriptionPath,
+                  std::string InstalledPath = {});
     ~TSpellchecker();
     TSpellchecker(const TSpellchecker&) = delete;
     TSpellchecker& operator=(const TSpellchecker&) = delete;
 
     const std::string& DescriptionPath() const { return descPath_; }
+    // The description that is read: the user's copy when it exists, else the installed one.
+    std::string ReadDescriptionPath() const;
     uint32_t Language() const { return lang_; }
     bool DescriptionLoaded() const { return descLoaded_; }
     bool LexiconsLoaded() const { return lexLoaded_; }
@@ -278,6 +285,8 @@ private:
     // Adds Candidate when it is found (capitalisation rule on).
     bool TryCandidate(TLookupContext& C, const std::string& Candidate, bool CaseRule = true);
     bool LoadLexiconEntry(size_t Index, bool Editable);
+    // Lexicon Name beside the installed description (empty without one).
+    std::string InstalledLexiconPath(const std::string& Name) const;
     // The lexicon of user dictionary Index, or of a new one (Index then names it).
     TSpellcheckLexicon* UserDictionary(int& Index);
     void ReleaseAllLexicons();
@@ -285,7 +294,7 @@ private:
     void Changed(); // InvalidateResults and repaint
 
     TSpellcheckManager& mgr_;
-    std::string descPath_;
+    std::string descPath_, installedDescPath_;
     uint32_t lang_ = 0;
     TLexiconCodePage cp_{0x0409};
     bool descLoaded_ = false, lexLoaded_ = false, modified_ = false, loading_ = false;
@@ -310,10 +319,10 @@ private:
 // elsewhere), in the manager's order, stored as the names joined with ";".
 struct TSpellcheckerFileNames {
     // The stored list without empty names and later duplicates, plus the description files
-    // of the Spellcheck folder that are not registered, when the user agrees to add them (on
-    // a first start without asking).
+    // of the Spellcheck folders (the installed one and the user's) that are not registered,
+    // when the user agrees to add them (on a first start without asking).
     static std::vector<std::string> Initialize(const std::string& Stored,
-                                               const std::string& SpellcheckFolder,
+                                               const std::vector<std::string>& SpellcheckFolders,
                                                bool FirstStart);
     static std::string Join(const std::vector<std::string>& Names);
 };
@@ -341,8 +350,11 @@ public:
     TSpellcheckManager(const TSpellcheckManager&) = delete;
     TSpellcheckManager& operator=(const TSpellcheckManager&) = delete;
 
-    // The folder of the registered descriptions ("Spellcheck/" under the home folder).
+    // The folder of the installed descriptions ("Spellcheck/" under the home folder).
     std::string SpellcheckFolder() const;
+    // The folder of the user's descriptions and lexicons ("Spellcheck/" under the user's
+    // data folder).
+    std::string UserSpellcheckFolder() const;
     // Registers the names (TSpellcheckerFileNames) and creates their spellcheckers.
     void Register(const std::vector<std::string>& Names);
     const std::vector<std::string>& RegisteredNames() const { return names_; }

@@ -19,6 +19,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "platform/base/Folders.h"
 #include "platform/base/Locale.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
@@ -229,7 +230,7 @@ std::string RecentFileCaption(const std::string& Path) {
 
 std::string TCommandManager::FavoritesFolder() const {
     if (!Options.Internal.FavFolder.empty()) return Options.Internal.FavFolder;
-    return ProgramFolder + "Favorites";
+    return (platform::UserDataFolder() / "Favorites").string();
 }
 
 void TCommandManager::CollectFavoriteFiles() {

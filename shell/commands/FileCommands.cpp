@@ -682,7 +682,7 @@ bool TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
     }
     // The folders of the favourites, relative to its root ("" is the root itself).
     namespace fs = std::filesystem;
-    const fs::path Root = Options.Internal.FavFolder;
+    const fs::path Root = Manager.FavoritesFolder();
     std::vector<std::string> Folders{""};
     std::error_code Ec;
     for (fs::recursive_directory_iterator It(Root, Ec), End; !Ec && It != End; It.increment(Ec))

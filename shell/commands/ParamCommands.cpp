@@ -101,7 +101,7 @@ void OpenDocuments(const std::string& Folder) {
 
 void AddFavorite(TCommandManager& Manager, const TAddFavoriteParam& P) {
     namespace fs = std::filesystem;
-    std::string Folder = Options.Internal.FavFolder;
+    std::string Folder = Manager.FavoritesFolder();
     AddPathDelimiter(Folder);
     if (!P.Folder.empty()) {
         Folder += P.Folder;

@@ -111,6 +111,7 @@ public:
         FreeSpellcheckGlobals();
         TSpellcheckHooks Hooks = Saved;
         Hooks.HomeFolder = Home;
+        Hooks.UserDataFolder = Home; // the user's copies are written in place
         SetSpellcheckHooks(Hooks);
         SavedNames = Options.Spellcheck.Systems;
         Options.Spellcheck.Systems = "us.kvq";

@@ -1,4 +1,5 @@
 #include "tests/e2e/Journey.h"
+#include "tests/e2e/WriteOracle.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -270,7 +271,13 @@ void TJourney::CheckOracles(const std::string& Step) {
     CheckScrollBarsShown(Step);
     CheckFreshState(Step);
     CheckNothingLost(Step);
+    CheckUserFoldersOnly(Step);
     CheckToolkitQuiet("step " + Step);
+}
+
+void TJourney::CheckUserFoldersOnly(const std::string& /*Step*/) {
+    const std::string Faults = WriteOracleFaults();
+    EXPECT_TRUE(Faults.empty()) << "written outside the user's folders:" << Faults;
 }
 
 // A bar hidden under another control's painting still takes the clicks meant for the view.

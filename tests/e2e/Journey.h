@@ -7,9 +7,10 @@
 //   document caret hidden, timers held); a failing step keeps both pictures in the artifacts;
 // - fresh state: the enabled, checked and visible state of every main-menu command and every
 //   status-bar text equal a fresh computation;
-// - nothing lost: while the journey holds something copied or cut, Paste is available.
+// - nothing lost: while the journey holds something copied or cut, Paste is available;
 // - scroll bars: every scroll bar a document window shows is seen as the bar draws itself;
 // - a quiet toolkit: the toolkit printed no warning during the step (JourneyMain records them);
+// - user folders only: nothing is written in the working folder or the program's data;
 // Dialogs that open during a step are answered by the step's scripted answers, after the
 // same repaint check on the dialog. A step named in tests/e2e/pending.txt still runs, but its
 // failures (and those of the journey's checks up to its next step) are reported as pending
@@ -120,6 +121,8 @@ private:
     void CheckNothingLost(const std::string& Step);
     void CheckScrollBarsShown(const std::string& Step);
     void CheckToolkitQuiet(const std::string& When);
+    // The working folder stays empty and the program's data unchanged (WriteOracle.h).
+    void CheckUserFoldersOnly(const std::string& Step);
     void ModalBegun(platform::TComponent* Dialog);
     void IdlePass();
     void CloseAllDocuments();

@@ -19,6 +19,7 @@
 #include "app/Program.h"
 #include "tests/e2e/Journey.h"
 #include "platform/ui/Forms.h"
+#include "tests/e2e/WriteOracle.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiWindows.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     Printer = qInstallMessageHandler(RecordToolkitMessage);
     mv::test::UsePrivateFolders();
+    mv::journey::PrepareWriteOracle();
     // The offscreen screen at a desktop's size, so that the whole main window is on it.
     if (const char* Platform = std::getenv("QT_QPA_PLATFORM");
         Platform && std::string(Platform) == "offscreen") {
@@ -76,6 +78,11 @@ int main(int argc, char** argv) {
         Result = RUN_ALL_TESTS();
         mv::platform::Application->Terminate();
     });
+    // Shutting down writes settings and the user's lists: still nothing outside their folders.
+    if (const std::string Faults = mv::journey::WriteOracleFaults(); !Faults.empty()) {
+        std::printf("written outside the user's folders at shutdown:%s\n", Faults.c_str());
+        Result = 1;
+    }
     std::error_code Ec;
     std::filesystem::remove_all(mv::test::ScratchRoot(), Ec);
     return Result;

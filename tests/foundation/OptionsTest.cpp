@@ -236,9 +236,13 @@ TEST_F(OptionsTest, BareStoreGivesDefaults) {
     EXPECT_EQ(o.Autocorrect.FileExts.size(), 62u);
     EXPECT_EQ(o.FontHistory, "Arial\r\nTimes New Roman\r\nVerdana");
     EXPECT_EQ(o.Internal.TOC.Title, "Table Of Contents");
-    EXPECT_EQ(o.Internal.FavFolder, ProgramFolder + "Favorites");
-    // Backups hold the user's documents: their folder is in the user's own data folder.
+    // Backups, favourites, address books and clips are the user's: their folders are in the
+    // user's own data folder, never beside the program or in the folder it was started from.
     EXPECT_EQ(o.BackupFolder, (platform::UserDataFolder() / "Backup").string());
+    EXPECT_EQ(o.Internal.FavFolder, (platform::UserDataFolder() / "Favorites").string());
+    EXPECT_EQ(o.Internal.Envelopes.AddrBookFldr,
+              (platform::UserDataFolder() / "Address Books").string());
+    EXPECT_EQ(o.ClipLib.Folder, (platform::UserDataFolder() / "Clip Library").string());
     EXPECT_EQ(o.Internal.OptMsgs, std::vector<uint8_t>(48, 0));
     EXPECT_EQ(o.Spellcheck.Flags2, 496 | 32);
     EXPECT_TRUE(o.Edit.ViduzIrir); // spellcheck as you type (bit 7) is on by default

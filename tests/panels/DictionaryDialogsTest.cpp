@@ -173,7 +173,7 @@ protected:
         Options.Spellcheck = TSpellcheckOptions{};
         TSpellcheckHooks Hooks = SpellcheckHooks();
         Hooks.HomeFolder = Home.path().string();
-        Hooks.UserDataFolder = (Home / "data").string();
+        Hooks.UserDataFolder = Home.path().string(); // the user's copies are written in place
         Hooks.Dialogs = &SpellcheckDialogs();
         SetSpellcheckHooks(Hooks);
         std::filesystem::create_directories(Lex());

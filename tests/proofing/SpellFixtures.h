@@ -27,7 +27,7 @@ inline void WriteSpellchecker(const std::filesystem::path& Home, const std::stri
     ASSERT_TRUE(SaveSpellcheckDescription((Home / "Spellcheck" / (Name + ".kvq")).string(), D));
 }
 
-// Points the spellcheck manager at Home (user data in Home/data) with the one spellchecker
+// Points the spellcheck manager at Home (the user's data in Home too) with the one spellchecker
 // Name of Words for Lang, registered through the "Systems" setting; the manager is made anew
 // on its next use. The caller restores the hooks and the options.
 inline void UseSpellchecker(const std::filesystem::path& Home, uint32_t Lang,
@@ -35,7 +35,7 @@ inline void UseSpellchecker(const std::filesystem::path& Home, uint32_t Lang,
     FreeSpellcheckGlobals();
     TSpellcheckHooks Hooks = SpellcheckHooks();
     Hooks.HomeFolder = Home.string();
-    Hooks.UserDataFolder = (Home / "data").string();
+    Hooks.UserDataFolder = Home.string(); // the user's copies are written in place
     SetSpellcheckHooks(Hooks);
     WriteSpellchecker(Home, Name, Lang, Words);
     Options.Spellcheck.Systems = Name + ".kvq";

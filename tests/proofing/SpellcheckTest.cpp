@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <random>
 #include <set>
@@ -58,7 +59,7 @@ protected:
         Options.Spellcheck.Flags2 |= spCaseRule;
         TSpellcheckHooks hooks;
         hooks.HomeFolder = Home.path().string();
-        hooks.UserDataFolder = (Home / "data").string();
+        hooks.UserDataFolder = Home.path().string(); // the user's copies are written in place
         hooks.Autocorrect = &Autocorrect;
         SetSpellcheckHooks(hooks);
         std::filesystem::create_directories(Home / "Spellcheck" / "Lex");
@@ -422,6 +423,47 @@ TEST_F(SpellcheckTest, AddedWordsGoToANewUserDictionaryAndAreKnownAfterARestart)
     EXPECT_EQ(Check(UsEnglish, "Zorgon"), SpellCorrect);
 }
 
+// The installed spellcheckers are only read: what the user adds goes into copies in the user's
+// data folder, which the next run reads in preference (fixed lexicons still from the
+// installation; a user dictionary installed with the program is copied before it is written).
+TEST_F(SpellcheckTest, InstalledFilesAreOnlyReadAndTheUsersCopiesWin) {
+    Describe("us", UsEnglish, {"apple"}, "", {"shipped.tlx"});
+    ASSERT_EQ(platform::SaveFileSafely(LexPath("shipped.tlx"), "zorg"), 0);
+    const std::filesystem::path User = Home / "user";
+    TSpellcheckHooks Hooks = SpellcheckHooks();
+    Hooks.UserDataFolder = User.string();
+    SetSpellcheckHooks(Hooks);
+    const auto installed = [&] {
+        std::map<std::string, std::string> Files;
+        for (const auto& E : std::filesystem::recursive_directory_iterator(Home / "Spellcheck"))
+            if (E.is_regular_file()) Files[E.path().string()] = ReadFile(E.path().string());
+        return Files;
+    };
+    const auto Before = installed();
+    Register("us.kvq");
+    EXPECT_EQ(Check(UsEnglish, "apple"), SpellCorrect);
+    EXPECT_EQ(Check(UsEnglish, "zorg"), SpellCorrect);
+    ASSERT_TRUE(Checker(UsEnglish).AddToDictionary("Zorgon", -1));
+    ASSERT_TRUE(Checker(UsEnglish).AddToDictionary("blorp", 0));
+    FreeSpellcheckGlobals();
+    EXPECT_EQ(installed(), Before);
+    const std::string Mine = (User / "Spellcheck" / "Lex" / "My Dictionary 1.tlx").string();
+    EXPECT_EQ(ReadFile(Mine), "Zorgon");
+    EXPECT_EQ(ReadFile((User / "Spellcheck" / "Lex" / "shipped.tlx").string()), "blorp\r\nzorg");
+    EXPECT_EQ(LoadSpellcheckDescription((User / "Spellcheck" / "us.kvq").string()).Editable,
+              (std::vector<std::string>{"shipped.tlx", Mine}));
+    // The next run reads the user's copies, registers the spellchecker once and asks nothing.
+    Presenter.Shown.clear();
+    Register("us.kvq");
+    EXPECT_EQ(GetSpellcheckManager().RegisteredNames(), std::vector<std::string>{"us.kvq"});
+    EXPECT_EQ(Check(UsEnglish, "Zorgon"), SpellCorrect);
+    EXPECT_EQ(Check(UsEnglish, "blorp"), SpellCorrect);
+    EXPECT_EQ(Check(UsEnglish, "apple"), SpellCorrect);
+    FreeSpellcheckGlobals();
+    EXPECT_EQ(installed(), Before);
+    EXPECT_TRUE(Presenter.Shown.empty());
+}
+
 class TEditingHost : public TSpellcheckDialogs {
 public:
     std::string Caption;
@@ -461,7 +503,7 @@ TEST_F(SpellcheckTest, WordsOfAnUnwritableDictionaryAreKeptElsewhere) {
     ASSERT_TRUE(platform::RemoveFile(LexPath("mine.tlx")));
     ASSERT_EQ(platform::MakeFolder(LexPath("mine.tlx")), 0);
     FreeSpellcheckGlobals();
-    const std::string kept = (Home / "data" / "My Dictionary 1.tlx").string();
+    const std::string kept = (Home / "My Dictionary 1.tlx").string();
     EXPECT_EQ(ReadFile(kept), "blorp");
     ASSERT_FALSE(Presenter.Shown.empty());
     EXPECT_NE(Presenter.Shown.back().find(kept), std::string::npos);
