@@ -16,7 +16,9 @@
 # CONVERTER (the build's mv_convert) reads the saved files back as plain text.
 #
 # Every process it starts runs with a private home, settings, data, cache, runtime and
-# temporary folder, so the user's own settings and running instances are never touched.
+# temporary folder, so the user's own settings and running instances are never touched; it
+# starts in an empty folder with a read-only copy of the program's data, and both must stay
+# as they were.
 # Exits 77 (skipped) when Xvfb or xdotool (or, for "clipboard", xclip) is missing.
 set -uo pipefail
 
@@ -37,6 +39,11 @@ if [ "$SCENARIO" = clipboard ] && ! command -v xclip >/dev/null 2>&1; then
 fi
 [ -x "$PROGRAM" ] || { echo "FAIL: no program at $PROGRAM"; exit 1; }
 
+PROGRAM=$(realpath "$PROGRAM")
+ARTIFACTS=$(realpath -m "$ARTIFACTS")
+[ -n "$CONVERTER" ] && CONVERTER=$(realpath "$CONVERTER")
+DATA_SOURCE=${MERVOLIN_DATA_DIR:-$(dirname "$PROGRAM")/../share/mervolin}
+
 ROOT=$(mktemp -d "${TMPDIR:-/tmp}/mv-e2e.XXXXXX")
 export HOME="$ROOT/home" XDG_CONFIG_HOME="$ROOT/config" XDG_DATA_HOME="$ROOT/data"
 export XDG_CACHE_HOME="$ROOT/cache" XDG_RUNTIME_DIR="$ROOT/run" TMPDIR="$ROOT/tmp"
@@ -51,6 +58,21 @@ export QT_QPA_PLATFORM=xcb
 export QT_MESSAGE_PATTERN='%{if-warning}Qt warning: %{endif}%{if-critical}Qt warning: %{endif}%{message}'
 mkdir -p "$ARTIFACTS"
 
+# The program starts in a fresh empty folder with a read-only copy of its data, as an
+# installed program started from wherever the user is: afterwards the folder must still be
+# empty and the data unchanged (what it keeps for the user lies in the user's folders).
+mkdir -p "$ROOT/started-here" "$ROOT/installed"
+if [ -d "$DATA_SOURCE" ]; then
+  cp -r "$DATA_SOURCE" "$ROOT/installed/mervolin"
+else
+  mkdir "$ROOT/installed/mervolin"
+fi
+chmod -R a-w "$ROOT/installed/mervolin"
+export MERVOLIN_DATA_DIR="$ROOT/installed/mervolin"
+data_state() { (cd "$MERVOLIN_DATA_DIR" && find . -printf '%p %s %T@\n' | sort); }
+DATA_BEFORE=$(data_state)
+cd "$ROOT/started-here" || exit 1
+
 PIDS=()
 XVFB_PID=
 ROOT_WINDOW=
@@ -58,6 +80,7 @@ cleanup() {
   local P
   for P in "${PIDS[@]}"; do kill -KILL "$P" 2>/dev/null; done
   [ -n "$XVFB_PID" ] && kill -TERM "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  chmod -R u+w "$ROOT/installed" 2>/dev/null
   rm -rf "$ROOT"
 }
 trap cleanup EXIT
@@ -463,4 +486,9 @@ esac
 if grep -h '^Qt warning: ' "$ROOT"/*.log 2>/dev/null | head -n 5 | grep .; then
   fail "the toolkit printed warnings"
 fi
+LEFT=$(find "$ROOT/started-here" -mindepth 1)
+[ -z "$LEFT" ] || fail "written in the folder the program was started from: $LEFT"
+DATA_AFTER=$(data_state)
+[ "$DATA_AFTER" = "$DATA_BEFORE" ] ||
+  fail "the program's data changed: $(diff <(echo "$DATA_BEFORE") <(echo "$DATA_AFTER"))"
 step "passed"
