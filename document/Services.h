@@ -248,6 +248,10 @@ public:
     virtual void BeginProgress(int32_t /*Total*/, const std::string& /*Message*/) {}
     virtual void SetProgress(int32_t /*Done*/) {}
     virtual void EndProgress(bool /*Complete*/) {}
+    // Shows one line of text in the status bar at once (switching it to its single-text mode
+    // when it is not in it), for work that reports how far it got without a bar: pagination's
+    // "Creating pages: N". The caller's status-bar state scope puts the bar back.
+    virtual void ShowStatusText(const std::string& /*Text*/) {}
     // Word frequencies: lets pending messages run (through the overused-words window) and
     // tells whether the user asked to cancel the running work with Esc.
     virtual bool PollCancelRequest() { return false; }

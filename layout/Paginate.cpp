@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "document/Sections.h"
+#include "document/Services.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/LineLayout.h"
@@ -894,6 +895,14 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
 
 // ---- Finishing a page ---------------------------------------------------------------------
 
+// A long run tells the user how far it got: every seventh page once more than ten are new.
+void TPaginator::ReportProgress() {
+    if (!ShowProgress) return;
+    const int32_t Count = L.PageCount();
+    if (Count - BaseCount <= 10 || Count % 7 != 0) return;
+    ProgressReport().ShowStatusText("Creating pages: " + std::to_string(Count));
+}
+
 void TPaginator::FinishPage() {
     // 1.
     if (Cols.empty()) return;
@@ -963,6 +972,7 @@ void TPaginator::FinishPage() {
     // 6.
     UsedHeight = 0;
     StopPar = StopLine = PgNone;
+    ReportProgress();
     if (L.PageCount() > MaxPageCount) {
         MaxPageCount = L.PageCount();
         Retreats = 0;

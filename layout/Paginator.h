@@ -121,6 +121,7 @@ public:
     int32_t PlacePar(TPage& Col, int32_t Width, int32_t Available);
     void CheckKeepChain(TPage& Col);
     void FinishPage();
+    void ReportProgress();
     void ResolveSpacing(TPage& Col, TPar& P, int32_t Width);
 
     TPage* PreviousColumnPage(const TPage* Col) const;

@@ -25,6 +25,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
+#include "shell/StatusBar.h"
 #include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
 
@@ -168,6 +169,12 @@ void TProgramShellServices::SetProgress(int32_t Done) {
 }
 void TProgramShellServices::EndProgress(bool /*Complete*/) {
     MainServices().Progress->EndProgress();
+}
+void TProgramShellServices::ShowStatusText(const std::string& Text) {
+    // Setting the mode repaints the bar at once, so the text is set first.
+    TStatusLine& Status = *MainServices().Status;
+    Status.SetStatusText(Text);
+    Status.SetStatusMode(smSimpleText);
 }
 bool TProgramShellServices::PollCancelRequest() {
     // Outside a cancellable run nobody listens for Escape: nothing to poll.

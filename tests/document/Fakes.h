@@ -172,6 +172,7 @@ public:
         Log.Add("BeginProgress " + std::to_string(Total) + " " + Message);
     }
     void EndProgress(bool) override { Log.Add("EndProgress"); }
+    void ShowStatusText(const std::string& Text) override { Log.Add("Status " + Text); }
     void SetDocToActivate(TDoc* D) override {
         Log.Add(std::string("SetDocToActivate ") + (D ? std::to_string(D->DocNumber) : "null"));
     }

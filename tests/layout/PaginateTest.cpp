@@ -236,6 +236,40 @@ TEST_F(PaginateTest, LongTextFillsPagesInOrder) {
             EXPECT_LE(L->Top + ContentHeight(*L) - L->SpacingOverlap, Bottom + 1);
 }
 
+// A long run reports its count in the status bar on every seventh page once more than ten
+// pages are new; a short or editing run says nothing.
+TEST_F(PaginateTest, LongRunsReportCreatingPages) {
+    test::TFakeShell Shell;
+    test::SetDocumentShell(&Shell);
+    for (int i = 0; i < 40; ++i)
+        AddLines(12);
+    SmallPages();
+    auto Statuses = [&] {
+        std::vector<std::string> R;
+        for (const std::string& C : Shell.Log.Calls)
+            if (C.rfind("Status ", 0) == 0) R.push_back(C);
+        return R;
+    };
+    Lay().ResetPages();
+    Lay().Paginate(0, 30, 0);
+    ASSERT_GE(Pages(), 30);
+    const std::vector<std::string> Expected = {"Status Creating pages: 14",
+                                               "Status Creating pages: 21",
+                                               "Status Creating pages: 28"};
+    std::vector<std::string> Seen = Statuses();
+    Seen.resize(std::min(Seen.size(), Expected.size()));
+    EXPECT_EQ(Seen, Expected);
+    // Continuing from page 30 counts the new pages from there: nothing before page 41.
+    Shell.Log.Calls.clear();
+    Lay().Paginate(Pages(), Pages() + 9, Pages());
+    EXPECT_TRUE(Statuses().empty());
+    // Under ten pages asked for: no progress at all.
+    Shell.Log.Calls.clear();
+    Lay().ResetPages();
+    Lay().Paginate(0, 8, 0);
+    EXPECT_TRUE(Statuses().empty());
+}
+
 // A page setup without a text width (0, as some files give it) lays the text out across the
 // page less its margins, as if the width had been given.
 TEST_F(PaginateTest, ATextWidthOfZeroIsThePageLessTheMargins) {
