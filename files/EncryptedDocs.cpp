@@ -94,13 +94,15 @@ bool ObtainDocumentPassword(TDocLoadState& State) {
         State.FileSize < EncryptedMinFileSize)
         return false;
 
-    // A password the program holds: the opening password of the options when it is to be
-    // tried on every encrypted document.
+    // A password the program holds: the one kept for exactly this file (its Save As dialog or
+    // preview is open), else the opening password of the options when it is to be tried on
+    // every encrypted document. One that fails is dropped without a question.
     bool FromMemory = false;
-    if (Files.EncPassword.empty() && (Options.LoadSave.ReuseEncPass & 1) &&
-        !Options.LoadSave.EncPassForAll.empty()) {
-        Files.EncPassword = Options.LoadSave.EncPassForAll;
-        FromMemory = true;
+    if (Files.EncPassword.empty()) {
+        Files.EncPassword = LoadHost().RememberedPassword(FileName);
+        if (Files.EncPassword.empty() && (Options.LoadSave.ReuseEncPass & 1))
+            Files.EncPassword = Options.LoadSave.EncPassForAll;
+        FromMemory = !Files.EncPassword.empty();
     }
 
     bool Verified = false;

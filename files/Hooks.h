@@ -60,6 +60,9 @@ public:
     virtual bool QueryOpenPassword(const std::string& /*FileName*/, std::string& /*Password*/) {
         return false;
     }
+    // The scrambled password the program holds for exactly this file (the document of an open
+    // Save As dialog, a previewed file), tried before any question; empty for none.
+    virtual std::string RememberedPassword(const std::string& /*FileName*/) { return {}; }
     // The source address of the clipboard data being pasted (relative links of linked
     // pictures and hyperlinks resolve against it); empty for ordinary loads.
     virtual std::string ClipboardBaseAddress() { return {}; }

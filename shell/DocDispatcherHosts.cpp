@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "docwindow/DididoVori.h"
 #include "files/Encryption.h"
+#include "foundation/Files.h"
 #include "foundation/Settings.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
@@ -37,15 +38,10 @@ std::string TDocDispatcherLoadHost::DefaultTemplateFile(int32_t Format) {
     return Name.empty() ? Name : GetDocDispatcher().TemplatesFolder + Name;
 }
 
-bool TDocDispatcherLoadHost::QueryOpenPassword(const std::string& FileName, std::string& Password) {
+std::string TDocDispatcherLoadHost::RememberedPassword(const std::string& FileName) {
     const TDocDispatcher& D = GetDocDispatcher();
-    if (!FileName.empty() && FileName == D.PreviewedFileName && !D.PreviewedPassword.empty()) {
-        Password = GetEncryptionManager().UnscrambleString(D.PreviewedPassword);
-        // Handed over once: the password stays in memory no longer than its file's opening.
-        GetDocDispatcher().ForgetPreviewed();
-        return true;
-    }
-    return false;
+    if (FileName.empty() || !SameTextIgnoreCase(FileName, D.PreviewedFileName)) return {};
+    return D.PreviewedPassword;
 }
 
 void TDocDispatcher::RememberPreviewed(const std::string& FileName,

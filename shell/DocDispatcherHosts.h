@@ -23,9 +23,9 @@ public:
     bool KeepClipFonts() override;
     bool ClipUnblended() override;
     std::string DefaultTemplateFile(int32_t Format) override;
-    // The file last previewed (or chosen in Save As) opens with the password kept for it; no
-    // password for any other.
-    bool QueryOpenPassword(const std::string& FileName, std::string& Password) override;
+    // The file previewed in an open dialog (or whose Save As dialog is open) opens with the
+    // password kept for it while that dialog stays open; names compared without regard to case.
+    std::string RememberedPassword(const std::string& FileName) override;
 };
 
 class TDocDispatcherSaveHost : public TSaveHost {

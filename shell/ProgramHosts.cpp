@@ -187,9 +187,8 @@ std::string TProgramLoadHost::ClipboardBaseAddress() {
     return ClipboardManager().PasteSourceUrl();
 }
 
-bool TProgramLoadHost::QueryOpenPassword(const std::string& FileName, std::string& Password) {
-    return TDocDispatcherLoadHost::QueryOpenPassword(FileName, Password) ||
-           mv::QueryPasswordForOpening(Password);
+bool TProgramLoadHost::QueryOpenPassword(const std::string& /*FileName*/, std::string& Password) {
+    return mv::QueryPasswordForOpening(Password);
 }
 
 // ---- TProgramLinkHost --------------------------------------------------------------------------

@@ -274,9 +274,10 @@ TEST(StartupRoot, PasswordsComeFromTheDialogs) {
     // The file whose Save As dialog is open (a preview of it) opens with the password kept
     // for it, without the dialog.
     SaveHost().RememberSavingDoc("/x/kept.cod", GetEncryptionManager().ScrambleString("kept"));
-    EXPECT_TRUE(LoadHost().QueryOpenPassword("/x/kept.cod", Password));
-    EXPECT_EQ(Password, "kept");
+    EXPECT_EQ(GetEncryptionManager().UnscrambleString(LoadHost().RememberedPassword("/x/kept.cod")),
+              "kept");
     SaveHost().RememberSavingDoc({}, {});
+    EXPECT_EQ(LoadHost().RememberedPassword("/x/kept.cod"), "");
     platform::Application->OnModalBegin = nullptr;
     EXPECT_EQ(Shown, (std::vector<std::string>{"opening", "saving"}));
 }

@@ -142,6 +142,10 @@ protected:
     // The load host whose password dialog gives the answers.
     struct TAnswerHost : TLoadHost {
         EncryptedLoadTest* Test = nullptr;
+        std::string RememberedFor, Remembered; // the password the program keeps for a file
+        std::string RememberedPassword(const std::string& FileName) override {
+            return FileName == RememberedFor ? Remembered : std::string();
+        }
         bool QueryOpenPassword(const std::string&, std::string& P) override {
             if (size_t(Test->Asked) >= Test->Answers.size()) {
                 ++Test->Asked;
@@ -305,6 +309,23 @@ TEST_F(EncryptedLoadTest, PasswordForAllDocuments) {
     EXPECT_EQ(LoadFile(Doc1), "one");
     EXPECT_EQ(Asked, 0);
     // A held password that fails is dropped without the question; the dialog follows.
+    Answers = {"second"};
+    EXPECT_EQ(LoadFile(Doc2), "two");
+    EXPECT_EQ(Asked, 1);
+    EXPECT_TRUE(Presenter.Questions.empty());
+}
+
+// The password kept for exactly the file being opened (its Save As dialog or preview is open)
+// comes before the one for all documents; a kept one that fails is dropped without a question.
+TEST_F(EncryptedLoadTest, PasswordKeptForTheFileComesFirst) {
+    const auto Doc2 = Encrypt("{\\rtf1 two}", "second");
+    Options.LoadSave.ReuseEncPass = 1;
+    Options.LoadSave.EncPassForAll = GetEncryptionManager().ScrambleString("first");
+    AnswerHost.Remembered = GetEncryptionManager().ScrambleString("second");
+    AnswerHost.RememberedFor = (Dir / "d.cod").string();
+    EXPECT_EQ(LoadFile(Doc2), "two");
+    EXPECT_EQ(Asked, 0);
+    AnswerHost.Remembered = GetEncryptionManager().ScrambleString("stale");
     Answers = {"second"};
     EXPECT_EQ(LoadFile(Doc2), "two");
     EXPECT_EQ(Asked, 1);

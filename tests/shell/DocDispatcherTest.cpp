@@ -463,11 +463,12 @@ TEST_F(DocDispatcherTest, HostsAnswerFromTheListsModeBitsAndKeptPassword) {
     TDocDispatcherSaveHost Save;
     const std::string Secret = "open sesame";
     Save.RememberSavingDoc("/x/locked.cod", GetEncryptionManager().ScrambleString(Secret));
-    std::string Password;
-    EXPECT_TRUE(Load.QueryOpenPassword("/x/locked.cod", Password));
-    EXPECT_EQ(Password, Secret);
+    // Kept while the dialog is open, for that file alone (names compared without case).
+    EXPECT_EQ(GetEncryptionManager().UnscrambleString(Load.RememberedPassword("/x/LOCKED.cod")),
+              Secret);
+    EXPECT_EQ(Load.RememberedPassword("/x/other.cod"), "");
     Save.RememberSavingDoc({}, {});
-    EXPECT_FALSE(Load.QueryOpenPassword("/x/locked.cod", Password));
+    EXPECT_EQ(Load.RememberedPassword("/x/locked.cod"), "");
 
     // A file saved as a copy joins the recent documents: their menu and the favourites' are
     // built again when next shown.

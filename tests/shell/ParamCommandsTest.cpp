@@ -453,18 +453,17 @@ TEST_F(ParamCommandsTest, FormatBrushKeepsItsOwnCharacterFormat) {
 
 // ---- Opening documents, favourites, pictures ---------------------------------------------------
 
-// The password of a previewed file opens that file once; a second load (or another file) is
-// asked again.
-TEST_F(ParamCommandsTest, APreviewedPasswordOpensItsFileOnce) {
+// The password of a previewed file is offered for that file alone, until it is forgotten.
+TEST_F(ParamCommandsTest, APreviewedPasswordIsKeptForItsFileAlone) {
     TDocDispatcher& DD = GetDocDispatcher();
     DD.RememberPreviewed("/d/a.rtf", GetEncryptionManager().ScrambleString("secret"));
     TDocDispatcherLoadHost Host;
-    std::string Password;
-    EXPECT_FALSE(Host.QueryOpenPassword("/d/b.rtf", Password));
-    ASSERT_TRUE(Host.QueryOpenPassword("/d/a.rtf", Password));
-    EXPECT_EQ(Password, "secret");
+    EXPECT_EQ(Host.RememberedPassword("/d/b.rtf"), "");
+    EXPECT_EQ(GetEncryptionManager().UnscrambleString(Host.RememberedPassword("/d/a.rtf")),
+              "secret");
+    DD.ForgetPreviewed();
     EXPECT_TRUE(DD.PreviewedPassword.empty());
-    EXPECT_FALSE(Host.QueryOpenPassword("/d/a.rtf", Password));
+    EXPECT_EQ(Host.RememberedPassword("/d/a.rtf"), "");
 }
 
 TEST_F(ParamCommandsTest, OpenDocumentsOpensEachChosenFileUntilTheLimit) {
