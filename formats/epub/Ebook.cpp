@@ -926,6 +926,32 @@ void TEpubExport::WriteSymbol(char16_t Code) {
     Raw("<img src=\"images/" + Name + "\" alt=\"" + Name + "\"/>");
 }
 
+// The pixel size stored in a PNG or JPEG file's header; {0, 0} when the bytes show none.
+static TSize EncodedPictureSize(const std::vector<uint8_t>& D) {
+    auto Be16 = [&](size_t At) { return int32_t(D[At]) << 8 | D[At + 1]; };
+    auto Be32 = [&](size_t At) { return int32_t(uint32_t(Be16(At)) << 16 | uint32_t(Be16(At + 2))); };
+    static const uint8_t PngMark[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (D.size() >= 24 && std::memcmp(D.data(), PngMark, 8) == 0 &&
+        std::memcmp(D.data() + 12, "IHDR", 4) == 0)
+        return {Be32(16), Be32(20)};
+    if (D.size() < 4 || D[0] != 0xFF || D[1] != 0xD8) return {0, 0};
+    // JPEG: walk the marker segments up to the first frame header (SOF0 to SOF15 but for the
+    // table and arithmetic-coding markers C4, C8 and CC).
+    for (size_t At = 2; At + 9 <= D.size();) {
+        if (D[At] != 0xFF) return {0, 0};
+        const uint8_t M = D[At + 1];
+        if (M == 0xFF) {
+            ++At;
+            continue;
+        }
+        if (M >= 0xC0 && M <= 0xCF && M != 0xC4 && M != 0xC8 && M != 0xCC)
+            return {Be16(At + 7), Be16(At + 5)};
+        if (M == 0xD9 || M == 0xDA) return {0, 0};
+        At += 2 + size_t(Be16(At + 2));
+    }
+    return {0, 0};
+}
+
 void TEpubExport::WritePicture(TDocObject& Object) {
     if (Counting) {
         Pending += u' ';
@@ -962,11 +988,13 @@ void TEpubExport::WritePicture(TDocObject& Object) {
     if (FullPageChapter) {
         Img += " style=\"height:100%;max-width:100%;\"";
     } else {
+        // The shown size at 96 dots per inch, written only where it is not the file's own.
         const TObjectFormat F = ObjectFormatOf(Object);
-        Img += " width=\"" +
-               std::to_string(std::max(1, MulDiv(PercentOf(F.Width, F.ScaleX), 96, 1440))) +
-               "\" height=\"" +
-               std::to_string(std::max(1, MulDiv(PercentOf(F.Height, F.ScaleY), 96, 1440))) + "\"";
+        const int32_t W = std::max(1, MulDiv(PercentOf(F.Width, F.ScaleX), 96, 1440));
+        const int32_t H = std::max(1, MulDiv(PercentOf(F.Height, F.ScaleY), 96, 1440));
+        const TSize Own = EncodedPictureSize(Data);
+        if (W != Own.cx || H != Own.cy)
+            Img += " width=\"" + std::to_string(W) + "\" height=\"" + std::to_string(H) + "\"";
     }
     Raw(Img + " alt=\"" + Name + "\"/>");
 }

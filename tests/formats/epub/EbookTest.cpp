@@ -275,6 +275,25 @@ TEST_F(EpubExportTest, CoverPictureIsFullPage) {
     EXPECT_FALSE(Book["Ops/images/img1.jpg"].empty());
 }
 
+// An inline picture gives width and height only where its shown size (at 96 dots per inch)
+// is not the picture's own pixel size.
+TEST_F(EpubExportTest, PictureSizeIsWrittenWhereItDiffers) {
+    const std::string Png = "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000"
+                            "000c4944415408d763f8ffff3f0005fe02fea7d6a1c40000000049454e44ae426082";
+    auto Pict = [&](int Twips) {
+        return "{\\pict\\pngblip\\picw1\\pich1\\picwgoal" + std::to_string(Twips) +
+               "\\pichgoal" + std::to_string(Twips) + " " + Png + "}";
+    };
+    auto Doc = Load("{\\pard text\\par}{\\pard A " + Pict(15) + " B " + Pict(300) + "\\par}");
+    const TBook Book = Export(*Doc, Meta("T", "A"));
+    std::string Html;
+    for (const auto& [Name, Bytes] : Book.Files)
+        if (Name.size() > 5 && Name.compare(Name.size() - 5, 5, ".html") == 0) Html += Bytes;
+    EXPECT_TRUE(Has(Html, "<img src=\"images/img1.png\" alt=")) << Html;
+    EXPECT_TRUE(Has(Html, "<img src=\"images/img2.png\" width=\"20\" height=\"20\" alt="))
+        << Html;
+}
+
 // The division into files: how many chapter files a body gives.
 TEST_F(EpubExportTest, ChapterDivisionTable) {
     struct TCase {
