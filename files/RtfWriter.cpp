@@ -512,7 +512,9 @@ void TRtfWriter::WriteParDiff(const TParFormat& New, const TParFormat& Old) {
         if (Id > 0) WriteWordNum(rwLs, Id);
     }
     if (Differs(pfListLevel)) WriteWordNum(rwIlvl, New.ListLevel);
-    if (Differs(pfInTable) && New.InTable == 1) WriteWord(rwIntbl);
+    // "\intbl" is never written: the document keeps no table rows or cell boundaries of
+    // paragraphs read from a table, and a reader that meets "\intbl" without the "\cell" and
+    // "\row" that close it takes the rest of the file for one unfinished table.
 }
 
 bool TRtfWriter::WriteParFormat(const TParFormat& New, const TParFormat& Old) {
