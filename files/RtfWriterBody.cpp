@@ -492,10 +492,14 @@ void TRtfWriter::WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t Char
     case fkNoteRef: {
         const bool Endnote = Field->NoteText && Field->NoteText->NoteKind == 1;
         if (Start) {
+            // A reference that starts before the previous one has ended (two references side
+            // by side, the second's start before the first's end) gets the previous note
+            // written first: one reference is pending at a time.
+            if (NotePending) WriteNoteGroup();
             CurrentNoteRef = Field;
             WriteWordNum(rwCs, Endnote ? NoteRefStyle + 1 : NoteRefStyle);
             NotePending = true;
-        } else {
+        } else if (Field == CurrentNoteRef) {
             if (NotePending) WriteNoteGroup();
             WriteWordNum(rwCs, DefaultFontStyle);
         }

@@ -325,6 +325,21 @@ TEST_F(RtfWriterTest, CellAndRowEnds) {
     EXPECT_TRUE(RtfHas(Part, "x\\cell\\row\\pard\\par")) << Part;
 }
 
+// Paragraphs that stood in a table cell keep no cells or rows here, so they are written as
+// plain paragraphs: "\\intbl" without the "\\cell" and "\\row" that close it leaves other
+// readers inside an unfinished table.
+TEST_F(RtfWriterTest, TableParagraphsWithoutCellsAreNotMarkedInTable) {
+    TDoc Doc(true);
+    test::SetPlainBody(Doc, std::vector<std::string>{"cell text", "after"});
+    Doc.Par(0).ParFormat.InTable = 1;
+    const std::string All = WriteRtf(Doc);
+    EXPECT_FALSE(RtfHas(All, "\\intbl")) << All;
+    TDoc Again(true);
+    ASSERT_TRUE(LoadRtf(Again, All));
+    Doc.Par(0).ParFormat.InTable = 0; // all else comes back
+    EXPECT_EQ(test::DescribeWrittenBody(Again), test::DescribeWrittenBody(Doc));
+}
+
 // A header that is empty in the first section is not written; the same empty header of a
 // later section is, so that it ends the header it would otherwise inherit.
 TEST_F(RtfWriterTest, EmptyHeaders) {

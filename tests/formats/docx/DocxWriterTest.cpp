@@ -46,11 +46,11 @@ bool LoadBytes(TDoc& Doc, const std::string& Bytes, int32_t Format) {
     return LoadDocument(Doc, O);
 }
 
-// The document (or Range of it) written as DOCX into memory.
-std::string WriteDocxBytes(TDoc& Doc, const TDocRange* Range = nullptr) {
+// The document (or Range of it) written in Format into memory.
+std::string WriteBytes(TDoc& Doc, int32_t Format, const TDocRange* Range = nullptr) {
     TMemory M;
     TDocSavingOptions O;
-    O.Format = dfmtDocx;
+    O.Format = Format;
     O.ToMemory = true;
     O.Target = &M;
     if (Range)
@@ -59,6 +59,11 @@ std::string WriteDocxBytes(TDoc& Doc, const TDocRange* Range = nullptr) {
         Doc.GetMainTextRange(O.Range);
     EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
     return std::string(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
+}
+
+// The document (or Range of it) written as DOCX into memory.
+std::string WriteDocxBytes(TDoc& Doc, const TDocRange* Range = nullptr) {
+    return WriteBytes(Doc, dfmtDocx, Range);
 }
 
 // The parts of a written package, by name.
@@ -380,6 +385,60 @@ TEST_F(DocxWriterTest, Footnotes) {
     EXPECT_EQ(Attr(Ref, "w:type"), "character");
     TParsed Rels(Parts.at("word/_rels/document.xml.rels"));
     EXPECT_FALSE((*Rels).FindChildByAttr("Relationship", "Target", u"footnotes.xml").Name.empty());
+}
+
+// The words of every story of a document (body, notes, headers), sorted.
+std::vector<std::string> WordsOfEveryStory(TDoc& Doc) {
+    std::vector<std::string> Words;
+    for (int32_t I = 0; I < Doc.ParCount(); ++I) {
+        TPar& P = Doc.Par(I);
+        P.BuildWideText();
+        std::string Word;
+        for (const char16_t C : P.WideText()) {
+            if (C > u' ') {
+                Word += platform::WideToUtf8(std::u16string_view(&C, 1));
+                continue;
+            }
+            if (!Word.empty()) Words.push_back(Word);
+            Word.clear();
+        }
+        if (!Word.empty()) Words.push_back(Word);
+    }
+    std::sort(Words.begin(), Words.end());
+    return Words;
+}
+
+// Note references side by side (a footnote's and an endnote's, automatic or custom marks, in
+// either order) keep every note's text through every writer, also when the document comes
+// from a DOCX or Word file, whose readers end one reference where the next starts.
+TEST_F(DocxWriterTest, NotesSideBySideSurviveEveryWriter) {
+    const char* Sources[] = {
+        R"({\rtf1\ansi a{\super\chftn}{\footnote\pard{\super\chftn} fone}{\super\chftn})"
+        R"({\footnote\ftnalt\pard{\super\chftn} eone} b\par})",
+        R"({\rtf1\ansi a{\super\chftn}{\footnote\ftnalt\pard{\super\chftn} etwo}{\super\chftn})"
+        R"({\footnote\pard{\super\chftn} ftwo} b\par})",
+        R"({\rtf1\ansi a{\super *}{\footnote\pard{\super *} fthree}{\super\chftn})"
+        R"({\footnote\ftnalt\pard{\super\chftn} ethree} b\par})",
+        R"({\rtf1\ansi a{\super\chftn}{\footnote\pard{\super\chftn} ffour}{\super\u8224?})"
+        R"({\footnote\ftnalt\pard{\super\u8224?} efour} b\par})",
+    };
+    const int32_t Formats[] = {dfmtRtf, dfmtWord97, dfmtDocx};
+    for (const char* Rtf : Sources) {
+        TDoc Source(true);
+        ASSERT_TRUE(LoadBytes(Source, Rtf, dfmtRtf));
+        const std::vector<std::string> Expected = WordsOfEveryStory(Source);
+        for (const int32_t First : Formats) {
+            for (const int32_t Second : Formats) {
+                SCOPED_TRACE(std::string(Rtf) + " as " + std::to_string(First) + " then " +
+                             std::to_string(Second));
+                TDoc Read(true);
+                ASSERT_TRUE(LoadBytes(Read, WriteBytes(Source, First), First));
+                TDoc Again(true);
+                ASSERT_TRUE(LoadBytes(Again, WriteBytes(Read, Second), Second));
+                EXPECT_EQ(WordsOfEveryStory(Again), Expected);
+            }
+        }
+    }
 }
 
 // Lists: the numbering part and the paragraphs' numbering; styles with their based-on and
