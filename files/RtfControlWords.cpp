@@ -356,7 +356,10 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
                               : Word == rwRquote    ? 146
                               : Word == rwLdblquote ? 147
                                                     : 148;
-            AddText(&B, 1);
+            AddQuote(B, Word == rwLquote      ? u'\u2018'
+                        : Word == rwRquote    ? u'\u2019'
+                        : Word == rwLdblquote ? u'\u201C'
+                                              : u'\u201D');
         }
         return;
     case rwU:

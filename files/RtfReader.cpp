@@ -198,6 +198,17 @@ bool TRtfReader::IsDbcsLeadByte(uint8_t B) {
     return B >= 0x81 && CharsetLeadByte(CurrentFontCharset(), B);
 }
 
+void TRtfReader::AddQuote(uint8_t Byte, char16_t Quote) {
+    // In a double-byte font the quote's byte would be a lead byte that takes the next
+    // character's first byte with it.
+    if (DbcsCodePage(CurrentFontCharset()) == 0) {
+        AddText(&Byte, 1);
+        return;
+    }
+    EndDbcsPair();
+    AddUnicodeChar(uint16_t(Quote));
+}
+
 void TRtfReader::EndDbcsPair() {
     if (!DbcsTrailPending) return;
     // A lead byte without its trail byte is no character.

@@ -252,6 +252,9 @@ public:
     // Whether byte B of text in the current font is the first byte of a double-byte
     // character; false for every byte in single-byte fonts.
     bool IsDbcsLeadByte(uint8_t B);
+    // A curly quote word's character: its Windows byte as text, or the quote itself in a
+    // double-byte font.
+    void AddQuote(uint8_t Byte, char16_t Quote);
     // The character set of the current font (looked up once for each font met).
     int32_t CurrentFontCharset();
     // Ends the current paragraph with its mark and starts the next.

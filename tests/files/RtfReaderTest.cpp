@@ -462,6 +462,12 @@ TEST(RtfReaderTest, DoubleByteTextIsDecodedByItsFont) {
         {"\\f1 \\'83\\b\\'a0", "?<12>"},
         // A Unicode character in a double-byte font stays that character.
         {"\\f1 \\u1054?", "\u041E"},
+        // Curly quotes in a double-byte font are the quotes, not lead bytes of what follows,
+        // also between the bytes of a pair.
+        {"\\f3 \\'bc\\'d3\\ldblquote\\'d4\\'d9\\rdblquote\\'c9\\'e8",
+         "\u52A0\u201C\u518D\u201D\u8BBE"},
+        {"\\f3 \\lquote TCP\\rquote\\'d6\\'d0", "\u2018TCP\u2019\u4E2D"},
+        {"\\f3 \\'d6\\ldblquote\\'d6\\'d0", "?\u201C\u4E2D"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Body);
@@ -497,6 +503,22 @@ TEST(RtfReaderTest, DoubleByteTextIsDecodedByItsFont) {
         ASSERT_TRUE(L.Ok);
         EXPECT_EQ(L.ShownText(), C.Text);
     }
+}
+
+// Curly quotes in a Chinese font of another program's file are quotes: the text after them
+// is not shifted by a byte.
+TEST(RtfReaderTest, QuotesInDoubleByteTextOfACorpusFile) {
+    const std::filesystem::path File = test::CorpusPath("rtf/rtfpipe/RtfParserTest_8.rtf");
+    if (File.empty()) GTEST_SKIP() << "the shared corpus is absent";
+    TManagersScope Managers;
+    TRtfLoad L(test::ReadFileBytes(File));
+    ASSERT_TRUE(L.Ok);
+    const std::string Text = L.ShownText();
+    for (const char* Expected :
+         {"\u52A0\u5165\u201C\u518D\u8BD5\u5931\u8D25\u7AD9\u70B9\u5BF9\u4F20\u201D"
+          "\u8BBE\u7F6E",
+          "\u201CTCP/IP \u4E0B\u8F7D\u6570\u636E\u5305\u5927\u5C0F\u201D\u8BBE\u7F6E"})
+        EXPECT_NE(Text.find(Expected), std::string::npos) << Expected << "\n" << Text;
 }
 
 TEST(RtfReaderTest, SectdBeforeAnySectChangesNothing) {
