@@ -165,7 +165,7 @@ void FixStylesAfterLoad(TDocLoadState& State) {
         TParFormat& F = Doc.Par(p).ParFormat;
         if (!Styles.IsValidIndex(F.Style)) continue;
         const TStyle& S = Styles[F.Style];
-        if (S.HasListFormat()) {
+        if (S.HasListFormat() && !State.ParagraphListsFinal) {
             F.List = S.ParFormat.List;
             F.ListLevel = S.ParFormat.ListLevel;
         }

@@ -141,6 +141,9 @@ struct TDocLoadState {
 
     bool ReduceStyles = false;  // styles must be reduced to differences (Word 97 style sheet)
     bool ListTableRead = false; // a list table was read
+    // Each paragraph's list and level are final as read: its own numbering wins over its
+    // style's (a paragraph of a list style at another level, or with no list).
+    bool ParagraphListsFinal = false;
     bool UsesCharStyles = false;
     uint8_t Result = 0;
 

@@ -384,15 +384,22 @@ void ReadNumbering(TDocxReader& R, std::map<TAutoList*, std::string>& StyleLinks
             if (!It->second.StyleLink.empty()) StyleLinks[List.get()] = It->second.StyleLink;
         }
         List->ListId = DocxNumberAttr(*C, "numId", -1);
-        for (const auto& O : C->Children())
-            if (O->Name == "w:lvlOverride")
-                if (const TXML& Lvl = O->FindChild("w:lvl"); &Lvl != &EmptyXML())
-                    ReadListLevel(R.Props, Lvl, *List);
+        for (const auto& O : C->Children()) {
+            if (O->Name != "w:lvlOverride") continue;
+            if (const TXML& Lvl = O->FindChild("w:lvl"); &Lvl != &EmptyXML())
+                ReadListLevel(R.Props, Lvl, *List);
+            // A start override restarts the level at its value (a list that starts anew).
+            const int32_t Level = DocxNumberAttr(*O, "ilvl", -1);
+            if (const TXML& Start = O->FindChild("w:startOverride");
+                &Start != &EmptyXML() && Level >= 0 && Level < ListLevelCount)
+                List->Levels[size_t(Level)].Start = std::max(0, DocxNumberAttr(Start, "val", 0));
+        }
         R.Doc.Lists.push_back(std::move(List));
     }
     R.Props.PictureBulletOf = nullptr;
     R.CurPart = SavedPart;
     R.State.ListTableRead = true;
+    R.State.ParagraphListsFinal = true;
 }
 
 // ---- Styles

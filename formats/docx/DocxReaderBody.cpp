@@ -265,13 +265,27 @@ void TDocxReader::ReadParagraph(const TXML& P) {
         if (const TAutoList* L = From.GetList())
             MergeParFormat(ParFmt, L->LevelOf(std::clamp(From.ListLevel, 0, 8)).ParFormat);
     };
-    MergeLevel(ParFmt);
     int32_t Style = ParFmt.Style;
     if (Style == NotSet || Style < 0 || size_t(Style) >= ResolvedPar.size()) Style = 0;
     ParFmt.Style = Style;
-    if (size_t(Style) < ResolvedPar.size()) {
-        MergeParFormat(ParFmt, ResolvedPar[size_t(Style)]);
-        MergeLevel(ResolvedPar[size_t(Style)]);
+    const TParFormat* StyleFormat =
+        size_t(Style) < ResolvedPar.size() ? &ResolvedPar[size_t(Style)] : nullptr;
+    // Numbering of the paragraph's own (a list, a level, or numId 0 for none) takes what it
+    // leaves unsaid from the style's numbering; the level's indents come before the style's.
+    if (IsSet(ParFmt.List) || IsSet(ParFmt.ListLevel)) {
+        TParFormat Numbering = ParFmt;
+        if (StyleFormat) {
+            if (!IsSet(Numbering.List)) Numbering.List = StyleFormat->List;
+            if (!IsSet(Numbering.ListLevel)) Numbering.ListLevel = StyleFormat->ListLevel;
+        }
+        if (!IsSet(Numbering.ListLevel)) Numbering.ListLevel = 0;
+        ParFmt.List = Numbering.List;
+        ParFmt.ListLevel = Numbering.ListLevel;
+        MergeLevel(Numbering);
+        if (StyleFormat) MergeParFormat(ParFmt, *StyleFormat);
+    } else if (StyleFormat) {
+        MergeParFormat(ParFmt, *StyleFormat);
+        MergeLevel(*StyleFormat);
     }
     MergeParFormat(ParFmt, DefaultPar);
     DropClearTabs(ParFmt);

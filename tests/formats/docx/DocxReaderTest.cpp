@@ -693,6 +693,61 @@ TEST_F(DocxReaderTest, ListsAndLevels) {
     EXPECT_FALSE(Doc->Par(1).ParFormat.HasList());
 }
 
+// List labels as numbering gives them: a num's start override starts its list anew, numId 0
+// takes the style's list off the paragraph, a paragraph's own level under its style's list.
+TEST_F(DocxReaderTest, ListLabelsWithOverrides) {
+    std::string Levels;
+    const char* Texts[] = {"%1.", "%1.%2.", "%1.%2.%3."};
+    for (int L = 0; L < 3; ++L)
+        Levels += "<w:lvl w:ilvl=\"" + std::to_string(L) +
+                  "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"" +
+                  Texts[L] + "\"/><w:suff w:val=\"space\"/></w:lvl>";
+    const auto Num = [](int Id, int Level) {
+        return "<w:numPr><w:ilvl w:val=\"" + std::to_string(Level) + "\"/><w:numId w:val=\"" +
+               std::to_string(Id) + "\"/></w:numPr>";
+    };
+    std::string Body;
+    for (const char* T : {"a1", "a2", "a3"})
+        Body += WPar(WRun(T), Num(1, 0));
+    Body += WPar(WRun("plain"));
+    for (const char* T : {"b1", "b2"})
+        Body += WPar(WRun(T), Num(2, 0));
+    Body += WPar(WRun("b2.1"), Num(2, 1));
+    Body += WPar(WRun("b2.1.1"), Num(2, 2));
+    // The style's list at the style's level; a level of the paragraph's own; no list.
+    Body += WPar(WRun("styled"), "<w:pStyle w:val=\"Listed\"/>");
+    Body += WPar(WRun("styled deeper"), "<w:pStyle w:val=\"Listed\"/><w:numPr><w:ilvl w:val=\"2\"/></w:numPr>");
+    Body += WPar(WRun("no list"), "<w:pStyle w:val=\"Listed\"/>" + Num(0, 0));
+    Body += WPar(WRun("c4"), Num(3, 0));
+    TPackage P;
+    P.Body(Body).Part(
+        "word/styles.xml", "officedocument.wordprocessingml.styles+xml",
+        std::string("<w:styles ") + WNs +
+            "><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+            "w:val=\"Normal\"/></w:style><w:style w:type=\"paragraph\" w:styleId=\"Listed\">"
+            "<w:name w:val=\"Listed\"/><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"2\"/>"
+            "</w:numPr></w:pPr></w:style></w:styles>");
+    P.Part("word/numbering.xml", "officedocument.wordprocessingml.numbering+xml",
+           std::string("<w:numbering ") + WNs + "><w:abstractNum w:abstractNumId=\"0\">" + Levels +
+               "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+               "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+               "<w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+               "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+               "<w:startOverride w:val=\"4\"/></w:lvlOverride></w:num></w:numbering>");
+    auto Doc = LoadPackage(P);
+    ASSERT_NE(Doc, nullptr);
+    Doc->UpdateListNumbers();
+    std::vector<std::string> Labels;
+    for (int32_t I = 0; I < Doc->StoryCounts[stBody]; ++I) {
+        WideString Label;
+        Doc->Par(I).GetListLabelText(Label);
+        Labels.push_back(platform::WideToUtf8(Label) + Collapse(ParagraphText(Doc->Par(I))));
+    }
+    EXPECT_EQ(Labels, (std::vector<std::string>{
+                          "1. a1", "2. a2", "3. a3", "plain", "1. b1", "2. b2", "2.1. b2.1",
+                          "2.1.1. b2.1.1", "2.2. styled", "2.2.1. styled deeper", "no list", "4. c4"}));
+}
+
 // Settings: the default tab stop is clamped; properties and the caret position are read.
 TEST_F(DocxReaderTest, SettingsAndProperties) {
     for (const auto& [Value, Expected] : std::vector<std::pair<std::string, int32_t>>{
