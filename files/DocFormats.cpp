@@ -116,6 +116,20 @@ bool ProbeWordDocument(TDocLoadState& State) {
     return true;
 }
 
+bool IsEncryptedOfficePackage(const TDocLoadState& State) {
+    if (!platform::IsCompoundFileSignature(FirstBlock(State)) || State.ReadFileName.empty())
+        return false;
+    const std::unique_ptr<platform::TCompoundFile> Storage =
+        platform::TCompoundFile::OpenFile(State.ReadFileName);
+    return Storage && Storage->OpenStream(u"EncryptedPackage") &&
+           !Storage->OpenStream(u"WordDocument");
+}
+
+std::string EncryptedWordDocumentMessage(const std::string& FileName) {
+    return "Document \"" + FileName +
+           "\" cannot be opened because Mervolin does not support MS Word encrypted documents";
+}
+
 void ReleaseWordProbe(TDocLoadState& State) {
     State.WordStream.reset();
     State.WordStorage.reset();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "files/LoadState.h"
@@ -38,6 +39,13 @@ int32_t DetectFormat(TDocLoadState& State);
 // ends in the extension of a binary document format (".doc", ".docx", ".odt", ".cod"),
 // content that is no text. The extension only ever refuses, it never picks a reader.
 bool IsDamagedOrUnknownDocument(const TDocLoadState& State, std::string_view FileName);
+
+// Whether the file is an Office document encrypted with a password: a compound file that
+// holds an "EncryptedPackage" stream (the encrypted package of a DOCX file, for one) and no
+// Word document stream.
+bool IsEncryptedOfficePackage(const TDocLoadState& State);
+// The information shown when a Word document (DOC or DOCX) encrypted with a password is opened.
+std::string EncryptedWordDocumentMessage(const std::string& FileName);
 
 // The container probes. The Word 97 probe remembers its answer; on a match the compound
 // file, its "WordDocument" stream and the stream's first 1,536 bytes stay in the state.

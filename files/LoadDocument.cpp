@@ -84,6 +84,13 @@ void AbandonFileLoad(TDocLoadState& State, bool EndProgress) {
     if (EndProgress && !DocFiles(*State.Doc).NoProgress) ProgressReport().EndProgress(false);
 }
 
+// An Office document encrypted with a password is refused as such, not as damaged: -1.
+int32_t RefuseEncryptedPackage(TDocLoadState& State, const std::string& Name) {
+    if (!DocFiles(*State.Doc).RefuseSilently)
+        ShowInfoMsg(EncryptedWordDocumentMessage(Name));
+    return -1;
+}
+
 // The decision after the first block was read: the format to read, or -1 (refused).
 int32_t DecideFormat(TDocLoadState& State) {
     TDocFiles& Files = DocFiles(*State.Doc);
@@ -92,6 +99,7 @@ int32_t DecideFormat(TDocLoadState& State) {
     if (Format >= dfmtDetect) {
         Format = DetectFormat(State);
     } else if (Format >= 0 && !ProbeFormat(Format, State)) {
+        if (IsEncryptedOfficePackage(State)) return RefuseEncryptedPackage(State, Name);
         if (Files.RefuseSilently) return -1;
         const std::string Q =
             FillPattern("File \"%s\" is not a valid file in format \"%s\". Attempt "
@@ -102,8 +110,10 @@ int32_t DecideFormat(TDocLoadState& State) {
     } else if (Format < 0) {
         Format = DetectFormat(State);
     }
-    // Detection found no format, but the content is that of a damaged or unknown document:
-    // told so, and nothing is read (text was not asked for).
+    // Detection found no format, but the content is that of an encrypted Office document, or
+    // of a damaged or unknown one: told so, and nothing is read (text was not asked for).
+    if (Format >= dfmtText && State.Options->Format != dfmtText && IsEncryptedOfficePackage(State))
+        return RefuseEncryptedPackage(State, Name);
     if (Format >= dfmtText && State.Options->Format != dfmtText &&
         IsDamagedOrUnknownDocument(State, Name)) {
         if (!Files.RefuseSilently)

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
@@ -157,6 +160,83 @@ bool UnpackEntry(const TDocxReader& R, const std::string& File, std::vector<uint
 // not list the part or it is empty; a listed part that cannot be unpacked or parsed, or that
 // breaks a limit, ends the read. The part is parsed from memory: nothing but pictures is
 // written to the load's folder.
+// Namespaces the reader knows, with the prefix by which it looks their names up.
+struct TKnownNamespace {
+    std::string_view Uri;
+    std::string_view Prefix;
+};
+constexpr TKnownNamespace KnownNamespaces[] = {
+    {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "w"},
+    {"http://purl.oclc.org/ooxml/wordprocessingml/main", "w"},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"},
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships", "r"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing", "wp"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/main", "a"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/picture", "pic"},
+    {"urn:schemas-microsoft-com:vml", "v"},
+    {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"},
+};
+
+// The file's prefixes in scope ("" for the default namespace) with the reader's prefix for
+// each; a prefix bound to a namespace the reader does not know maps to itself.
+using TPrefixMap = std::vector<std::pair<std::string, std::string>>;
+
+const std::string* MappedPrefix(const TPrefixMap& Map, std::string_view Prefix) {
+    for (auto It = Map.rbegin(); It != Map.rend(); ++It)
+        if (It->first == Prefix) return &It->second;
+    return nullptr;
+}
+
+// The qualified name with the reader's prefix for the file's prefix; unchanged when they are
+// the same or the prefix is not mapped. Attributes without a prefix are in no namespace.
+void RenameQualified(std::string& Name, const TPrefixMap& Map, bool Attribute) {
+    const size_t Colon = Name.find(':');
+    if (Colon == std::string::npos && Attribute) return;
+    const std::string_view Prefix =
+        Colon == std::string::npos ? std::string_view() : std::string_view(Name).substr(0, Colon);
+    const std::string* Usual = MappedPrefix(Map, Prefix);
+    if (!Usual || *Usual == Prefix) return;
+    const std::string Local = Colon == std::string::npos ? Name : Name.substr(Colon + 1);
+    Name = Usual->empty() ? Local : *Usual + ":" + Local;
+}
+
+// Elements and attributes the file names with another prefix (or as the default namespace)
+// for a namespace the reader knows take the reader's prefix: the reader finds names by their
+// prefix, the file's meaning is in the namespace.
+void NormalizePrefixes(TXML& E, const TPrefixMap& Outer) {
+    if (E.IsComment) return;
+    TXMLContext* Ctx = E.Context;
+    TPrefixMap Own;
+    const TPrefixMap* Map = &Outer;
+    if (Ctx && E.FirstAttr >= 0) {
+        for (int32_t I = E.FirstAttr; I <= E.LastAttr && size_t(I) < Ctx->AttrNames.size(); ++I) {
+            const std::string& A = Ctx->AttrNames[size_t(I)];
+            if (A != "xmlns" && A.rfind("xmlns:", 0) != 0) continue;
+            const std::string Uri = platform::WideToUtf8(Ctx->AttrValues[size_t(I)]);
+            std::string Prefix = A.size() > 5 ? A.substr(6) : std::string();
+            std::string Usual = Prefix;
+            for (const TKnownNamespace& K : KnownNamespaces)
+                if (K.Uri == Uri) Usual = std::string(K.Prefix);
+            if (Map == &Outer) {
+                Own = Outer;
+                Map = &Own;
+            }
+            Own.emplace_back(std::move(Prefix), std::move(Usual));
+        }
+    }
+    if (!Map->empty()) {
+        RenameQualified(E.Name, *Map, false);
+        if (Ctx && E.FirstAttr >= 0)
+            for (int32_t I = E.FirstAttr; I <= E.LastAttr && size_t(I) < Ctx->AttrNames.size();
+                 ++I) {
+                std::string& A = Ctx->AttrNames[size_t(I)];
+                if (A != "xmlns" && A.rfind("xmlns:", 0) != 0) RenameQualified(A, *Map, true);
+            }
+    }
+    for (const auto& C : E.Children())
+        NormalizePrefixes(*C, *Map);
+}
+
 TXML& LoadPart(TDocxReader& R, const std::string& File) {
     if (File.empty()) return EmptyXML();
     for (const auto& T : R.Trees)
@@ -166,6 +246,7 @@ TXML& LoadPart(TDocxReader& R, const std::string& File) {
     std::unique_ptr<TXML> Root = ParseXML(
         R.Ctx, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
     if (R.Ctx.LimitBroken || !Root) throw EDocxRead("bad markup");
+    NormalizePrefixes(*Root, {});
     Root->FileName = File;
     R.Trees.push_back(std::move(Root));
     return *R.Trees.back();
@@ -191,10 +272,55 @@ std::string PackagePathOf(const TDocxReader& R, const TXML& Part) {
 
 } // namespace
 
+namespace {
+
+std::string LowerAscii(std::string S) {
+    for (char& C : S)
+        if (C >= 'A' && C <= 'Z') C = char(C + 32);
+    return S;
+}
+
+// The part whose type only a Default of the content types gives (by its extension): the
+// first target of the package's relationships, then of the main part's, that has that
+// extension and no Override of its own. Empty when there is none.
+std::string PartOfDefaultType(TDocxReader& R, const std::u16string& Type) {
+    const TXML& Default = R.Types->FindChildByAttr("Default", "ContentType", Type);
+    if (&Default == &EmptyXML()) return {};
+    const std::string Extension = "." + LowerAscii(DocxAttrUtf8(Default, "Extension"));
+    if (Extension.size() < 2) return {};
+    const TXML& PackageRels = LoadPart(R, ResolvePackageName(R.Folder, "_rels/.rels"));
+    const std::pair<const TXML*, std::string> Sources[] = {
+        {&PackageRels, std::string()},
+        {R.MainPart ? R.MainPart->Rels : nullptr,
+         R.MainPart ? PartFolder(PackagePathOf(R, *R.MainPart)) : std::string()}};
+    for (const auto& [Rels, Folder] : Sources) {
+        if (!Rels) continue;
+        for (const auto& Rel : Rels->Children()) {
+            if (Rel->Name != "Relationship" || DocxAttrUtf8(*Rel, "TargetMode") == "External")
+                continue;
+            std::string Path;
+            if (!NormalizePackageName(DocxAttrUtf8(*Rel, "Target"), Folder,
+                                      TPackageNameKind::PartName, Path) ||
+                Path.size() <= Extension.size() ||
+                LowerAscii(Path.substr(Path.size() - Extension.size())) != Extension)
+                continue;
+            const TXML& Own = R.Types->FindChildByAttr("Override", "PartName",
+                                                       platform::Utf8ToWide("/" + Path));
+            if (&Own == &EmptyXML()) return Path;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 TXML& TDocxReader::OpenPartByType(std::string_view Suffix, std::string_view Prefix) {
     std::u16string Type = platform::Utf8ToWide(std::string(Prefix) + std::string(Suffix));
     const TXML& Override = Types->FindChildByAttr("Override", "ContentType", Type);
-    if (&Override == &EmptyXML()) return EmptyXML();
+    if (&Override == &EmptyXML()) {
+        const std::string Path = PartOfDefaultType(*this, Type);
+        return Path.empty() ? EmptyXML() : LoadPartWithRels(*this, Path);
+    }
     std::string Path;
     if (!NormalizePackageName(DocxAttrUtf8(Override, "PartName"), {}, TPackageNameKind::PartName,
                               Path))

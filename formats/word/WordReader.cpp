@@ -13,6 +13,7 @@
 #include "document/Sections.h"
 #include "document/Services.h"
 #include "files/DocFiles.h"
+#include "files/DocFormats.h"
 #include "files/LoadState.h"
 #include "files/ReaderRoutines.h"
 #include "files/ReaderText.h"
@@ -1274,9 +1275,7 @@ bool ReadWord97(TDocLoadState& State) {
         if (!ReadStream(*Storage, u"WordDocument", R.WordDoc)) return Fail();
         if (!word::IsWordFibHeader(R.WordDoc) || !word::DecodeFib(R.WordDoc, R.Fib)) return Fail();
         if (R.Fib.Encrypted()) {
-            ShowInfoMsg("Document \"" + Name +
-                        "\" cannot be opened because Mervolin does not support MS Word "
-                        "encrypted documents");
+            ShowInfoMsg(EncryptedWordDocumentMessage(Name));
             return false;
         }
         if (R.Fib.Word97()) {

@@ -31,6 +31,7 @@
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
 #include "platform/base/Encoding.h"
+#include "platform/ole/CompoundFileWriter.h"
 #include "tests/document/Fakes.h"
 #include "tests/files/ReaderTestSupport.h"
 #include "tests/support/Messages.h"
@@ -864,6 +865,88 @@ TEST_F(DocxReaderTest, NoDocumentWithoutMessage) {
         EXPECT_FALSE(ReadDocx(Reading.State));
         EXPECT_TRUE(Messages.Errors.empty());
         EXPECT_EQ(Reading.Doc.ParCount(), 1);
+    }
+}
+
+// Valid packages other programs write: the main part typed only by a Default (found through
+// the package's relationships), the WordprocessingML namespace under another prefix or as the
+// default namespace (read by namespace).
+TEST_F(DocxReaderTest, MainPartByDefaultTypeAndNamesByNamespace) {
+    const std::string MainType = "application/vnd.openxmlformats-officedocument."
+                                 "wordprocessingml.document.main+xml";
+    const std::string RootRels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+    const std::string Ns = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    struct TCase {
+        const char* Name;
+        std::string Types;
+        std::string Main;
+    };
+    const TCase Cases[] = {
+        {"Default type",
+         "<Types><Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-"
+         "package.relationships+xml\"/><Default Extension=\"XML\" ContentType=\"" +
+             MainType + "\"/></Types>",
+         std::string("<w:document ") + WNs + "><w:body>" + WPar(WRun("one"), "<w:jc w:val=\"center\"/>") +
+             WPar(WRun("two", "<w:b/>")) + "</w:body></w:document>"},
+        {"other prefix",
+         "<Types><Override PartName=\"/word/document.xml\" ContentType=\"" + MainType +
+             "\"/></Types>",
+         "<ns0:document xmlns:ns0=\"" + Ns + "\"><ns0:body><ns0:p><ns0:pPr><ns0:jc ns0:val=\"center\"/>"
+         "</ns0:pPr><ns0:r><ns0:t>one</ns0:t></ns0:r></ns0:p><ns0:p><ns0:r><ns0:rPr><ns0:b/>"
+         "</ns0:rPr><ns0:t>two</ns0:t></ns0:r></ns0:p></ns0:body></ns0:document>"},
+        {"default namespace",
+         "<Types><Override PartName=\"/word/document.xml\" ContentType=\"" + MainType +
+             "\"/></Types>",
+         "<document xmlns=\"" + Ns + "\" xmlns:x=\"" + Ns + "\"><body><p><pPr><jc x:val=\"center\"/>"
+         "</pPr><r><t>one</t></r></p><p><r><rPr><b/></rPr><t>two</t></r></p></body></document>"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Messages.Clear();
+        test::WriteFileBytes(Dir / "ns.docx",
+                             test::RawZip({{"[Content_Types].xml", C.Types, true},
+                                           {"_rels/.rels", RootRels, true},
+                                           {"word/document.xml", C.Main, true}}));
+        auto Doc = Load(Dir / "ns.docx");
+        ASSERT_NE(Doc, nullptr);
+        EXPECT_EQ(BodyTexts(*Doc), (std::vector<std::string>{"one", "two"}));
+        EXPECT_EQ(Doc->Par(0).ParFormat.Alignment, 1);
+        EXPECT_EQ(FormatAt(*Doc, 1, 0).Bold, 1);
+        EXPECT_TRUE(Messages.Errors.empty());
+    }
+}
+
+// A DOCX file encrypted with a password (a compound file holding the encrypted package) is
+// refused as encrypted, not as damaged, and nothing is loaded.
+TEST_F(DocxReaderTest, EncryptedPackageIsCalledEncrypted) {
+    platform::TCompoundFileWriter W;
+    const uint8_t Info[] = {4, 0, 4, 0, 0x40, 0, 0, 0};
+    W.CreateStream(u"EncryptionInfo")->Write(Info, sizeof Info);
+    const std::vector<uint8_t> Package(4096, 0x5A);
+    W.CreateStream(u"EncryptedPackage")->Write(Package);
+    const std::vector<uint8_t> Bytes = W.CommitToBytes();
+    ASSERT_FALSE(Bytes.empty());
+    const fs::path File = Dir / "locked.docx";
+    test::WriteFileBytes(File, std::string(Bytes.begin(), Bytes.end()));
+    for (const int32_t Format : {int32_t(dfmtDetect), int32_t(dfmtDocx)}) {
+        Messages.Clear();
+        TDoc Doc(true);
+        DocFiles(Doc).NoQuestions = true;
+        TDocOpeningOptions O;
+        O.FileName = File.string();
+        O.Format = Format;
+        EXPECT_FALSE(LoadDocument(Doc, O));
+        EXPECT_TRUE(Messages.Errors.empty()) << Messages.Errors[0];
+        ASSERT_EQ(Messages.Infos.size(), 1u) << Format;
+        EXPECT_EQ(Messages.Infos[0], "Document \"" + File.string() +
+                                         "\" cannot be opened because Mervolin does not "
+                                         "support MS Word encrypted documents");
+        EXPECT_TRUE(Messages.Questions.empty());
+        EXPECT_EQ(Doc.ParCount(), 1);
+        EXPECT_EQ(Doc.Par(0).Chars.Size, 0);
     }
 }
 
