@@ -1225,6 +1225,9 @@ void TWordReader::Read() {
         Doc.Paragraphs[I]->TextChanged();
     }
     State.ListTableRead = W97 && !Doc.Lists.empty();
+    // Each paragraph started from its style's formats and took its own list settings over
+    // them (a list override of 0 for none).
+    State.ParagraphListsFinal = true;
 }
 
 } // namespace word

@@ -97,7 +97,8 @@ std::vector<uint8_t> TWordWriter::ParProps(const TParFormat& F, bool ForStyle, i
     std::vector<uint8_t> L;
     if (IsSet(F.Style)) PutU16(L, StyleNumberOf(F.Style));
     if (IsSet(F.ListLevel)) Code8(L, 0x260A, uint8_t(std::clamp(F.ListLevel, 0, 8)));
-    if (IsSet(F.List) && F.HasList()) Code16(L, 0x460B, ListNumberOf(F.GetList()));
+    // List 0 is written too: a paragraph of a list style that is in no list says so.
+    if (IsSet(F.List)) Code16(L, 0x460B, F.HasList() ? ListNumberOf(F.GetList()) : 0);
     if (IsSet(F.FirstIndent)) {
         Code16(L, 0x8411, F.FirstIndent);
         Code16(L, 0x8460, F.FirstIndent);
@@ -521,6 +522,12 @@ std::vector<uint8_t> TWordWriter::ParagraphProps(TPar& P) {
             if (F != pfStyle && IsSet(Level[F])) D[F] = Format[F];
         D.List = Format.List;
         D.ListLevel = Format.ListLevel;
+    } else if (BasePar.HasList()) {
+        // Out of its list style's list: readers take the style's level indents unless the
+        // paragraph gives its own.
+        D.List = Format.List;
+        D.FirstIndent = Format.FirstIndent;
+        D.LeftIndent = Format.LeftIndent;
     }
     D.Style = Format.Style;
     return ParProps(D, false, Format.Style, Format.TabTable);
