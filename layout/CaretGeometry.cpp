@@ -2,6 +2,7 @@
 // rectangle in the page view, its shape (and the block caret of overtype mode), visibility
 // tests, and scrolling the caret into view.
 #include <algorithm>
+#include <iterator>
 
 #include "document/Doc.h"
 #include "document/Sections.h"
@@ -174,6 +175,28 @@ bool TDocLayout::IsCaretVisible() const {
     GetCaretRect(R);
     const TRect V = VisibleRect();
     return R.Left < V.Right && V.Left < R.Right && R.Top < V.Bottom && V.Top < R.Bottom;
+}
+
+bool TDocLayout::CaretLineShown() const {
+    const TRect V = VisibleRect();
+    return CaretY >= V.Top && CaretY + CaretHeight <= V.Bottom && CaretX >= V.Left &&
+           CaretX < V.Right;
+}
+
+void TDocLayout::KeepCaretLineShown(bool WasShown) {
+    if (!WasShown || !Doc.Window() || Doc.Flag(dfNoWindowUpdates)) return;
+    UpdateCaretShape();
+    UpdateCaretPos();
+    if (CaretLineShown()) return;
+    const TRect V = VisibleRect();
+    TPoint Pt = ScrollPos;
+    const auto Row = std::upper_bound(RowTops.begin(), RowTops.end(), CaretY);
+    const bool WholePages = Doc.ViewMode != 1 && (FitMode == 3 || FitMode == 4);
+    if (WholePages && Row != RowTops.begin()) Pt.Y = *std::prev(Row) - 10;
+    if (!WholePages || CaretY < Pt.Y || CaretY + CaretHeight > Pt.Y + V.Height())
+        Pt.Y = CaretY - (V.Height() - CaretHeight) / 2;
+    if (CaretX < V.Left || CaretX >= V.Right) Pt.X = CaretX - V.Width() / 2;
+    SetScrollPos(Pt);
 }
 
 bool TDocLayout::IsRangeVisible(const TDocRange& Range) {

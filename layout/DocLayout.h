@@ -213,6 +213,12 @@ public:
     // The caret with 14 pixels of room left and right and 2 above and below.
     void GetCaretRect(TRect& R) const;
     bool IsCaretVisible() const;
+    // The caret's whole height and its x lie in the visible area.
+    bool CaretLineShown() const;
+    // After a change of how the document is looked at (zoom, view, preview, window size),
+    // when the caret's line was on screen before it: the caret is measured anew and the view
+    // scrolls so that its line is on screen again (whole-page zooms to the top of its row).
+    void KeepCaretLineShown(bool WasShown);
     bool IsRangeVisible(const TDocRange& Range);
     // The scroll position that brings R into view under Mode (0..6).
     void CalcScrollToRect(const TRect& R, int Mode, TPoint& Origin) const;

@@ -23,6 +23,7 @@ void TDocLayout::SetViewMode(uint8_t Mode) {
 void TDocLayout::SetPrintPreview(bool On) {
     if (uint8_t(On) == PrintPreview) return;
     TMainWindowRefresh& Shell = MainWindowRefresh();
+    const bool CaretWasShown = CaretLineShown();
     Shell.SetViewBusy(true);
     {
         TFlagScope StoreScroll(Doc, dfStoreScrollOnly);
@@ -59,6 +60,7 @@ void TDocLayout::SetPrintPreview(bool On) {
         } else {
             SetScrollPos(SavedScroll);
         }
+        KeepCaretLineShown(CaretWasShown);
         Shell.UpdateUI();
     }
     Shell.SetViewBusy(false);
@@ -132,6 +134,9 @@ void TDocLayout::SetZoomAnchored(int32_t Percent, const TZoomAnchor* Anchor) {
     TPoint AnchorAt100;
     const int32_t OldZoom = std::max(1, Zoom);
     const TRect View = Window ? Window->ViewRect() : TRect{};
+    // Whatever the zoom keeps in view (a point, the visible area, a page top), the caret's
+    // line stays on screen if it was.
+    const bool CaretWasShown = CaretLineShown();
     if (!Doc.Flag(dfNoWindowUpdates)) {
         BestPage = PageViewState().GetBestVisiblePage(Doc);
         PageViewState().GetPageRect(Doc, BestPage, PageRect);
@@ -192,6 +197,7 @@ void TDocLayout::SetZoomAnchored(int32_t Percent, const TZoomAnchor* Anchor) {
             PageViewState().CalcScrollToRect(Doc, Target, 0, NewPos);
         }
         SetScrollPos(NewPos);
+        KeepCaretLineShown(CaretWasShown);
     }
 
     // 6.

@@ -272,7 +272,53 @@ void TJourney::CheckOracles(const std::string& Step) {
     CheckFreshState(Step);
     CheckNothingLost(Step);
     CheckUserFoldersOnly(Step);
+    CheckPlaceKept(Step);
     CheckToolkitQuiet("step " + Step);
+}
+
+// The active document's window keeps the user's place: what changes only how the document
+// is looked at leaves the caret's line on screen.
+void TJourney::CheckPlaceKept(const std::string& Step) {
+    TDocDispatcher& List = GetDocDispatcher();
+    for (auto It = FPlaces.begin(); It != FPlaces.end();) {
+        const bool Open = std::any_of(List.Docs.begin(), List.Docs.end(),
+                                      [&](const auto& D) { return D.get() == It->first; });
+        It = Open ? std::next(It) : FPlaces.erase(It);
+    }
+    TDoc* D = GetActiveDoc();
+    TDocForm* F = D ? DocFormOf(*D) : nullptr;
+    if (!D || !F || !F->Visible() || test::ActiveModalForm()) return;
+    TDocLayout& L = DocLayout(*D);
+    const TRect V = L.VisibleRect();
+    TPlaceSeen Now;
+    Now.FileName = D->FileName;
+    Now.CaretPar = D->Caret.Par;
+    Now.CaretChar = D->Caret.Char;
+    Now.Selection = D->HasSelection();
+    std::ostringstream View;
+    View << int(D->ViewMode) << "/" << L.Zoom << "/" << int(L.FitMode) << "/"
+         << int(L.PrintPreview) << "/" << Main().FullScreen << "/" << V.Width() << "x"
+         << V.Height() << "/" << D;
+    Now.View = View.str();
+    Now.CaretLineShown = L.CaretY >= V.Top && L.CaretY + L.CaretHeight <= V.Bottom &&
+                         L.CaretX >= V.Left && L.CaretX < V.Right;
+    const auto Seen = FPlaces.find(D);
+    const bool SamePlace = Seen != FPlaces.end() && Seen->second.FileName == Now.FileName &&
+                           Seen->second.CaretPar == Now.CaretPar &&
+                           Seen->second.CaretChar == Now.CaretChar && !Seen->second.Selection &&
+                           !Now.Selection;
+    // Seen from another document's step: the active document changed too.
+    const bool Switched = FLastActive != D;
+    if (SamePlace && (Seen->second.View != Now.View || Switched) &&
+        Seen->second.CaretLineShown && !Now.CaretLineShown)
+        ADD_FAILURE() << "the user's place: the caret's line (paragraph " << Now.CaretPar
+                      << ", at " << L.CaretX << "," << L.CaretY << ", page "
+                      << D->Caret.Page + 1 << ") was on screen and is off it after the step \""
+                      << Step << "\" (view " << Seen->second.View << " -> " << Now.View
+                      << ", visible " << V.Left << "," << V.Top << " - " << V.Right << ","
+                      << V.Bottom << ")";
+    FPlaces[D] = Now;
+    FLastActive = D;
 }
 
 void TJourney::CheckUserFoldersOnly(const std::string& /*Step*/) {

@@ -9,6 +9,9 @@
 //   status-bar text equal a fresh computation;
 // - nothing lost: while the journey holds something copied or cut, Paste is available;
 // - scroll bars: every scroll bar a document window shows is seen as the bar draws itself;
+// - the user's place: after a step that changes the view, the zoom, full screen, print
+//   preview, the window's size or the active document (and not the caret), the caret's line
+//   is on screen if it was when that document was last looked at;
 // - a quiet toolkit: the toolkit printed no warning during the step (JourneyMain records them);
 // - user folders only: nothing is written in the working folder or the program's data;
 // Dialogs that open during a step are answered by the step's scripted answers, after the
@@ -24,6 +27,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +127,7 @@ private:
     void CheckToolkitQuiet(const std::string& When);
     // The working folder stays empty and the program's data unchanged (WriteOracle.h).
     void CheckUserFoldersOnly(const std::string& Step);
+    void CheckPlaceKept(const std::string& Step);
     void ModalBegun(platform::TComponent* Dialog);
     void IdlePass();
     void CloseAllDocuments();
@@ -139,6 +144,16 @@ private:
     std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> FPendingCatch;
     bool FClipboardHeld = false;
     std::filesystem::path FDir;
+    // How each document was last seen at the end of a step (the place oracle).
+    struct TPlaceSeen {
+        std::string FileName;
+        int32_t CaretPar = 0, CaretChar = 0;
+        bool Selection = false;
+        std::string View; // view mode, zoom, preview, full screen, window size, active
+        bool CaretLineShown = false;
+    };
+    std::map<const TDoc*, TPlaceSeen> FPlaces;
+    const TDoc* FLastActive = nullptr;
 };
 
 // Dialog answers.
