@@ -33,6 +33,16 @@ int32_t IntAttr(const TXML& Node, std::string_view Name, int32_t Default) {
     return V.empty() || M.Unit != 0 ? Default : int32_t(std::clamp(M.Value, -1e6, 1e6));
 }
 
+// Whether a level's label shows nothing: no picture, and no character but the numbers of
+// levels that have none (an unnumbered outline level).
+bool LabelIsEmpty(const TAutoList& List, int32_t Level) {
+    const TListLevel& L = List.Levels[size_t(Level)];
+    if (L.PictureBullet) return false;
+    for (const char16_t C : L.LevelText)
+        if (C >= ListLevelCount || List.Levels[size_t(C)].NumberFormat != nfNone) return false;
+    return true;
+}
+
 } // namespace
 
 TDocPicture* TOdtReader::LoadPackagePicture(std::u16string_view Href) {
@@ -235,10 +245,17 @@ void TOdtReader::ReadOutlineStyle() {
     if (&Outline == &EmptyXML()) return;
     auto List = std::make_unique<TAutoList>();
     ReadListLevels(Outline, *List);
+    // Levels whose label is empty number nothing: their headings keep their own indents and
+    // are in no list (an outline style of no numbers at all adds no list).
+    bool Numbered = false;
+    for (int32_t L = 0; L < ListLevelCount; ++L)
+        Numbered = Numbered || !LabelIsEmpty(*List, L);
+    if (!Numbered) return;
     TStyleList& Sheet = *Doc.Styles;
     for (int32_t I = 0; I < int32_t(DocStyles.size()) && I < Sheet.Count(); ++I) {
         TOdtStyle& S = DocStyles[size_t(I)];
         if (S.OwnPar.OutlineLevel == NotSet || S.OutlineLevel == 9) continue;
+        if (LabelIsEmpty(*List, S.OutlineLevel)) continue;
         const TListLevel& Level = List->Levels[size_t(S.OutlineLevel)];
         S.Par.SetListHandle(List->Handle());
         S.Par.ListLevel = S.OutlineLevel;

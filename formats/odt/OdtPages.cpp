@@ -261,9 +261,12 @@ void TOdtReader::ReadSection(TXML& Element) {
     InSection = false;
     if (Body.size() == Before) return;
     TSection* S = Doc.Sections.back().get();
-    // The paragraph before the region ends the section before it.
+    // The paragraph before the region ends the section before it, which the region continues
+    // on the same page.
     if (Before >= 2 && !EndsSection(*Body[Before - 2])) {
         EndParagraphWithSectionBreak(*Body[Before - 2], *S);
+        S->Format.BreakKind =
+            int32_t((uint32_t(S->Format.BreakKind) & ~0xFFu) | uint32_t(sbContinuous));
         AppendSection(S, sbContinuous);
     }
     S = Doc.Sections.back().get();

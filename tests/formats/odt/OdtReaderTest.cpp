@@ -649,6 +649,9 @@ TEST_F(OdtReaderTest, SectionsFrameTheirParagraphs) {
     ASSERT_TRUE(Load(Doc, Bytes));
     EXPECT_EQ(BodyText(Doc), "a|b|c|d|");
     ASSERT_EQ(Doc.Sections.size(), 4u);
+    // The region continues the page of the text before it and the text after it continues
+    // the region's page: continuous breaks on both sides.
+    EXPECT_EQ(Doc.Sections[0]->Format.Kind(), sbContinuous);
     EXPECT_EQ(Doc.Sections[1]->Format.ColumnCount, 2);
     EXPECT_EQ(Doc.Sections[1]->Format.Kind(), sbContinuous);
     EXPECT_EQ(Doc.Sections[2]->Format.ColumnCount, 1); // the text after it: one column
@@ -781,6 +784,30 @@ TEST_F(OdtReaderTest, CorpusFileFeatures) {
         ASSERT_TRUE(LoadFile(Doc, P.string())) << C.Name;
         C.Check(Doc);
     }
+}
+
+// An outline style that numbers nothing (every level without a number or text) puts the
+// headings in no list: they stand at the margin in their heading styles.
+TEST_F(OdtReaderTest, UnnumberedOutlineLeavesHeadingsAtTheMargin) {
+    MV_REQUIRE_CORPUS(Odt, "misc/variations_variations_application_vnd.oasis.opendocument.text_"
+                           "lorem-ipsum.oo3.2.odt");
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadFile(Doc, Odt.string()));
+    int32_t Headings = 0;
+    for (int32_t P = 0; P < Doc.StoryCounts[stBody]; ++P) {
+        const TParFormat& F = Doc.Par(P).ParFormat;
+        if (!Doc.Styles->IsValidIndex(F.Style) || !(*Doc.Styles)[F.Style].IsHeading()) continue;
+        ++Headings;
+        SCOPED_TRACE((*Doc.Styles)[F.Style].Name);
+        EXPECT_FALSE(F.HasList());
+        EXPECT_LE(F.LeftIndent, 0);
+        EXPECT_LE(F.FirstIndent, 0);
+        WideString Label;
+        Doc.Par(P).GetListLabelText(Label);
+        EXPECT_TRUE(Label.empty());
+    }
+    EXPECT_GT(Headings, 0);
+    EXPECT_EQ((*Doc.Styles)[Doc.Par(0).ParFormat.Style].Name, "Heading 1");
 }
 
 // The lorem-ipsum document gives the same words as its RTF twin.
