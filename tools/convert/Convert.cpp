@@ -1,13 +1,14 @@
 // mv_convert FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] [--zoom=PERCENT]]
-//            [--pdf=FILE] [--write=FILE [--write-format=N] [--utf16]] [--password=TEXT]
+//            [--pdf=FILE] [--write=FILE [--write-format=N|NAME] [--utf16]] [--password=TEXT]
 // Loads a document of any format the program reads (the format found from its content) into
 // a windowless document, without starting the program (--format asks for one format code
 // instead: 0 RTF, 5 Windows Write, 6 plain text, ...), and writes what was read: its text
 // (UTF-8, one line per paragraph, every story in its order), statistics of what the document
 // holds, images of its pages, or a PDF of them. Tests and benchmarks drive it; so can anyone who
 // wants to see what the readers make of a file. --write saves the document read into FILE
-// in format code N (6, plain text, unless told; --utf16 writes UTF-16 text) and prints the
-// size written. --password opens an encrypted file and encrypts what --write writes in the
+// in format code N (6, plain text, unless told; --utf16 writes UTF-16 text), or in the format
+// a name gives ("rtf", "doc", "docx", "cod", "txt", and "html" or "epub", the web page and the
+// e-book the Save As Web Page and Save As eBook commands write), and prints the size written. --password opens an encrypted file and encrypts what --write writes in the
 // encrypted format (code 4); it is never printed.
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
@@ -24,6 +26,8 @@
 #include "files/Hooks.h"
 #include "files/LoadDocument.h"
 #include "files/SaveToFile.h"
+#include "files/WriterOutput.h"
+#include "formats/epub/Ebook.h"
 #include "foundation/CodePages.h"
 #include "foundation/Formats.h"
 #include "foundation/Styles.h"
@@ -72,7 +76,7 @@ private:
 int Usage(const char* Program) {
     std::fprintf(stderr,
                  "usage: %s FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] "
-                 "[--zoom=PERCENT]] [--pdf=FILE] [--write=FILE [--write-format=N] [--utf16]] "
+                 "[--zoom=PERCENT]] [--pdf=FILE] [--write=FILE [--write-format=N|NAME] [--utf16]] "
                  "[--password=TEXT]\n",
                  Program);
     return 2;
@@ -190,6 +194,36 @@ bool Render(TDoc& Doc, const TConvertArgs& Args) {
     return Ok;
 }
 
+// The write formats that are no document format codes: a web page and an e-book.
+constexpr int32_t WriteHtmlPage = 100;
+constexpr int32_t WriteEpub = 101;
+
+// A --write-format value: a format code, or its name.
+bool ParseWriteFormat(const std::string& Text, int32_t& Format) {
+    static const std::pair<const char*, int32_t> Names[] = {
+        {"rtf", dfmtRtf},       {"doc", dfmtWord97},        {"docx", dfmtDocx},
+        {"cod", dfmtEncrypted}, {"txt", dfmtText},          {"html", WriteHtmlPage},
+        {"epub", WriteEpub}};
+    for (const auto& [Name, Code] : Names)
+        if (Text == Name) {
+            Format = Code;
+            return true;
+        }
+    return ParseNumber(Text, 0, dfmtText, Format);
+}
+
+// Writes the e-book of the document with the metadata its properties give.
+bool SaveEpub(TDoc& Doc, const TConvertArgs& Args) {
+    try {
+        ExportEbook(Doc, Args.WriteFile, EbookMetaOfDocument(Doc, Args.WriteFile),
+                    EbookSettingsFromOptions());
+    } catch (const EEbookError& E) {
+        std::fprintf(stderr, "cannot write %s: %s\n", Args.WriteFile.c_str(), E.what());
+        return false;
+    }
+    return true;
+}
+
 // Saves the document as Args.WriteFile; the size written, or an error.
 bool Save(TDoc& Doc, const TConvertArgs& Args) {
     if (Args.WriteFormat == dfmtEncrypted) {
@@ -203,9 +237,15 @@ bool Save(TDoc& Doc, const TConvertArgs& Args) {
     TDocSavingOptions Options;
     Options.Format = Args.WriteFormat;
     Options.Flags = Args.Utf16 ? dsfUtf16 : 0;
+    if (Args.WriteFormat == WriteHtmlPage) {
+        // As the Save As Web Page command writes it.
+        Options.Format = dfmtText;
+        Options.Flags = dsfHtml | dsfCopy;
+    }
     Doc.GetMainTextRange(Options.Range);
     Doc.FileName = Args.WriteFile;
-    if (DocFiles(Doc).SaveToFile(Options) != 0) {
+    if (Args.WriteFormat == WriteEpub ? !SaveEpub(Doc, Args)
+                                      : DocFiles(Doc).SaveToFile(Options) != 0) {
         std::fprintf(stderr, "cannot write %s\n", Args.WriteFile.c_str());
         return false;
     }
@@ -241,8 +281,8 @@ int main(int argc, char** argv) {
                 return Usage(argv[0]);
             }
         } else if (Arg.rfind("--write-format=", 0) == 0) {
-            // The format codes a document is written in: 0 to 5, and 6 plain text.
-            if (!ParseNumber(Arg.substr(15), 0, dfmtText, Args.WriteFormat)) {
+            // The format codes a document is written in (0 to 5, and 6 plain text) or a name.
+            if (!ParseWriteFormat(Arg.substr(15), Args.WriteFormat)) {
                 std::fprintf(stderr, "unknown --write-format: %s\n", Arg.substr(15).c_str());
                 return Usage(argv[0]);
             }
