@@ -24,6 +24,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
+#include "platform/base/Encoding.h"
 #include "platform/ole/CompoundFile.h"
 
 namespace mv {
@@ -331,17 +332,34 @@ void TWordReader::ComposeRun() {
     }
     if (R[cfFont] == State.DefaultCharFormat.Font && FileDefaultFont >= 0)
         R[cfFont] = FileDefaultFont;
-    // Word 97 text in UTF-16 takes the font's variant for its code page.
-    if (W97 && FontManager && CurCodePage != 0) {
+    // Word 97 text in UTF-16 takes the font's variant for its code page. Characters of no
+    // code page (dashes and spaces that become special characters, others wide-character
+    // records) are kept as Unicode whatever the font's character set: their font stays as
+    // the file gives it, so that a file read and written again keeps its fonts.
+    if (W97 && FontManager && CurCodePage != 0 && CurCodePage != NoCodePageRun) {
         const TRegFont* F = FontManager->RegFont(R[cfFont]);
-        const int32_t Charset = CurCodePage == NoCodePageRun ? 1 : CodePageToCharset(CurCodePage);
+        const int32_t Charset = CodePageToCharset(CurCodePage);
         if (F && F->Charset != Charset && CharsetToCodePage(F->Charset) != CurCodePage &&
-            F->Charset != 2) {
+            F->Charset != 2 && !FontHoldsRun(F->Charset)) {
             const int32_t V = FontManager->GetCharsetVariant(F->FontId, Charset);
             if (V >= 0) R[cfFont] = V;
         }
     }
     Run = R;
+}
+
+bool TWordReader::FontHoldsRun(int32_t Charset) const {
+    // Characters that the font's own code page holds as the same bytes (spaces, digits and
+    // no-break spaces between Cyrillic words, in a Cyrillic font) keep the font: the file is
+    // read back as it was written.
+    if (HeldFrom >= HeldTo || HeldTo > PieceUnits.size() || HeldTo > PieceBytes.size())
+        return false;
+    const uint32_t Page = CharsetToCodePage(Charset);
+    if (Page == 0 || !platform::IsCodePageSupported(Page)) return false;
+    bool Default = false;
+    const AnsiString Held = platform::WideToMultiByte(
+        Page, PieceUnits.substr(HeldFrom, HeldTo - HeldFrom), '?', &Default);
+    return !Default && Held == PieceBytes.substr(HeldFrom, HeldTo - HeldFrom);
 }
 
 // ---- Stories -------------------------------------------------------------------------------
@@ -429,9 +447,27 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
     }
     size_t RunIndex = 0;
     CurCodePage = Wide ? (CodePages.empty() ? 0 : CodePages[0]) : 0;
+    // The piece's text for FontHoldsRun, and the stretch the next composed run covers: to
+    // the end of its code-page run or of its character entry, whichever comes first.
+    PieceUnits = Units;
+    PieceBytes = Bytes;
+    struct TPieceViewsGuard {
+        TWordReader& R;
+        ~TPieceViewsGuard() {
+            R.PieceUnits = {};
+            R.PieceBytes = {};
+        }
+    } PieceViewsGuard{*this};
+    const auto Covering = [&](uint32_t Pos) {
+        HeldFrom = Pos;
+        uint32_t To = RunIndex < RunEnds.size() ? uint32_t(RunEnds[RunIndex]) : Count;
+        if (ChpCache.Hi > Fc) To = std::min<uint32_t>(To, (ChpCache.Hi - Fc + Step - 1) / Step);
+        HeldTo = std::max(Pos, std::min(To, Count));
+    };
 
     LookupPar(Fc);
     LookupChp(Fc);
+    Covering(0);
     ComposeRun();
     WriteParFormat();
     WriteCharFormat(false);
@@ -440,6 +476,7 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
         while (RunIndex + 1 < RunEnds.size() && int32_t(P) >= RunEnds[RunIndex]) {
             ++RunIndex;
             CurCodePage = CodePages[RunIndex];
+            Covering(P);
             ComposeRun();
             WriteCharFormat(false);
         }
@@ -451,6 +488,7 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
                 Chpx = UnsetRun();
                 const TFkpEntry& E = ChpCache.Fkp.Entries[size_t(ChpCache.Entry)];
                 if (E.Present) ApplyCharList(Chpx, E.Bytes, false);
+                Covering(P);
                 ComposeRun();
                 WriteCharFormat(false);
             }
@@ -464,6 +502,7 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
                 std::binary_search(SedPlc.Positions.begin(), SedPlc.Positions.end(), Cp + 1);
             if (!SectionEnd) continue;
         }
+        const TPar* const ParBefore = State.CurPar;
         const bool NoPage = Wide && CodePages[RunIndex] == NoCodePageRun;
         if (NoPage && Run[rfSpecial] != 1) {
             if (std::any_of(Fields.begin(), Fields.end(), [](auto& L) { return L.InCode; }) ||
@@ -496,14 +535,18 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
             PutRecord(rcFieldEnd, int32_t(OpenRef->Handle()));
             OpenRef = nullptr;
         }
-        // A paragraph end takes the next paragraph's properties from the next character.
-        if ((B == 13 || B == 7) && Run[rfSpecial] != 1 && P + 1 < Count &&
-            State.CurPar->Text.Size == 0) {
+        // A paragraph end takes the next paragraph's properties from the next character; so
+        // does a section break, which ends its paragraph too (its new paragraph already has
+        // the run's format written).
+        const bool SectionEnded = B == 12 && State.CurPar != ParBefore;
+        if ((B == 13 || B == 7 || SectionEnded) && Run[rfSpecial] != 1 && P + 1 < Count &&
+            (SectionEnded || State.CurPar->Text.Size == 0)) {
             LookupPar(CharFc + Step);
             LookupChp(CharFc + Step);
+            Covering(P + 1);
             ComposeRun();
             WriteParFormat();
-            WriteCharFormat(true);
+            WriteCharFormat(!SectionEnded);
         }
     }
     Flush();
@@ -1070,6 +1113,8 @@ void TWordReader::ReadDocSettings() {
     Layout.FitMode = uint8_t(ZoomKindToFitMode(Dop.ZoomKind));
     if (Dop.Created) Doc.Created = WordDateToDateTime(Dop.Created);
     if (Dop.Revised) Doc.Changed = WordDateToDateTime(Dop.Revised);
+    // The last printing too, which the writer keeps in the same block.
+    if (Dop.Printed) Doc.Printed = WordDateToDateTime(Dop.Printed);
     Doc.HyphenationSettings = {(Dop.AutoHyphenation ? TDoc::HyphAutomatic : 0) |
                                    (Dop.HyphenateCaps ? TDoc::HyphCapitals : 0),
                                Dop.HyphenationZone, Dop.ConsecutiveHyphens};
@@ -1268,7 +1313,7 @@ bool ReadWord97(TDocLoadState& State) {
     }
     const int32_t OldTab = Doc.DefaultTab, OldLanguage = Doc.DefaultLanguage;
     const auto OldHyphenation = Doc.HyphenationSettings;
-    const TDateTime OldCreated = Doc.Created, OldChanged = Doc.Changed;
+    const TDateTime OldCreated = Doc.Created, OldChanged = Doc.Changed, OldPrinted = Doc.Printed;
     const int32_t OldZoom = DocLayout(Doc).Zoom;
     const uint8_t OldFit = DocLayout(Doc).FitMode;
     TSection OldFirst(&Doc);
@@ -1312,6 +1357,7 @@ bool ReadWord97(TDocLoadState& State) {
     Doc.HyphenationSettings = OldHyphenation;
     Doc.Created = OldCreated;
     Doc.Changed = OldChanged;
+    Doc.Printed = OldPrinted;
     DocLayout(Doc).Zoom = OldZoom;
     DocLayout(Doc).FitMode = OldFit;
     if (!Doc.Sections.empty()) Doc.Sections.front()->AssignFormat(OldFirst);

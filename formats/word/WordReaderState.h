@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/word/WordDocStructures.h"
@@ -147,6 +149,13 @@ public:
     std::vector<uint8_t> PieceExtra; // the piece's property list
     bool ApplyingExtra = false;
     uint32_t CurCodePage = 0; // code page of the current run of UTF-16 text (0 none)
+    // The text of the piece being read (as UTF-16 and as the 8-bit bytes of its code-page
+    // runs) and the stretch of it the run being composed covers.
+    std::u16string_view PieceUnits;
+    std::string_view PieceBytes;
+    uint32_t HeldFrom = 0, HeldTo = 0;
+    // Whether the character set's code page holds that stretch as the same bytes.
+    bool FontHoldsRun(int32_t Charset) const;
     std::string Pending;      // plain bytes not yet appended
     int32_t Sections = 0;
 

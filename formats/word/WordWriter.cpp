@@ -46,10 +46,13 @@ std::vector<int32_t> TabPositions(int32_t Table) {
             Out.push_back(TabPosition(Tab));
     return Out;
 }
+// The stops of a table that the file can hold: a stop that clears an inherited one (kind 5)
+// is no stop of its own; the inherited stop it clears is deleted by the tab changes.
 std::vector<TTabStop> TabStops(int32_t Table) {
     std::vector<TTabStop> Out;
     if (const TTabTable* T = TabManager && IsSet(Table) ? TabManager->GetTable(Table) : nullptr)
-        Out.assign(T->Tabs.begin(), T->Tabs.end());
+        for (TTabStop Tab : T->Tabs)
+            if (TabKind(Tab) != 5) Out.push_back(Tab);
     return Out;
 }
 uint8_t TabDescriptor(TTabStop Tab) {
@@ -92,8 +95,27 @@ std::vector<uint8_t> TWordWriter::CharProps(const TCharFormat& F) const {
     return L;
 }
 
-std::vector<uint8_t> TWordWriter::ParProps(const TParFormat& F, bool ForStyle, int32_t StyleIndex,
-                                           int32_t OwnTabTable) const {
+std::vector<uint8_t> TWordWriter::ParProps(const TParFormat& Given, bool ForStyle,
+                                           int32_t StyleIndex, int32_t OwnTabTable) const {
+    // A paragraph or style that names its list takes every field the list's level sets
+    // when it is read; fields equal to the level's are left to it, so that a file read and
+    // written again keeps its bytes.
+    TParFormat F = Given;
+    if (IsSet(F.List) && F.HasList())
+        if (const TAutoList* List = F.GetList()) {
+            const TParFormat& Level = List->LevelOf(IsSet(F.ListLevel) ? F.ListLevel : 0).ParFormat;
+            for (int I = 0; I < ParFormatFieldCount; ++I) {
+                if (I == pfStyle || I == pfTabTable || I == pfList || I == pfListLevel ||
+                    I == pfLineSpacing || I == pfLineSpacingRule)
+                    continue;
+                if (IsSet(F[I]) && F[I] == Level[I]) F[I] = NotSet;
+            }
+            if (IsSet(F.LineSpacing) && F.LineSpacing == Level.LineSpacing &&
+                (IsSet(F.LineSpacingRule) ? F.LineSpacingRule : 1) == Level.LineSpacingRule) {
+                F.LineSpacing = NotSet;
+                F.LineSpacingRule = NotSet;
+            }
+        }
     std::vector<uint8_t> L;
     if (IsSet(F.Style)) PutU16(L, StyleNumberOf(F.Style));
     if (IsSet(F.ListLevel)) Code8(L, 0x260A, uint8_t(std::clamp(F.ListLevel, 0, 8)));
@@ -154,6 +176,8 @@ std::vector<uint8_t> TWordWriter::ParProps(const TParFormat& F, bool ForStyle, i
                         Deleted.push_back(P);
             }
             Added = TabStops(F.TabTable);
+            // Nothing to delete or add says nothing.
+            WriteTabs = !Deleted.empty() || !Added.empty();
         }
     } else {
         TParFormat Resolved = DefaultParFormat;
@@ -268,8 +292,27 @@ bool TWordWriter::DecideUnicode() const {
 // ---- Runs and pages --------------------------------------------------------------------------
 
 void TWordWriter::AddChpx(uint32_t EndFc, const std::vector<uint8_t>& Props) {
+    // A run whose written properties equal those of the run before it continues that run:
+    // formats that differ only in what the file does not keep make one run, as they do
+    // when the file is read back and saved again.
+    if (PendingChpx && PendingChpxProps == Props) {
+        PendingChpxEnd = EndFc;
+        return;
+    }
+    FlushChpx();
+    PendingChpx = true;
+    PendingChpxStart = RunStart;
+    PendingChpxEnd = EndFc;
+    PendingChpxProps = Props;
+}
+
+void TWordWriter::FlushChpx() {
+    if (!PendingChpx) return;
+    PendingChpx = false;
+    const uint32_t EndFc = PendingChpxEnd;
+    const std::vector<uint8_t>& Props = PendingChpxProps;
     const TFkpEntry Entry{!Props.empty(), Props};
-    if (!ChpPage) ChpPage.emplace(TFkpKind::Chpx, RunStart);
+    if (!ChpPage) ChpPage.emplace(TFkpKind::Chpx, PendingChpxStart);
     if (ChpPage->TryAdd(EndFc, Entry)) return;
     const uint32_t First = ChpPage->LastFc();
     ChpPages.push_back(ChpPage->Page());
@@ -687,6 +730,7 @@ void TWordWriter::SetTable(TFibTable T, const std::vector<uint8_t>& Bytes) {
 }
 
 void TWordWriter::WriteFkpPages() {
+    FlushChpx();
     if (ChpPage) ChpPages.push_back(ChpPage->Page());
     if (PapPage) PapPages.push_back(PapPage->Page());
     // The line-number page: one run over the whole text.

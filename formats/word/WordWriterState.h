@@ -112,6 +112,10 @@ private:
     // FKPs.
     std::optional<TFkpBuilder> ChpPage, PapPage;
     std::vector<std::array<uint8_t, FkpPageSize>> ChpPages, PapPages;
+    // The last run, held back until the next one shows whether it goes on.
+    bool PendingChpx = false;
+    uint32_t PendingChpxStart = 0, PendingChpxEnd = 0;
+    std::vector<uint8_t> PendingChpxProps;
     std::map<std::vector<uint8_t>, uint32_t> LargePapx;
 
     // Fields, bookmarks, notes, sections.
@@ -148,6 +152,8 @@ private:
     void CloseRun();
     void SpecialRun(char16_t C, const std::vector<uint8_t>& Extra = {});
     void AddChpx(uint32_t EndFc, const std::vector<uint8_t>& Props);
+    // Enters the run AddChpx holds back into the page.
+    void FlushChpx();
     void AddPapx(uint32_t StartFc, uint32_t EndFc, const std::vector<uint8_t>& Props);
     void SetBase(int32_t StyleIndex);
     void WriteParagraphRange(int32_t First, int32_t FirstChar, int32_t Last, int32_t LastChar);

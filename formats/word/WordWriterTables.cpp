@@ -237,7 +237,11 @@ void TWordWriter::WriteLists() {
             const int32_t Bullet = BulletNumbers[I][size_t(L)];
             Code32(Lvl.ChpCodes, 0x6887, uint32_t(std::max(Bullet, 0)));
             Code16(Lvl.ChpCodes, 0x4888, Bullet >= 0 ? 1 : 0);
+            // A symbol font's character (U+F000 to U+F0FF) goes as its byte, as the reader
+            // takes it: the file read back and written again has the same level text.
             Lvl.Text = Level.LevelText;
+            for (char16_t& C : Lvl.Text)
+                if (C >= 0xF000 && C <= 0xF0FF) C = char16_t(C & 0xFF);
             Def.Levels.push_back(Lvl);
         }
         Defs.push_back(Def);

@@ -15,6 +15,7 @@
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "files/DocFiles.h"
+#include "files/LoadDocument.h"
 #include "files/SaveCommands.h"
 #include "formats/word/WordDocStructures.h"
 #include "formats/word/WordStructures.h"
@@ -117,6 +118,66 @@ TEST_F(WordWriterSaveTest, SaveInterruptedAtEveryWrite) {
         EXPECT_EQ(Files, 1u); // a.doc and no temporary file
     }
     mv::test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
+}
+
+// Save, reopen, save gives the same bytes: a file we wrote, read back and written again is
+// the file we wrote, for every file of the corpus we read (Word, DOCX and RTF files). The
+// few exceptions are named with what still changes.
+TEST(WordWriterCorpusTest, SavingAReopenedFileGivesItsBytesBack) {
+    MV_REQUIRE_CORPUS(Word, "word");
+    MV_REQUIRE_CORPUS(Rtf, "rtf/rtfpipe");
+    // Font names the Word reader takes as another font's character-set variant ("Times New
+    // Roman CE" as "Times New Roman"), and a Cyrillic letter in a Chinese font, which reads
+    // back in a Cyrillic variant of that font.
+    const std::vector<std::string> Unstable = {"Issue46.rtf", "Issue52.rtf",
+                                               "RtfParserTest_8.rtf"};
+    const auto Save = [](TDoc& Doc) {
+        TMemory M;
+        TDocSavingOptions O;
+        O.Format = dfmtWord97;
+        O.ToMemory = true;
+        O.Target = &M;
+        Doc.GetMainTextRange(O.Range);
+        EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+        return std::vector<uint8_t>(M.Data, M.Data + M.Size);
+    };
+    int Files = 0, Same = 0;
+    for (const fs::path& Dir : {Word, Rtf})
+        for (const auto& E : fs::directory_iterator(Dir)) {
+            const std::string Name = E.path().filename().string();
+            const std::string Ext = E.path().extension().string();
+            if ((Ext != ".doc" && Ext != ".docx" && Ext != ".rtf") ||
+                Name.find("_fail_") != std::string::npos || Name.rfind("bad", 0) == 0)
+                continue;
+            SCOPED_TRACE(Name);
+            // Each file in a program of its own: the fonts registered by the files before
+            // (a "TIMES" for a later "Times") are not this file's.
+            TWindowlessRoot Env;
+            mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWord97);
+            TDoc Source(true);
+            DocFiles(Source).NoQuestions = true;
+            TDocOpeningOptions Open;
+            Open.FileName = E.path().string();
+            Open.Format = dfmtDetect;
+            if (!LoadDocument(Source, Open)) continue;
+            const std::vector<uint8_t> First = Save(Source);
+            TDoc Reopened(true);
+            DocFiles(Reopened).NoQuestions = true;
+            TDocOpeningOptions Again;
+            Again.Source = 1;
+            Again.Format = dfmtWord97;
+            Again.Buffer = First.data();
+            Again.Size = int32_t(First.size());
+            ASSERT_TRUE(LoadDocument(Reopened, Again));
+            ++Files;
+            const bool Equal = Save(Reopened) == First;
+            Same += Equal;
+            if (std::find(Unstable.begin(), Unstable.end(), Name) == Unstable.end())
+                EXPECT_TRUE(Equal) << "the second save differs";
+            mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
+        }
+    std::printf("%d of %d files saved twice to the same bytes\n", Same, Files);
+    EXPECT_GE(Files, 80);
 }
 
 // Every RTF file of the corpus is written and comes apart again: pages that cover the text
