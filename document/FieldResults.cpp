@@ -537,10 +537,16 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
     case 32:
         Text = FormatFieldDateTime(F, Lang, NowDateTime());
         break;
-    case 26:
-        Text = Number(Doc.Flag(dfStoredCounts) || InHeaders ? Doc.StoredPageCount
-                                                            : Pagination().PageCount(Doc));
+    case 26: {
+        int32_t Pages = Doc.Flag(dfStoredCounts) || InHeaders ? Doc.StoredPageCount
+                                                              : Pagination().PageCount(Doc);
+        // Until the stored count is refreshed after a re-pagination (a view change, an edit),
+        // a header or footer never counts fewer pages than the number of its own page.
+        if (Doc.Flag(dfHeaderFooterPage) && Doc.FieldsPageNumber > 0)
+            Pages = std::max(Pages, Doc.FieldsPageNumber);
+        Text = Number(Pages);
         break;
+    }
     case 27:
     case 28: {
         int32_t N;

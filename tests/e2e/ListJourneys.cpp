@@ -10,6 +10,7 @@
 #include "document/Selection.h"
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
+#include "foundation/Fonts.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -20,10 +21,13 @@
 #include "panels/ListManager.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/ToolbarCombos.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/support/DescribeDoc.h"
 #include "tests/support/UiInput.h"
 
 namespace mv::journey {
@@ -176,6 +180,51 @@ TEST_F(ListDialogs, ListsTabSelectsTheParagraphsOfAList) {
     ASSERT_EQ(Doc().Selection->Count(), 1); // the two touching paragraphs, joined
     EXPECT_EQ(Doc().Selection->First()->From.Par, 0);
     EXPECT_EQ(Doc().Selection->Last()->To.Par, 1);
+}
+
+// Enter in a bulleted list: the new item and its bullet keep the font typed in, as outside a
+// list.
+TEST_F(ListDialogs, EnterInABulletedListKeepsTheFont) {
+    Options.Autocorrect.AsYouType = true; // as the program starts
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    TToolbarCombos& Boxes = GetToolbarManager().Combos();
+    TToolbarComboBox* Font = Boxes.Find(FontBoxCommand);
+    TToolbarComboBox* Size = Boxes.Find(SizeBoxCommand);
+    ASSERT_NE(Font, nullptr);
+    ASSERT_NE(Size, nullptr);
+    Step("Liberation Sans in the font box", [&] {
+        Font->SetFocus();
+        Font->SelectAll();
+        TypeTo(Font, "Liberation Sans");
+        KeyTo(Font, platform::VK_RETURN);
+    });
+    Step("16 in the size box", [&] {
+        Size->SetFocus();
+        Size->SelectAll();
+        TypeTo(Size, "16");
+        KeyTo(Size, platform::VK_RETURN);
+    });
+    Step("bullets with Ctrl+Shift+B", [&] { Key('B', CtrlShift); });
+    Step("type apple, Enter, banana", [&] {
+        Type("apple");
+        Key(platform::VK_RETURN);
+        Type("banana");
+    });
+    ASSERT_EQ(Doc().ParCount(), 2);
+    EXPECT_TRUE(Doc().Par(1).ParFormat.HasList());
+    const std::vector<std::string> All = Describe(Doc());
+    EXPECT_EQ(FormatOf(All[1], "banana"), FormatOf(All[0], "apple")) << All[0] << "\n" << All[1];
+    TCharFormat Typed;
+    Doc().GetCharFormatAt(TDocPos{1, 2, 0, 0}, Typed);
+    EXPECT_EQ(FontManager->GetRegFontName(Typed.Font), "Liberation Sans");
+    EXPECT_EQ(Typed.Size, 32);
+    // Each bullet is drawn in its item's font and size.
+    for (int32_t Item = 0; Item < 2; ++Item) {
+        const TPar& P = Doc().Par(Item);
+        ASSERT_TRUE(P.LabelPar && P.LabelPar->CharCount() > 0) << "item " << Item;
+        EXPECT_EQ(test::DescribeWrittenPar(*P.LabelPar), test::DescribeWrittenPar(*Doc().Par(0).LabelPar));
+        std::printf("label %d: %s\n", Item, test::DescribeWrittenPar(*P.LabelPar).c_str());
+    }
 }
 
 } // namespace

@@ -493,7 +493,9 @@ TEST_F(PaginateTest, TheNextSectionFollowsTheEndnotesOfAContinuousSection) {
 }
 
 // A NUMPAGES field in the header follows the finished page list, but not while an operation
-// is open: the operation's own update comes later.
+// is open: the operation's own update comes later. Until then the stale count never falls
+// below the number of the page the header is on (no "Page 3 of 0"; the area's text is that of
+// the last page laid out, page 3).
 TEST_F(PaginateTest, CountFieldsChangeOnlyOutsideAnOpenOperation) {
     SmallPages();
     Fill(2 * Capacity() + 1);
@@ -508,7 +510,7 @@ TEST_F(PaginateTest, CountFieldsChangeOnlyOutsideAnOpenOperation) {
         bool Open;
         int32_t Stored;
         const char* Shown;
-    } Cases[] = {{true, 0, "0"}, {false, 3, "3"}};
+    } Cases[] = {{true, 0, "3"}, {false, 3, "3"}};
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Open);
         Doc->StoredPageCount = 0;
