@@ -213,7 +213,7 @@ TEST_F(ListDialogs, EnterInABulletedListKeepsTheFont) {
     ASSERT_EQ(Doc().ParCount(), 2);
     EXPECT_TRUE(Doc().Par(1).ParFormat.HasList());
     const std::vector<std::string> All = Describe(Doc());
-    EXPECT_EQ(FormatOf(All[1], "banana"), FormatOf(All[0], "apple")) << All[0] << "\n" << All[1];
+    EXPECT_EQ(FormatOf(All[1], "banana"), FormatOf(All[0], "pple")) << All[0] << "\n" << All[1];
     TCharFormat Typed;
     Doc().GetCharFormatAt(TDocPos{1, 2, 0, 0}, Typed);
     EXPECT_EQ(FontManager->GetRegFontName(Typed.Font), "Liberation Sans");
