@@ -425,11 +425,9 @@ bool SentenceStartIn(TParScan& X, const TDocPos& Pos) {
     if (e == ws) return true;
     const std::string Text = S.Text(ws, ws + Word.Count);
     if (Word.Count > 0 && NumberingLabelIn(X, Word, Text)) return true;
-    if (S.At(0) == scNoteRefMark) {
-        bool First = true;
-        for (int32_t k = 1; k < ws && First; ++k) First = S.IsDelim(k);
-        if (First) return true;
-    }
+    // The first word of a note's text (the word before it is the note mark itself): only
+    // that word, not the one after it.
+    if (S.At(0) == scNoteRefMark && ws == 0) return true;
 
     const bool Ellipsis = S.At(i - 1) == '.' && i >= 3 && S.At(i - 2) == '.' && S.At(i - 3) == '.';
     if (!S.Has(i - 1, ccSentenceEnd) || Ellipsis) return false;

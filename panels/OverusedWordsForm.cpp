@@ -317,10 +317,14 @@ void TOverusedWordsForm::UpdateControls() {
     ControlsReady = true;
 }
 
-void TOverusedWordsForm::SelectRanges(TDoc& D, const std::vector<TDocRange>& Ranges) {
+void TOverusedWordsForm::SelectRanges(TDoc& D, const std::vector<TDocRange>& Ranges,
+                                      bool Repetition) {
     if (Ranges.empty()) return;
     const TDocRange& F = Ranges.front();
-    D.SetCaretAt(F.From.Par, F.From.Char, 4, 0);
+    // A reported pair leaves the caret at the end of its first word, where the next search
+    // starts: at its start, Next would find the same pair again.
+    const TDocPos& Caret = Repetition ? F.To : F.From;
+    D.SetCaretAt(Caret.Par, Caret.Char, 4, 0);
     for (size_t i = 0; i < Ranges.size(); ++i) {
         const TDocRange& X = Ranges[i];
         D.SetSelection(X.From.Par, X.From.Char, X.To.Par, X.To.Char, i == 0 ? 0 : 4);
@@ -348,7 +352,7 @@ void TOverusedWordsForm::FindWordBtnClick(bool Backward) {
     TRepetition Pair;
     const bool Found = FindRepetition(*D, Backward, O, RepetitionSelected(), Pair);
     if (Found) {
-        SelectRanges(*D, {Pair.First, Pair.Second});
+        SelectRanges(*D, {Pair.First, Pair.Second}, true);
         FPair = Pair;
         FPairDoc = D;
     }

@@ -88,8 +88,9 @@ private:
     void OptionBtnClick(int Tag);
     void MarkFrequenciesStale();
     void DrawEntry(int Index, const TRect& Rect);
-    // Shows the pair (or sentence) as the selection.
-    void SelectRanges(TDoc& Doc, const std::vector<TDocRange>& Ranges);
+    // Shows the pair (or sentence) as the selection: the caret at the first range's start, or
+    // at its end for a Repetition.
+    void SelectRanges(TDoc& Doc, const std::vector<TDocRange>& Ranges, bool Repetition = false);
     uint32_t WindowLanguage();
 
     TDoc* FDoc = nullptr;

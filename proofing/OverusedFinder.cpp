@@ -4,6 +4,7 @@
 #include <set>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/WordFrequencies.h"
 #include "foundation/TextUtils.h"
 #include "proofing/OverusedWords.h"
@@ -467,6 +468,9 @@ void TGrouping::Run() {
 
 bool FindRepetition(TDoc& Doc, bool Backward, const TRepetitionOptions& Options,
                     bool PreviousSelected, TRepetition& Found) {
+    // Word steps run over the main text and the notes alike, so that the search passes from
+    // one story to the next and comes round instead of standing at the end of the caret's.
+    TFlagScope WholeText(Doc, dfWholeTextScope);
     TRepetitionSearch Search(Doc, Options);
     return Search.Run(Backward, PreviousSelected, Found);
 }
@@ -523,8 +527,10 @@ bool FindOverlongSentence(TDoc& Doc, bool Backward, int32_t SentSize, TDocRange&
         }
         TDocRange R;
         Doc.GetSentenceRange(P, R);
+        // A sentence that ends where the search stands (or starts after it, backwards) is
+        // behind the search: taking it would leave P where it is, for good.
         const bool None = ComparePos(R.From, R.To) == 0 ||
-                          (Backward ? ComparePos(R.From, P) > 0 : ComparePos(R.To, P) < 0);
+                          (Backward ? ComparePos(R.From, P) > 0 : ComparePos(R.To, P) <= 0);
         if (None) {
             P.Char += Backward ? -1 : 1;
             continue;

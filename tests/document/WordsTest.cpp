@@ -190,6 +190,8 @@ TEST_F(WordsTest, SentenceStartsAfterEndsButNotAfterAbbreviations) {
     const int32_t P = Add("Mr. Smith came. He left... then e.g. this! Next one. \"Quoted\" and U.S. law.");
     const int32_t B = Add("*\tBullet text");
     const int32_t L = Add("a) Label item");
+    // A note's text: its first word starts a sentence, the second does not.
+    const int32_t N = Add("\x11 A short note.");
     struct Case {
         int32_t Par;
         const char* At;
@@ -200,6 +202,7 @@ TEST_F(WordsTest, SentenceStartsAfterEndsButNotAfterAbbreviations) {
         {P, "this", false},   {P, "Next", true},   {P, "\"Quoted", true}, // before a quote
         {P, "law", false},    {B, "Bullet", true}, {B, "text", false},
         {L, "Label", true},   // after a typed list label
+        {N, "A", true},       {N, "short", false},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(Doc.IsSentenceStart(Find(C.Par, C.At)), C.Start) << C.At;

@@ -8,6 +8,7 @@
 #include "proofing/OverusedFinder.h"
 #include "proofing/OverusedWords.h"
 #include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/LoopGuard.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::finder_test {
@@ -119,6 +120,56 @@ TEST_F(OverusedFinderTest, OverlongSentences) {
     EXPECT_EQ(Words, 9);
     EXPECT_EQ(R.From.Char, 11);
     EXPECT_FALSE(FindOverlongSentence(*Doc, false, 10, R, Words));
+}
+
+// Sentences that end at a mark (a note reference, a line break, a tab) in mid-paragraph and
+// at a paragraph's end, and a paragraph that begins with one: every press of Next moves on to
+// the next long sentence and the search comes round to the first again (it once stood still,
+// for good, at a sentence ending where it stood). A note mark between a full stop and the
+// next word joins the two sentences.
+TEST_F(OverusedFinderTest, NextOverlongSentenceMovesOnPastMarksAtSentenceEnds) {
+    using TFound = std::vector<std::string>;
+    const struct {
+        int Mark;
+        TFound Found;
+    } Cases[] = {
+        {scNoteRefMark, {"one", "four", "one", "four", "one", "four"}},
+        {scLineBreak, {"one", "four", "seven", "A", "one", "four"}},
+        {scTab, {"one", "four", "seven", "A", "one", "four"}},
+    };
+    for (const auto& C : Cases) {
+        Body({});
+        for (const char* Text :
+             {"one two three.|", "four five six.| seven eight nine.|", "| A short note."}) {
+            auto P = std::make_unique<TPar>(Doc.get());
+            P->ParFormat = DefaultParFormat;
+            test::AddRecord(*P, cfLanguage, English);
+            for (const char* T = Text; *T; ++T) {
+                if (*T == '|')
+                    test::AddRecord(*P, rcSpecialChar, C.Mark);
+                else
+                    test::AddPlain(*P, std::string(1, *T));
+            }
+            test::AddParMark(*P);
+            Doc->Paragraphs.push_back(std::move(P));
+        }
+        Doc->StoryCounts = {3, 0, 0, 0};
+        Doc->ReindexParagraphs(0);
+        Doc->ClearSelection(0);
+        MakePos(0, 0, Doc->Caret);
+        TFound Found;
+        test::TLoopGuard Guard("the overlong-sentence search", std::chrono::seconds(30));
+        for (size_t Press = 0; Press < C.Found.size(); ++Press) {
+            TDocRange R;
+            int32_t Words = 0;
+            if (!FindOverlongSentence(*Doc, false, 3, R, Words)) break;
+            std::string Text;
+            Doc->GetRangeText(R, Text);
+            Found.push_back(Text.substr(0, Text.find(' ')));
+            Doc->SetSelection(R.From.Par, R.From.Char, R.To.Par, R.To.Char, 0);
+        }
+        EXPECT_EQ(Found, C.Found) << "mark " << C.Mark;
+    }
 }
 
 TEST_F(OverusedFinderTest, FrequencyListGroupsInflectedForms) {
