@@ -2,11 +2,14 @@
 
 #include "app/CompletionSource.h"
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/Hooks.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
+#include "files/LoadState.h"
 #include "formats/html/HtmlWriter.h"
 #include "foundation/Hooks.h"
+#include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
 #include "panels/AutocorrectForms.h"
@@ -37,8 +40,8 @@
 #include "shell/FloatingToolbar.h"
 #include "shell/HelpManager.h"
 #include "shell/HotKeys.h"
-#include "shell/Instance.h"
 #include "shell/IdleProcessing.h"
+#include "shell/Instance.h"
 #include "shell/KeyCode.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
@@ -83,6 +86,13 @@ public:
     }
     void RefreshSpellingMarks() override {
         if (TDoc* Doc = GetActiveDoc()) DocProofing(*Doc).RefreshSpellingMarks();
+    }
+    // The active document is checking the word the user has just typed; the words of
+    // encrypted documents are kept out of the completion lists when the user asked so.
+    bool CheckingTypedWord() override {
+        const TDoc* Doc = GetActiveDoc();
+        if (!Doc || !Doc->Flag(dfSpellCheckTracked)) return false;
+        return !Options.Edit.ViduzIrir_DontCollectEncDoc || Doc->FormatCode != dfmtEncrypted;
     }
 };
 

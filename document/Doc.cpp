@@ -20,7 +20,7 @@ namespace mv {
 
 namespace {
 int32_t DocCounter = 0;
-}  // namespace
+} // namespace
 
 int32_t LastDocNumber() {
     return DocCounter;
@@ -66,6 +66,9 @@ TDoc::TDoc(bool NoWindow) {
         Companions[size_t(TCompanionSlot::Window)] = DocWindowFactory().CreateDocWindow(*this);
         ClearFlag(dfNoWindowUpdates);
         SetFlag(dfCreatedWithWindow);
+        // The word the user is typing in the window is tracked: it is checked (and collected
+        // for word completion) when it is finished, not marked while it grows.
+        SetFlag(dfTrackWords);
     }
 
     PendingUpdate = std::make_unique<TPostActions>();
@@ -94,8 +97,8 @@ void TDoc::InitNewDocument() {
 
     ClearFlag(dfReady);
     ClearFlag(dfBackgroundPagination);
-    for (int F : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfNoWindowUpdates,
-                  dfNoScrollToCaret})
+    for (int F :
+         {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfNoWindowUpdates, dfNoScrollToCaret})
         SetFlag(F);
 
     TPar& First = Par(0);
@@ -116,8 +119,8 @@ void TDoc::InitNewDocument() {
 
     for (int F : {dfNewDocA, dfNewDocB, dfReady, dfUntouched, dfNewDocument, dfNewDocC})
         SetFlag(F);
-    for (int F : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfNoWindowUpdates,
-                  dfNoScrollToCaret})
+    for (int F :
+         {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfNoWindowUpdates, dfNoScrollToCaret})
         ClearFlag(F);
 }
 
@@ -210,7 +213,8 @@ uint8_t TDoc::StoryOfPar(int32_t P) const {
 
 int32_t TDoc::StoryFirstPar(int32_t Story) const {
     int32_t First = 0;
-    for (int s = 0; s < Story && s < StoryCount; ++s) First += StoryCounts[size_t(s)];
+    for (int s = 0; s < Story && s < StoryCount; ++s)
+        First += StoryCounts[size_t(s)];
     return First;
 }
 
@@ -225,7 +229,8 @@ bool TDoc::IsParDimmed(int32_t P) const {
 }
 
 void TDoc::ReindexParagraphs(int32_t From) {
-    for (int32_t i = std::max(0, From); i < ParCount(); ++i) Paragraphs[size_t(i)]->Index = i;
+    for (int32_t i = std::max(0, From); i < ParCount(); ++i)
+        Paragraphs[size_t(i)]->Index = i;
 }
 
 // ---- Fields and notes by scanning the text ------------------------------------------------
@@ -252,7 +257,7 @@ void ForEachFieldMark(const TPar& Par, F&& Visit, int32_t From = 0, int32_t To =
         Pos += ControlRecordSize;
     }
 }
-}  // namespace
+} // namespace
 
 bool TDoc::FindFieldParSpan(const TField* Field, int32_t& First, int32_t& Last) const {
     First = Last = -1;
@@ -315,15 +320,17 @@ int32_t TDoc::NoteRefParOf(int32_t P, bool MustBegin) {
         });
         if (Any) {
             if (Closed && p != P) return -1;
-            if (LastStart) NoteText = LastStart;
-            else if (!Closed) return -1;
+            if (LastStart)
+                NoteText = LastStart;
+            else if (!Closed)
+                return -1;
         }
         if (MustBegin) break;
     }
     if (!NoteText || !NoteText->NoteRef) return -1;
     const TField* Ref = NoteText->NoteRef;
-    const bool Listed = std::any_of(Fields.begin(), Fields.end(),
-                                    [&](const auto& F) { return F.get() == Ref; });
+    const bool Listed =
+        std::any_of(Fields.begin(), Fields.end(), [&](const auto& F) { return F.get() == Ref; });
     if (!Listed) return -1;
     const TObjectHandle H = Ref->Handle();
     auto HoldsStart = [&](int32_t p) {
@@ -391,9 +398,11 @@ void TDoc::UpdateSectionBounds() {
     Last.LastPar = LastBody;
     Last.Number = Number;
     SectionsByStart.clear();
-    for (const auto& S : Sections) SectionsByStart.push_back(S.get());
-    std::stable_sort(SectionsByStart.begin(), SectionsByStart.end(),
-                     [](const TSection* A, const TSection* B) { return A->FirstPar < B->FirstPar; });
+    for (const auto& S : Sections)
+        SectionsByStart.push_back(S.get());
+    std::stable_sort(
+        SectionsByStart.begin(), SectionsByStart.end(),
+        [](const TSection* A, const TSection* B) { return A->FirstPar < B->FirstPar; });
     UpdatePageMetrics();
 }
 
@@ -562,21 +571,20 @@ void TDoc::SuggestName(const std::string& Default, bool AsTitle, std::string& Na
         GetSentenceRange(Start, Sentence);
         if (IsRangeEmpty(Sentence)) continue;
         GetRangeText(Sentence, Text);
-        while (!Text.empty() &&
-               (Text.back() == '!' || Text.back() == '.' || Text.back() == '?'))
+        while (!Text.empty() && (Text.back() == '!' || Text.back() == '.' || Text.back() == '?'))
             Text.pop_back();
         if (!Text.empty()) break;
     }
     Name = CleanSuggestedName(Text, Default, AsTitle);
 }
 
-std::string CleanSuggestedName(const std::string& Text, const std::string& Default,
-                               bool AsTitle) {
+std::string CleanSuggestedName(const std::string& Text, const std::string& Default, bool AsTitle) {
     auto Clean = [AsTitle](std::string S) {
         static const std::string Forbidden = "\"*/:<>?[\\]{|}";
         for (char& c : S) {
             const uint8_t b = uint8_t(c);
-            if (b < 32) c = ' ';
+            if (b < 32)
+                c = ' ';
             else if (!AsTitle && (Forbidden.find(c) != std::string::npos || b == 0x84 ||
                                   b == 0x93 || b == 0x94 || b == 0xAB || b == 0xBB))
                 c = ' ';
@@ -594,4 +602,4 @@ std::string CleanSuggestedName(const std::string& Text, const std::string& Defau
     return Name + Ext;
 }
 
-}  // namespace mv
+} // namespace mv

@@ -715,6 +715,17 @@ int SpacingClass(const TParView& V, const TAutocorrectLangOptions& O, int32_t i,
     return 3;
 }
 
+// The spacing class of the character before i, where one that takes no space after it ("/")
+// counts as other inside a web or file address: the space after "www.a.com/" stays.
+int SpacingClassBefore(const TRuleRun& R, const TParView& V, int32_t i) {
+    const int Class = SpacingClass(V, R.O, i, true);
+    if (Class != 1 || i <= 0) return Class;
+    TDocSpan Link;
+    R.D.GetLinkTextAt(PosAt(R.Pos.Par, i - 1), Link);
+    return Link.Count > 0 && Link.Pos.Char <= i - 1 && i - 1 < Link.Pos.Char + Link.Count ? 3
+                                                                                          : Class;
+}
+
 // Whether the straight quote at Offset closes a quotation.
 bool IsClosingQuoteAt(const TParView& V, const TAutocorrectLangOptions& O, int32_t Offset) {
     const char16_t Q = V.Ch(Offset);
@@ -812,7 +823,7 @@ bool RuleSurplusSpaces(TRuleRun& R) {
             const bool SentenceEnd =
                 A > 0 && (V.Ch(A - 1) == '.' || V.Ch(A - 1) == '!' || V.Ch(A - 1) == '?');
             if (R.O.TwoSentSpcs && B - A > 1 && SentenceEnd) A = std::min(A + 2, B);
-            const int Before = SpacingClass(V, R.O, A, true);
+            const int Before = SpacingClassBefore(R, V, A);
             if (B > A && A > 0 && (Before == 2 || Before == 3)) {
                 const int At = SpacingClass(V, R.O, B, false);
                 if (At == 1 || At == 3) ++A;
@@ -1170,17 +1181,18 @@ bool RuleAutoLists(TRuleRun& R) {
         }
     }
     if (!R.Apply) return true;
-    if (Made) {
-        // A bullet list the document already has (and no style uses) is taken instead.
+    if (Made && Format == nfBullet) {
+        // A bullet list the document already has (and no style uses) is taken instead; a new
+        // numbered list is never merged into an earlier one (it would go on with its numbers).
         for (const auto& Lst : D.Lists)
             if (!D.IsListUsedByStyle(Lst.get()) && AutoListsEqual(*Lst, *Made, false)) {
                 Use = Lst.get();
                 break;
             }
-        if (!Use) {
-            Use = Made.get();
-            D.Lists.push_back(std::move(Made));
-        }
+    }
+    if (Made && !Use) {
+        Use = Made.get();
+        D.Lists.push_back(std::move(Made));
     }
     const int32_t LenBefore = P.CharCount();
     D.Selection->Clear();
@@ -1234,8 +1246,20 @@ bool RuleSwitchedOn(int Rule, const TAutocorrectLangOptions& O) {
 }
 
 // Runs one rule (true when it changed, or with Apply false would change, something).
+// Whether the text just before Pos is in a font of the symbol character set: its letters
+// stand for signs, so no rule reads them as words.
+bool SymbolTextBefore(TDoc& D, const TDocPos& Pos) {
+    constexpr int32_t SymbolCharset = 2;
+    if (Pos.Char <= 0) return false;
+    TCharFormat F;
+    D.GetCharFormatAt(PosAt(Pos.Par, Pos.Char - 1), F);
+    return F.Font != NotSet && F.Font >= 0 && FontCharsetOf(F.Font) == SymbolCharset;
+}
+
 bool RunRule(TRuleRun& R, int Rule) {
     if (R.Pos.Par < 0 || R.Pos.Par >= R.D.ParCount()) return false;
+    // The automatic lists read a symbol-font bullet as a bullet (their own test).
+    if (Rule != acrAutoLists && SymbolTextBefore(R.D, R.Pos)) return false;
     switch (Rule) {
     case acrReplaceText:
         return RuleReplaceText(R);
@@ -1486,6 +1510,14 @@ bool RunRuleAt(TDoc& D, TDocPos& P, int Rule, uint32_t Lang, TAutocorrectLangOpt
         .Recorded();
 }
 
+// The rules a walk runs at P when the character two before it is a separator: the pair
+// replacement, and the hyperlink rule when that separator closes an address ("www.a.com/").
+uint16_t AfterSeparatorMask(TDoc& D, int32_t ParIndex, int32_t P) {
+    TDocSpan A;
+    D.GetAddressAt(PosAt(ParIndex, P - 2), A);
+    return A.Count > 0 ? uint16_t(1u | (1u << acrHyperlinks)) : uint16_t(1);
+}
+
 struct TDocumentRun {
     TDoc& D;
     bool AutoCorrectAll = false;
@@ -1596,7 +1628,7 @@ struct TDocumentRun {
                     if (P <= 1)
                         Mask = 1;
                     else if (V.Sep(P - 2))
-                        Mask = 1;
+                        Mask = AfterSeparatorMask(D, ParIndex, P);
                     else
                         Mask = 0x7F0F;
                 } else {
@@ -1707,7 +1739,10 @@ void AutocorrectWords(TDoc& D, const TDocSpan& Span, uint16_t Mask) {
         int32_t P = First.Count > 0 ? First.Pos.Char + First.Count + 1 : Span.Pos.Char + 1;
         while (P <= End && P < D.Par(ParIndex).CharCount()) {
             const TParView V = ViewOf(D, ParIndex, true);
-            uint16_t Use = Pass == 1 ? ((P <= 1 || V.Sep(P - 2)) ? 1 : 0x7F0F) : 0xF0;
+            uint16_t Use = Pass == 1 ? (P <= 1         ? 1
+                                        : V.Sep(P - 2) ? AfterSeparatorMask(D, ParIndex, P)
+                                                       : 0x7F0F)
+                                     : 0xF0;
             Use &= Mask;
             TCharFormat F;
             D.GetCharFormatAt(PosAt(ParIndex, P), F);

@@ -4,6 +4,7 @@
 // caret on it. Replacements of one run are chained so that one Undo reverts them all.
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/DocProofing.h"
+#include "proofing/SpellWords.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +73,9 @@ public:
     int Changes = 0, Words = 0, NoLang = 0;
     bool Stopped = false, Cancelled = false;
     std::vector<int32_t> Reported;
+    // The last word checked with a spellchecker, and that spellchecker.
+    TDocSpan LastWord{};
+    TSpellchecker* LastChecker = nullptr;
 
     void SetRanges(const TCompoundFragment& F) {
         Ranges.clear();
@@ -219,6 +223,8 @@ void TRun::Step() {
         AdvancePast();
         return;
     }
+    LastWord = Span;
+    LastChecker = SC;
     const int R = CheckFoundWord(Text, Span, Mode == smInteractive ? 0 : 2);
     switch (R) {
     case 0:
@@ -423,6 +429,21 @@ void SetBackgroundPos(TDoc& D, const TDocPos& P) {
     Proofing.SpellCounter = P.Char;
 }
 
+// A word the user has just typed and that was found correct: the phrases that end with it
+// (with one and two words before it) are counted for word completion.
+void CollectTypedPhrases(TDoc& D, const TRun& Run) {
+    TSpellchecker* SC = Run.LastChecker;
+    const TDocSpan& W = Run.LastWord;
+    if (!SC || W.Count < 3 || W.Pos.Par < 0 || W.Pos.Par >= D.ParCount() ||
+        !SpellHost().CheckingTypedWord())
+        return;
+    const TPar& P = D.Par(W.Pos.Par);
+    const std::string_view Text(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.CharCount()));
+    const size_t From = size_t(std::clamp(W.Pos.Char, 0, P.CharCount()));
+    const size_t To = size_t(std::clamp(W.Pos.Char + W.Count, int32_t(From), P.CharCount()));
+    SC->CollectCompletionPhrases(Text.substr(0, From), Text.substr(From, To - From));
+}
+
 } // namespace
 
 void SetSpellcheckClock(TSpellcheckClock Clock) {
@@ -541,6 +562,8 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
         Run.Reported.clear();
         Run.NoLang = 0;
     }
+
+    if (Doc.Flag(dfSpellCheckTracked) && Run.Changes == 0) CollectTypedPhrases(Doc, Run);
 
     if (Mode == smInteractive) {
         TSpellcheckManager& M = GetSpellcheckManager();

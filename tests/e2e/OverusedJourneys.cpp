@@ -110,6 +110,38 @@ TEST_F(Overused, CompletionRepetitionsAndTheFrequencyList) {
     Step("back to the text", [&] { Menu(cmHeaderFooter); });
 }
 
+// With collecting on, the words the user types go into the completion list as each is
+// finished and found correct, and are offered when typed again; so are the phrases ending
+// with them.
+TEST_F(Overused, TypedWordsAreCollectedForCompletion) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    const uint32_t Lang = uint32_t(Doc().GetLanguageAt(0, 0));
+    TSpellchecker* Checker = GetSpellcheckManager().GetSpellchecker(Lang, true);
+    if (!Checker) GTEST_SKIP() << "no spellchecker for language " << Lang;
+    ASSERT_TRUE(Checker->CollectsWords);
+    Checker->WaitForLoaderThread();
+    const TCompletionList SavedWords = Checker->CompletionWords;
+    const TCompletionList SavedPhrases = Checker->CompletionPhrases;
+    auto Holds = [&](const TCompletionList& L, const std::string& Text) {
+        return std::any_of(L.Items.begin(), L.Items.end(), [&](const std::string& Item) {
+            return Checker->CodePage().Compare(Item, Text) == 0;
+        });
+    };
+    ASSERT_FALSE(Holds(Checker->CompletionWords, "remarkable"));
+    Step("type a sentence of correct words",
+         [&] { Type("Several remarkable elephants wandered through the village. "); });
+    for (const char* Word : {"several", "remarkable", "elephants", "wandered", "village"})
+        EXPECT_TRUE(Holds(Checker->CompletionWords, Word)) << Word << " was collected";
+    EXPECT_TRUE(Holds(Checker->CompletionPhrases, "remarkable elephants"));
+    Step("type its start again", [&] { Type("The rem"); });
+    EXPECT_TRUE(ViduzIrirPopupShown()) << "the collected word is offered";
+    const auto Offered = ViduzIrirCandidates();
+    EXPECT_TRUE(std::any_of(Offered.begin(), Offered.end(),
+                            [](const auto& C) { return C.Text == u"remarkable"; }));
+    Checker->CompletionWords = SavedWords;
+    Checker->CompletionPhrases = SavedPhrases;
+}
+
 // Escape pressed while the frequencies are counted stops the count: the list is covered by
 // "Operation aborted by user." until Resume counts again; the document is untouched, and a
 // click that arrived meanwhile did not reach it.

@@ -133,7 +133,7 @@ TEST_F(OverusedFinderTest, NextOverlongSentenceMovesOnPastMarksAtSentenceEnds) {
         int Mark;
         TFound Found;
     } Cases[] = {
-        {scNoteRefMark, {"one", "four", "one", "four", "one", "four"}},
+        {scNoteRefMark, {"one", "four", "A", "one", "four", "A"}},
         {scLineBreak, {"one", "four", "seven", "A", "one", "four"}},
         {scTab, {"one", "four", "seven", "A", "one", "four"}},
     };

@@ -258,6 +258,49 @@ TEST_F(AutocorrectEngineTest, AutomaticListsStartedByEnter) {
     EXPECT_FALSE(D->Par(0).ParFormat.HasList());
 }
 
+// A new "1." list after an earlier numbered list starts at 1 with a list of its own; a new
+// bullet list takes the earlier bullet list.
+TEST_F(AutocorrectEngineTest, ANewNumberedListNeverJoinsAnEarlierOne) {
+    Options.Autocorrect.CapSent = false;
+    for (const char* Label : {"1. ", "* "}) {
+        auto D = EmptyDoc();
+        Type(*D, std::string(Label) + "one");
+        TypeEnter(*D);
+        Type(*D, "two");
+        TypeEnter(*D);
+        ASSERT_EQ(D->ParCount(), 3);
+        const TAutoList* First = ListOf(*D, 0);
+        ASSERT_NE(First, nullptr);
+        // The list ends; a plain paragraph, then a new list typed.
+        D->Par(2).ParFormat.List = 0;
+        Type(*D, "Plain text");
+        TMemory Enter;
+        Enter.AppendByte(13);
+        D->PerformOperation(opTypeFormattedText, {&Enter, uint16_t(0)});
+        Type(*D, std::string(Label) + "again");
+        TypeEnter(*D);
+        const TAutoList* Again = ListOf(*D, 3);
+        ASSERT_NE(Again, nullptr) << Label;
+        if (std::string(Label) == "* ") {
+            EXPECT_EQ(Again, First) << "the bullet list is taken again";
+        } else {
+            EXPECT_NE(Again, First) << "the new list numbers from 1";
+            EXPECT_EQ(Again->Levels[0].Start, 1);
+        }
+    }
+}
+
+// No rule changes text in a font of the symbol character set: its letters are signs.
+TEST_F(AutocorrectEngineTest, SymbolFontTextIsLeftAsTyped) {
+    Options.Autocorrect.CapSent = true;
+    auto S = LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f1\\lang1033 "
+                     "\\par}");
+    for (const char* Typed : {"teh ", "a. b ", "TWo ", "(c) "}) {
+        Type(*S, Typed);
+    }
+    EXPECT_EQ(ParText(*S), "teh a. b TWo (c) ");
+}
+
 TEST_F(AutocorrectEngineTest, TypedAddressBecomesAHyperlink) {
     Options.Autocorrect.CapSent = false;
     auto D = EmptyDoc();
@@ -278,6 +321,26 @@ TEST_F(AutocorrectEngineTest, TypedAddressBecomesAHyperlink) {
     auto E = EmptyDoc();
     Type(*E, "see www.example.com ");
     EXPECT_TRUE(E->Fields.empty());
+}
+
+// A whole-document run links the addresses that typing links, with or without a closing
+// "/".
+TEST_F(AutocorrectEngineTest, WholeDocumentRunLinksAddresses) {
+    for (const char* Address : {"www.example.com", "www.example.com/", "http://example.com/a/",
+                                "www.example.com/docs/"}) {
+        const std::string Body = std::string("See ") + Address + " now.";
+        auto Typed = EmptyDoc();
+        Type(*Typed, Body);
+        auto Run =
+            LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 " + Body + "\\par}");
+        AutocorrectDocument(*Run);
+        for (TDoc* D : {Typed.get(), Run.get()}) {
+            ASSERT_EQ(D->Fields.size(), 1u) << Address << (D == Run.get() ? " (run)" : " (typed)");
+            EXPECT_EQ(D->Fields[0]->FieldType, ftHyperlink);
+        }
+        EXPECT_EQ(Run->Fields[0]->Code, Typed->Fields[0]->Code) << Address;
+        EXPECT_EQ(ParText(*Run), ParText(*Typed)) << Address;
+    }
 }
 
 // The spacing rules run in whole-document runs (never after typing).
