@@ -512,6 +512,12 @@ bool ApplySectionSettings(TDoc& Doc, uint8_t ApplyTo, const TDocRange* Range,
         Recorded = true;
     }
     Sensitive.End();
+    // New page settings change the number of pages: the header and footer fields that count
+    // them follow at once (the operation's own pagination, still open, left them due).
+    if (Recorded && !Doc.CurrentOperation && Doc.OpenOperations.empty()) {
+        Pagination().PaginateAll(Doc);
+        Doc.RefreshCountFields();
+    }
     return Recorded;
 }
 

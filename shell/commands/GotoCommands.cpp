@@ -246,11 +246,15 @@ void GotoUpdateField(const TContextClick* Click, TDoc& Doc) {
 void GotoUpdateAllFields(TDoc& Doc) {
     if (Doc.HasSelection()) {
         Doc.UpdateAllFields(Doc.Selection.get(), nullptr);
-        return;
+    } else {
+        TDocRange Range;
+        Doc.GetEditableRange(Range);
+        Doc.UpdateAllFields(nullptr, &Range);
     }
-    TDocRange Range;
-    Doc.GetEditableRange(Range);
-    Doc.UpdateAllFields(nullptr, &Range);
+    // The counts that headers and footers show are brought up to date as well, without
+    // waiting for the user to pause.
+    Doc.SetFlag(dfHeaderFooterFieldsDue);
+    Doc.RefreshCountFields();
 }
 
 // ---- Notes ----------------------------------------------------------------------------------
