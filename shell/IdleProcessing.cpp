@@ -199,6 +199,7 @@ void TIdleProcessing::UpdateUI() {
     const bool ScrollToActive = std::exchange(Requests.DocBarActiveChanged, false);
     Main.DocBar->UpdateDocBar(Rebuild, ScrollToActive);
     Main.Refresh->UpdateGoToWindow();
+    Requests.MainCaptionStale = true;
 }
 
 void TIdleProcessing::OnAppIdle() {
@@ -238,6 +239,8 @@ void TIdleProcessing::OnAppIdle() {
     // 4. The interface refresh.
     if ((Requests.UIUpdateRequested || Requests.ToolbarStatesStale) && !PrintingInProgress)
         UpdateUI();
+
+    if (std::exchange(Requests.MainCaptionStale, false)) Main.Refresh->UpdateMainCaption();
 
     // 5.-9. Requests raised while something else ran.
     if (std::exchange(Requests.CursorRefreshRequested, false)) {

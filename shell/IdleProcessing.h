@@ -33,6 +33,9 @@ struct TUIRequests {
     bool SpellMenuRequested = false;
     bool DropOnDocBarRefused = false;
     bool DocBarRebuildRequested = false;
+    // The main window's caption is built again once the events have run (a maximised
+    // document window is not seen as maximised while its area is being laid out).
+    bool MainCaptionStale = false;
     bool DocBarActiveChanged = false;
     bool ProgressShown = false;
     TDoc* DocToActivate = nullptr;

@@ -636,8 +636,7 @@ void TMainForm::RequestUpdateUI() {
 }
 
 void TMainForm::UpdateUI() {
-    FIdle->UpdateUI();
-    UpdateMainCaption();
+    FIdle->UpdateUI(); // the caption follows at idle time
 }
 
 void TMainForm::RequestDocBarRebuild() {

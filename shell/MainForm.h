@@ -118,7 +118,7 @@ public:
     void PlaceDocBar(bool Wanted);
 
     // ---- Caption ------------------------------------------------------------------------------
-    void UpdateMainCaption();
+    void UpdateMainCaption() override;
     // The caption as it would be shown now (BaseCaption, the project, the maximised document).
     std::string MainCaptionText();
     // The caption of a document's window: its shortened file name, marked as a copy,

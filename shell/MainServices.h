@@ -39,6 +39,9 @@ public:
     virtual void RequestUpdateUI() {}
     virtual void UpdateUI() {}
     virtual void UpdateDocCaptions() {}
+    // The main window's caption names the open project or the maximised document as they
+    // stand (documents shown and hidden around a command leave it to this refresh).
+    virtual void UpdateMainCaption() {}
     // The parts of the interface refresh: the main window's child alignment held off and
     // resumed; menus; toolbars (rebuilt when the shown set changed, then their button
     // states); the active document's mouse tool; the control board; the go-to window's
