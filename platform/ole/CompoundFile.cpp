@@ -116,15 +116,20 @@ bool TCompoundFile::FollowChain(const std::vector<uint32_t>& Table, uint32_t Sta
 }
 
 bool TCompoundFile::StreamChain(const std::vector<uint32_t>& Table, uint32_t Start,
-                                size_t Needed, std::vector<uint32_t>& Chain) const {
+                                size_t Needed, std::vector<uint32_t>& Chain, bool Big) const {
     Chain.clear();
     std::vector<bool> Seen(Table.size(), false);
     uint32_t S = Start;
     while (Chain.size() < Needed) {
-        if (S >= Table.size() || Seen[S]) return false;
+        if (S >= Table.size() || Seen[S] || (Big && S < Reserved.size() && Reserved[S]))
+            return false;
+        // A sector in use links on or ends the chain; one marked free or as a table sector
+        // belongs to no stream (a damaged table would have its bytes read as the stream's).
+        const uint32_t Next = Table[S];
+        if (Next == FreeSector || Next == FatSector || Next == DifatSector) return false;
         Seen[S] = true;
         Chain.push_back(S);
-        S = Table[S];
+        S = Next;
     }
     return true;
 }
@@ -174,6 +179,11 @@ bool TCompoundFile::Load() {
             FatSectors.push_back(Le32(Buf.data() + 4 * I));
         Difat = Le32(Buf.data() + 4 * (PerSector - 1));
     }
+    Reserved.assign(SectorCount, false);
+    for (uint32_t F : FatSectors)
+        if (F < SectorCount) Reserved[F] = true;
+    for (size_t I = 0; I < DifatSeen.size(); ++I)
+        if (DifatSeen[I]) Reserved[I] = true;
     // Entries past the sectors the file holds can never be followed: the table stops there.
     Fat.assign(std::min<size_t>(size_t(FatCount) * PerSector, SectorCount), FreeSector);
     for (size_t I = 0; I < FatSectors.size(); ++I) {
@@ -188,6 +198,8 @@ bool TCompoundFile::Load() {
     if (!FollowChain(Fat, Le32(H + HFirstDirSector), SectorCount, Chain) || Chain.empty() ||
         !ReadChain(Chain, Dir))
         return false;
+    for (uint32_t D : Chain)
+        Reserved[D] = true;
     const size_t EntryCount = Dir.size() / EntrySize;
     FEntries.resize(EntryCount);
     for (size_t I = 0; I < EntryCount; ++I) {
@@ -220,20 +232,26 @@ bool TCompoundFile::Load() {
     // The mini stream (the root's data) and its allocation table. A file without small
     // streams has neither.
     const TStorageEntry& Root = FEntries[0];
+    const uint32_t MiniFatCount = Le32(H + HMiniFatSectors);
+    std::vector<uint32_t> MiniFatChain;
+    if (MiniFatCount > 0) {
+        if (MiniFatCount > SectorCount ||
+            !FollowChain(Fat, Le32(H + HFirstMiniFatSector), MiniFatCount, MiniFatChain))
+            return false;
+        for (uint32_t M : MiniFatChain)
+            Reserved[M] = true;
+    }
     if (Root.Size > 0) {
         const uint64_t Needed = (Root.Size + Size - 1) / Size;
-        if (Needed > SectorCount || !StreamChain(Fat, Root.StartSector, size_t(Needed), Chain))
+        if (Needed > SectorCount ||
+            !StreamChain(Fat, Root.StartSector, size_t(Needed), Chain, true))
             return false;
         MiniStreamSectors = Chain;
         MiniStreamSize = Root.Size;
     }
-    const uint32_t MiniFatCount = Le32(H + HMiniFatSectors);
     if (MiniFatCount > 0) {
         std::vector<uint8_t> Bytes;
-        if (MiniFatCount > SectorCount ||
-            !FollowChain(Fat, Le32(H + HFirstMiniFatSector), MiniFatCount, Chain) ||
-            !ReadChain(Chain, Bytes))
-            return false;
+        if (!ReadChain(MiniFatChain, Bytes)) return false;
         // Entries past the mini stream's end lead nowhere.
         MiniFat.resize(
             std::min<size_t>(Bytes.size() / 4, size_t((MiniStreamSize + 63) >> MiniSectorShift)));
@@ -306,7 +324,8 @@ std::unique_ptr<TStorageStream> TCompoundFile::OpenStream(uint32_t Entry) const 
     const uint64_t Needed = (E.Size + S->SectorSize - 1) / S->SectorSize;
     const uint64_t Available = S->Mini ? MiniFat.size() : SectorCount;
     if (Needed > Available) return nullptr;
-    if (!StreamChain(S->Mini ? MiniFat : Fat, E.StartSector, size_t(Needed), S->Sectors))
+    if (!StreamChain(S->Mini ? MiniFat : Fat, E.StartSector, size_t(Needed), S->Sectors,
+                     !S->Mini))
         return nullptr;
     return S;
 }

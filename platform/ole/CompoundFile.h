@@ -99,9 +99,10 @@ private:
                      std::vector<uint32_t>& Chain) const;
     // The first Needed sectors of a stream's chain: links past them are not followed, as
     // writers may leave a chain longer than its stream needs. False on a bad link, a sector
-    // met twice or a chain that ends short.
+    // met twice, a chain that ends short, a sector the table marks free or as its own, and
+    // (Big: a chain of the main table) a sector that holds the file's own tables.
     bool StreamChain(const std::vector<uint32_t>& Table, uint32_t Start, size_t Needed,
-                     std::vector<uint32_t>& Chain) const;
+                     std::vector<uint32_t>& Chain, bool Big) const;
     bool ReadChain(const std::vector<uint32_t>& Chain, std::vector<uint8_t>& Out) const;
 
     std::unique_ptr<TSource> Source;
@@ -110,6 +111,9 @@ private:
     uint32_t SectorShift = 9;
     uint32_t SectorCount = 0; // sectors the file can hold
     std::vector<uint32_t> Fat;
+    // The sectors that hold the allocation table, its index, the directory and the mini
+    // stream's table: no stream's data lies there.
+    std::vector<bool> Reserved;
     std::vector<uint32_t> MiniFat;
     std::vector<uint32_t> MiniStreamSectors; // the root's chain: where the mini sectors lie
     uint64_t MiniStreamSize = 0;

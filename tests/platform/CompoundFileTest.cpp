@@ -142,8 +142,25 @@ TEST(CompoundFileTest, ChainLongerThanStreamReadsToSize) {
     ASSERT_TRUE(Long->OpenStream(u"A")->ReadAll(Out));
     EXPECT_EQ(Out, A);
     // A link back to the chain's own start within the stream's size: damaged.
-    Put32(B, 512 + 4 * AStart, AStart);
-    EXPECT_EQ(TCompoundFile::OpenBytes(B)->OpenStream(u"A"), nullptr);
+    std::vector<uint8_t> Looped = B;
+    Put32(Looped, 512 + 4 * AStart, AStart);
+    EXPECT_EQ(TCompoundFile::OpenBytes(Looped)->OpenStream(u"A"), nullptr);
+    // A chain whose last sector is the allocation table's own, or the directory's, would
+    // read the table as text: damaged, whatever the table says of that sector.
+    const uint32_t FatAt = uint32_t(B[0x4C] | (B[0x4D] << 8));
+    for (const uint32_t Own : {FatAt, DirSector}) {
+        for (const uint32_t OwnEntry : {0xFFFFFFFDu, 0xFFFFFFFEu}) {
+            std::vector<uint8_t> Into = B;
+            uint32_t Ninth = AStart;
+            for (int I = 0; I < 8; ++I)
+                Ninth = uint32_t(Into[512 + 4 * Ninth] | (Into[512 + 4 * Ninth + 1] << 8));
+            Put32(Into, 512 + 4 * Ninth, Own);
+            if (Own == FatAt) Put32(Into, 512 + 4 * Own, OwnEntry);
+            auto F = TCompoundFile::OpenBytes(Into);
+            ASSERT_NE(F, nullptr);
+            EXPECT_EQ(F->OpenStream(u"A"), nullptr) << Own << " " << OwnEntry;
+        }
+    }
 }
 
 // Word 97 files of the corpus open and hold a "WordDocument" stream; files of other programs

@@ -536,6 +536,43 @@ TEST_F(WordReaderCorpusTest, CraftedDamageIsRejectedWithNothingLoaded) {
     }
 }
 
+// A file whose allocation table sends the text's chain into the table's own sector (a
+// fuzzer's kind of damage: the table's bytes would open as words of "ÿÿÿÿ") is refused as
+// damaged, with nothing loaded.
+TEST_F(WordReaderCorpusTest, TextChainIntoTheAllocationTableIsRefusedAsDamaged) {
+    MV_REQUIRE_CORPUS(Source, "word/test05.doc");
+    std::string Raw = test::ReadFileBytes(Source);
+    const auto U32 = [&](size_t At) {
+        return uint32_t(uint8_t(Raw[At])) | uint32_t(uint8_t(Raw[At + 1])) << 8 |
+               uint32_t(uint8_t(Raw[At + 2])) << 16 | uint32_t(uint8_t(Raw[At + 3])) << 24;
+    };
+    ASSERT_EQ(U32(0x1E) & 0xFFFF, 9u); // 512-byte sectors
+    const uint32_t FatSector = U32(0x4C);
+    auto Cf = platform::TCompoundFile::OpenFile(Source.string());
+    ASSERT_NE(Cf, nullptr);
+    const int32_t Entry = Cf->FindChild(platform::TCompoundFile::RootEntry, u"WordDocument");
+    ASSERT_GE(Entry, 0);
+    const platform::TStorageEntry& E = Cf->Entries()[size_t(Entry)];
+    const uint64_t Needed = (E.Size + 511) / 512;
+    ASSERT_GE(Needed, 2u);
+    // The link of the chain's second-last sector, in the first table sector.
+    uint32_t S = E.StartSector;
+    for (uint64_t I = 0; I + 2 < Needed; ++I)
+        S = U32((size_t(FatSector) + 1) * 512 + 4 * S);
+    ASSERT_LT(S, 128u);
+    const size_t Link = (size_t(FatSector) + 1) * 512 + 4 * S;
+    for (int I = 0; I < 4; ++I)
+        Raw[Link + size_t(I)] = char(uint8_t(FatSector >> (8 * I)));
+    const fs::path File = test::ScratchRoot() / "chain-into-table.doc";
+    test::WriteFileBytes(File, Raw);
+    TDoc Doc(true);
+    EXPECT_EQ(Load(Doc, File), -1);
+    ASSERT_EQ(Presenter.Messages.size(), 1u);
+    EXPECT_NE(Presenter.Messages[0].find("damaged"), std::string::npos) << Presenter.Messages[0];
+    EXPECT_EQ(Doc.ParCount(), 1);
+    EXPECT_EQ(Doc.Par(0).CharCount(), 0);
+}
+
 TEST_F(WordReaderCorpusTest, EncryptedFileGetsItsMessageAndLoadsNothing) {
     MV_REQUIRE_CORPUS(Source, "word/test08.doc");
     const fs::path File =
