@@ -232,18 +232,9 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
             VariantFor(Page);
             if (F.Font != Old) AppendControlRecord(Out, cfFont, F.Font);
         }
-        if (auto Covers = DocumentHooks().FontCovers; Covers && !Covers(F.Font, char16_t(C))) {
-            std::string Name;
-            GetFallbackFont(char16_t(C), F, Name);
-            if (!Name.empty() && FontManager) {
-                const int32_t N = FontManager->RegisterFont(
-                    Name, Page ? CodePageToCharset(Page) : FontManager->DefaultCharset(), false);
-                if (N >= 0 && N != F.Font) {
-                    F.Font = N;
-                    AppendControlRecord(Out, cfFont, N);
-                }
-            }
-        }
+        // A character the run's font lacks keeps that font: the screen and the printer draw it
+        // with an installed face that has it, which never becomes the text's font (the text
+        // after it, and what is typed next, would take that face).
         // A character goes in as a byte only in a font that reads bytes in its code page;
         // without such a variant of the font it stays a character of its own.
         if (Page == 0 || FontCodePage(F.Font) != Page) {

@@ -288,5 +288,40 @@ TEST_F(InsertTextTest, FallbackFontsComeFromTheDocumentTheStandardFacesAndTheIns
     EXPECT_EQ(Name, "");
 }
 
+// Pasted text with characters its font lacks (Chinese in a Latin face): the text keeps its
+// font's face throughout, so the Latin text after them (and what is typed next) is not in the
+// face that has the Chinese characters; the screen and the printer draw those with it.
+TEST_F(InsertTextTest, CharactersTheFontLacksNeverChangeTheTextsFace) {
+    TInstalledFonts Fonts;
+    test::SetDocumentHook(&TDocumentHooks::FontCovers,
+                          +[](int32_t, char16_t Ch) { return Ch < 0x2E80; });
+    Build({"ab"});
+    DefaultCharFormat.Font = Fonts.Manager.TimesFont;
+    Doc->TypingFormat.Font = Fonts.Manager.TimesFont;
+    const std::u16string Pasted = u"x \u4E2D\u6587 end.";
+    TMemory Text;
+    for (char16_t C : Pasted) {
+        const uint8_t Bytes[2] = {uint8_t(C & 0xFF), uint8_t(C >> 8)};
+        Text.Append(reinterpret_cast<const char*>(Bytes), 2);
+    }
+    TDocPos At;
+    MakePos(0, 1, At);
+    ASSERT_NE(test::RunOperation(*Doc, okTextInput,
+                                 [&] {
+                                     Doc->UpdateInsertFormat(At, true);
+                                     Doc->InsertFormattedText(Text, At, efUnicodeText);
+                                 }),
+              nullptr);
+    TPar& P = Doc->Par(0);
+    P.Normalize();
+    P.BuildWideText();
+    ASSERT_EQ(P.WideText().substr(0, Pasted.size() + 2), u"a" + Pasted + u"b");
+    for (int32_t Char = 1; Char <= int32_t(Pasted.size()); ++Char) {
+        TCharFormat F = DefaultCharFormat;
+        ApplyCharFormatRecords(F, P.Text.Bytes(), P.CharIndexToOffset(Char));
+        EXPECT_EQ(Fonts.Manager.GetRegFontName(F.Font), "Times New Roman") << "character " << Char;
+    }
+}
+
 } // namespace
 } // namespace mv
