@@ -31,7 +31,13 @@ QStringList NameFilters(const std::string& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
-        r << parts[i].trimmed() + QStringLiteral(" (") + patterns.trimmed() + u')';
+        // A description that shows its patterns already ("Zip Archives (*.zip)") gets them
+        // once, in the toolkit's form; other parentheses ("(RTF)") stay.
+        QString name = parts[i].trimmed();
+        const qsizetype open = name.lastIndexOf(u'(');
+        if (name.endsWith(u')') && open >= 0 && name.indexOf(u'*', open) >= 0)
+            name = name.left(open).trimmed();
+        r << name + QStringLiteral(" (") + patterns.trimmed() + u')';
     }
     return r;
 }

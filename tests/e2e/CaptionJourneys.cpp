@@ -1,8 +1,9 @@
 // The main window's caption names the maximised document whatever the user does around it:
 // the Didido Vori, a cancelled new encrypted document, the toolbars' button size, the control
-// board, header and footer editing.
+// board, header and footer editing. The menu names word completion as its window does.
 #include <string>
 
+#include "platform/ui/Menus.h"
 #include "shell/MainForm.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
@@ -46,6 +47,14 @@ TEST_F(Caption, KeepsTheMaximisedDocumentsName) {
         });
         EXPECT_EQ(Main().Caption(), Named) << "after " << C.Name;
     }
+}
+
+TEST_F(Caption, ToolsMenuNamesViduzIrirAsItsWindowDoes) {
+    platform::TMenuItem* Item = Main().Menu()->FindItemByTag(cmViduzIrir);
+    ASSERT_NE(Item, nullptr);
+    std::string Shown = Item->Caption();
+    std::erase(Shown, '&');
+    EXPECT_EQ(Shown.substr(0, Shown.find('\t')), "Viduz Irir...");
 }
 
 } // namespace

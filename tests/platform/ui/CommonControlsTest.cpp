@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 
 #include "platform/ui/ComCtrls.h"
@@ -165,6 +166,23 @@ TEST(StandardControls, CheckListAndComboEvents) {
     SendKey(edit, 'X');
     EXPECT_EQ(edit->Text(), "x");
     EXPECT_EQ(changes, 1);
+}
+
+// A filter's description names its patterns once, whether or not it shows them itself.
+TEST(Dialogs, FileTypesNameTheirPatternsOnce) {
+    TOpenDialog open(nullptr);
+    open.Filter = "Zip Archives (*.zip)|*.zip|Web Pages (*.htm;*.html)|*.htm;*.html|"
+                  "Rich Text Format (RTF)|*.rtf|All files|*.*";
+    QStringList Shown;
+    Application->OnModalBegin = [&](TComponent*) {
+        if (auto* D = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            Shown = D->nameFilters();
+        open.CloseDialog(false);
+    };
+    EXPECT_FALSE(open.Execute());
+    Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, (QStringList{"Zip Archives (*.zip)", "Web Pages (*.htm *.html)",
+                                  "Rich Text Format (RTF) (*.rtf)", "All files (*.*)"}));
 }
 
 TEST(Dialogs, FileDialogsAnsweredFromTheHook) {
