@@ -42,6 +42,9 @@ public:
         return Pairs;
     }
     bool AcceptUnaccentedCapitals() override { return Unaccented; }
+    int Quotes = -1; // the quote style when straight quotes are replaced; -1: they are not
+    bool ReplacesStraightQuotes(uint32_t) override { return Quotes >= 0; }
+    int QuoteStyle(uint32_t) override { return Quotes; }
 };
 
 std::string ReadFile(const std::string& Path) {
@@ -567,6 +570,57 @@ TEST_F(SpellcheckTest, Suggestions) {
     scratch.Scratch = true;
     Checker(UkEnglish).CheckWord("xat", UkEnglish, false, &scratch);
     EXPECT_EQ(scratch.Items.size(), 9u);
+}
+
+// Steps of the search that only some words reach, each shown by a word that needs it.
+TEST_F(SpellcheckTest, SuggestionStepsShownByTheirWords) {
+    Describe("us", UsEnglish, {"phone", "anti", "inflammatory", "end", "the"});
+    Describe("fr", French, {"\xE9" "cole", "\xC9" "ric"});
+    Register("us.kvq;fr.kvq");
+    auto has = [&](uint32_t Lang, const std::string& Word, const std::string& Sugg) {
+        const auto S = Suggest(Lang, Word);
+        return std::find(S.begin(), S.end(), Sugg) != S.end();
+    };
+    // "f" spelt "ph", a capital F too; no other letter is taken for "ph".
+    EXPECT_TRUE(has(UsEnglish, "Fone", "Phone"));
+    EXPECT_TRUE(has(UsEnglish, "fone", "phone"));
+    EXPECT_FALSE(has(UsEnglish, "xone", "phone"));
+    // A prefix that takes no blank: its hyphenated form, and no two-word split at it.
+    EXPECT_TRUE(has(UsEnglish, "antiinflammatory", "anti-inflammatory"));
+    EXPECT_FALSE(has(UsEnglish, "antiinflammatory", "anti inflammatory"));
+    // French vowels take their accents.
+    EXPECT_EQ(Suggest(French, "ecole"), std::vector<std::string>{"\xE9" "cole"});
+    // Where capitals may go without their accents, suggestions offer them so as well.
+    EXPECT_EQ(Suggest(French, "\xC9" "rix"), std::vector<std::string>{"\xC9" "ric"});
+    Autocorrect.Unaccented = true;
+    EXPECT_EQ(Suggest(French, "\xC9" "rix"), (std::vector<std::string>{"\xC9" "ric", "Eric"}));
+    Autocorrect.Unaccented = false;
+    // A missing blank at a straight quote: the quotes of the autocorrect style, or straight.
+    const std::vector<std::pair<int, std::string>> Quotes = {
+        {-1, "\"\""}, {0, "\x93\x94"}, {1, "\xAB\xBB"}, {2, "\x84\x93"}, {3, "\xBB\xAB"}};
+    for (const auto& [Style, Pair] : Quotes) {
+        Autocorrect.Quotes = Style;
+        const auto S = Suggest(UsEnglish, "end\"the");
+        EXPECT_EQ(S, (std::vector<std::string>{std::string("end ") + Pair[0] + "the",
+                                               std::string("end") + Pair[1] + " the"}))
+            << "style " << Style;
+    }
+}
+
+// Words the user typed rank candidates by their counts; the commonest words of the language
+// add a fixed bonus, so a count of five ties with it and four loses to it.
+TEST_F(SpellcheckTest, PriorityWordsWeighFiveTypedWords) {
+    Describe("uk", UkEnglish, {"aat", "hat"});
+    for (const auto& [Count, First] : {std::pair<uint32_t, const char*>{5, "aat"}, {4, "hat"}}) {
+        FreeSpellcheckGlobals();
+        TCompletionList words{{"aat"}, {Count}}, phrases{{"a hat"}, {1}};
+        ASSERT_EQ(WriteCompletionCache(LexPath("uk.cache"), words, phrases), 0);
+        Register("uk.kvq");
+        const auto& Priority = Checker(UkEnglish).PriorityWords();
+        ASSERT_TRUE(std::find(Priority.begin(), Priority.end(), "hat") != Priority.end());
+        ASSERT_TRUE(std::find(Priority.begin(), Priority.end(), "aat") == Priority.end());
+        EXPECT_EQ(Suggest(UkEnglish, "xat").at(0), First) << "count " << Count;
+    }
 }
 
 class TTypingHost : public TSpellcheckHost {
