@@ -574,8 +574,8 @@ TEST_F(SpellcheckTest, Suggestions) {
 
 // Steps of the search that only some words reach, each shown by a word that needs it.
 TEST_F(SpellcheckTest, SuggestionStepsShownByTheirWords) {
-    Describe("us", UsEnglish, {"phone", "anti", "inflammatory", "end", "the"});
-    Describe("fr", French, {"\xE9" "cole", "\xC9" "ric"});
+    Describe("us", UsEnglish, {"phone", "anti", "inflammatory", "end", "the", "all", "round"});
+    Describe("fr", French, {"\xE9" "cole", "\xC9" "ric", "\xE9l\xE8ve"});
     Register("us.kvq;fr.kvq");
     auto has = [&](uint32_t Lang, const std::string& Word, const std::string& Sugg) {
         const auto S = Suggest(Lang, Word);
@@ -588,8 +588,12 @@ TEST_F(SpellcheckTest, SuggestionStepsShownByTheirWords) {
     // A prefix that takes no blank: its hyphenated form, and no two-word split at it.
     EXPECT_TRUE(has(UsEnglish, "antiinflammatory", "anti-inflammatory"));
     EXPECT_FALSE(has(UsEnglish, "antiinflammatory", "anti inflammatory"));
+    // A prefix that is always hyphenated and also takes a blank.
+    EXPECT_EQ(Suggest(UsEnglish, "allround"),
+              (std::vector<std::string>{"all-round", "all round"}));
     // French vowels take their accents.
     EXPECT_EQ(Suggest(French, "ecole"), std::vector<std::string>{"\xE9" "cole"});
+    EXPECT_EQ(Suggest(French, "eleve"), std::vector<std::string>{"\xE9l\xE8ve"});
     // Where capitals may go without their accents, suggestions offer them so as well.
     EXPECT_EQ(Suggest(French, "\xC9" "rix"), std::vector<std::string>{"\xC9" "ric"});
     Autocorrect.Unaccented = true;
