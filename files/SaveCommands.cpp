@@ -578,6 +578,21 @@ uint8_t TDocFiles::SaveCopyAs() {
     return SaveCmdDone;
 }
 
+bool RefuseOverwritingOpenDocument(const std::string& FileName) {
+    if (!OpenDocList().FindOpenDoc(FileName)) return false;
+    ShowWarningMsg(FillPattern(SaveCmdOverwriteText, {SaveCmdNameOf(FileName)}));
+    return true;
+}
+
+bool CanWriteSaveTarget(const std::string& FileName) {
+    bool Created = false;
+    const int Fd = SaveCmdOpenTarget(FileName, Created);
+    if (Fd < 0) return false;
+    platform::CloseFileHandle(Fd);
+    if (Created) platform::RemoveFile(FileName);
+    return true;
+}
+
 uint8_t TDocFiles::SaveAsTemplate() {
     TSaveHost& Host = SaveHost();
     const std::string Folder = Host.TemplatesFolder();

@@ -38,4 +38,12 @@ bool RunSaveDialog(TSaveHost::TSaveDialog& Dialog);
 // password comes back scrambled in Scrambled, on Cancel it is false and Scrambled unchanged.
 bool AskSavingPassword(std::string& Scrambled);
 
+// A save to FileName would overwrite an open document's file: Save As refuses it with its
+// warning, shown here; true when it was refused.
+bool RefuseOverwritingOpenDocument(const std::string& FileName);
+// Whether a save may write FileName: it is opened for writing (made when missing, and removed
+// again) as the save commands open their target; when it cannot be, "Cannot create file" asks
+// to retry, and Cancel gives false.
+bool CanWriteSaveTarget(const std::string& FileName);
+
 } // namespace mv

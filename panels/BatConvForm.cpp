@@ -135,8 +135,9 @@ void RunBatchConversionCommand() {
     Job.Target = Target;
     Job.Files = F.Files;
     TStatusBatchHost Host;
-    RunBatchConversion(Job, Host);
+    const TBatchResult Result = RunBatchConversion(Job, Host);
     if (MainServices().Refresh) MainServices().Refresh->UpdateUI();
+    ShowInfoMsg(BatchSummary(Job, Result));
 }
 
 void AddBatConvCommands(TPanelCommandWindows& Windows) {

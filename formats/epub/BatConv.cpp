@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <strings.h>
 
 #include "document/Doc.h"
@@ -12,6 +13,7 @@
 #include "files/Hooks.h"
 #include "files/LoadDocument.h"
 #include "files/LoadState.h"
+#include "files/SaveCommands.h"
 #include "files/WriterOutput.h"
 #include "formats/epub/Ebook.h"
 #include "foundation/Files.h"
@@ -88,6 +90,45 @@ std::string WithSlash(std::string Folder) {
 
 } // namespace
 
+namespace {
+
+// The target of a file: the target folder, the file's path relative to the source folder,
+// the target's extension.
+fs::path TargetOf(const std::string& File, const fs::path& Source, const fs::path& Dest,
+                  std::string_view Extension) {
+    fs::path Relative = fs::path(File).lexically_normal().lexically_relative(Source);
+    if (Relative.empty() || *Relative.begin() == "..") Relative = fs::path(File).filename();
+    fs::path Out = Dest / Relative;
+    Out.replace_extension(std::string(Extension));
+    return Out.lexically_normal();
+}
+
+// Out, or the first of "name (2).ext", "name (3).ext" ... that no earlier file of the batch
+// was given.
+fs::path UniqueTarget(const fs::path& Out, const std::set<std::string>& Taken) {
+    fs::path Name = Out;
+    for (int32_t K = 2; Taken.count(Name.string()); ++K)
+        Name = Out.parent_path() /
+               (Out.stem().string() + " (" + std::to_string(K) + ")" + Out.extension().string());
+    return Name;
+}
+
+// Writes the document as Out in Format: a complete new file replaces an old one, without
+// the save command's dialogs and lists (the converted files are not the user's documents).
+// A target that cannot be made asks to retry first, as the save commands do; false after
+// Cancel or when writing failed (the save said why).
+bool SaveTarget(TDoc& Doc, const fs::path& Out, int32_t Format) {
+    if (!CanWriteSaveTarget(Out.string())) return false;
+    Doc.FormatCode = Format;
+    Doc.FileName = Out.string();
+    TDocSavingOptions Save;
+    Save.Format = Format;
+    Doc.GetMainTextRange(Save.Range);
+    return DocFiles(Doc).SaveToFile(Save) == 0;
+}
+
+} // namespace
+
 TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
     TBatchResult Result;
     const TBatchTarget& Target = BatchTargets[size_t(std::clamp<int32_t>(Job.Target, 0, 5))];
@@ -99,10 +140,23 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
         ~TStatusEnd() { Host.Status({}); }
     } StatusEnd{Host};
     const int32_t Count = int32_t(Job.Files.size());
+    std::set<std::string> Taken;
+    for (const std::string& File : Job.Files)
+        Result.Files.push_back({File, TargetOf(File, Source, Dest, Target.Extension).string(),
+                                TBatchOutcome::NotReached});
+    const auto Stop = [&Result](TBatchFileReport& Report, TBatchOutcome Outcome) {
+        Report.Outcome = Outcome;
+        Result.Stopped = true;
+        return Result;
+    };
     for (int32_t N = 0; N < Count; ++N) {
         const std::string& File = Job.Files[size_t(N)];
+        TBatchFileReport& Report = Result.Files[size_t(N)];
         std::error_code Ec;
-        if (!fs::exists(File, Ec)) continue;
+        if (!fs::exists(File, Ec)) {
+            Report.Outcome = TBatchOutcome::Missing;
+            continue;
+        }
         Host.Status("Converting document " + std::to_string(N + 1) + " of " +
                     std::to_string(Count) + " (" + fs::path(File).filename().string() + ") ...");
         auto Doc = std::make_unique<TDoc>(true);
@@ -112,17 +166,16 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
         TDocOpeningOptions Open;
         Open.FileName = File;
         Open.Format = dfmtDetect;
-        if (!LoadDocument(*Doc, Open)) {
-            Result.Stopped = true;
-            return Result;
-        }
+        if (!LoadDocument(*Doc, Open)) return Stop(Report, TBatchOutcome::NotLoaded);
         Files.CloseFile();
         Doc->UpdateListNumbers();
 
-        fs::path Relative = fs::path(File).lexically_normal().lexically_relative(Source);
-        if (Relative.empty() || *Relative.begin() == "..") Relative = fs::path(File).filename();
-        fs::path Out = Dest / Relative;
-        Out.replace_extension(std::string(Target.Extension));
+        const fs::path Out = UniqueTarget(fs::path(Report.Target), Taken);
+        Report.Target = Out.string();
+        Taken.insert(Out.string());
+        // Save As never overwrites an open document's file; neither does the batch.
+        if (RefuseOverwritingOpenDocument(Out.string()))
+            return Stop(Report, TBatchOutcome::OpenDocument);
         fs::create_directories(Out.parent_path(), Ec);
 
         if (Target.Format < 0) {
@@ -131,19 +184,19 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
                             EbookSettingsFromOptions());
             } catch (const EEbookError& E) {
                 ShowErrorMsg(E.what());
-                Result.Stopped = true;
-                return Result;
+                return Stop(Report, TBatchOutcome::NotWritten);
             }
+            Report.Outcome = TBatchOutcome::Converted;
             ++Result.Converted;
             continue;
         }
         if (Target.Format == dfmtEncrypted) {
             if (!Password.Asked) {
                 std::string Plain;
-                const bool Given = Host.QueryPassword(Plain);
-                if (Given) Password.Scrambled = GetEncryptionManager().ScrambleString(Plain);
+                const bool Entered = Host.QueryPassword(Plain);
+                if (Entered) Password.Scrambled = GetEncryptionManager().ScrambleString(Plain);
                 WipeString(Plain);
-                if (!Given) {
+                if (!Entered) {
                     Result.Stopped = true;
                     return Result;
                 }
@@ -151,23 +204,47 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
             }
             Files.EncPassword = Password.Scrambled;
         }
-        // Written as a save writes (a complete new file replaces an old one), without the
-        // save command's dialogs and lists: the converted files are not the user's documents.
-        Doc->FormatCode = Target.Format;
-        Doc->FileName = Out.string();
-        TDocSavingOptions Save;
-        Save.Format = Target.Format;
-        Doc->GetMainTextRange(Save.Range);
-        const uint8_t Saved = Files.SaveToFile(Save);
+        const bool Saved = SaveTarget(*Doc, Out, Target.Format);
         WipeString(Files.EncPassword);
-        if (Saved != 0) {
-            ShowErrorMsg("Cannot create file \"" + Out.string() + "\"");
-            Result.Stopped = true;
-            return Result;
-        }
-        ++Result.Converted;
+        Report.Outcome = Saved ? TBatchOutcome::Converted : TBatchOutcome::NotWritten;
+        if (Saved) ++Result.Converted;
     }
     return Result;
+}
+
+std::string BatchSummary(const TBatchJob& Job, const TBatchResult& Result) {
+    const auto Shown = [](const std::string& Name, const std::string& Folder) {
+        const fs::path Relative = fs::path(Name).lexically_normal().lexically_relative(
+            fs::path(WithSlash(Folder)).lexically_normal());
+        return Relative.empty() || *Relative.begin() == ".." ? Name : Relative.string();
+    };
+    std::string Text = std::to_string(Result.Converted) + " of " +
+                       std::to_string(Result.Files.size()) + " documents converted.\r";
+    for (const TBatchFileReport& F : Result.Files) {
+        Text += "\r" + Shown(F.Source, Job.SourceFolder);
+        const std::string Target = Shown(F.Target, Job.TargetFolder);
+        switch (F.Outcome) {
+        case TBatchOutcome::Converted:
+            Text += " -> " + Target;
+            break;
+        case TBatchOutcome::Missing:
+            Text += ": no longer there";
+            break;
+        case TBatchOutcome::NotLoaded:
+            Text += ": could not be opened";
+            break;
+        case TBatchOutcome::NotWritten:
+            Text += ": " + Target + " could not be written";
+            break;
+        case TBatchOutcome::OpenDocument:
+            Text += ": " + Target + " is an open document";
+            break;
+        case TBatchOutcome::NotReached:
+            Text += ": not converted";
+            break;
+        }
+    }
+    return Text;
 }
 
 } // namespace mv

@@ -48,14 +48,37 @@ struct TBatchJob {
     std::vector<std::string> Files;
 };
 
-struct TBatchResult {
-    int32_t Converted = 0;
-    bool Stopped = false; // a load, the password, a save or the export ended the batch
+// What became of one file of the batch.
+enum class TBatchOutcome : uint8_t {
+    Converted,
+    Missing,      // the file no longer existed
+    NotLoaded,    // the load refused it (and said why)
+    NotWritten,   // its target could not be written (the user cancelled the retry)
+    OpenDocument, // its target is the file of an open document: the batch stopped there
+    NotReached,   // the batch stopped before it
+};
+struct TBatchFileReport {
+    std::string Source, Target; // Target: where it was, or would have been, written
+    TBatchOutcome Outcome = TBatchOutcome::NotReached;
 };
 
-// Converts the job's files (files that no longer exist are skipped). A file that cannot be
-// loaded (after the load's own message), a cancelled password or a failed save end the batch;
-// the documents converted so far stay. The batch's password is wiped when it ends.
+struct TBatchResult {
+    int32_t Converted = 0;
+    bool Stopped = false; // a load, the password, an open document or the export ended it
+    std::vector<TBatchFileReport> Files; // one a file of the job, in its order
+};
+
+// Converts the job's files (files that no longer exist are skipped). Two files that would
+// give the same target (a.doc and a.docx to RTF) never overwrite one another: a later one
+// gets " (2)", " (3)" ... before its extension. A file that cannot be loaded (after the
+// load's own message), a cancelled password, a target that is an open document's file (with
+// Save As's warning) or a failed e-book export end the batch; a target that cannot be written
+// asks to retry, and Cancel goes on with the next file. The documents converted so far stay.
+// The batch's password is wiped when it ends.
 TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host);
+
+// The summary shown after a batch: how many documents were converted, then one line a file
+// with its target or what kept it from being converted (names relative to the job's folders).
+std::string BatchSummary(const TBatchJob& Job, const TBatchResult& Result);
 
 } // namespace mv

@@ -7,6 +7,7 @@
 
 #include "document/Doc.h"
 #include "files/UnpackedZip.h"
+#include "foundation/ui/MessageDlgForm.h"
 #include "panels/BatConvForm.h"
 #include "panels/EbookForm.h"
 #include "panels/ImagePreviewForm.h"
@@ -76,23 +77,37 @@ TEST_F(EbookJourneys, BatchConversionOfASmallTree) {
     fs::create_directories(Src / "sub");
     fs::create_directories(Dst);
     std::ofstream(Src / "a.rtf") << "{\\rtf1 First document\\par}";
+    std::ofstream(Src / "a.txt") << "Same name, other type\n";
     std::ofstream(Src / "sub" / "b.rtf") << "{\\rtf1 Second document\\par}";
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
-    Step("Batch Conversion from the File menu: RTF with subfolders to DOCX", [&] {
+    std::string Summary;
+    Step("Batch Conversion from the File menu: RTF and TXT with subfolders to DOCX", [&] {
         AnswerDialogs({[&](platform::TComponent* D) {
-            auto* F = dynamic_cast<TBatConvForm*>(D);
-            ASSERT_NE(F, nullptr);
-            F->SrcPathEdt->SetText(Src.string());
-            F->DestPathEdt->SetText(Dst.string());
-            PressControl(F->TypeChkBx[0]);
-            if (!F->SubFoldChkBx->Checked()) PressControl(F->SubFoldChkBx);
-            F->DestFmtCmbBx->SetItemIndex(2);
-            PressDialogButton(D, dbkOK);
-        }});
+                           auto* F = dynamic_cast<TBatConvForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           F->SrcPathEdt->SetText(Src.string());
+                           F->DestPathEdt->SetText(Dst.string());
+                           PressControl(F->TypeChkBx[0]);
+                           PressControl(F->TypeChkBx[5]);
+                           if (!F->SubFoldChkBx->Checked()) PressControl(F->SubFoldChkBx);
+                           F->DestFmtCmbBx->SetItemIndex(2);
+                           PressDialogButton(D, dbkOK);
+                       },
+                       [&](platform::TComponent* D) {
+                           auto* Box = dynamic_cast<TMessageDlgWindow*>(D);
+                           ASSERT_NE(Box, nullptr) << "the summary was expected";
+                           Summary = Box->Logic().Text;
+                           AnswerMessage(platform::VK_RETURN)(D);
+                       }});
         Menu(cmBatchConversion);
     });
+    // a.rtf and a.txt both arrive: the second under a name of its own.
     EXPECT_TRUE(fs::exists(Dst / "a.docx"));
+    EXPECT_TRUE(fs::exists(Dst / "a (2).docx"));
     EXPECT_TRUE(fs::exists(Dst / "sub" / "b.docx"));
+    for (const char* Line : {"3 of 3 documents converted.", "a.rtf -> a.docx",
+                             "a.txt -> a (2).docx", "sub/b.rtf -> sub/b.docx"})
+        EXPECT_NE(Summary.find(Line), std::string::npos) << Line << "\n" << Summary;
 }
 
 TEST_F(EbookJourneys, SaveAsWebPageWithATitle) {

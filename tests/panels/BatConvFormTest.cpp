@@ -40,9 +40,11 @@ TEST_F(BatConvFormTest, RefusesThenConvertsATree) {
         F.DestFmtCmbBx->SetItemIndex(4); // TXT
         test::PressOk(F);
     }));
-    ASSERT_EQ(Messages.Infos.size(), 2u);
+    ASSERT_EQ(Messages.Infos.size(), 3u);
     EXPECT_EQ(Messages.Infos[0], "Please choose at least one document type to convert.");
     EXPECT_NE(Messages.Infos[1].find("does not contain document files"), std::string::npos);
+    // The batch ends with its summary, a line a file.
+    EXPECT_EQ(Messages.Infos[2], "1 of 1 documents converted.\r\rsub/b.rtf -> sub/b.txt");
     EXPECT_TRUE(fs::exists(Dst / "sub" / "b.txt"));
     EXPECT_TRUE(Options.LoadSave.BatConv_InclSubFldrs);
     EXPECT_EQ(Options.LoadSave.BatConv_DestFmt, "TXT");

@@ -13,6 +13,8 @@
 #include "files/UnpackedZip.h"
 #include "formats/epub/BatConv.h"
 #include "foundation/Hooks.h"
+#include "document/Hooks.h"
+#include "tests/document/Fakes.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
@@ -168,6 +170,70 @@ TEST_F(BatConvTest, SameFolderWritesEachDocumentBackOverItself) {
     TRecordingHost Host;
     EXPECT_EQ(RunBatchConversion(J, Host).Converted, 1);
     EXPECT_NE(TextOf(Src / "a.rtf").find("Same place"), std::string::npos);
+}
+
+// Two documents that would give one target (a.rtf and a.txt to DOCX) both arrive, the later
+// one as "a (2).docx"; a target that cannot be written is asked about, and Cancel goes on
+// with the next file; the summary names every file.
+TEST_F(BatConvTest, CollidingTargetsAndFailedWritesKeepEveryDocument) {
+    std::ofstream(Src / "a.rtf") << "{\\rtf1 Rich words\\par}";
+    std::ofstream(Src / "a.txt") << "Plain words\n";
+    std::ofstream(Src / "b.rtf") << "{\\rtf1 Blocked words\\par}";
+    std::ofstream(Src / "c.rtf") << "{\\rtf1 Last words\\par}";
+    fs::create_directories(Dst / "b.docx"); // a folder where the file should go
+    TBatchJob J = Job(".rtf", false, BatchTargetIndex("DOCX"));
+    CollectBatchFiles(Src.string(), ".txt", false, J.Files);
+    std::sort(J.Files.begin(), J.Files.end());
+    TRecordingHost Host;
+    const TBatchResult R = RunBatchConversion(J, Host);
+    EXPECT_FALSE(R.Stopped);
+    EXPECT_EQ(R.Converted, 3);
+    EXPECT_NE(TextOf(Dst / "a.docx").find("Rich words"), std::string::npos);
+    EXPECT_NE(TextOf(Dst / "a (2).docx").find("Plain words"), std::string::npos);
+    EXPECT_NE(TextOf(Dst / "c.docx").find("Last words"), std::string::npos);
+    ASSERT_EQ(Messages.Errors.size(), 1u) << Messages.Errors[0];
+    EXPECT_EQ(Messages.Errors[0], "Cannot create file \"" + (Dst / "b.docx").string() + "\"");
+    EXPECT_EQ(BatchSummary(J, R), "3 of 4 documents converted.\r"
+                                  "\ra.rtf -> a.docx"
+                                  "\ra.txt -> a (2).docx"
+                                  "\rb.rtf: b.docx could not be written"
+                                  "\rc.rtf -> c.docx");
+}
+
+// A target that is the file of an open document is not overwritten: Save As's warning, and
+// the batch stops there.
+TEST_F(BatConvTest, OpenDocumentTargetStopsTheBatch) {
+    std::ofstream(Src / "a.rtf") << "{\\rtf1 First\\par}";
+    std::ofstream(Src / "b.rtf") << "{\\rtf1 Second\\par}";
+    std::ofstream(Src / "c.rtf") << "{\\rtf1 Third\\par}";
+    std::ofstream(Dst / "b.rtf") << "{\\rtf1 Open and edited\\par}";
+    struct TOneOpenDoc : test::TFakeShell {
+        std::string Name;
+        TDoc Open{true};
+        TDoc* FindOpenDoc(const std::string& File) override {
+            return File == Name ? &Open : nullptr;
+        }
+    } Shell;
+    Shell.WithWindows = false;
+    Shell.Name = (Dst / "b.rtf").string();
+    const TDocumentHooks Old = DocumentHooks();
+    TDocumentHooks Hooks = Old;
+    Hooks.OpenDocList = &Shell;
+    SetDocumentHooks(Hooks);
+    TBatchJob J = Job(".rtf", false, BatchTargetIndex("RTF"));
+    TRecordingHost Host;
+    const TBatchResult R = RunBatchConversion(J, Host);
+    SetDocumentHooks(Old);
+    EXPECT_TRUE(R.Stopped);
+    EXPECT_EQ(R.Converted, 1);
+    EXPECT_NE(TextOf(Dst / "b.rtf").find("Open and edited"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Dst / "c.rtf"));
+    ASSERT_EQ(Messages.Questions.size(), 1u);
+    EXPECT_NE(Messages.Questions[0].find("You cannot overwrite open documents"), std::string::npos);
+    EXPECT_EQ(BatchSummary(J, R), "1 of 3 documents converted.\r"
+                                  "\ra.rtf -> a.rtf"
+                                  "\rb.rtf: b.rtf is an open document"
+                                  "\rc.rtf: not converted");
 }
 
 TEST_F(BatConvTest, EpubTargetTakesTheFileNameAsTitle) {
