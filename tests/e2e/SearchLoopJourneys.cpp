@@ -4,6 +4,7 @@
 // spellcheck, the whole-document autocorrect run and Go To. Each press or run must move on or
 // end; a walk that stands still fails the journey through its guard instead of holding CI.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/LoopGuard.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv::journey {
 namespace {
@@ -145,6 +147,56 @@ TEST_F(SearchLoops, OverlongSentencesGoRoundPastNotesFieldsBookmarksAndPictures)
         "Next sentence", [&] { W->SentNextBtn->Click(); }, 6);
     GoRound(
         "Previous sentence", [&] { W->SentPrevBtn->Click(); }, 6);
+    Step("close the window", [&] { W->CloseBtn->Click(); });
+}
+
+// The document other word processors were timed on (300 paragraphs: headings, bookmarks,
+// footnotes after full stops, lists, fields): Next on the overlong sentences ends when none is
+// long enough, and comes round when some are.
+TEST_F(SearchLoops, OverlongSentencesGoRoundTheGeneratedDocument) {
+    const std::filesystem::path Corpus = CorpusDir();
+    const std::filesystem::path Generator =
+        Corpus.empty() ? Corpus : Corpus.parent_path() / "bench" / "gen_rtf.py";
+    std::error_code Ec;
+    if (Generator.empty() || !std::filesystem::exists(Generator, Ec))
+        GTEST_SKIP() << "the document generator (../shared/bench) is absent";
+    const std::string File = PathOf("generated.rtf");
+    test::RunCommand("python3 '" + Generator.string() + "' 300 '" + File + "'");
+    if (!std::filesystem::exists(File, Ec)) GTEST_SKIP() << "python3 could not run the generator";
+    Open(File);
+    TOverusedWordsForm* W = OpenOverusedWords(&TOverusedWordsForm::SentencesPage);
+    ASSERT_NE(W, nullptr);
+    {
+        // With the default size no sentence is long enough: the search passes over every
+        // sentence, note and field once and says so.
+        test::TLoopGuard Guard("the overlong-sentence search");
+        W->SentSizeEdt->SetText("25");
+        const size_t Before = Dialogs.size();
+        Step("Next sentence of 25 words", [&] {
+            AnswerDialogs({AnswerMessage(platform::VK_RETURN)});
+            W->SentNextBtn->Click();
+        });
+        ASSERT_EQ(Dialogs.size(), Before + 1);
+        EXPECT_NE(Dialogs.back().find("No overlong sentences."), std::string::npos)
+            << Dialogs.back();
+    }
+    W->SentSizeEdt->SetText("12");
+    std::vector<TDocPos> Found;
+    Step("Next sentence until the search comes round", [&] {
+        test::TLoopGuard Guard("the overlong-sentence search");
+        constexpr int Cap = 5000;
+        for (int Press = 0; Press < Cap; ++Press) {
+            W->SentNextBtn->Click();
+            ASSERT_TRUE(Doc().HasSelection()) << "press " << Press;
+            const TDocPos At = SelectionStart();
+            if (!Found.empty() && ComparePos(At, Found.front()) == 0) return;
+            ASSERT_TRUE(Found.empty() || ComparePos(At, Found.back()) != 0)
+                << "press " << Press << " found the same sentence again: " << Selected();
+            Found.push_back(At);
+        }
+        FAIL() << "the search never came round in " << Cap << " presses";
+    });
+    EXPECT_GT(Found.size(), 300u);
     Step("close the window", [&] { W->CloseBtn->Click(); });
 }
 
