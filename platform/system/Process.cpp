@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,20 @@ pid_t WaitFor(pid_t pid, int* status) {
         r = ::waitpid(pid, status, 0);
     } while (r < 0 && errno == EINTR);
     return r;
+}
+
+// In the intermediate child of a detached start: the grandchild's exit code when it ends
+// within Ms milliseconds, else 0 (async-signal-safe calls only).
+int WaitedExitCode(pid_t Grandchild, int Ms) {
+    const timespec Tick{0, 20 * 1000 * 1000};
+    for (int Waited = 0; Waited < Ms; Waited += 20) {
+        int Status = 0;
+        const pid_t R = ::waitpid(Grandchild, &Status, WNOHANG);
+        if (R == Grandchild) return WIFEXITED(Status) ? WEXITSTATUS(Status) : 0;
+        if (R < 0 && errno != EINTR) return 0;
+        ::nanosleep(&Tick, nullptr);
+    }
+    return 0;
 }
 
 class TRealLauncher : public TProcessLauncher {
@@ -86,7 +101,11 @@ public:
                     WriteAll(errPipe[1], &e, sizeof e);
                     ::_exit(127);
                 }
-                if (grandchild > 0) ::_exit(0);
+                if (grandchild > 0) {
+                    // The pipe's end goes with the grandchild alone: its exec closes it.
+                    ::close(errPipe[1]);
+                    ::_exit(WaitedExitCode(grandchild, Request.WaitAtMostMs));
+                }
             }
             sigset_t none;
             sigemptyset(&none);
@@ -117,6 +136,8 @@ public:
                 result.Error = childErr ? childErr : ECHILD;
                 return result;
             }
+            if (Request.WaitAtMostMs > 0 && WIFEXITED(status))
+                result.ExitCode = WEXITSTATUS(status);
             return result;
         }
         if (WaitFor(pid, &status) == pid && WIFEXITED(status))

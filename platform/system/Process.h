@@ -17,6 +17,10 @@ struct TProcessRequest {
     // Wait for the program to end and report its exit code; otherwise it runs detached
     // (in its own session, reaped at once, so no zombie is left behind).
     bool Wait = false;
+    // Detached, but its exit code is reported when it ends within this many milliseconds
+    // (a desktop opener that finds no application ends at once; one that started an
+    // application may stay with it): ExitCode is then its code, or 0 while it still runs.
+    int WaitAtMostMs = 0;
 };
 
 struct TProcessResult {

@@ -161,14 +161,23 @@ std::string BaseName(const std::string& path) {
 
 } // namespace
 
+namespace {
+// How long the opener's answer is awaited.
+constexpr int ShellOpenWaitMs = 1500;
+} // namespace
+
 TShellOpenResult ShellOpen(const std::string& Target) {
     // "--" is not understood by every opener; a target that begins with "-" is made a path
     // or URL form that cannot be read as an option instead.
     std::string target = Target;
     if (!target.empty() && target[0] == '-') target = "./" + target;
-    TProcessResult r = StartProcess(TProcessRequest{{"xdg-open", target}, {}, false});
-    if (r.Started()) return TShellOpenResult::Ok;
-    return r.Error == ENOENT ? TShellOpenResult::NotFound : TShellOpenResult::Failed;
+    // An opener that finds no application for the target ends at once with an error code;
+    // one that started an application is left to it.
+    TProcessResult r =
+        StartProcess(TProcessRequest{{"xdg-open", target}, {}, false, ShellOpenWaitMs});
+    if (!r.Started())
+        return r.Error == ENOENT ? TShellOpenResult::NotFound : TShellOpenResult::Failed;
+    return r.ExitCode > 0 ? TShellOpenResult::Failed : TShellOpenResult::Ok;
 }
 
 namespace {

@@ -13,7 +13,7 @@ namespace mv::platform {
 enum class TShellOpenResult {
     Ok,
     NotFound, // the opener (or the file) does not exist
-    Failed,   // the opener could not be started
+    Failed,   // the opener could not be started, or it found nothing to open the target with
 };
 
 // Hands a URL or a path to the desktop's opener, detached, through the process launcher

@@ -49,8 +49,17 @@ void TFileCommandServices::BackupOptionsDialog() {
     ExecuteBackupFilesDialog(Options.LoadSave);
 }
 
+namespace {
+// The desktop answered the folder with no application: what failed, and what the user can do.
+const char* const FolderNotOpenedFmt =
+    "The folder \"%s\" could not be opened: the desktop has no application that shows "
+    "folders (xdg-open found none).\r\rOpen it in a file manager, or install one and make "
+    "it the desktop's application for folders.";
+} // namespace
+
 void TFileCommandServices::OpenFolder(const std::string& Folder) {
-    platform::ShellOpen(Folder);
+    if (platform::ShellOpen(Folder) == platform::TShellOpenResult::Ok) return;
+    ShowErrorMsg(FillPattern(FolderNotOpenedFmt, {Folder}));
 }
 
 namespace {

@@ -47,6 +47,24 @@ TEST(ProcessTest, DetachedStartRunsInTheBackground) {
     EXPECT_TRUE(fs::exists(dir / "done"));
 }
 
+// A detached start awaits a bounded while: a program that fails at once reports its code, one
+// that stays is left running and counts as started well.
+TEST(ProcessTest, DetachedStartReportsAQuickFailure) {
+    TProcessRequest Failing{{"sh", "-c", "exit 3"}};
+    Failing.WaitAtMostMs = 2000;
+    EXPECT_EQ(StartProcess(Failing).ExitCode, 3);
+    TProcessRequest Staying{{"sleep", "5"}};
+    Staying.WaitAtMostMs = 100;
+    const auto Start = std::chrono::steady_clock::now();
+    const TProcessResult R = StartProcess(Staying);
+    EXPECT_TRUE(R.Started());
+    EXPECT_EQ(R.ExitCode, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(3));
+    TProcessRequest Missing{{"mervolin-no-such-program-xyz"}};
+    Missing.WaitAtMostMs = 100;
+    EXPECT_EQ(StartProcess(Missing).Error, ENOENT);
+}
+
 // SIGTERM (log-out, shutdown) does not end the program: the handler makes the watch's handle
 // readable, and the program ends the session from its event loop. The handler in place
 // before comes back afterwards.

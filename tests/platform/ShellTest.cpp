@@ -18,15 +18,20 @@ TEST(ShellTest, OpenGoesThroughTheLauncherAsOneArgument) {
     TScopedProcessLauncher scoped(&launcher);
     EXPECT_EQ(ShellOpen("http://x.org/a b;$(reboot)"), TShellOpenResult::Ok);
     EXPECT_EQ(ShellOpen("-n.txt"), TShellOpenResult::Ok);
+    // The opener found no application for the target.
+    launcher.Result.ExitCode = 3;
+    EXPECT_EQ(ShellOpen("x"), TShellOpenResult::Failed);
+    launcher.Result.ExitCode = -1;
     launcher.Result.Error = ENOENT;
     EXPECT_EQ(ShellOpen("x"), TShellOpenResult::NotFound);
     launcher.Result.Error = EACCES;
     EXPECT_EQ(ShellOpen("x"), TShellOpenResult::Failed);
-    ASSERT_EQ(launcher.Requests.size(), 4u);
+    ASSERT_EQ(launcher.Requests.size(), 5u);
     EXPECT_EQ(launcher.Requests[0].Argv,
               (std::vector<std::string>{"xdg-open", "http://x.org/a b;$(reboot)"}));
     EXPECT_EQ(launcher.Requests[1].Argv[1], "./-n.txt") << "never read as an option";
     EXPECT_FALSE(launcher.Requests[0].Wait);
+    EXPECT_GT(launcher.Requests[0].WaitAtMostMs, 0) << "the opener's answer is awaited";
 }
 
 TEST(ShellTest, MissingProgramIsReportedWithoutStartingAnything) {
