@@ -91,10 +91,12 @@ TEST(CompoundFileTest, DamagedFilesFail) {
     auto Looping = Open(B);
     ASSERT_NE(Looping, nullptr);
     EXPECT_EQ(Looping->OpenStream(u"A"), nullptr);
-    // A link outside the table.
-    B = Good;
-    Put32(B, 512 + 4 * AStart, 0x7FFFFFF0u);
-    EXPECT_EQ(Open(B)->OpenStream(u"A"), nullptr);
+    // A link outside the table, far or just past its end (the sectors the file holds).
+    for (const uint32_t Link : {0x7FFFFFF0u, uint32_t((Good.size() - 1) / 512)}) {
+        B = Good;
+        Put32(B, 512 + 4 * AStart, Link);
+        EXPECT_EQ(Open(B)->OpenStream(u"A"), nullptr) << Link;
+    }
     // A size beyond the chain (the directory entry of A is entry 1).
     B = Good;
     const uint32_t DirSector = uint32_t(B[0x30] | (B[0x31] << 8));
