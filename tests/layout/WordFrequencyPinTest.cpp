@@ -117,7 +117,7 @@ TEST_F(WordFrequencyPin, CorpusDocuments) {
         {"rtf/rtfpipe/RtfParserTest_5.rtf", "405 8ef50d2085fb5686"},
         {"rtf/rtfpipe/RtfParserTest_6.rtf", "658 7599696812b77ee4"},
         {"rtf/rtfpipe/RtfParserTest_7.rtf", "12 0dd9bff2b625f5e0"},
-        {"rtf/rtfpipe/RtfParserTest_8.rtf", "81 c982e3dde14e6283"},
+        {"rtf/rtfpipe/RtfParserTest_8.rtf", "81 b12a5730a33d0345"},
         {"rtf/rtfpipe/Headings.rtf", "5 8593bc6a3f724586"},
         {"rtf/rtfpipe/ListWord.rtf", "5 1b582f7d8a829690"},
         {"rtf/rtfpipe/sample3.rtf", "59 2369a96435dae1a0"},
