@@ -443,6 +443,8 @@ void TJourney::CheckRepaintOf(platform::TWinControl* Window, const std::string& 
 
 void TJourney::CheckFreshState(const std::string& /*Step*/) {
     TMainForm& M = Main();
+    // The caption names the project or the maximised document as they stand.
+    EXPECT_EQ(M.Caption(), M.MainCaptionText()) << "fresh state: the main window's caption";
     std::vector<std::string> ShownMenu, FreshMenu;
     platform::TMainMenu* Menu = M.Menu();
     if (Menu) CollectMenuStates(Menu->Items(), "", ShownMenu);

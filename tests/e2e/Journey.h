@@ -5,8 +5,8 @@
 // - repaint invariance: each shown window's pixels equal those of a full repaint of the same
 //   state, painted controls starting from new images as in a window mapped anew (the
 //   document caret hidden, timers held); a failing step keeps both pictures in the artifacts;
-// - fresh state: the enabled, checked and visible state of every main-menu command and every
-//   status-bar text equal a fresh computation;
+// - fresh state: the enabled, checked and visible state of every main-menu command, every
+//   status-bar text and the main window's caption equal a fresh computation;
 // - nothing lost: while the journey holds something copied or cut, Paste is available;
 // - scroll bars: every scroll bar a document window shows is seen as the bar draws itself;
 // - the user's place: after a step that changes the view, the zoom, full screen, print
