@@ -386,7 +386,9 @@ void TDocxPackageWriter::WriteNumbering() {
     TXML* SavedCurrent = C.Current;
     C.Current = &N;
     const auto Levels = [](const TAutoList& L) { return L.SingleLevel ? 1 : ListLevelCount; };
-    for (size_t I = C.UsedLists.size(); I-- > 0;) {
+    // Lists in the order of their numbers, which is the order a reader adds them to the
+    // document in: a document saved, opened and saved again numbers its lists the same way.
+    for (size_t I = 0; I < C.UsedLists.size(); ++I) {
         const TAutoList& L = *C.UsedLists[I];
         for (int K = 0; K < Levels(L); ++K) {
             TDocObject* Pic = L.Levels[size_t(K)].PictureBullet;
@@ -415,7 +417,7 @@ void TDocxPackageWriter::WriteNumbering() {
             }
         }
     }
-    for (size_t I = C.UsedLists.size(); I-- > 0;) {
+    for (size_t I = 0; I < C.UsedLists.size(); ++I) {
         const TAutoList& L = *C.UsedLists[I];
         TXML& A = N.AddWChild("abstractNum");
         A.AddWAttr("abstractNumId", DocxNum(int64_t(I) + 1));
@@ -423,7 +425,7 @@ void TDocxPackageWriter::WriteNumbering() {
         for (int K = 0; K < Levels(L); ++K)
             WriteListLevel(C.PropWriter, L, K, LevelStyles[I][size_t(K)], A);
     }
-    for (size_t I = C.UsedLists.size(); I-- > 0;) {
+    for (size_t I = 0; I < C.UsedLists.size(); ++I) {
         TXML& NumEl = N.AddWChild("num");
         NumEl.AddWAttr("numId", DocxNum(int64_t(I) + 1));
         NumEl.AddWChild("abstractNumId").AddWAttr("val", DocxNum(int64_t(I) + 1));
@@ -587,8 +589,6 @@ uint8_t TDocxPackageWriter::Write() {
     WriteSettings();
     WriteCoreProperties();
     WriteAppProperties();
-    for (size_t I = 0; I < Doc.Fields.size(); ++I)
-        C.FieldNumbers[Doc.Fields[I].get()] = int32_t(I);
     PrepareListsAndStyles();
     WriteNumbering();
     WriteStyles();

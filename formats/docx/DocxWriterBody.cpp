@@ -293,7 +293,7 @@ void TDocxParagraphWriter::FieldStart(TField& F, std::span<const uint8_t> Text, 
     case fkBookmark: {
         EndRun();
         TXML& B = AddItem("w:bookmarkStart");
-        B.AddWAttr("id", DocxNum(C.FieldNumbers[&F]));
+        B.AddWAttr("id", DocxNum(C.FieldNumber(F)));
         B.AddWAttr("name", F.Code);
         return;
     }
@@ -332,7 +332,7 @@ void TDocxParagraphWriter::FieldEnd(TField& F) {
         return;
     case fkBookmark:
         EndRun();
-        AddItem("w:bookmarkEnd").AddWAttr("id", DocxNum(C.FieldNumbers[&F]));
+        AddItem("w:bookmarkEnd").AddWAttr("id", DocxNum(C.FieldNumber(F)));
         return;
     case fkNoteRef:
     case fkNoteNumber:
@@ -458,6 +458,15 @@ std::unique_ptr<TXML> TDocxParagraphWriter::Write(int32_t StartChar, int32_t End
     TParFormat Own = P.ParFormat;
     const TParFormat& StylePar = C.StylePar[size_t(Style)];
     ParFormatDiff(Own, StylePar);
+    // What the list level sets is written again with the paragraph's own value: a reader
+    // gives the paragraph the level's values where the paragraph names none.
+    if (const TAutoList* List = P.ParFormat.HasList() ? P.ParFormat.GetList() : nullptr) {
+        const TParFormat& Level = List->LevelOf(P.ParFormat.ListLevel).ParFormat;
+        for (int32_t F = 0; F < ParFormatFieldCount; ++F)
+            if (F != pfStyle && F != pfList && F != pfListLevel && IsSet(Level[F]) &&
+                IsSet(P.ParFormat[F]))
+                Own[F] = P.ParFormat[F];
+    }
     Own.Style = Style;
     // Stops the same as the style's are written neither as the paragraph's own nor cleared:
     // reading merges the style's back in.

@@ -78,7 +78,12 @@ public:
     std::vector<const TAutoList*> UsedLists;
     std::unordered_map<int32_t, int32_t> ListNumbers; // list handle -> number
     std::vector<const TDocObject*> BulletPictures;
+    // Bookmark ids, numbered in the order the bookmarks start in the text, so that a document
+    // saved, opened and saved again gives every bookmark the same id.
     std::unordered_map<const TField*, int32_t> FieldNumbers;
+    int32_t FieldNumber(const TField& F) {
+        return FieldNumbers.try_emplace(&F, int32_t(FieldNumbers.size())).first->second;
+    }
     TDocxPropWriter PropWriter;
 
     // The streamed body: markup waiting to be written to word/document.xml.

@@ -616,6 +616,32 @@ TEST_F(DocxWriterTest, SavedTwiceGivesTheSameParts) {
     EXPECT_EQ(A, B);
 }
 
+// Save, open the file saved, save again: the same parts (the modification time aside). Lists
+// keep their numbers and bookmarks their ids from one save to the next.
+TEST_F(DocxWriterTest, SavedOpenedAndSavedAgainGivesTheSameParts) {
+    TDoc D(true);
+    ASSERT_TRUE(LoadBytes(
+        D,
+        R"({\rtf1\ansi{\*\listtable{\list\listid10{\listlevel\levelnfc0{\leveltext\'02\'00.;})"
+        R"({\levelnumbers\'01;}\fi-360\li720}}{\list\listid20{\listlevel\levelnfc23)"
+        R"({\leveltext\'01\u8226?;}{\levelnumbers;}\fi-360\li1080}}})"
+        R"({\*\listoverridetable{\listoverride\listid10\ls1}{\listoverride\listid20\ls2}})"
+        R"(\pard\ls1 one{\*\bkmkstart first}x{\*\bkmkend first}\par\pard\ls2 dot\par)"
+        R"(\pard\ls1 two{\*\bkmkstart second}y{\*\bkmkend second}\par)"
+        R"(\pard a{\field{\*\fldinst{ PAGE }}{\fldrslt{1}}}{\*\bkmkstart third}z)"
+        R"({\*\bkmkend third}\par})",
+        dfmtRtf));
+    auto First = Unpack(WriteDocxBytes(D));
+    TDoc Reopened(true);
+    ASSERT_TRUE(LoadBytes(Reopened, WriteDocxBytes(D), dfmtDocx));
+    auto Second = Unpack(WriteDocxBytes(Reopened));
+    First.erase("docProps/core.xml");
+    Second.erase("docProps/core.xml");
+    ASSERT_EQ(First.size(), Second.size());
+    for (const auto& [Name, Part] : First)
+        EXPECT_EQ(Second[Name], Part) << Name;
+}
+
 // A failed save reports failure, keeps the old file and leaves no temporary folder; the temporary
 // reference styles are gone too.
 TEST_F(DocxWriterTest, FailedSaveKeepsTheOldFile) {
