@@ -19,6 +19,7 @@
 #include "files/LinkedPictures.h"
 #include "files/LoadFixups.h"
 #include "files/UnpackedZip.h"
+#include "files/WriterOutput.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
@@ -30,6 +31,7 @@
 #include "layout/DocLayout.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/SafeSave.h"
 
 namespace mv {
 
@@ -426,10 +428,57 @@ bool CopyLockedFile(TDocLoadState& State) {
     }
 }
 
+std::string InterruptedSaveText(const std::string& Name, const platform::TInterruptedSave& Save) {
+    std::string Folder = platform::SaveJournalFolder();
+    std::string Text = FillPattern("The last save of \"%s\" was interrupted before it finished "
+                                   "(Mervolin or the computer stopped during it), so the file is "
+                                   "incomplete.\r\r",
+                                   {Name});
+    if (!Save.NewCopy.empty())
+        return Text + FillPattern("Mervolin kept whole copies of the file as it was before that "
+                                  "save and of what that save was writing.\r\rPress \"Yes\" to "
+                                  "finish that save and open the document as it was last saved."
+                                  "\rPress \"No\" to put the file back as it was before that "
+                                  "save.\rPress \"Cancel\" to open the incomplete file as it is; "
+                                  "both copies stay in \"%s\".",
+                                  {Folder});
+    return Text + FillPattern("Mervolin kept a whole copy of the file as it was before that "
+                              "save.\r\rPress \"Yes\" to put that copy back and open it.\r"
+                              "Press \"No\" to open the incomplete file as it is; the copy stays "
+                              "in \"%s\".",
+                              {Folder});
+}
+
+// A file that a save overwriting it in place left torn (a kill, a power cut): the user is
+// told, and chooses which whole version the file becomes; the kept copies go only once one of
+// them is back in place. The load goes on with the file as it then is.
+void OfferInterruptedSave(const std::string& Name) {
+    platform::TInterruptedSave Save;
+    if (!platform::FindInterruptedSave(Name, Save)) return;
+    const bool BothKept = !Save.NewCopy.empty();
+    const TModalResult Answer =
+        ShowMsgDlg(InterruptedSaveText(Name, Save), mtWarning,
+                   BothKept ? mbYesNoCancel : mbYesNo);
+    int Error = 0;
+    if (Answer == mrYes)
+        Error = platform::ResolveInterruptedSave(Save, BothKept);
+    else if (Answer == mrNo && BothKept)
+        Error = platform::ResolveInterruptedSave(Save, false);
+    if (Error != 0)
+        ShowErrorMsg(WriteErrorMessage(Name, Error));
+}
+
 bool OpenDocumentFile(TDocLoadState& State) {
     TDoc& Doc = *State.Doc;
     TDocFiles& Files = DocFiles(Doc);
     const std::string& Name = State.Options->FileName;
+    if (!Files.NoQuestions && !Files.InsertingFile && !Files.RestoredSafeCopy) {
+        OfferInterruptedSave(Name);
+        // What a save by rename that never reached its rename left beside the file goes.
+        const std::filesystem::path P(platform::SaveTargetOf(Name));
+        platform::RemoveStaleSaveTemps(P.parent_path().string(),
+                                       platform::SafeSaveTempPrefix(P.filename().string()), 0);
+    }
     for (;;) {
         platform::TOpenFileResult R;
         int Fd = platform::OpenSharedFile(Name, true, R);

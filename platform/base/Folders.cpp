@@ -52,6 +52,7 @@ fs::path HomeFolder() {
 fs::path UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 fs::path UserDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 fs::path UserCacheFolder() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
+fs::path UserStateFolder() { return XdgFolder("XDG_STATE_HOME", ".local/state"); }
 
 namespace {
 // The documents folder named in the user's folder list ($XDG_CONFIG_HOME/user-dirs.dirs, lines

@@ -20,6 +20,9 @@ std::filesystem::path UserConfigFolder();
 std::filesystem::path UserDataFolder();
 // $XDG_CACHE_HOME/mervolin (default ~/.cache/mervolin).
 std::filesystem::path UserCacheFolder();
+// $XDG_STATE_HOME/mervolin (default ~/.local/state/mervolin): what must outlive a crash, a
+// power cut and a reboot (safe copies, the kept copies of saves that were interrupted).
+std::filesystem::path UserStateFolder();
 // $XDG_DOCUMENTS_DIR, else the documents folder of the user's folder list (user-dirs.dirs)
 // when it exists, else ~/Documents when it exists, else the home folder.
 std::filesystem::path UserDocumentsFolder();

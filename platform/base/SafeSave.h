@@ -5,9 +5,13 @@
 // The bytes go to a hidden temporary file ".NAME.XXXXXX" in the target's folder, are synced,
 // and then replace the file by rename, after which the folder is synced. Where a rename would
 // lose something (the owner or group cannot be given to the new file, the file has other
-// links or an access list), the file is overwritten in place instead: a synced copy of the
-// old bytes is made beside it first, then the new bytes are written over the file and synced;
-// a failure while overwriting writes the old bytes back. Every writer of user or program
+// links or an access list, its folder takes no new file), the file is overwritten in place
+// instead: the new bytes and a synced copy of the old ones wait in the journal folder (in the
+// user's state folder, private to the user), with a synced record naming both, before the
+// first byte of the file is overwritten; the record and the copies go only once the new bytes
+// are written and synced. A failure while overwriting writes the old bytes back; a kill
+// leaves the record, and the next open of the file (FindInterruptedSave) or the next start
+// (CleanInterruptedSaves) tells a torn file from a whole one. Every writer of user or program
 // files goes through here.
 #pragma once
 
@@ -33,6 +37,29 @@ std::string SafeSaveTempPrefix(const std::string& Name);
 // regular files, unlocked, last written at least MinAge seconds ago. A save running now holds
 // its temporary file locked. The number removed.
 int RemoveStaleSaveTemps(const std::string& Folder, const std::string& Prefix, int64_t MinAge = 60);
+
+// The folder of the save records and the copies of overwrites: $XDG_STATE_HOME/mervolin/saves,
+// made private to the user; empty when it cannot be made.
+std::string SaveJournalFolder();
+
+// An overwrite in place that a kill interrupted, leaving the file neither old nor new.
+struct TInterruptedSave {
+    std::string Record;  // the record in the journal folder
+    std::string Target;  // the user's file
+    std::string OldCopy; // the whole file as it was before that save
+    std::string NewCopy; // the whole file that save was writing (empty when not whole)
+};
+
+// Looks for an interrupted overwrite of Path (through its links): a finished one, or one that
+// never touched the file, is forgotten on the way; true with Save filled when the file is torn.
+bool FindInterruptedSave(const std::string& Path, TInterruptedSave& Save);
+// Puts a kept copy back over the file (the new bytes when UseNew and they are whole, else the
+// old ones) and forgets the save: 0 or the system's error number.
+int ResolveInterruptedSave(const TInterruptedSave& Save, bool UseNew);
+// At start: forgets finished saves, removes what interrupted saves left that is certainly
+// partial (temporary files beside the user's files, copies no record needs), and keeps every
+// copy that may be the only whole one. The number of torn files whose copies are kept.
+int CleanInterruptedSaves();
 
 // Why a write failed, in words for the end of "Error writing file" messages: "The disk is
 // full.", "The file or its folder is read-only.", ...; empty for 0.
@@ -68,9 +95,12 @@ public:
 private:
     int CommitByRename();
     int CommitInPlace();
+    int MoveTempToJournal();
+    void NoteRenameSave();
     std::string target_, temp_;
-    // Where the temporary files go when the target's folder takes none (empty: beside it).
-    std::string scratch_;
+    // The save's record in the journal folder, locked while the save runs.
+    std::string record_;
+    int recordFd_ = -1;
     int fd_ = -1;
     bool inPlace_ = false;
 };
@@ -100,5 +130,8 @@ long WriteFileHandle(int Fd, const void* Data, size_t Count);
 enum class TSafeSaveStep : uint8_t { Create, Write, Sync, Replace, InPlaceWrite, TempBeside, Count };
 void SetSafeSaveTestFault(TSafeSaveStep Step, int Error);
 void ClearSafeSaveTestFaults();
+// A function tests run once while a file is being overwritten in place, with half of the new
+// bytes written and synced (a test kills the process there); nullptr clears it.
+void SetSafeSaveOverwritePause(void (*Pause)());
 
 } // namespace mv::platform

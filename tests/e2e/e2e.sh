@@ -46,8 +46,8 @@ DATA_SOURCE=${MERVOLIN_DATA_DIR:-$(dirname "$PROGRAM")/../share/mervolin}
 
 ROOT=$(mktemp -d "${TMPDIR:-/tmp}/mv-e2e.XXXXXX")
 export HOME="$ROOT/home" XDG_CONFIG_HOME="$ROOT/config" XDG_DATA_HOME="$ROOT/data"
-export XDG_CACHE_HOME="$ROOT/cache" XDG_RUNTIME_DIR="$ROOT/run" TMPDIR="$ROOT/tmp"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" \
+export XDG_CACHE_HOME="$ROOT/cache" XDG_STATE_HOME="$ROOT/state" XDG_RUNTIME_DIR="$ROOT/run" TMPDIR="$ROOT/tmp"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR" \
   "$TMPDIR" "$ROOT/docs"
 chmod 0700 "$XDG_RUNTIME_DIR"
 # No session bus, accessibility bridge or desktop theme of the user's session.

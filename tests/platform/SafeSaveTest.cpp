@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -192,7 +195,7 @@ TEST(SafeSave, AWritableFileInALockedFolderIsSavedInPlace) {
 }
 
 // A save killed halfway leaves its hidden temporary file: the next save of the same file
-// removes it once it is a minute old and unlocked; another file's, or a running save's, stays.
+// removes it when no save holds it, however new; another file's, or a running save's, stays.
 TEST(SafeSave, StaleTemporaryFilesOfTheSameFileGo) {
     test::TempDir Dir;
     const auto Old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
@@ -207,8 +210,97 @@ TEST(SafeSave, StaleTemporaryFilesOfTheSameFileGo) {
     ASSERT_EQ(::flock(Busy, LOCK_EX), 0);
     ASSERT_EQ(SaveFileSafely((Dir / "doc.txt").string(), "whole"), 0);
     ::close(Busy);
-    EXPECT_EQ(Entries(Dir.path()),
-              (std::set<std::string>{"doc.txt", Names[1], Names[2], Names[3]}));
+    EXPECT_EQ(Entries(Dir.path()), (std::set<std::string>{"doc.txt", Names[2], Names[3]}));
+}
+
+// ---- Kills inside the overwrite window -----------------------------------------------------
+
+// Saves Bytes over Path in a child process that is killed (SIGKILL) while the file is half
+// overwritten; false when the child never reached the window within ten seconds.
+bool SaveAndKillInOverwrite(const fs::path& Path, const std::string& Bytes) {
+    int Pipe[2];
+    if (::pipe(Pipe) != 0) return false;
+    static int ReadyFd = -1;
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        ReadyFd = Pipe[1];
+        SetSafeSaveOverwritePause([] {
+            const char Byte = 1;
+            if (::write(ReadyFd, &Byte, 1) == 1) ::pause();
+        });
+        SaveFileSafely(Path.string(), Bytes);
+        ::_exit(3); // never reached the pause
+    }
+    ::close(Pipe[1]);
+    bool Ready = false;
+    pollfd P{Pipe[0], POLLIN, 0};
+    char Byte = 0;
+    if (Child > 0 && ::poll(&P, 1, 10000) == 1 && ::read(Pipe[0], &Byte, 1) == 1) Ready = true;
+    if (Child > 0) {
+        ::kill(Child, SIGKILL);
+        ::waitpid(Child, nullptr, 0);
+    }
+    ::close(Pipe[0]);
+    return Ready;
+}
+
+// A file that is overwritten in place (it has a second name) and a kill halfway through: the
+// file is torn, but the whole old text and the whole new text are kept in the user's state
+// folder; the next open finds them and puts either back; a start keeps them and removes only
+// what is certainly partial; the next save of the file finishes the interrupted one first.
+TEST(SafeSave, AKillWhileOverwritingLeavesTheFileRecoverable) {
+    test::TempDir Dir;
+    const fs::path File = Dir / "doc.rtf", Other = Dir / "second-name.rtf";
+    const std::string OldText = "{\\rtf1 the old text, which is the longer of the two\\par}";
+    const std::string NewText = "{\\rtf1 the new text\\par}";
+    const auto Reset = [&] {
+        fs::remove(File);
+        fs::remove(Other);
+        test::WriteFileBytes(File, OldText);
+        ASSERT_EQ(::link(File.c_str(), Other.c_str()), 0);
+    };
+    const std::string Journal = SaveJournalFolder();
+    ASSERT_FALSE(Journal.empty());
+    EXPECT_EQ(Info(Journal).Mode & 0777, 0700u);
+    for (const bool UseNew : {false, true}) {
+        SCOPED_TRACE(UseNew);
+        Reset();
+        ASSERT_TRUE(SaveAndKillInOverwrite(File, NewText));
+        const std::string Torn = test::ReadFileBytes(File);
+        EXPECT_NE(Torn, OldText);
+        EXPECT_NE(Torn, NewText);
+        // Nothing of the save is left beside the user's file.
+        EXPECT_EQ(Entries(Dir.path()), (std::set<std::string>{"doc.rtf", "second-name.rtf"}));
+        // A start keeps what may be the only whole copy.
+        EXPECT_EQ(CleanInterruptedSaves(), 1);
+        TInterruptedSave Found;
+        ASSERT_TRUE(FindInterruptedSave(Other.string(), Found));
+        EXPECT_EQ(Found.Target, fs::canonical(File).string());
+        EXPECT_EQ(test::ReadFileBytes(Found.OldCopy), OldText);
+        EXPECT_EQ(test::ReadFileBytes(Found.NewCopy), NewText);
+        ASSERT_EQ(ResolveInterruptedSave(Found, UseNew), 0);
+        EXPECT_EQ(test::ReadFileBytes(Other), UseNew ? NewText : OldText);
+        EXPECT_FALSE(FindInterruptedSave(File.string(), Found));
+        EXPECT_TRUE(Entries(Journal).empty());
+    }
+    // Killed again; the next save of the file finishes the interrupted one, then writes.
+    Reset();
+    ASSERT_TRUE(SaveAndKillInOverwrite(File, NewText));
+    EXPECT_EQ(SaveFileSafely(File.string(), "third"), 0);
+    EXPECT_EQ(test::ReadFileBytes(Other), "third");
+    EXPECT_TRUE(Entries(Journal).empty());
+    // A finished overwrite whose record a kill left, and a save by rename killed before its
+    // rename: a start forgets the first and removes the second's hidden file.
+    {
+        TSafeFile Save;
+        ASSERT_EQ(Save.Open((Dir / "plain.txt").string()), 0);
+        ASSERT_EQ(Save.Write("partial", 7), 0);
+        const std::string Temp = Save.TempName();
+        EXPECT_EQ(CleanInterruptedSaves(), 0); // a running save keeps its file
+        EXPECT_TRUE(fs::exists(Temp));
+    }
+    EXPECT_TRUE(Entries(Journal).empty());
 }
 
 TEST(SafeSave, FoldersAndOverlongNames) {

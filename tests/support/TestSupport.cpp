@@ -15,13 +15,14 @@ namespace fs = std::filesystem;
 
 void UsePrivateFolders() {
     const fs::path& root = ScratchRoot();
-    for (const char* sub : {"home", "config", "data", "cache", "docs", "tmp", "runtime"})
+    for (const char* sub : {"home", "config", "data", "cache", "state", "docs", "tmp", "runtime"})
         fs::create_directories(root / sub);
     fs::permissions(root / "runtime", fs::perms::owner_all);
     setenv("HOME", (root / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", (root / "docs").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
     setenv("TMPDIR", (root / "tmp").c_str(), 1);
