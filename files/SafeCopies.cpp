@@ -21,9 +21,9 @@ namespace mv {
 namespace {
 
 constexpr int32_t SoundSafeCopySaved = 2065;
-constexpr int32_t SafeCopyTempKind = 1; // "~Vuz<number>.aad" in the temporary folder
+constexpr int32_t SafeCopyTempKind = 1; // "~Vuz<number>.aad" in the safe-copy folder
 
-// Safe copies cannot be written (a full or read-only temporary folder): the user hears of it
+// Safe copies cannot be written (a full or read-only safe-copy folder): the user hears of it
 // once; later ticks try again quietly until one succeeds.
 bool CrashRecoveryPaused = false;
 
@@ -31,12 +31,12 @@ void PauseCrashRecovery(int Error) {
     if (CrashRecoveryPaused) return;
     CrashRecoveryPaused = true;
     std::string Folder;
-    GetTempFolder(Folder);
+    GetSafeCopyFolder(Folder);
     if (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
     std::string Reason = platform::WriteFailureReason(Error);
     if (!Reason.empty()) Reason = "\r\r" + Reason;
     ShowMsgDlg(FillPattern("Crash recovery is paused: safe copies of your documents cannot be "
-                           "written to the temporary folder \"%s\".%s\r\rMervolin keeps "
+                           "written to the folder \"%s\".%s\r\rMervolin keeps "
                            "trying and resumes by itself when there is room again.",
                            {Folder, Reason}),
                mtWarning, ButtonSet(mbOK));

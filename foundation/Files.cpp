@@ -111,10 +111,9 @@ std::string FormatGrouped(double value, int decimals) {
            (frac.empty() ? std::string() : std::string(1, decimalSep) + frac);
 }
 
-// Creates a new empty file or folder of random name in the temporary folder.
-std::string CreateTempEntry(const std::string& prefix, const std::string& ext, bool folder) {
-    std::string dir;
-    GetTempFolder(dir);
+// Creates a new empty file or folder of random name in the folder dir (with its trailing "/").
+std::string CreateEntryIn(const std::string& dir, const std::string& prefix,
+                          const std::string& ext, bool folder) {
     if (dir.empty()) return {};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = dir + prefix + RandomToken() + ext;
@@ -126,6 +125,13 @@ std::string CreateTempEntry(const std::string& prefix, const std::string& ext, b
         if (err != EEXIST) return {};
     }
     return {};
+}
+
+// Creates a new empty file or folder of random name in the temporary folder.
+std::string CreateTempEntry(const std::string& prefix, const std::string& ext, bool folder) {
+    std::string dir;
+    GetTempFolder(dir);
+    return CreateEntryIn(dir, prefix, ext, folder);
 }
 
 int32_t FindSwitchParam(const std::string& name) {
@@ -412,6 +418,13 @@ void GetTempFolder(std::string& Path) {
     Path = fallback.empty() ? std::string() : fallback + "/";
 }
 
+void GetSafeCopyFolder(std::string& Path) {
+    const std::string folder = platform::UserStateFolder().string();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    Path = IsPrivateFolder(folder) ? folder + "/" : std::string();
+}
+
 TDriveType DriveTypeOfMount(std::string_view FsType, std::string_view MountPoint, bool Removable) {
     static const char* const remote[] = {"nfs",   "nfs4",  "cifs",       "smb3",
                                          "smbfs", "sshfs", "fuse.sshfs", "9p",
@@ -506,6 +519,13 @@ void GetUniqueVisibleTempFileName(const std::string& Ext, std::string& Name) {
 std::string GetTempFileNameOfKind(int32_t Kind) {
     std::string name;
     if (Kind < 0 || Kind > 3) Kind = 0;
+    // Safe copies must outlive a crash, a power cut and a reboot: not in the temporary folder,
+    // which the desktop empties at every log-out and boot.
+    if (Kind == 1) {
+        std::string dir;
+        GetSafeCopyFolder(dir);
+        return CreateEntryIn(dir, "~Vuz", std::string(".") + kTempKindExt[Kind], false);
+    }
     GetUniqueTempFileName(std::string(".") + kTempKindExt[Kind], name);
     return name;
 }
@@ -556,6 +576,17 @@ void DeleteTempFiles() {
     }
     if (!g_setupFileName.empty() && g_setupFileName.find('/') == std::string::npos)
         WipeFile(dir + g_setupFileName);
+    // This instance's own safe copies, in the safe-copy folder, that it did not keep.
+    std::string safeDir;
+    GetSafeCopyFolder(safeDir);
+    std::vector<std::string> own;
+    for (const std::string& path : g_ownTempFiles)
+        if (!safeDir.empty() && path.rfind(safeDir, 0) == 0) own.push_back(path);
+    for (const std::string& path : own) {
+        if (platform::IsFileLocked(path)) continue;
+        WipeFile(path);
+        g_ownTempFiles.erase(path);
+    }
 }
 
 int RemoveStaleTempFiles() {

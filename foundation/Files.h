@@ -99,6 +99,10 @@ bool SaveStringToFile(const std::string& FileName, std::string_view Bytes);
 // system temporary folder, made with mode 0700 and used only when it is a real folder
 // (not a link) owned by this user; otherwise a fresh folder of random name.
 void GetTempFolder(std::string& Path);
+// The folder of safe copies with a trailing "/": $XDG_STATE_HOME/mervolin (by default
+// ~/.local/state/mervolin), which outlives a reboot, made private to the user; empty when it
+// cannot be made so.
+void GetSafeCopyFolder(std::string& Path);
 
 enum TDriveType : uint32_t {
     DRIVE_UNKNOWN = 0,
@@ -125,7 +129,8 @@ bool RewindFile(int Fd);
 void GetUniqueTempFileName(const std::string& Ext, std::string& Name);
 // The same with a name without the leading "~", for files the user gets to see.
 void GetUniqueVisibleTempFileName(const std::string& Ext, std::string& Name);
-// Kinds of temporary files: 0 "tmp", 1 "aad", 2 "rtf", 3 "bmp".
+// Kinds of temporary files: 0 "tmp", 1 "aad", 2 "rtf", 3 "bmp". Kind 1, the safe copies, are
+// made in the safe-copy folder (GetSafeCopyFolder), the others in the temporary folder.
 std::string GetTempFileNameOfKind(int32_t Kind);
 // A new private folder "~Vuz<random>" in the temporary folder; empty on failure.
 void CreateTempSubfolder(std::string& Path);

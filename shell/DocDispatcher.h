@@ -299,6 +299,8 @@ bool IsProjectFile(const std::string& FileName);
 uint8_t PictureFormatFromFileName(const std::string& FileName);
 // The extension of a file name, lower-cased, without its dot ("" when none).
 std::string LowerExtension(const std::string& FileName);
+// The start-up question about Count safe copies, saying what "No" does and where they stay.
+std::string SafeCopyQuestion(size_t Count);
 // The file-dialog filters: one row per format code, the Open filter (all rows, then all
 // document types and all files) and the Save filter (the saveable formats).
 extern const char* const DocumentFilterTexts[7];

@@ -95,19 +95,35 @@ void GetDefDocTemplate(int32_t Format, std::string& FileName) {
 
 // ---- Safe copies -------------------------------------------------------------------------
 
+std::string SafeCopyQuestion(size_t Count) {
+    std::string Text = OptionalMsgTexts[OptionalSafeCopyQuestion];
+    Text.replace(Text.find("%d"), 2, std::to_string(Count));
+    std::string Folder;
+    GetSafeCopyFolder(Folder);
+    if (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
+    return Text + "\r\rThey hold work that was not saved when Mervolin last ended unexpectedly. "
+                  "Press \"No\" to keep them for later: they stay in \"" +
+           Folder + "\" and are offered again at the next start.";
+}
+
 bool TDocDispatcher::FindSafeCopies() {
     SafeCopies.clear();
-    std::string Folder;
-    GetTempFolder(Folder);
-    std::error_code Ec;
+    // The safe-copy folder, and the temporary folder where earlier versions kept them.
+    std::string Folders[2];
+    GetSafeCopyFolder(Folders[0]);
+    GetTempFolder(Folders[1]);
     std::vector<std::string> Found;
-    for (fs::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec)) {
-        const fs::directory_entry& E = *It;
-        if (!E.is_regular_file(Ec) || E.is_symlink(Ec)) continue;
-        const std::string Name = E.path().filename().string();
-        if (Name.empty() || Name[0] == '.') continue;
-        if (LowerExtension(Name) != SafeCopyExtension) continue;
-        Found.push_back(E.path().string());
+    for (const std::string& Folder : Folders) {
+        std::error_code Ec;
+        if (Folder.empty()) continue;
+        for (fs::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec)) {
+            const fs::directory_entry& E = *It;
+            if (!E.is_regular_file(Ec) || E.is_symlink(Ec)) continue;
+            const std::string Name = E.path().filename().string();
+            if (Name.empty() || Name[0] == '.') continue;
+            if (LowerExtension(Name) != SafeCopyExtension) continue;
+            Found.push_back(E.path().string());
+        }
     }
     std::sort(Found.begin(), Found.end());
     for (const std::string& Path : Found) {
@@ -159,18 +175,17 @@ void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
         {
             TStartupSoundsMuted Muted;
             M.Refresh->UpdateUI();
-            std::string Text = OptionalMsgTexts[OptionalSafeCopyQuestion];
-            Text.replace(Text.find("%d"), 2, std::to_string(SafeCopies.size()));
-            Answer = ShowOptionalMsgDlg(Text, mtConfirmation, OptionalSafeCopyQuestion);
+            Answer = ShowOptionalMsgDlg(SafeCopyQuestion(SafeCopies.size()), mtConfirmation,
+                                        OptionalSafeCopyQuestion);
         }
+        // Any answer but Yes (No, or a remembered No) keeps the copies for the next start:
+        // copies of a crashed run's work are never deleted unseen. A restored copy goes only
+        // once its document is saved or closed, both of which the user sees.
         if (Answer == mrYes) {
             bool Last = false;
             for (const std::string& Copy : SafeCopies)
                 Last = OpenDocument(Copy, dfmtDetect, odfSafeCopy);
             if (Last) PlayEvent(SoundSafeCopiesRestored);
-        } else {
-            for (const std::string& Copy : SafeCopies)
-                WipeFile(Copy);
         }
         SafeCopies.clear();
     }

@@ -23,8 +23,18 @@ long FailFullDisk(int, const void*, size_t) {
 
 std::string SafeCopyTempFolder() {
     std::string F;
-    GetTempFolder(F);
+    GetSafeCopyFolder(F);
     return F;
+}
+
+// The names in the safe-copy folder (the user's state folder, which outlives a reboot).
+std::vector<std::string> SafeCopyEntries() {
+    std::vector<std::string> Names;
+    std::error_code Ec;
+    for (const auto& E : std::filesystem::directory_iterator(SafeCopyTempFolder(), Ec))
+        Names.push_back(E.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
 }
 
 // The conditions under which a tick writes a safe copy: a change since the last one, a
@@ -60,14 +70,14 @@ TEST_F(SafeCopiesTest, WhenASafeCopyIsDue) {
         }
         EXPECT_EQ(DocFiles(Doc).SafeCopyExists, C.Made);
         bool Found = false;
-        for (const std::string& N : TempEntries())
+        for (const std::string& N : SafeCopyEntries())
             Found = Found || N.ends_with(".aad");
         EXPECT_EQ(Found, C.Made);
         Shell.VoriDoc = nullptr;
     }
 }
 
-// The first safe copy lies in the temporary folder as "~Vuz....aad", written as RTF with the
+// The first safe copy lies in the safe-copy folder as "~Vuz....aad", written as RTF with the
 // name and format of the document; it is held open and rewritten in place after the next
 // change only. Saving the document wipes it; the next change starts a new one; a document
 // that goes takes its safe copy along.
@@ -130,7 +140,7 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     EXPECT_FALSE(F.SafeCopyExists);
     EXPECT_TRUE(F.SafeCopyName.empty());
     EXPECT_EQ(F.SafeCopyHandle, -1);
-    for (const std::string& N : TempEntries())
+    for (const std::string& N : SafeCopyEntries())
         EXPECT_FALSE(N.ends_with(".aad")) << N;
     EXPECT_TRUE(Doc.Flag(dfSafeCopyDue));
 
@@ -151,7 +161,7 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     EXPECT_FALSE(F.MakingSafeCopy);
 }
 
-// A full temporary folder: the first failing tick says once that crash recovery is paused and
+// A full safe-copy folder: the first failing tick says once that crash recovery is paused and
 // why; later ticks try again without a box, and once a safe copy is written again a later
 // failure is told again.
 TEST_F(SafeCopiesTest, AFullTemporaryFolderIsToldOnceThenRetriedQuietly) {
@@ -159,11 +169,11 @@ TEST_F(SafeCopiesTest, AFullTemporaryFolderIsToldOnceThenRetriedQuietly) {
     Open(Doc, "a.txt", "old\r\n", dfmtText, "first");
     TDocFiles& F = DocFiles(Doc);
     std::string Folder;
-    GetTempFolder(Folder);
+    GetSafeCopyFolder(Folder);
     Folder.pop_back();
     const std::string Notice =
         "W: Crash recovery is paused: safe copies of your documents cannot be written to the "
-        "temporary folder \"" +
+        "folder \"" +
         Folder +
         "\".\r\rThe disk is full.\r\rMervolin keeps trying and resumes by itself when there "
         "is room again.";
@@ -200,7 +210,7 @@ TEST_F(SafeCopiesTest, TheEndOfTheSessionKeepsSafeCopiesOfModifiedDocuments) {
             Open(Doc, "a.txt", "old\r\n", dfmtText, "unsaved work");
             Doc.SetModified(Modified);
             EXPECT_EQ(DocFiles(Doc).KeepSafeCopyForNextStart(), Modified);
-            for (const std::string& N : TempEntries())
+            for (const std::string& N : SafeCopyEntries())
                 if (N.ends_with(".aad")) Kept = SafeCopyTempFolder() + N;
             EXPECT_FALSE(DocFiles(Doc).SafeCopyExists);
         }

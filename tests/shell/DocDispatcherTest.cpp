@@ -15,12 +15,15 @@
 #include "files/Encryption.h"
 #include "files/LoadState.h"
 #include "foundation/Files.h"
+#include "foundation/Hooks.h"
+#include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "layout/LayoutServices.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Folders.h"
 #include "platform/ui/Forms.h"
 #include "shell/DocDispatcher.h"
 #include "shell/commands/CommandManager.h"
@@ -232,9 +235,13 @@ TEST_F(DocDispatcherTest, RecentFilesNewestFirstCappedAndStoredUnderTheirKeys) {
     EXPECT_EQ(TDocDispatcher::RecentDocs().Items, Expected);
 }
 
-TEST_F(DocDispatcherTest, SafeCopiesFoundOfferedAndRestoredOrWiped) {
+// Safe copies are kept where a reboot leaves them; No keeps them for the next start, and so
+// does a remembered No ("Do not ask again"): a crashed run's work is never deleted unseen.
+TEST_F(DocDispatcherTest, SafeCopiesFoundOfferedAndRestoredOrKept) {
     std::string Temp;
-    GetTempFolder(Temp);
+    GetSafeCopyFolder(Temp);
+    ASSERT_EQ(Temp, platform::UserStateFolder().string() + "/");
+    EXPECT_EQ(GetTempFileNameOfKind(1).rfind(Temp, 0), 0u);
     for (const auto& E : fs::directory_iterator(Temp))
         if (E.path().extension() == ".aad") fs::remove(E.path());
     auto Write = [&](const std::string& Name, const std::string& Text) {
@@ -257,7 +264,14 @@ TEST_F(DocDispatcherTest, SafeCopiesFoundOfferedAndRestoredOrWiped) {
     Messages.Answer = mbYes;
     D().OpenStartupDocuments(0, {});
     ASSERT_EQ(Messages.Questions.size(), 1u);
-    EXPECT_EQ(Messages.Questions[0], "Mervolin has found Safe Copies (1). Restore documents?");
+    EXPECT_EQ(Messages.Questions[0], SafeCopyQuestion(1));
+    EXPECT_EQ(SafeCopyQuestion(2).rfind("Mervolin has found Safe Copies (2). Restore documents?"
+                                        "\r\rThey hold work that was not saved when Mervolin "
+                                        "last ended unexpectedly. Press \"No\" to keep them for "
+                                        "later: they stay in \"" +
+                                            Temp.substr(0, Temp.size() - 1) + "\"",
+                                        0),
+              0u);
     ASSERT_EQ(D().Docs.size(), 1u);
     EXPECT_TRUE(DocFiles(*D().Docs[0]).RestoredSafeCopy);
     EXPECT_TRUE(TDocDispatcher::RecentDocs().Items.empty());
@@ -265,14 +279,28 @@ TEST_F(DocDispatcherTest, SafeCopiesFoundOfferedAndRestoredOrWiped) {
     EXPECT_FALSE(D().HasFlag(ddfStartingUp));
     D().CloseDocument(*D().Docs[0], false);
 
-    // No: the copies are wiped; the held one is still neither offered nor touched.
+    // No: the copies stay and are offered again; the held one is neither offered nor touched.
     const std::string Other = Write("~Vuz1004.aad", Rtf);
     EXPECT_TRUE(D().FindSafeCopies());
     Messages.Answer = mbNo;
     D().OpenStartupDocuments(0, {});
-    EXPECT_FALSE(fs::exists(Other));
+    EXPECT_TRUE(fs::exists(Other));
     EXPECT_TRUE(fs::exists(Held));
     EXPECT_TRUE(D().Docs.empty());
+    // "Do not ask again" with No: no question, and still nothing deleted.
+    Messages.Questions.clear();
+    TMemory Stored;
+    TOptionalAnswerBuffer Answers(Stored);
+    TOptionalAnswers* Saved = OptionalAnswers();
+    test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &Answers);
+    Answers.SetAnswer(4, uint8_t(0x80 | mbNo));
+    EXPECT_TRUE(D().FindSafeCopies());
+    D().OpenStartupDocuments(0, {});
+    test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, Saved);
+    EXPECT_TRUE(Messages.Questions.empty());
+    EXPECT_TRUE(fs::exists(Other));
+    EXPECT_TRUE(D().Docs.empty());
+    fs::remove(Other);
     platform::CloseFileHandle(HeldFd);
     fs::remove(Held);
     if (fs::exists(Good)) fs::remove(Good);
