@@ -13,6 +13,12 @@ namespace {
 // The write end the handler uses; one termination watch at a time.
 volatile sig_atomic_t WriteFd = -1;
 
+// The signals that end a session: a log-out or shutdown (SIGTERM), the terminal that started
+// the program closing (SIGHUP), Ctrl+C in that terminal (SIGINT). All three end the program
+// the same way, keeping safe copies of unsaved work.
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr size_t EndingSignalCount = sizeof EndingSignals / sizeof EndingSignals[0];
+
 void OnTerminate(int) {
     const int Saved = errno;
     const char Byte = 1;
@@ -33,17 +39,17 @@ TTerminationSignal::TTerminationSignal() {
     Action.sa_handler = &OnTerminate;
     sigemptyset(&Action.sa_mask);
     Action.sa_flags = SA_RESTART;
-    auto* Previous = new struct sigaction;
-    if (::sigaction(SIGTERM, &Action, Previous) == 0)
-        previous_ = Previous;
-    else
-        delete Previous;
+    auto* Previous = new struct sigaction[EndingSignalCount]{};
+    for (size_t I = 0; I < EndingSignalCount; ++I)
+        ::sigaction(EndingSignals[I], &Action, &Previous[I]);
+    previous_ = Previous;
 }
 
 TTerminationSignal::~TTerminationSignal() {
     if (auto* Previous = static_cast<struct sigaction*>(previous_)) {
-        ::sigaction(SIGTERM, Previous, nullptr);
-        delete Previous;
+        for (size_t I = 0; I < EndingSignalCount; ++I)
+            ::sigaction(EndingSignals[I], &Previous[I], nullptr);
+        delete[] Previous;
     }
     const int Write = WriteFd;
     WriteFd = -1;

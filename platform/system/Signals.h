@@ -1,5 +1,5 @@
 // The end of the session as the system announces it to a program: SIGTERM at log-out or
-// shutdown. The signal handler only writes one byte into a pipe; the program watches the
+// shutdown, SIGHUP when the terminal that started it closes, SIGINT for Ctrl+C there. The signal handler only writes one byte into a pipe; the program watches the
 // pipe's read end from its event loop and ends the session there, where any work is safe.
 #pragma once
 

@@ -98,10 +98,13 @@ TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
             << C.Args.front();
 }
 
-// A log-out (SIGTERM) while a modified document is open: the program asks nothing, ends its
-// run normally, and leaves a safe copy of the document that the next start offers.
-[[noreturn]] void RunAndTerminate(const std::string& File, const std::string& Runtime) {
-    setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
+// A log-out (SIGTERM), the terminal closing (SIGHUP) or Ctrl+C in it (SIGINT) while a modified
+// document is open: the program asks nothing, ends its run normally, and leaves a safe copy of
+// the document in the user's state folder (which outlives a reboot, unlike the runtime folder)
+// that the next start offers.
+[[noreturn]] void RunAndSignal(int Signal, const std::string& File, const std::string& Root) {
+    setenv("XDG_RUNTIME_DIR", (Root + "/runtime").c_str(), 1);
+    setenv("XDG_STATE_HOME", (Root + "/state").c_str(), 1);
     std::vector<std::string> Owned{"mervolin", File};
     std::vector<char*> Argv;
     for (std::string& A : Owned)
@@ -113,30 +116,37 @@ TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
             if (Raised || GetDocDispatcher().Docs.empty()) return;
             Raised = true;
             GetDocDispatcher().Docs.front()->SetModified(true);
-            std::raise(SIGTERM);
+            std::raise(Signal);
         };
     });
-    int Copies = 0, WithText = 0;
-    for (const auto& E : std::filesystem::directory_iterator(Runtime + "/mervolin-temp")) {
+    int Copies = 0, WithText = 0, Private = 0;
+    const std::filesystem::path State = Root + "/state/mervolin";
+    std::error_code Ec;
+    for (const auto& E : std::filesystem::directory_iterator(State, Ec)) {
         if (E.path().extension() != ".aad") continue;
         ++Copies;
         std::ifstream In(E.path(), std::ios::binary);
         const std::string Bytes((std::istreambuf_iterator<char>(In)), {});
         if (Bytes.find("Hello") != std::string::npos) ++WithText;
     }
-    std::fprintf(stderr, "raised=%d copies=%d text=%d gone=%d\n", int(Raised), Copies, WithText,
-                 int(GetMainForm() == nullptr));
+    const auto Perms = std::filesystem::status(State, Ec).permissions();
+    Private = !Ec && (Perms & std::filesystem::perms::all) == std::filesystem::perms::owner_all;
+    std::fprintf(stderr, "raised=%d copies=%d text=%d private=%d gone=%d\n", int(Raised), Copies,
+                 WithText, Private, int(GetMainForm() == nullptr));
     std::fflush(stderr);
     std::exit(Code);
 }
 
-TEST(ProgramDeathTest, SigtermLeavesSafeCopiesAndEndsCleanly) {
+TEST(ProgramDeathTest, EndingSignalsLeaveSafeCopiesAndEndCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    test::TempDir Dir;
-    const std::string File = WriteHello(Dir, "Letter.rtf");
-    std::filesystem::create_directory(Dir / "runtime");
-    EXPECT_EXIT(RunAndTerminate(File, (Dir / "runtime").string()), ::testing::ExitedWithCode(0),
-                "raised=1 copies=1 text=1 gone=1");
+    for (const int Signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(Signal);
+        test::TempDir Dir;
+        const std::string File = WriteHello(Dir, "Letter.rtf");
+        std::filesystem::create_directory(Dir / "runtime");
+        EXPECT_EXIT(RunAndSignal(Signal, File, Dir.path().string()),
+                    ::testing::ExitedWithCode(0), "raised=1 copies=1 text=1 private=1 gone=1");
+    }
 }
 
 // A start with the settings in Config, "LastRunVer" stored as Stored beforehand (0: none): it
