@@ -89,17 +89,16 @@ bool SaveCmdFileExists(const std::string& Name) {
 // Opens the file a save is going to replace, for reading and writing with read sharing, so
 // that no other instance writes it meanwhile. The old file is never emptied here: the save
 // writes a new file and puts it in the old one's place only when it is complete. A missing
-// file is created (Created tells, so that a failed save removes it again). The descriptor,
-// or -1 after the user cancelled "Cannot create file".
-int SaveCmdOpenTarget(const std::string& Name, bool& Created) {
-    Created = false;
+// file is not made here either: the save creates it whole, so that a kill meanwhile never
+// leaves an empty file under the new name. The descriptor, SaveCmdNoFileYet for a missing
+// file, or -1 after the user cancelled "Cannot create file".
+constexpr int SaveCmdNoFileYet = -2;
+int SaveCmdOpenTarget(const std::string& Name) {
     for (;;) {
-        if (!SaveCmdFileExists(Name) && platform::CreateNewFile(Name, 0666) == 0) Created = true;
+        if (!SaveCmdFileExists(Name)) return SaveCmdNoFileYet;
         platform::TOpenFileResult R;
         const int Fd = platform::OpenSharedFile(Name, true, R);
         if (Fd >= 0) return Fd;
-        if (Created) platform::RemoveFile(Name);
-        Created = false;
         if (ShowMsgDlg(FillPattern(SaveCmdCreateText, {Name}), mtError,
                        ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
             return -1;
@@ -168,8 +167,49 @@ std::string WithFormatExtension(const std::string& FileName, int32_t Format) {
     return Base + "." + DocFormats[Format >= 0 && Format < DocFormatCount ? Format : 0].Extension;
 }
 
+namespace {
+
+// The writable document type whose extension Name ends in; -1 for none.
+int32_t SaveCmdTypeOfName(const std::string& Name) {
+    const std::string Ext = fs::path(Name).extension().string();
+    if (Ext.size() < 2) return -1;
+    for (int32_t F = 0; F < DocFormatCount; ++F)
+        if (DocFormats[F].Writable && SameTextIgnoreCase(Ext.substr(1), DocFormats[F].Extension))
+            return F;
+    return -1;
+}
+
+} // namespace
+
+void MatchTypeAndName(TSaveHost::TSaveDialog& Dialog, int32_t StartFormat) {
+    const int32_t Named = SaveCmdTypeOfName(Dialog.FileName);
+    if (Named < 0 || Named == Dialog.Format || Dialog.Format < 0 ||
+        Dialog.Format >= DocFormatCount)
+        return;
+    // A type the user picked, and the encrypted type always (a typed ".rtf" must never save
+    // an encrypted document in the clear), gives the name its extension; a type left as the
+    // dialog started follows the name typed.
+    if (Dialog.Format != StartFormat || Dialog.Format == dfmtEncrypted)
+        Dialog.FileName = WithFormatExtension(Dialog.FileName, Dialog.Format);
+    else
+        Dialog.Format = Named;
+}
+
 bool RunSaveDialog(TSaveHost::TSaveDialog& Dialog) {
-    if (!SaveHost().SaveDialog(Dialog)) return false;
+    const int32_t Start = Dialog.Format;
+    for (;;) {
+        if (!SaveHost().SaveDialog(Dialog)) return false;
+        const std::string Typed = Dialog.FileName;
+        MatchTypeAndName(Dialog, Start);
+        // The dialog confirmed replacing the name typed, not the one it became.
+        if (Dialog.FileName == Typed || !SaveCmdFileExists(Dialog.FileName) ||
+            ShowMsgDlg(FillPattern("\"%s\" already exists.\rDo you want to replace it?",
+                                   {Dialog.FileName}),
+                       mtConfirmation, mbYesNo) == mrYes)
+            break;
+        Dialog.Folder = SaveCmdFolderOf(Dialog.FileName);
+        Dialog.FileName = SaveCmdNameOf(Dialog.FileName);
+    }
     SaveCmdFilterFormat = Dialog.Format;
     return true;
 }
@@ -442,14 +482,14 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
     if (FileHandle >= 0 && !RewindFile(FileHandle)) CloseFile();
     const int OldHandle = FileHandle;
     const std::string OldName = Doc.FileName;
-    bool NewHandle = false, Created = false;
+    bool NewHandle = false;
     if (FileHandle < 0 || !SaveCmdSameFile(Name, Doc.FileName)) {
-        const int Fd = SaveCmdOpenTarget(Name, Created);
-        if (Fd < 0) {
+        const int Fd = SaveCmdOpenTarget(Name);
+        if (Fd == -1) {
             EncPassword = OldPassword;
             return SaveCmdFailed;
         }
-        FileHandle = Fd;
+        FileHandle = Fd >= 0 ? Fd : -1;
         NewHandle = true;
     }
 
@@ -466,10 +506,7 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
     }
 
     if (Result != SaveCmdDone) {
-        if (NewHandle) {
-            CloseFile();
-            if (Created) WipeFile(Name);
-        }
+        if (NewHandle) CloseFile();
         FileHandle = OldHandle;
         Doc.FileName = OldName;
         EncPassword = OldPassword;
@@ -637,13 +674,12 @@ uint8_t TDocFiles::WriteToFile(const std::string& FileName, uint8_t Flags) {
         Doc.FileName = OldName;
         WritingCopy = OldWriting;
     };
-    bool Created = false;
-    const int Fd = SaveCmdOpenTarget(FileName, Created);
-    if (Fd < 0) {
+    const int Fd = SaveCmdOpenTarget(FileName);
+    if (Fd == -1) {
         Restore();
         return SaveCmdFailed;
     }
-    FileHandle = Fd;
+    FileHandle = Fd >= 0 ? Fd : -1;
     Doc.FileName = FileName;
     TDocSavingOptions O;
     if (SaveHost().ClipboardMode() && Doc.HasSelection() && Doc.Selection &&
@@ -667,7 +703,6 @@ uint8_t TDocFiles::WriteToFile(const std::string& FileName, uint8_t Flags) {
         Result = SaveCmdFailed;
     }
     CloseFile();
-    if (Result != SaveCmdDone && Created) WipeFile(FileName);
     Restore();
     return Result;
 }

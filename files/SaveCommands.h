@@ -30,9 +30,15 @@ std::string WithFormatExtension(const std::string& FileName, int32_t Format);
 // characters and pictures (plain text only; the other writers keep everything).
 std::vector<std::string> BuildFormatLossList(TDoc& Doc, const TDocRange* Range, int32_t Format);
 
+// The type and the name chosen in the save dialog agree: a name ending in another writable
+// type's extension ("out.doc" with the type left at Rich Text) saves in that type; a type the
+// user picked, or the encrypted type, gives the name its own extension ("j1.docx" with the
+// Encrypted type becomes "j1.cod"). StartFormat is the type the dialog started with.
+void MatchTypeAndName(TSaveHost::TSaveDialog& Dialog, int32_t StartFormat);
 // Runs the save dialog of the save host. The dialog is one object for every command that
 // saves a document or part of one, so the filter chosen stays selected for the next run
-// (commands that choose a filter set Dialog.Format). False: cancelled.
+// (commands that choose a filter set Dialog.Format). The type and the name are made to agree
+// (MatchTypeAndName); a name so changed that is taken is confirmed first. False: cancelled.
 bool RunSaveDialog(TSaveHost::TSaveDialog& Dialog);
 // Asks for the password of an encrypted save (TSaveHost::QueryPasswordForSaving); on OK the
 // password comes back scrambled in Scrambled, on Cancel it is false and Scrambled unchanged.

@@ -559,6 +559,100 @@ TEST_F(SaveCommandsTest, WriteToFileKeepsDocumentAndTarget) {
     EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
 }
 
+// A new name appears only once its content is whole: while the writer runs nothing is there
+// yet (a kill then leaves no empty file behind), and a failed write leaves nothing. Save As
+// and the copy writers alike.
+std::string NewNameTarget;
+int NewNameSeenWhileWriting = -1;
+uint8_t WriterLookingAtTarget(TSaveState& S) {
+    NewNameSeenWhileWriting = std::filesystem::exists(NewNameTarget) ? 1 : 0;
+    return test::ScriptWriter(S);
+}
+
+TEST_F(SaveCommandsTest, ANewNameAppearsOnlyWhenItsContentIsWhole) {
+    TDoc Doc(true);
+    Open(Doc, "a.rtf", "{\\rtf1 old\\par}", dfmtRtf, "new");
+    TDocFiles& F = DocFiles(Doc);
+    test::SetFilesHook(&TFilesHooks::RtfWriter, &WriterLookingAtTarget);
+    for (const char* Name : {"copy.rtf", "fresh.rtf"}) {
+        SCOPED_TRACE(Name);
+        NewNameTarget = Path(Name);
+        NewNameSeenWhileWriting = -1;
+        if (std::string(Name) == "copy.rtf") {
+            EXPECT_EQ(F.WriteToFile(NewNameTarget, 0), 0);
+        } else {
+            Host.Answers = {{NewNameTarget, dfmtRtf}};
+            EXPECT_EQ(F.SaveAs(Doc.FileName, 1), 0);
+            EXPECT_TRUE(HandleIsFile(F.FileHandle, NewNameTarget));
+        }
+        EXPECT_EQ(NewNameSeenWhileWriting, 0);
+        EXPECT_NE(Read(NewNameTarget).find("new"), std::string::npos);
+    }
+    // A write that fails leaves no file under the new name, and the document its own file.
+    test::SetFilesHook(&TFilesHooks::OutputWrite, [](int, const void*, size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    });
+    NewNameTarget = Path("never.rtf");
+    Host.Answers = {{NewNameTarget, dfmtRtf}};
+    EXPECT_EQ(F.SaveAs(Doc.FileName, 1), 2);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
+    EXPECT_FALSE(Exists(NewNameTarget));
+    EXPECT_EQ(Doc.FileName, Path("fresh.rtf"));
+}
+
+// The type follows the name typed: "out.txt" with the type left at Rich Text saves plain text;
+// a type the user picks gives the name its extension, the Encrypted type always ("j1.docx"
+// becomes "j1.cod", never an encrypted file named ".docx"); a changed name that is taken is
+// confirmed first (No: the dialog again).
+TEST_F(SaveCommandsTest, TheTypeAndTheNameChosenAgree) {
+    struct TCase {
+        const char* Typed;
+        int32_t Start, Chosen;
+        const char* Name;
+        int32_t Format;
+    } Cases[] = {
+        {"out.txt", dfmtRtf, dfmtRtf, "out.txt", dfmtText},
+        {"out.doc", dfmtRtf, dfmtRtf, "out.doc", dfmtWord97},
+        {"out.doc", dfmtRtf, dfmtText, "out.txt", dfmtText},
+        {"j1.docx", dfmtRtf, dfmtEncrypted, "j1.cod", dfmtEncrypted},
+        {"j1.rtf", dfmtEncrypted, dfmtEncrypted, "j1.cod", dfmtEncrypted},
+        {"notes.v2", dfmtRtf, dfmtText, "notes.v2", dfmtText},
+        {"same.rtf", dfmtRtf, dfmtRtf, "same.rtf", dfmtRtf},
+    };
+    for (const TCase& C : Cases) {
+        TSaveHost::TSaveDialog D;
+        D.FileName = "/d/" + std::string(C.Typed);
+        D.Format = C.Chosen;
+        MatchTypeAndName(D, C.Start);
+        EXPECT_EQ(D.FileName, "/d/" + std::string(C.Name)) << C.Typed;
+        EXPECT_EQ(D.Format, C.Format) << C.Typed;
+    }
+
+    TDoc Doc(true);
+    Open(Doc, "a.rtf", "{\\rtf1 old\\par}", dfmtRtf, "new");
+    TDocFiles& F = DocFiles(Doc);
+    Host.Answers = {{Path("out.txt"), dfmtRtf}};
+    ASSERT_EQ(F.SaveAs(Doc.FileName, 1), 0);
+    EXPECT_EQ(Doc.FormatCode, dfmtText);
+    EXPECT_EQ(Read(Path("out.txt")), "new");
+
+    Write("j1.cod", "taken");
+    Boxes.Boxes.clear();
+    Host.Answers = {{Path("j1.docx"), dfmtEncrypted}, {Path("j2.docx"), dfmtEncrypted}};
+    Host.Passwords = {"secret12"};
+    Boxes.Answer = mbNo;
+    ASSERT_EQ(F.SaveAs(Doc.FileName, 1), 0);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0], "Q: \"" + Path("j1.cod") + "\" already exists.\rDo you want to "
+                              "replace it?");
+    EXPECT_EQ(Read(Path("j1.cod")), "taken");
+    EXPECT_EQ(Doc.FileName, Path("j2.cod"));
+    EXPECT_EQ(Doc.FormatCode, dfmtEncrypted);
+    EXPECT_FALSE(Exists(Path("j2.docx")));
+    EXPECT_EQ(Read(Path("j2.cod")).substr(0, 10), "987D Ttcad");
+}
+
 // The Document Properties dialog comes only with the option on, when forced or pending, and
 // for formats below plain text; its cancel stops the save.
 TEST_F(SaveCommandsTest, OfferDocProperties) {
