@@ -23,11 +23,27 @@ namespace {
 constexpr int32_t VerifyBlockSize = 16384;
 constexpr int64_t EncryptedMinFileSize = EncryptedHeaderSize + EncryptedCheckSize + 1;
 
+// Every encrypted document's text starts so: under a wrong password the first bytes decipher
+// to noise (the chance of these five is 2^-40), under the right one they read so even when a
+// later byte was changed or the file cut short.
+constexpr char EncryptedTextStart[] = "{\\rtf";
+constexpr int32_t EncryptedTextStartSize = 5;
+
 // Deciphers the whole text in blocks (Read fills a block from a file offset; false fails the
-// check) and compares the check value.
+// check) and compares the check value. Damaged, when given, tells a failed check whose text
+// starts as every document's does: the password was right and the file is damaged.
 template <class TRead>
 bool VerifyBlocks(int64_t Size, const std::string& Password, uint8_t* Block, TRead&& Read,
-                  const std::function<void(int64_t)>& Done = {}) {
+                  const std::function<void(int64_t)>& Done = {}, bool* Damaged = nullptr) {
+    bool RightStart = false;
+    struct TTell {
+        bool*& To;
+        bool& Right;
+        bool Ok = false;
+        ~TTell() {
+            if (To) *To = !Ok && Right;
+        }
+    } Tell{Damaged, RightStart};
     if (Size < EncryptedMinFileSize) return false;
     TEncryptionManager& M = GetEncryptionManager();
     uint8_t Trailer[EncryptedCheckSize];
@@ -40,27 +56,44 @@ bool VerifyBlocks(int64_t Size, const std::string& Password, uint8_t* Block, TRe
             if (std::memcmp(Block, EncryptedFileSignature, 10) != 0) return false;
             M.BeginDecryption(Block, Password);
             M.DecryptBuffer(Block + EncryptedHeaderSize, N - EncryptedHeaderSize);
+            RightStart = N - EncryptedHeaderSize >= EncryptedTextStartSize &&
+                         std::memcmp(Block + EncryptedHeaderSize, EncryptedTextStart,
+                                     EncryptedTextStartSize) == 0;
         } else {
             M.DecryptBuffer(Block, N);
         }
         Off += N;
         if (Done) Done(Off);
     }
-    return M.CompareCheckValue(Trailer);
+    Tell.Ok = M.CompareCheckValue(Trailer);
+    return Tell.Ok;
 }
 
 } // namespace
 
-bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& Password) {
+std::string DamagedEncryptedText(const std::string& FileName) {
+    const std::string Which =
+        FileName.empty() ? std::string("This encrypted document") :
+                           "The encrypted document \"" + FileName + "\"";
+    return Which + " is damaged: the password is right, but the file was changed or cut short "
+                   "after it was saved, so Mervolin cannot open it.\r\rOpen a backup copy of "
+                   "the document if you have one.";
+}
+
+bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& Password,
+                          bool* Damaged) {
     std::vector<uint8_t> Block(VerifyBlockSize);
-    return VerifyBlocks(Size, Password, Block.data(), [&](int64_t At, uint8_t* To, int32_t N) {
-        std::memcpy(To, Data + At, size_t(N));
-        return true;
-    });
+    return VerifyBlocks(
+        Size, Password, Block.data(),
+        [&](int64_t At, uint8_t* To, int32_t N) {
+            std::memcpy(To, Data + At, size_t(N));
+            return true;
+        },
+        {}, Damaged);
 }
 
 bool VerifyEncryptedFile(int FileHandle, int64_t FileSize, const std::string& FileName,
-                         const std::string& ScrambledPassword, bool ShowProgress) {
+                         const std::string& ScrambledPassword, bool ShowProgress, bool* Damaged) {
     TEncryptionManager& M = GetEncryptionManager();
     TProgressReport& Shell = ProgressReport();
     if (ShowProgress) Shell.BeginProgress(int32_t(FileSize), "CRC check ...");
@@ -77,7 +110,8 @@ bool VerifyEncryptedFile(int FileHandle, int64_t FileSize, const std::string& Fi
         },
         [&](int64_t Done) {
             if (ShowProgress) Shell.SetProgress(int32_t(Done));
-        });
+        },
+        Damaged);
     std::fill(Password.begin(), Password.end(), '\0');
     if (ShowProgress) Shell.EndProgress(Ok);
     return Ok;
@@ -105,7 +139,7 @@ bool ObtainDocumentPassword(TDocLoadState& State) {
         FromMemory = !Files.EncPassword.empty();
     }
 
-    bool Verified = false;
+    bool Verified = false, Damaged = false;
     for (;;) {
         if (Files.EncPassword.empty()) {
             std::string Typed;
@@ -124,7 +158,7 @@ bool ObtainDocumentPassword(TDocLoadState& State) {
             {
                 TNestedReadBuffer Nested;
                 Ok = VerifyEncryptedFile(State.FileHandle, State.FileSize, State.ReadFileName,
-                                         Files.EncPassword, !Files.NoProgress);
+                                         Files.EncPassword, !Files.NoProgress, &Damaged);
             }
             if (!Files.NoProgress)
                 Shell.BeginProgress(int32_t(State.FileSize),
@@ -132,13 +166,18 @@ bool ObtainDocumentPassword(TDocLoadState& State) {
                                         "\" ...");
         } else {
             Ok = VerifyEncryptedBytes(State.Buffer, State.FileSize,
-                                      M.UnscrambleString(Files.EncPassword));
+                                      M.UnscrambleString(Files.EncPassword), &Damaged);
         }
         if (Ok) {
             Verified = true;
             break;
         }
         Files.EncPassword.clear();
+        if (Damaged) {
+            // The password is right: asking for another would only mislead.
+            ShowErrorMsg(DamagedEncryptedText(FileName));
+            break;
+        }
         if (FromMemory) {
             FromMemory = false; // dropped without a question; the dialog follows
             continue;

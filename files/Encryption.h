@@ -97,12 +97,19 @@ TEncryptionManager& GetEncryptionManager();
 // Parses 32 hex digits into a key; false (Key untouched) for anything else.
 bool ParseCipherHashKey(const std::string& Hex, TCipherKey& Key);
 
-// True when the encrypted bytes Data[0..Size) pass the check value under Password.
-bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& Password);
+// True when the encrypted bytes Data[0..Size) pass the check value under Password. Damaged,
+// when given, is set when the check fails although the text deciphers to the start every
+// document has: the password is right and the file was changed or cut short.
+bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& Password,
+                          bool* Damaged = nullptr);
 // The same for an open file, read in blocks of 16 KB; a read error offers Retry/Cancel and
 // Cancel fails the check. Password is scrambled. ShowProgress: "CRC check ..." while it runs.
 bool VerifyEncryptedFile(int FileHandle, int64_t FileSize, const std::string& FileName,
-                         const std::string& ScrambledPassword, bool ShowProgress);
+                         const std::string& ScrambledPassword, bool ShowProgress,
+                         bool* Damaged = nullptr);
+// The error an encrypted document gets when the right password finds it damaged (FileName
+// empty: a document from memory).
+std::string DamagedEncryptedText(const std::string& FileName);
 
 // The password step of opening an encrypted document: finds a password that passes the
 // check, then sets the keys for the text from byte 42 on and deciphers what the input

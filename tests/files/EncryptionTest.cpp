@@ -273,27 +273,53 @@ TEST_F(EncryptedLoadTest, WrongPasswordsAndDamagedFiles) {
     EXPECT_EQ(LoadMemory(Good), "(failed)");
     EXPECT_TRUE(Presenter.Questions.empty());
 
-    // A changed last byte, a changed text byte, a lost tail: the right password fails too.
+    // With the right password, a changed byte past the start of the text, a changed check
+    // value or a lost tail is a damaged file: it says so, and asks for no other password.
+    // (A byte changed within the text's first five leaves wrong password and damage alike.)
+    std::string Long = "{\\rtf1 ";
+    for (int I = 0; I < 300; ++I)
+        Long += "Secret text " + std::to_string(I) + "\\par ";
+    Long += "}";
+    const auto LongGood = Encrypt(Long, "right");
     struct TCase {
         const char* Name;
         std::vector<uint8_t> Bytes;
+        bool Damaged;
     };
-    std::vector<TCase> Cases = {{"last byte", Good}, {"text byte", Good}, {"short", Good}};
+    std::vector<TCase> Cases = {{"last byte", Good, true},      {"text byte", LongGood, true},
+                                {"byte 64", LongGood, true},    {"short", Good, true},
+                                {"half", LongGood, true},       {"text start", Good, false}};
     Cases[0].Bytes.back() ^= 1;
-    Cases[1].Bytes[45] ^= 0x20;
-    Cases[2].Bytes.resize(Good.size() - 3);
+    Cases[1].Bytes[Cases[1].Bytes.size() / 2] ^= 0x20;
+    Cases[2].Bytes[64] ^= 0x01;
+    Cases[3].Bytes.resize(Good.size() - 3);
+    Cases[4].Bytes.resize(LongGood.size() / 2);
+    Cases[5].Bytes[45] ^= 0x20;
     Presenter.Answer = mbNo;
     for (const TCase& C : Cases) {
-        Presenter.Questions.clear();
-        Answers = {"right"};
-        Asked = 0;
-        EXPECT_EQ(LoadFile(C.Bytes), "(failed)") << C.Name;
-        EXPECT_EQ(Presenter.Questions.size(), 1u) << C.Name;
-        Presenter.Questions.clear();
-        Asked = 0;
-        EXPECT_EQ(LoadMemory(C.Bytes), "(failed)") << C.Name;
-        EXPECT_EQ(Presenter.Questions.size(), 1u) << C.Name;
+        SCOPED_TRACE(C.Name);
+        for (const bool FromFile : {true, false}) {
+            Presenter.Questions.clear();
+            Presenter.Errors.clear();
+            Answers = {"right"};
+            Asked = 0;
+            EXPECT_EQ(FromFile ? LoadFile(C.Bytes) : LoadMemory(C.Bytes), "(failed)");
+            EXPECT_EQ(Presenter.Questions.size(), C.Damaged ? 0u : 1u);
+            EXPECT_EQ(Presenter.Errors.size(), C.Damaged ? 1u : 0u);
+            if (C.Damaged && !Presenter.Errors.empty())
+                EXPECT_NE(Presenter.Errors[0].find(" is damaged: the password is right, but the "
+                                                   "file was changed or cut short"),
+                          std::string::npos);
+        }
     }
+    // A wrong password on a damaged file is still a wrong password.
+    Presenter.Questions.clear();
+    Presenter.Errors.clear();
+    Answers = {"wrong"};
+    Asked = 0;
+    EXPECT_EQ(LoadFile(Cases[1].Bytes), "(failed)");
+    EXPECT_EQ(Presenter.Questions, std::vector<std::string>{Question});
+    EXPECT_TRUE(Presenter.Errors.empty());
     // A header cut short from memory fails without asking anything.
     Presenter.Questions.clear();
     Asked = 0;
@@ -421,22 +447,25 @@ TEST_F(EncryptedSaveTest, SaveThenOpen) {
         const char* Name;
         std::vector<uint8_t> Bytes;
         std::string Password;
-        bool Asked; // the wrong-password question comes
+        bool Asked;   // the wrong-password question comes
+        bool Damaged; // the damaged-file error comes
     } Cases[] = {
-        {"wrong password", File, "Right", true},
-        {"damaged tail", Cut, "right", true},
-        {"header cut short", std::vector<uint8_t>(File.begin(), File.begin() + 40), "right", false},
+        {"wrong password", File, "Right", true, false},
+        {"damaged tail", Cut, "right", false, true},
+        {"header cut short", std::vector<uint8_t>(File.begin(), File.begin() + 40), "right", false,
+         false},
     };
     Presenter.Answer = mbNo;
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         Presenter.Questions.clear();
+        Presenter.Errors.clear();
         Answers = {C.Password};
         Asked = 0;
         EXPECT_EQ(LoadMemory(C.Bytes), "(failed)");
         EXPECT_EQ(Presenter.Questions,
                   C.Asked ? std::vector<std::string>{Question} : std::vector<std::string>{});
-        EXPECT_TRUE(Presenter.Errors.empty());
+        EXPECT_EQ(Presenter.Errors.size(), C.Damaged ? 1u : 0u);
     }
 }
 
