@@ -153,6 +153,21 @@ void ResetOneShots() {
     MessageDlgInfo.Caption.clear();
 }
 
+// A message for the error output: its line breaks ("\r", "\r\n") become plain "\n", so that a
+// terminal shows each line instead of writing the next over it.
+std::string PlainLines(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 // The last resort of a message: a plain box, or the error output when even that fails (the
 // failure said there, then the message itself).
 void ShowPlainBox(const std::string& text) {
@@ -166,7 +181,7 @@ void ShowPlainBox(const std::string& text) {
             std::fprintf(stderr, "The message box could not be shown\n");
         }
     }
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", PlainLines(text).c_str());
 }
 
 } // namespace
