@@ -810,6 +810,17 @@ bool TMainForm::QueryEndSession() {
 }
 
 void TMainForm::EndSessionBySignal() {
+    // A signal that comes while a modal window is up (a file dialog, a message box) ends every
+    // modal loop first, answering Cancel, and refuses later ones; the session ends once the
+    // code that opened them has returned, so that no document goes from under it and no
+    // dialog is left waiting for a save that could no longer happen.
+    if (platform::Application && platform::Application->InModalLoop()) {
+        platform::Application->CancelModals();
+        PostCall([this] {
+            if (!IsTerminating()) EndSessionBySignal();
+        });
+        return;
+    }
     EndingSession = true;
     auto& Docs = GetDocDispatcher().Docs;
     for (auto& Doc : Docs)

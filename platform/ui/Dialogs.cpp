@@ -56,6 +56,7 @@ bool TOpenDialog::Execute() {
 }
 
 bool TOpenDialog::Run(bool Save) {
+    if (Application && Application->ModalsCancelled()) return false;
     QFileDialog dlg;
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setWindowTitle(QString::fromUtf8(Title.c_str()));
@@ -265,6 +266,7 @@ TColorDialog::~TColorDialog() {
 }
 
 bool TColorDialog::Execute() {
+    if (Application && Application->ModalsCancelled()) return false;
     // Colours are kept as 0x00BBGGRR.
     QColorDialog dlg(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF));
     dlg.setOption(QColorDialog::DontUseNativeDialog);

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
+#include <QDialog>
 #include <QEventLoop>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -67,6 +69,7 @@ struct TApplicationImpl {
     std::unique_ptr<TIdleTarget> IdleTarget;
     std::vector<TForm*> Forms;
     std::vector<QEventLoop*> Loops;
+    QEventLoop* MainLoop = nullptr; // the loop Run runs; every other loop is a modal one
     std::map<TCursor, QCursor> Cursors;
     bool OverrideCursor = false;
 };
@@ -220,12 +223,36 @@ bool TApplication::ModalWindowShown() const {
     return QApplication::activeModalWidget() != nullptr;
 }
 
+bool TApplication::InModalLoop() const {
+    if (ModalWindowShown()) return true;
+    for (QEventLoop* l : FImpl->Loops)
+        if (l != FImpl->MainLoop) return true;
+    return false;
+}
+
+void TApplication::CancelModals() {
+    FModalsCancelled = true;
+    for (QEventLoop* l : FImpl->Loops)
+        if (l != FImpl->MainLoop) l->exit(0);
+    // The toolkit's own dialogs (file, colour, print, message boxes) and popup menus.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isModal())
+            d->reject();
+        else if (auto* m = qobject_cast<QMenu*>(w))
+            m->close();
+    }
+}
+
 void TApplication::Run() {
     if (FMainForm) FMainForm->Show();
     while (!FTerminated) {
         QEventLoop loop;
         FImpl->Loops.push_back(&loop);
+        QEventLoop* const Outer = FImpl->MainLoop;
+        FImpl->MainLoop = &loop;
         loop.exec();
+        FImpl->MainLoop = Outer;
         FImpl->Loops.pop_back();
     }
 }
@@ -744,7 +771,8 @@ TModalResult TForm::ShowModal() {
         if (guard && FModal && Application) Application->NotifyModalBegin(this);
     });
     do {
-        if (FModalResult == mrNone && !Application->Terminated()) {
+        if (FModalResult == mrNone && !Application->Terminated() &&
+            !Application->ModalsCancelled()) {
             QEventLoop loop;
             FModalLoop = &loop;
             Application->Impl()->Loops.push_back(&loop);
@@ -754,7 +782,7 @@ TModalResult TForm::ShowModal() {
             FModalLoop = nullptr;
             if (!guard) return mrCancel; // freed while modal
         }
-        if (Application->Terminated())
+        if (Application->Terminated() || Application->ModalsCancelled())
             FModalResult = mrCancel;
         else if (FModalResult != mrNone)
             CloseModal();

@@ -245,11 +245,20 @@ public:
     void NotifyModalBegin(TComponent* Modal);
     // A modal window (a form shown modally, a dialog or message box) is shown now.
     bool ModalWindowShown() const;
+    // A modal loop runs (a modal window is up, or its loop has not returned yet).
+    bool InModalLoop() const;
+    // Ends every modal loop (modal forms, dialogs and message boxes answer Cancel, popup menus
+    // close) and refuses every later one at once, while the main loop goes on: for the end of
+    // the session by a signal, which must not leave a dialog waiting for input that can no
+    // longer reach a document.
+    void CancelModals();
+    bool ModalsCancelled() const { return FModalsCancelled; }
 
 private:
     std::unique_ptr<TApplicationImpl> FImpl;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
+    bool FModalsCancelled = false;
     std::string FTitle;
     int FHintHidePause = 2500;
     int FHintPause = 500;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace mv::platform {
@@ -36,6 +37,7 @@ TPrintDialog::TPrintDialog(TComponent* AOwner) : TComponent(AOwner) {}
 TPrintDialog::~TPrintDialog() = default;
 
 bool TPrintDialog::Execute() {
+    if (Application && Application->ModalsCancelled()) return false;
     QPrinter printer(QPrinter::HighResolution);
     if (!PrinterName.empty()) printer.setPrinterName(printdialog::Q(PrinterName));
     printdialog::TConfirmingPrintDialog dialog(&printer, *this);

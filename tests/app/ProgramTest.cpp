@@ -3,6 +3,8 @@
 // process of its own (re-started from this test program), which reports what it saw.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +20,14 @@
 #include "files/RtfReader.h"
 #include "panels/CustomizeToolbarForm.h"
 #include "platform/system/Registry.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/FileAssoc.h"
 #include "shell/MainForm.h"
+#include "shell/MainServices.h"
+#include "shell/commands/CommandIds.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
 #include "tests/support/TestSupport.h"
@@ -147,6 +152,51 @@ TEST(ProgramDeathTest, EndingSignalsLeaveSafeCopiesAndEndCleanly) {
         EXPECT_EXIT(RunAndSignal(Signal, File, Dir.path().string()),
                     ::testing::ExitedWithCode(0), "raised=1 copies=1 text=1 private=1 gone=1");
     }
+}
+
+// SIGTERM while the Save As dialog is open: the dialog closes as cancelled, nothing is written
+// under the name it would have saved, the document's safe copy is kept and the program ends
+// (before, the dialog stayed open in a program that had closed its documents).
+[[noreturn]] void SignalInSaveAs(const std::string& File, const std::string& Root) {
+    setenv("XDG_RUNTIME_DIR", (Root + "/runtime").c_str(), 1);
+    setenv("XDG_STATE_HOME", (Root + "/state").c_str(), 1);
+    ::alarm(60); // a dialog left open would wait for ever
+    std::vector<std::string> Owned{"mervolin", File};
+    std::vector<char*> Argv;
+    for (std::string& A : Owned)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    bool Started = false, Raised = false;
+    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+        platform::Application->OnModalBegin = [&](platform::TComponent* Modal) {
+            if (Raised || !dynamic_cast<platform::TSaveDialog*>(Modal)) return;
+            Raised = true;
+            std::raise(SIGTERM);
+        };
+        platform::Application->OnIdle = [&](platform::TObject*, bool&) {
+            if (Started || GetDocDispatcher().Docs.empty()) return;
+            Started = true;
+            GetDocDispatcher().Docs.front()->SetModified(true);
+            MainServices().Commands->ExecuteCommand(cmSaveDocumentAs);
+        };
+    });
+    int Copies = 0;
+    std::error_code Ec;
+    for (const auto& E : std::filesystem::directory_iterator(Root + "/state/mervolin", Ec))
+        Copies += E.path().extension() == ".aad";
+    std::fprintf(stderr, "raised=%d copies=%d gone=%d\n", int(Raised), Copies,
+                 int(GetMainForm() == nullptr));
+    std::fflush(stderr);
+    std::exit(Code);
+}
+
+TEST(ProgramDeathTest, ASignalEndsAnOpenDialogAndTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempDir Dir;
+    const std::string File = WriteHello(Dir, "Letter.rtf");
+    std::filesystem::create_directory(Dir / "runtime");
+    EXPECT_EXIT(SignalInSaveAs(File, Dir.path().string()), ::testing::ExitedWithCode(0),
+                "raised=1 copies=1 gone=1");
 }
 
 // A start with the settings in Config, "LastRunVer" stored as Stored beforehand (0: none): it
