@@ -18,6 +18,7 @@
 #include "foundation/Settings.h"
 #include "panels/FormatPalette.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/SafeSave.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/ui/Forms.h"
 #include "shell/CommandLine.h"
@@ -209,8 +210,11 @@ int RunProgram(int argc, char** argv, const std::function<void()>& BeforeLoop) {
     for (int I = 1; I < argc; ++I)
         Params.emplace_back(argv[I]);
     ParseCommandLine(Params);
-    // What saves interrupted by a crash or a kill left in the temporary folder.
+    // What saves interrupted by a crash or a kill left in the temporary folder, and beside the
+    // files they were writing; copies that may be the only whole version of a file stay, for
+    // the open of that file to offer.
     RemoveStaleTempFiles();
+    platform::CleanInterruptedSaves();
     // An error that ends the start or the shutdown is shown without an owner; an abort ends
     // them silently. Errors inside the main loop go to the main window's handler.
     try {

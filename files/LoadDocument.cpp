@@ -1,5 +1,7 @@
 #include "files/LoadDocument.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -468,6 +470,11 @@ void OfferInterruptedSave(const std::string& Name) {
         ShowErrorMsg(WriteErrorMessage(Name, Error));
 }
 
+bool NobodyMayWrite(int Fd) {
+    struct stat St;
+    return ::fstat(Fd, &St) == 0 && (St.st_mode & 0222) == 0;
+}
+
 bool OpenDocumentFile(TDocLoadState& State) {
     TDoc& Doc = *State.Doc;
     TDocFiles& Files = DocFiles(Doc);
@@ -483,7 +490,9 @@ bool OpenDocumentFile(TDocLoadState& State) {
         platform::TOpenFileResult R;
         int Fd = platform::OpenSharedFile(Name, true, R);
         if (Fd >= 0) {
-            if (LoadHost().OpenReadOnly()) {
+            // A file nobody may write is read-only for the administrator too, whom the system
+            // lets open anything for writing.
+            if (LoadHost().OpenReadOnly() || NobodyMayWrite(Fd)) {
                 platform::CloseFileHandle(Fd);
                 Fd = platform::OpenSharedFile(Name, false, R);
                 if (Fd >= 0) Files.ReadOnly = true;

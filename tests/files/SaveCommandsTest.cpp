@@ -292,6 +292,26 @@ TEST_F(SaveCommandsTest, SaveOfReadOnlyDocumentGoesToSaveAs) {
     EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("b.txt")));
 }
 
+// A file with mode 0444 opens read-only for every user (the administrator, whom the system lets
+// write anything, too): Save tells so and goes to Save As; the file is never overwritten.
+TEST_F(SaveCommandsTest, AFileNobodyMayWriteOpensReadOnlyForEveryone) {
+    Write("locked.txt", "old\r\n");
+    ASSERT_EQ(::chmod(Path("locked.txt").c_str(), 0444), 0);
+    TDoc Doc(true);
+    TDocOpeningOptions O;
+    O.FileName = Path("locked.txt");
+    O.Format = dfmtText;
+    ASSERT_TRUE(LoadDocument(Doc, O));
+    Edit(Doc, "new");
+    TDocFiles& F = DocFiles(Doc);
+    EXPECT_TRUE(F.ReadOnly);
+    EXPECT_EQ(F.Save(), 1); // the dialog is cancelled
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"I: Document \"" + Path("locked.txt") +
+                                                    "\" was opened as read-only."});
+    EXPECT_EQ(Read(Path("locked.txt")), "old\r\n");
+    ::chmod(Path("locked.txt").c_str(), 0644);
+}
+
 // A document read from a copy of a file another program held. While the file is still held,
 // Save warns and opens the dialog, where the same name is refused with the same warning.
 // Once it is free, the question asks: Yes overwrites, No opens the dialog, Cancel stops.

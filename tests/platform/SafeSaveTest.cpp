@@ -303,6 +303,20 @@ TEST(SafeSave, AKillWhileOverwritingLeavesTheFileRecoverable) {
     EXPECT_TRUE(Entries(Journal).empty());
 }
 
+// A file nobody may write (mode 0444) gets the read-only answer for every user, the
+// administrator too, whom the system's own permission check lets write anything; the file
+// stays as it was.
+TEST(SafeSave, AFileWithoutWritePermissionIsReadOnlyForEveryone) {
+    test::TempDir Dir;
+    const fs::path File = Dir / "locked.rtf";
+    test::WriteFileBytes(File, "kept");
+    ASSERT_EQ(::chmod(File.c_str(), 0444), 0);
+    EXPECT_EQ(SaveFileSafely(File.string(), "lost"), EROFS);
+    EXPECT_EQ(test::ReadFileBytes(File), "kept");
+    EXPECT_EQ(Info(File).Mode & 0777, 0444u);
+    ::chmod(File.c_str(), 0644);
+}
+
 TEST(SafeSave, FoldersAndOverlongNames) {
     test::TempDir Dir;
     fs::create_directory(Dir / "folder");
