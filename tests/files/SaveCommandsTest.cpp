@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "files/SaveCommands.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
+#include "platform/base/SafeSave.h"
 #include "tests/files/SaveTestSupport.h"
 #include "tests/support/Hooks.h"
 
@@ -290,6 +296,87 @@ TEST_F(SaveCommandsTest, SaveOfReadOnlyDocumentGoesToSaveAs) {
     EXPECT_EQ(Doc.FileName, Path("b.txt"));
     EXPECT_FALSE(F.ReadOnly);
     EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("b.txt")));
+}
+
+// Overwrites File (which has a second name, so the save goes in place) with Bytes in a child
+// process killed while the file is half overwritten; false when it never got there.
+bool KillInOverwrite(const std::string& File, const std::string& Bytes) {
+    int Pipe[2];
+    if (::pipe(Pipe) != 0) return false;
+    static int ReadyFd = -1;
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        ReadyFd = Pipe[1];
+        platform::SetSafeSaveOverwritePause([] {
+            const char Byte = 1;
+            if (::write(ReadyFd, &Byte, 1) == 1) ::pause();
+        });
+        platform::SaveFileSafely(File, Bytes);
+        ::_exit(3);
+    }
+    ::close(Pipe[1]);
+    pollfd P{Pipe[0], POLLIN, 0};
+    char Byte = 0;
+    const bool Ready = Child > 0 && ::poll(&P, 1, 10000) == 1 && ::read(Pipe[0], &Byte, 1) == 1;
+    if (Child > 0) {
+        ::kill(Child, SIGKILL);
+        ::waitpid(Child, nullptr, 0);
+    }
+    ::close(Pipe[0]);
+    return Ready;
+}
+
+// A file a killed save left torn: opening it tells the user what happened and offers the whole
+// versions kept: Yes finishes the save, No puts the old file back, Cancel opens the torn file
+// and keeps both copies (asked again at the next open). A silent load asks nothing.
+TEST_F(SaveCommandsTest, OpeningAFileATornSaveLeftOffersTheWholeVersions) {
+    const std::string Old = "the old text of the letter, the longer one\r\n";
+    const std::string New = "the new text\r\n";
+    struct TCase {
+        TMessageButton Answer;
+        const char* Text;
+        bool StillTorn;
+    } const Cases[] = {{mbYes, "the new text", false},
+                       {mbNo, "the old text of the letter, the longer one", false},
+                       {mbCancel, nullptr, true}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Answer));
+        std::filesystem::remove(Path("letter.txt"));
+        std::filesystem::remove(Path("letter-link.txt"));
+        Write("letter.txt", Old);
+        ASSERT_EQ(::link(Path("letter.txt").c_str(), Path("letter-link.txt").c_str()), 0);
+        ASSERT_TRUE(KillInOverwrite(Path("letter.txt"), New));
+        const std::string Torn = Read(Path("letter.txt"));
+        Boxes.Boxes.clear();
+        Boxes.Answer = C.Answer;
+        TDoc Doc(true);
+        TDocOpeningOptions O;
+        O.FileName = Path("letter.txt");
+        O.Format = dfmtText;
+        ASSERT_TRUE(LoadDocument(Doc, O));
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        EXPECT_EQ(Boxes.Boxes[0].rfind("W: The last save of \"" + Path("letter.txt") +
+                                           "\" was interrupted before it finished",
+                                       0),
+                  0u);
+        if (C.Text) EXPECT_EQ(test::PlainText(Doc, 0), C.Text);
+        platform::TInterruptedSave Save;
+        EXPECT_EQ(platform::FindInterruptedSave(Path("letter.txt"), Save), C.StillTorn);
+        if (C.StillTorn) {
+            EXPECT_EQ(Read(Path("letter.txt")), Torn);
+            EXPECT_EQ(Read(Save.OldCopy), Old);
+            EXPECT_EQ(Read(Save.NewCopy), New);
+            // A silent load (a preview, a conversion) asks nothing and changes nothing.
+            Boxes.Boxes.clear();
+            TDoc Quiet(true);
+            DocFiles(Quiet).NoQuestions = true;
+            TDocOpeningOptions Q = O;
+            ASSERT_TRUE(LoadDocument(Quiet, Q));
+            EXPECT_TRUE(Boxes.Boxes.empty());
+            ASSERT_EQ(platform::ResolveInterruptedSave(Save, true), 0);
+        }
+    }
 }
 
 // A file with mode 0444 opens read-only for every user (the administrator, whom the system lets

@@ -1,5 +1,6 @@
 // mv_convert FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] [--zoom=PERCENT]]
 //            [--pdf=FILE] [--write=FILE [--write-format=N|NAME] [--utf16]] [--password=TEXT]
+//            [--pause-in-overwrite]
 // Loads a document of any format the program reads (the format found from its content) into
 // a windowless document, without starting the program (--format asks for one format code
 // instead: 0 RTF, 5 Windows Write, 6 plain text, ...), and writes what was read: its text
@@ -9,7 +10,11 @@
 // in format code N (6, plain text, unless told; --utf16 writes UTF-16 text), or in the format
 // a name gives ("rtf", "doc", "docx", "cod", "txt", and "html" or "epub", the web page and the
 // e-book the Save As Web Page and Save As eBook commands write), and prints the size written. --password opens an encrypted file and encrypts what --write writes in the
-// encrypted format (code 4); it is never printed.
+// encrypted format (code 4); it is never printed. --pause-in-overwrite is for kill tests: a
+// --write over a file that is overwritten in place stops with half of the new bytes written,
+// after printing "overwriting" on the error output, until the process is killed.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +40,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/base/Heap.h"
 #include "platform/base/Locale.h"
+#include "platform/base/SafeSave.h"
 
 namespace {
 
@@ -77,7 +83,7 @@ int Usage(const char* Program) {
     std::fprintf(stderr,
                  "usage: %s FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] "
                  "[--zoom=PERCENT]] [--pdf=FILE] [--write=FILE [--write-format=N|NAME] [--utf16]] "
-                 "[--password=TEXT]\n",
+                 "[--password=TEXT] [--pause-in-overwrite]\n",
                  Program);
     return 2;
 }
@@ -289,6 +295,13 @@ int main(int argc, char** argv) {
         } else if (Arg.rfind("--password=", 0) == 0) {
             Args.Password = Arg.substr(11);
             Args.HasPassword = true;
+        } else if (Arg == "--pause-in-overwrite") {
+            mv::platform::SetSafeSaveOverwritePause([] {
+                std::fputs("overwriting\n", stderr);
+                std::fflush(stderr);
+                for (;;)
+                    ::pause();
+            });
         } else if (Arg == "--utf16") {
             Args.Utf16 = true;
         } else if (Arg.rfind("--pdf=", 0) == 0) {
