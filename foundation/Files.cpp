@@ -1,6 +1,11 @@
 #include "foundation/Files.h"
 #include "foundation/Hooks.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -111,6 +116,22 @@ std::string FormatGrouped(double value, int decimals) {
            (frac.empty() ? std::string() : std::string(1, decimalSep) + frac);
 }
 
+// The temporary folders this instance made, each held locked by an open descriptor while it
+// exists: a start removes the folders no running instance holds (what a killed save left).
+std::vector<int>& HeldTempFolders() {
+    static std::vector<int> held;
+    return held;
+}
+
+void HoldTempFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        HeldTempFolders().push_back(fd);
+    else
+        ::close(fd);
+}
+
 // Creates a new empty file or folder of random name in the folder dir (with its trailing "/").
 std::string CreateEntryIn(const std::string& dir, const std::string& prefix,
                           const std::string& ext, bool folder) {
@@ -120,6 +141,7 @@ std::string CreateEntryIn(const std::string& dir, const std::string& prefix,
         const int err = folder ? platform::MakeFolder(name, 0700) : platform::CreateNewFile(name);
         if (err == 0) {
             if (!folder) g_ownTempFiles.insert(name);
+            if (folder) HoldTempFolder(name);
             return name;
         }
         if (err != EEXIST) return {};
@@ -589,11 +611,49 @@ void DeleteTempFiles() {
     }
 }
 
+void ReleaseTempFolder(const std::string& Path) {
+    struct stat gone {};
+    const bool exists = ::stat(Path.c_str(), &gone) == 0;
+    auto& held = HeldTempFolders();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        struct stat st {};
+        // The folder removed (its descriptor's inode has no name left), or this very folder.
+        const bool match = ::fstat(*it, &st) == 0 &&
+                           (st.st_nlink == 0 || (exists && st.st_dev == gone.st_dev &&
+                                                 st.st_ino == gone.st_ino));
+        if (!match) continue;
+        ::close(*it);
+        held.erase(it);
+        return;
+    }
+}
+
 int RemoveStaleTempFiles() {
     std::string dir;
     GetTempFolder(dir);
     if (dir.empty()) return 0;
-    return platform::RemoveStaleSaveTemps(dir.substr(0, dir.size() - 1), "");
+    int removed = platform::RemoveStaleSaveTemps(dir.substr(0, dir.size() - 1), "");
+    // Working folders ("~Vuz...": a DOCX save's unpacked parts, ...) that no running instance
+    // holds locked were left by a run that was killed.
+    TSearchRec rec;
+    std::vector<std::string> folders;
+    if (SearchFirst(dir + "~Vuz*", faDirectory, rec) == 0) {
+        do {
+            if ((rec.Attr & faDirectory) && rec.Name.compare(0, 4, "~Vuz") == 0)
+                folders.push_back(dir + rec.Name);
+        } while (SearchNext(rec) == 0);
+    }
+    SearchClose(rec);
+    for (const std::string& path : folders) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        if (!free) continue;
+        WipeFolder(path);
+        ++removed;
+    }
+    return removed;
 }
 
 void GetCurrentUserName(std::string& Name) {

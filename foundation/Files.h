@@ -132,8 +132,12 @@ void GetUniqueVisibleTempFileName(const std::string& Ext, std::string& Name);
 // Kinds of temporary files: 0 "tmp", 1 "aad", 2 "rtf", 3 "bmp". Kind 1, the safe copies, are
 // made in the safe-copy folder (GetSafeCopyFolder), the others in the temporary folder.
 std::string GetTempFileNameOfKind(int32_t Kind);
-// A new private folder "~Vuz<random>" in the temporary folder; empty on failure.
+// A new private folder "~Vuz<random>" in the temporary folder, held locked while it exists
+// (the start of another run leaves it alone); empty on failure.
 void CreateTempSubfolder(std::string& Path);
+// Lets go of the lock of a temporary folder this instance made, once it is removed (WipeFolder
+// calls it).
+void ReleaseTempFolder(const std::string& Path);
 // Wipes the "~Vuz" entries of the temporary folder and the downloaded setup file, unless
 // another instance of the program runs. Links are removed, never followed. Locked files are
 // left alone, and so are safe copies ("~Vuz*.aad") this instance did not make.
@@ -141,8 +145,9 @@ void DeleteTempFiles();
 // This instance no longer counts the temporary file Name as its own: DeleteTempFiles leaves
 // it (a safe copy kept for the next start).
 void KeepTempFile(const std::string& Name);
-// Removes what interrupted saves left in the temporary folder (hidden ".NAME.XXXXXX" files
-// not locked and older than a minute); the number removed. Called at start.
+// Removes what interrupted saves and killed runs left in the temporary folder (hidden
+// ".NAME.XXXXXX" files not locked and older than a minute, "~Vuz" working folders no running
+// instance holds); the number removed. Called at start.
 int RemoveStaleTempFiles();
 // Other running instances are found through TFoundationHooks::OtherInstanceRunning; the
 // start-up sets the setup file's name.

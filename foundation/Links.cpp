@@ -726,6 +726,7 @@ void WipeFolder(const std::string& FolderIn) {
     }
     folder.pop_back();
     platform::RemoveFolder(folder);
+    ReleaseTempFolder(folder);
 }
 
 void ListFolderTree(const std::string& Folder, std::vector<std::string>& List) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "foundation/Files.h"
+#include "foundation/Links.h"
 #include "foundation/SysFuncs.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
@@ -181,7 +182,7 @@ TEST_F(TempFolderTest, DeleteTempFilesLeavesLockedFilesAndOthersSafeCopies) {
 }
 
 // Hidden files that a killed save left: removed at start when unlocked and older than a
-// minute; a save running now (locked) or one just begun stays.
+// minute; a save running now (locked) or one just begun stays. Working folders likewise.
 TEST_F(TempFolderTest, StaleSaveFilesAreRemovedAtStart) {
     std::string folder;
     GetTempFolder(folder);
@@ -195,7 +196,19 @@ TEST_F(TempFolderTest, StaleSaveFilesAreRemovedAtStart) {
     platform::TOpenFileResult result;
     const int holder = platform::OpenSharedFile(busy, true, result);
     ASSERT_GE(holder, 0);
-    EXPECT_EQ(RemoveStaleTempFiles(), 1);
+    // A killed run's working folder (a DOCX save's unpacked parts) goes; one this run holds
+    // stays until it wipes it.
+    const std::string left = folder + "~Vuz0123456789abcdef";
+    fs::create_directories(left + "/word");
+    WriteFileBytes(left + "/word/document.xml", "<w:document/>");
+    std::string mine;
+    CreateTempSubfolder(mine);
+    ASSERT_FALSE(mine.empty());
+    EXPECT_EQ(RemoveStaleTempFiles(), 2);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(mine));
+    WipeFolder(mine);
+    EXPECT_FALSE(fs::exists(mine));
     platform::CloseFileHandle(holder);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(fresh));
