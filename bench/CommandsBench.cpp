@@ -21,7 +21,7 @@
 #include "document/Par.h"
 #include "document/PerformOp.h"
 #include "document/TableOfContents.h"
-#include "document/WordFrequencies.h"
+#include "proofing/DocProofing.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
@@ -75,13 +75,13 @@ void CollectWordFrequencies(benchmark::State& State, TDoc& Doc, bool Fresh = tru
         // A first collection starts with nothing; a repeated one finds the last one's data
         // stale, as after an edit.
         if (Fresh)
-            Doc.WordFrequencies.Free();
+            DocProofing(Doc).WordFrequencies.Free();
         else
-            Doc.WordFrequencies.Serial = WordFrequenciesStale;
-        Doc.CollectWordFrequencies();
-        benchmark::DoNotOptimize(Doc.WordFrequencies.WordList);
+            DocProofing(Doc).WordFrequencies.Serial = WordFrequenciesStale;
+        DocProofing(Doc).CollectWordFrequencies();
+        benchmark::DoNotOptimize(DocProofing(Doc).WordFrequencies.WordList);
     }
-    const TWordFrequencyData& Data = Doc.WordFrequencies;
+    const TWordFrequencyData& Data = DocProofing(Doc).WordFrequencies;
     State.counters["entries"] = Data.Exists() ? double(Data.WordList->size()) : 0;
     // The low 32 bits keep the digest exact in a counter's double.
     State.counters["digest"] = double(WordFrequencyDigest(Data) & 0xFFFFFFFFu);

@@ -21,7 +21,7 @@
 #include "bench/LaidOutDoc.h"
 #include "document/Doc.h"
 #include "document/Par.h"
-#include "document/WordFrequencies.h"
+#include "proofing/DocProofing.h"
 #include "foundation/Options.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/OverusedFinder.h"
@@ -184,13 +184,14 @@ void FrequencyList(benchmark::State& State, bool Collect) {
     TOverusedWords_LangData& Data = GetOverusedWordsData(UsEnglish);
     std::vector<TFrequencyEntry> Entries;
     TMemory Occurrences;
-    D.CollectWordFrequencies();
+    DocProofing(D).CollectWordFrequencies();
     for (auto _ : State) {
         if (Collect) {
-            D.WordFrequencies.Free();
-            D.CollectWordFrequencies();
+            DocProofing(D).WordFrequencies.Free();
+            DocProofing(D).CollectWordFrequencies();
         }
-        BuildFrequencyList(D.WordFrequencies, Data, TFrequencyOptions{}, Entries, Occurrences);
+        BuildFrequencyList(DocProofing(D).WordFrequencies, Data, TFrequencyOptions{}, Entries,
+                           Occurrences);
         benchmark::DoNotOptimize(Entries.data());
     }
     State.counters["entries"] = double(Entries.size());

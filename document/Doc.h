@@ -23,7 +23,6 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Services.h"
-#include "document/WordFrequencies.h"
 #include "foundation/DocPos.h"
 #include "foundation/Formats.h"
 #include "foundation/Memory.h"
@@ -856,12 +855,6 @@ public:
     // Both are paragraphs of the document, ParA is in a list and ParB in the same one.
     bool IsSameList(int32_t ParA, int32_t ParB) const;
 
-    // ---- Word frequencies (WordFrequencies.cpp) ----------------------------------------------
-    TWordFrequencyData WordFrequencies;
-    // Collects the word and phrase frequencies of the main text and the notes unless the
-    // data still belongs to the current undo state; Esc (ProgressReport().PollCancelRequest)
-    // stops it and leaves no data.
-    void CollectWordFrequencies();
     // The language at the first character of most paragraphs of the main text and the notes.
     int32_t GetMainLanguage();
 

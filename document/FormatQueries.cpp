@@ -3,6 +3,8 @@
 // line-spacing rule. A character's format is not stored per character: it is the default
 // format after the paragraph's format records in front of it.
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <functional>
 
 #include "document/Doc.h"
@@ -287,6 +289,31 @@ int32_t TDoc::GetLineSpacing(int32_t Height, int32_t FontHeight, const TParForma
     if (P.LineSpacingRule == 1)
         return std::max(1, Height + MulDiv(FontHeight, P.LineSpacing - 240, 240));
     return Height;
+}
+
+// The language a document is mostly written in (the word frequencies and the e-book's
+// metadata use it).
+int32_t TDoc::GetMainLanguage() {
+    std::vector<std::pair<int32_t, int32_t>> Counts; // language, paragraphs; in order first met
+    const int32_t Last = std::min(StoryLastPar(stEndnotes), ParCount() - 1);
+    for (int32_t p = Last; p >= 0; --p) {
+        const int32_t Lang = GetLanguageAt(p, 0);
+        auto It = std::find_if(Counts.begin(), Counts.end(),
+                               [&](const auto& C) { return C.first == Lang; });
+        if (It == Counts.end())
+            Counts.emplace_back(Lang, 1);
+        else
+            ++It->second;
+    }
+    int32_t Best = Counts.empty() ? DefaultCharFormat.Language : Counts[0].first;
+    int32_t BestCount = 0;
+    // A later-listed language wins a tie.
+    for (const auto& [Lang, Count] : Counts)
+        if (Count >= BestCount) {
+            Best = Lang;
+            BestCount = Count;
+        }
+    return Best;
 }
 
 }  // namespace mv

@@ -387,11 +387,6 @@ public:
                                         int32_t& /*BreakOffset*/) {
         return 0;
     }
-    // Word frequencies: the overused-words data's list of unwanted words and phrases of the
-    // primary language of Language, in the program's code page.
-    virtual std::vector<std::string> UnwantedWordsAndPhrases(uint32_t /*Language*/) {
-        return {};
-    }
     // Case and keyboard-layout conversion (ConvertText.cpp).
     // The layout-pair dialog: shows the pair (indices into LayoutManager->Layouts) for the user
     // to confirm or change; true with the chosen pair on OK, false (pair unchanged) on cancel.

@@ -4,7 +4,7 @@
 
 #include "document/Doc.h"
 #include "document/Services.h"
-#include "document/WordFrequencies.h"
+#include "proofing/DocProofing.h"
 #include "foundation/CodePages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -455,7 +455,7 @@ void TOverusedWordsForm::RefreshFrequencies(int Mode) {
     Now.GroupInflected = O.GroupInflected;
     Now.ReportNumerals = O.ReportNumerals;
     Now.ReportPhrases = O.ReportPhrases;
-    const TWordFrequencyData& Data = D->WordFrequencies;
+    const TWordFrequencyData& Data = DocProofing(*D).WordFrequencies;
     const bool Current = Data.Exists() && Data.Serial == D->GetLastOperationSerial() &&
                          Data.RedoSerial == D->GetRedoOperationSerial();
     if (Mode == 0 && FSnapValid && FSnapDoc == D && Current && Data.Serial == FSnapSerial &&
@@ -480,18 +480,18 @@ void TOverusedWordsForm::RefreshFrequencies(int Mode) {
             platform::TUserInputBlock Block;
             TCancellableRunScope Run(GetCommandManager());
             if (platform::Application) platform::Application->ProcessMessages();
-            D->CollectWordFrequencies();
+            DocProofing(*D).CollectWordFrequencies();
         }
-        FLangData = &GetOverusedWordsData(uint32_t(D->WordFrequencies.Language));
-        if (CountCancelled() || !D->WordFrequencies.Exists()) {
+        FLangData = &GetOverusedWordsData(uint32_t(Data.Language));
+        if (CountCancelled() || !Data.Exists()) {
             FEntries.clear();
             FOccurrences.Clear();
         } else {
-            BuildFrequencyList(D->WordFrequencies, *FLangData, Now, FEntries, FOccurrences);
+            BuildFrequencyList(Data, *FLangData, Now, FEntries, FOccurrences);
         }
-        FSnapDoc = D->WordFrequencies.Exists() ? D : nullptr;
-        FSnapSerial = D->WordFrequencies.Serial;
-        FSnapRedo = D->WordFrequencies.RedoSerial;
+        FSnapDoc = Data.Exists() ? D : nullptr;
+        FSnapSerial = Data.Serial;
+        FSnapRedo = Data.RedoSerial;
         FSnapOptions = Now;
         FSnapValid = FSnapDoc != nullptr;
     } else if (FLangData) {
@@ -502,7 +502,7 @@ void TOverusedWordsForm::RefreshFrequencies(int Mode) {
         UpdateControls();
         return;
     }
-    if (FLangData) SetFontCharsetForLang(WordLstBx->Font(), uint32_t(D->WordFrequencies.Language));
+    if (FLangData) SetFontCharsetForLang(WordLstBx->Font(), uint32_t(Data.Language));
     TStrings& Items = WordLstBx->Items();
     Items.BeginUpdate();
     Items.Clear();
@@ -613,8 +613,8 @@ void TOverusedWordsForm::AddRmvUnwantedBtnClick(bool Add) {
 void TOverusedWordsForm::MarkFrequenciesStale() {
     // The unwanted marks of every document's list are taken again on its next collection.
     for (auto& Doc : GetDocDispatcher().Docs)
-        Doc->WordFrequencies.Serial = WordFrequenciesStale;
-    if (TDoc* D = ActiveDoc()) D->WordFrequencies.Serial = WordFrequenciesStale;
+        DocProofing(*Doc).WordFrequencies.Serial = WordFrequenciesStale;
+    if (TDoc* D = ActiveDoc()) DocProofing(*D).WordFrequencies.Serial = WordFrequenciesStale;
     FSnapValid = false;
 }
 

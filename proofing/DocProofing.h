@@ -1,5 +1,6 @@
-// The proofing library's per-document state: the background spellcheck's progress and the word
-// being typed (tracked so that it is not marked while the caret is in it). DocProofing(Doc)
+// The proofing library's per-document state: the background spellcheck's progress, the word
+// being typed (tracked so that it is not marked while the caret is in it) and the word
+// frequencies of the overused-words finder. DocProofing(Doc)
 // reaches it and creates it on first use; the libraries below the proofing library reach it
 // through the document's proofing services (document/Services.h).
 #pragma once
@@ -8,6 +9,7 @@
 
 #include "document/Companion.h"
 #include "foundation/DocPos.h"
+#include "proofing/WordFrequencies.h"
 
 namespace mv {
 
@@ -30,6 +32,8 @@ public:
     TDocSpan TrackedWord;
     int32_t TrackedWordExtra = 0;
     uint32_t TrackedSince = 0;
+    // ---- Word frequencies (WordFrequencies.cpp)
+    TWordFrequencyData WordFrequencies;
 
     // Starts the background check again from the top (an open document only, and not while
     // the document holds restarts back).
@@ -41,6 +45,10 @@ public:
     void TrackWordAtCaret(bool Redraw);
     // Checks the tracked word now that the caret left it, and restarts the background check.
     void CheckTrackedWord(bool Redraw);
+    // Collects the word and phrase frequencies of the main text and the notes unless the
+    // data still belongs to the current undo state; Esc (ProgressReport().PollCancelRequest)
+    // stops it and leaves no data.
+    void CollectWordFrequencies();
 
 private:
     TDoc& Doc;

@@ -5,7 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
-#include "document/WordFrequencies.h"
+#include "proofing/WordFrequencies.h"
 #include "foundation/TextUtils.h"
 #include "proofing/OverusedWords.h"
 #include "proofing/SpellWords.h"

@@ -3,7 +3,6 @@
 #include "platform/base/Encoding.h"
 #include "proofing/DocProofing.h"
 #include "proofing/DocumentSpellcheck.h"
-#include "proofing/OverusedWords.h"
 #include "proofing/SpellcheckManager.h"
 
 namespace mv {
@@ -18,10 +17,6 @@ bool TSpellcheckDocServices::GetProperCase(uint32_t Language, const WideString& 
     // A word the language's code page cannot hold is not in its dictionaries.
     Result = lossy ? Word : s->CodePage().Widen(s->GetProperCase(bytes));
     return true;
-}
-
-std::vector<std::string> TSpellcheckDocServices::UnwantedWordsAndPhrases(uint32_t Language) {
-    return GetOverusedWordsData(Language).Unwanted;
 }
 
 uint32_t TSpellcheckDocServices::RunStamp() {

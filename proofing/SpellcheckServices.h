@@ -13,7 +13,6 @@ class TSpellcheckDocServices : public TProofingServices {
 public:
     bool GetProperCase(uint32_t Language, const WideString& Word, WideString& Result) override;
     // The unwanted words and phrases of the overused-words data of Language.
-    std::vector<std::string> UnwantedWordsAndPhrases(uint32_t Language) override;
     // Paragraph spell states belong to the manager's change count.
     uint32_t RunStamp() override;
     // The unit to check at Pos (Extra: its language); an address gives no unit.

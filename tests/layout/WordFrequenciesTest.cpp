@@ -11,7 +11,8 @@
 
 #include "document/Doc.h"
 #include "document/WordEntries.h"
-#include "document/WordFrequencies.h"
+#include "proofing/DocProofing.h"
+#include "proofing/OverusedWords.h"
 #include "platform/base/Encoding.h"
 #include "tests/layout/LayoutTestSupport.h"
 
@@ -46,27 +47,28 @@ public:
     }
 };
 
-class TWordFreqProofing : public test::TFakeProofing {
-public:
-    std::vector<std::string> Unwanted;
-    uint32_t AskedLanguage = 0;
-    std::vector<std::string> UnwantedWordsAndPhrases(uint32_t Language) override {
-        AskedLanguage = Language;
-        return Unwanted;
-    }
-};
-
+// The unwanted words and phrases come from the overused-words data of the document's
+// language; each test starts with none and leaves the lists as it found them.
 class WordFrequencies : public test::LayoutFixture {
 protected:
     TWordFreqShell Shell;
-    TWordFreqProofing Proofing;
+    std::vector<std::pair<int32_t, std::vector<std::string>>> SavedUnwanted;
 
     WordFrequencies() {
         test::SetDocumentShell(&Shell);
-        test::SetDocumentHook(&TDocumentHooks::Proofing, &Proofing);
+        for (int32_t Language : {English, German}) {
+            std::vector<std::string>& List = GetOverusedWordsData(uint32_t(Language)).Unwanted;
+            SavedUnwanted.emplace_back(Language, std::exchange(List, {}));
+        }
     }
-    // The document goes while the fakes it calls still exist.
-    ~WordFrequencies() override { Doc.reset(); }
+    ~WordFrequencies() override {
+        Doc.reset();
+        for (auto& [Language, List] : SavedUnwanted)
+            GetOverusedWordsData(uint32_t(Language)).Unwanted = std::move(List);
+    }
+    void SetUnwanted(int32_t Language, std::vector<std::string> List) {
+        GetOverusedWordsData(uint32_t(Language)).Unwanted = std::move(List);
+    }
 
     // The document's paragraphs: Counts paragraphs of each story in order, each paragraph of
     // plain text in Language.
@@ -85,16 +87,16 @@ protected:
         Doc->ReindexParagraphs(0);
         MakePos(0, 0, Doc->Caret);
         // The text changed without an operation (as only a new document's does).
-        Doc->WordFrequencies.Free();
+        DocProofing(*Doc).WordFrequencies.Free();
     }
     void BuildBody(const std::vector<std::string>& Texts, int32_t Language = English) {
         Build(Texts, {int32_t(Texts.size()), 0, 0, 0}, Language);
     }
 
     // The listed entries with their occurrence counts; "!" marks an unwanted one.
-    std::map<std::string, int32_t> Listed(const TDoc* Of = nullptr) {
+    std::map<std::string, int32_t> Listed(TDoc* Of = nullptr) {
         std::map<std::string, int32_t> R;
-        const TWordFrequencyData& D = (Of ? Of : Doc.get())->WordFrequencies;
+        const TWordFrequencyData& D = DocProofing(*(Of ? Of : Doc.get())).WordFrequencies;
         if (!D.Exists()) return R;
         for (int32_t i = 0; i < int32_t(D.WordList->size()); ++i) {
             const TWordOccurrence O = D.FirstOccurrence(i);
@@ -105,7 +107,7 @@ protected:
     // The positions of an entry's occurrences as "par:first-end".
     std::vector<std::string> Positions(const std::string& Text) {
         std::vector<std::string> R;
-        const TWordFrequencyData& D = Doc->WordFrequencies;
+        const TWordFrequencyData& D = DocProofing(*Doc).WordFrequencies;
         for (const TWordListEntry& E : *D.WordList) {
             if (E.Text != Text) continue;
             const int32_t Count = ReadWordOccurrence(D.Occurrences, E.Object).Count;
@@ -122,19 +124,19 @@ protected:
 
 TEST_F(WordFrequencies, SingleWordsListedPhrasesOnlyWhenRepeated) {
     BuildBody({"red apple pie.", "green apple tart."});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{
                             {"apple", 2}, {"green", 1}, {"pie", 1}, {"red", 1}, {"tart", 1}}));
     // Occurrences in document order, the character range of each (after the language record).
     EXPECT_EQ(Positions("apple"), (std::vector<std::string>{"0:4-9", "1:6-11"}));
     EXPECT_EQ(Shell.Begun, 1);
     EXPECT_EQ(Shell.Ended, std::vector<bool>{true});
-    EXPECT_EQ(Doc->WordFrequencies.Language, English);
+    EXPECT_EQ(DocProofing(*Doc).WordFrequencies.Language, English);
 }
 
 TEST_F(WordFrequencies, CaseIgnoredAndRepeatedPhrasesListed) {
     BuildBody({"Old house. old House."});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     // One group per text without regard to case; the group shows its first occurrence.
     EXPECT_EQ(Listed(),
               (std::map<std::string, int32_t>{{"Old", 2}, {"house", 2}, {"Old house", 2}}));
@@ -165,7 +167,7 @@ TEST_F(WordFrequencies, EqualTextsOfOtherSplitsCountTogether) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Texts.front());
         BuildBody(C.Texts);
-        Doc->CollectWordFrequencies();
+        DocProofing(*Doc).CollectWordFrequencies();
         EXPECT_EQ(Listed(), C.Expected);
     }
 }
@@ -176,13 +178,13 @@ TEST_F(WordFrequencies, SameListUnderAMultiByteCodePage) {
     const std::vector<std::string> Texts = {"Old house and big red dog. old House.",
                                             "my big red dog. OLD HOUSE and more."};
     BuildBody(Texts);
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     const auto SingleByte = Listed();
     ASSERT_EQ(SingleByte.at("Old house"), 3);
     const uint32_t Saved = platform::AnsiCodePage();
     platform::SetAnsiCodePage(932);
     BuildBody(Texts);
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     const auto MultiByte = Listed();
     platform::SetAnsiCodePage(Saved);
     EXPECT_EQ(MultiByte, SingleByte);
@@ -191,20 +193,22 @@ TEST_F(WordFrequencies, SameListUnderAMultiByteCodePage) {
 TEST_F(WordFrequencies, FunctionWordPhrasesDroppedOnlyInEnglish) {
     const std::vector<std::string> Texts = {"the cat sleeps.", "the cat eats."};
     BuildBody(Texts, English);
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Listed().count("the cat"), 0u);
     EXPECT_EQ(Listed().at("cat"), 2);
 
+    // The unwanted words are those of the document's main language.
+    SetUnwanted(German, {"cat"});
     BuildBody(Texts, German);
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Listed().at("the cat"), 2);
-    EXPECT_EQ(Doc->WordFrequencies.Language, German);
-    EXPECT_EQ(Proofing.AskedLanguage, uint32_t(German));
+    EXPECT_EQ(Listed().at("cat!"), 2);
+    EXPECT_EQ(DocProofing(*Doc).WordFrequencies.Language, German);
 }
 
 TEST_F(WordFrequencies, PhraseInsideLongerPhraseDropped) {
     BuildBody({"my big red dog.", "your big red dog.", "a big red car."});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     const auto L = Listed();
     // "red dog" always lies inside "big red dog", which occurs as often: dropped.
     EXPECT_EQ(L.count("red dog"), 0u);
@@ -239,30 +243,30 @@ TEST_F(WordFrequencies, LongerPhraseDropsOnlyWhenEveryPairIsInside) {
     // Both occurrences of "x y" lie inside those of "w x y": dropped.
     Craft({{{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}},
            {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}}});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{{"w", 2}, {"w x y", 2}}));
     // The same with each index's entries out of the order of their characters.
     Craft({{{"x y", 2, 5, 1}, {"w x y", 0, 5, 1}, {"w", 0, 1, 0}},
            {{"x y", 2, 5, 1}, {"w x y", 0, 5, 1}, {"w", 0, 1, 0}}});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{{"w", 2}, {"w x y", 2}}));
     // The second "x y" lies in another paragraph than its partner: kept.
     Craft({{{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}},
            {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}},
            {{"x y", 10, 13, 1}}});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{{"w", 2}, {"w x y", 2}, {"x y", 2}}));
     // In the same paragraph but outside its partner's characters: kept.
     Craft({{{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}},
            {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 10, 13, 1}}});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Listed().at("x y"), 2);
 }
 
 TEST_F(WordFrequencies, UnwantedEntriesFlaggedAndKept) {
-    Proofing.Unwanted = {"AN APPLE", "dog", "very"};
+    SetUnwanted(English, {"AN APPLE", "dog", "very"});
     BuildBody({"my red dog. an apple.", "your red dog."});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     const auto L = Listed();
     // An unwanted phrase stays listed although it occurs once.
     EXPECT_EQ(L.at("an apple!"), 1);
@@ -274,7 +278,7 @@ TEST_F(WordFrequencies, UnwantedEntriesFlaggedAndKept) {
 
 TEST_F(WordFrequencies, OnlyMainTextAndNotesCounted) {
     Build({"apple.", "banana.", "cherry.", "zebra."}, {1, 1, 1, 1});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Listed(),
               (std::map<std::string, int32_t>{{"apple", 1}, {"banana", 1}, {"cherry", 1}}));
 }
@@ -284,26 +288,26 @@ TEST_F(WordFrequencies, EscLeavesNoDataAndNextCallStartsOver) {
     for (int i = 0; i < 120; ++i)
         Texts.push_back("word" + std::to_string(i % 7) + " common text here.");
     BuildBody(Texts);
-    Doc->CollectWordFrequencies();
-    ASSERT_TRUE(Doc->WordFrequencies.Exists());
+    DocProofing(*Doc).CollectWordFrequencies();
+    ASSERT_TRUE(DocProofing(*Doc).WordFrequencies.Exists());
     const auto Full = Listed();
     const int Polls = Shell.Polls;
     ASSERT_GT(Polls, 5);
     // Esc at any check, with and without data of an earlier collection.
     for (int At = 1; At <= Polls; ++At) {
         SCOPED_TRACE(At);
-        Doc->WordFrequencies.Serial = WordFrequenciesStale; // stale
+        DocProofing(*Doc).WordFrequencies.Serial = WordFrequenciesStale; // stale
         Shell.Polls = 0;
         Shell.CancelAtPoll = At;
         Shell.Ended.clear();
-        Doc->CollectWordFrequencies();
-        EXPECT_FALSE(Doc->WordFrequencies.Exists());
-        EXPECT_EQ(Doc->WordFrequencies.Occurrences.Size, 0);
+        DocProofing(*Doc).CollectWordFrequencies();
+        EXPECT_FALSE(DocProofing(*Doc).WordFrequencies.Exists());
+        EXPECT_EQ(DocProofing(*Doc).WordFrequencies.Occurrences.Size, 0);
         EXPECT_EQ(Shell.Ended, std::vector<bool>{false});
     }
     Shell.CancelAtPoll = 0;
     const int Begun = Shell.Begun;
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, Begun + 1);
     EXPECT_EQ(Listed(), Full);
 }
@@ -312,25 +316,25 @@ TEST_F(WordFrequencies, EscLeavesNoDataAndNextCallStartsOver) {
 // leaves both results as they are when each runs alone, at whichever poll it starts.
 TEST_F(WordFrequencies, CountStartedDuringAnotherCountsPoll) {
     BuildBody({"red apple pie. red apple tart.", "green apple and more red apple."});
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     const auto InnerAlone = Listed();
     const std::unique_ptr<TDoc> Inner = std::move(Doc);
     Doc = std::make_unique<TDoc>(true);
     BuildBody(
         {"Old house. old House.", "the old house to go to. my big red dog. your big red dog."});
     const int Before = Shell.Polls;
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     const auto OuterAlone = Listed();
     const int Polls = Shell.Polls - Before;
     ASSERT_GT(Polls, 3);
     for (int At = 1; At <= Polls; ++At) {
         SCOPED_TRACE(At);
-        Doc->WordFrequencies.Serial = WordFrequenciesStale;
-        Inner->WordFrequencies.Serial = WordFrequenciesStale;
+        DocProofing(*Doc).WordFrequencies.Serial = WordFrequenciesStale;
+        DocProofing(*Inner).WordFrequencies.Serial = WordFrequenciesStale;
         Shell.Polls = 0;
         Shell.RunAtPoll = At;
-        Shell.Run = [&] { Inner->CollectWordFrequencies(); };
-        Doc->CollectWordFrequencies();
+        Shell.Run = [&] { DocProofing(*Inner).CollectWordFrequencies(); };
+        DocProofing(*Doc).CollectWordFrequencies();
         EXPECT_FALSE(Shell.Run); // it ran
         EXPECT_EQ(Listed(), OuterAlone);
         EXPECT_EQ(Listed(Inner.get()), InnerAlone);
@@ -339,35 +343,35 @@ TEST_F(WordFrequencies, CountStartedDuringAnotherCountsPoll) {
 
 TEST_F(WordFrequencies, CollectsAgainWhenTheUndoStateChanged) {
     BuildBody({"apple pie."});
-    Doc->CollectWordFrequencies();
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 1); // unchanged: reused
 
     test::TypeChar(*Doc, 'x');
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 2);
     EXPECT_EQ(Listed().count("xapple"), 1u);
 
     // Undoing back to the same text: the redo state differs from the collection's.
     Doc->Undo();
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 3);
     EXPECT_EQ(Listed().count("apple"), 1u);
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 3);
     // Away and back again without a collection in between: the same undo and redo state.
     Doc->Redo();
     Doc->Undo();
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 3);
 
     Doc->Redo();
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 4);
     EXPECT_EQ(Listed().count("xapple"), 1u);
     // Back to the state of the third collection, whose data was replaced meanwhile.
     Doc->Undo();
-    Doc->CollectWordFrequencies();
+    DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 5);
     EXPECT_EQ(test::PlainText(*Doc), "apple pie.");
 }

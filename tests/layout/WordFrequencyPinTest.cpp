@@ -11,7 +11,7 @@
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
-#include "document/WordFrequencies.h"
+#include "proofing/DocProofing.h"
 #include "tests/panels/PanelTestDocs.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,8 +21,8 @@ namespace {
 // The collected result as one line: the number of listed entries and a digest of every
 // entry's text and the records of its group, in list order.
 std::string Pinned(TDoc& Doc) {
-    Doc.CollectWordFrequencies();
-    const TWordFrequencyData& D = Doc.WordFrequencies;
+    DocProofing(Doc).CollectWordFrequencies();
+    const TWordFrequencyData& D = DocProofing(Doc).WordFrequencies;
     if (!D.Exists()) return "none";
     uint64_t H = 14695981039346656037ull;
     auto Mix = [&](const void* Bytes, size_t Size) {

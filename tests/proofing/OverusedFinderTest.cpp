@@ -3,7 +3,7 @@
 // overlong sentences, and the frequency list with inflected forms grouped.
 #include <gtest/gtest.h>
 
-#include "document/WordFrequencies.h"
+#include "proofing/DocProofing.h"
 #include "foundation/Options.h"
 #include "proofing/OverusedFinder.h"
 #include "proofing/OverusedWords.h"
@@ -37,7 +37,7 @@ protected:
         Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
         Doc->ReindexParagraphs(0);
         MakePos(0, 0, Doc->Caret);
-        Doc->WordFrequencies.Free();
+        DocProofing(*Doc).WordFrequencies.Free();
     }
     // The pair found from the caret as "par:from-to par:from-to", or "none".
     std::string Find(bool Backward = false) {
@@ -176,12 +176,12 @@ TEST_F(OverusedFinderTest, FrequencyListGroupsInflectedForms) {
     TOverusedWords_LangData& D = GetOverusedWordsData(English);
     if (D.BuiltInInflectedGroups.empty()) GTEST_SKIP() << "the build has no English forms";
     Body({"A house here.", "Two houses there.", "The house again."});
-    Doc->CollectWordFrequencies();
-    ASSERT_TRUE(Doc->WordFrequencies.Exists());
+    DocProofing(*Doc).CollectWordFrequencies();
+    ASSERT_TRUE(DocProofing(*Doc).WordFrequencies.Exists());
     std::vector<TFrequencyEntry> Entries;
     TMemory Occ;
     TFrequencyOptions O;
-    BuildFrequencyList(Doc->WordFrequencies, D, O, Entries, Occ);
+    BuildFrequencyList(DocProofing(*Doc).WordFrequencies, D, O, Entries, Occ);
     ASSERT_FALSE(Entries.empty());
     EXPECT_EQ(Entries[0].Text, "house / houses");
     EXPECT_EQ(EntryCount(Entries[0], Occ), 3);
@@ -192,7 +192,7 @@ TEST_F(OverusedFinderTest, FrequencyListGroupsInflectedForms) {
     EXPECT_EQ(FrequencyListText(Entries, Occ).substr(0, 17), "house / houses\t3\r");
 
     O.GroupInflected = false;
-    BuildFrequencyList(Doc->WordFrequencies, D, O, Entries, Occ);
+    BuildFrequencyList(DocProofing(*Doc).WordFrequencies, D, O, Entries, Occ);
     ASSERT_GE(Entries.size(), 2u);
     EXPECT_EQ(Entries[0].Text, "house");
     EXPECT_EQ(EntryCount(Entries[0], Occ), 2);

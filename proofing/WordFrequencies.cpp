@@ -13,7 +13,7 @@
 // phrases that are not worth showing are dropped: those that occur once, English phrases that
 // begin or end with a function word, and phrases that only occur inside a longer phrase that
 // is listed.
-#include "document/WordFrequencies.h"
+#include "proofing/WordFrequencies.h"
 
 #include <algorithm>
 #include <array>
@@ -32,6 +32,8 @@
 #include "document/Words.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TextUtils.h"
+#include "proofing/DocProofing.h"
+#include "proofing/OverusedWords.h"
 
 namespace mv {
 
@@ -433,33 +435,10 @@ bool IsFunctionWordPhrase(std::string_view Phrase) {
     return WordFreqIsFunctionWord(First);
 }
 
-int32_t TDoc::GetMainLanguage() {
-    std::vector<std::pair<int32_t, int32_t>> Counts; // language, paragraphs; in order first met
-    const int32_t Last = std::min(StoryLastPar(stEndnotes), ParCount() - 1);
-    for (int32_t p = Last; p >= 0; --p) {
-        const int32_t Lang = GetLanguageAt(p, 0);
-        auto It = std::find_if(Counts.begin(), Counts.end(),
-                               [&](const auto& C) { return C.first == Lang; });
-        if (It == Counts.end())
-            Counts.emplace_back(Lang, 1);
-        else
-            ++It->second;
-    }
-    int32_t Best = Counts.empty() ? DefaultCharFormat.Language : Counts[0].first;
-    int32_t BestCount = 0;
-    // A later-listed language wins a tie.
-    for (const auto& [Lang, Count] : Counts)
-        if (Count >= BestCount) {
-            Best = Lang;
-            BestCount = Count;
-        }
-    return Best;
-}
-
-void TDoc::CollectWordFrequencies() {
+void TDocProofing::CollectWordFrequencies() {
     TWordFrequencyData& Data = WordFrequencies;
-    if (Data.Exists() && Data.Serial == GetLastOperationSerial() &&
-        Data.RedoSerial == GetRedoOperationSerial())
+    if (Data.Exists() && Data.Serial == Doc.GetLastOperationSerial() &&
+        Data.RedoSerial == Doc.GetRedoOperationSerial())
         return;
     Data.Serial = Data.RedoSerial = WordFrequenciesStale;
 
@@ -474,13 +453,13 @@ void TDoc::CollectWordFrequencies() {
 
     // Phase 1: the word index of every paragraph of the main text and the notes (headers and
     // footers are left out).
-    const int32_t LastPar = std::min(StoryLastPar(stEndnotes), ParCount() - 1);
+    const int32_t LastPar = std::min(Doc.StoryLastPar(stEndnotes), Doc.ParCount() - 1);
     const int32_t Pars = LastPar + 1;
     int64_t Total = 0;
     int32_t Examined = 0;
     for (int32_t p = LastPar; p >= 0; --p) {
-        WordIndexing().BuildWordIndex(*this, p);
-        TPar& P = Par(p);
+        WordIndexing().BuildWordIndex(Doc, p);
+        TPar& P = Doc.Par(p);
         Total += std::min<int64_t>(WordEntryCount(P), int64_t(WordIndexOf(P).Spans.size()));
         if (++Examined % WordFreqPollInterval == 0) {
             if (Cancelled()) return;
@@ -493,10 +472,10 @@ void TDoc::CollectWordFrequencies() {
     const int32_t Count = int32_t(Total);
 
     // The language and its unwanted words and phrases, folded.
-    Data.Language = GetMainLanguage();
+    Data.Language = Doc.GetMainLanguage();
     const bool English = (Data.Language & 0x3FF) == WordFreqLangEnglish;
     std::vector<std::string> UnwantedFolded;
-    for (const std::string& W : ProofingServices().UnwantedWordsAndPhrases(uint32_t(Data.Language)))
+    for (const std::string& W : GetOverusedWordsData(uint32_t(Data.Language)).Unwanted)
         UnwantedFolded.push_back(WordFreqFold(W));
 
     // Folding: under a single-byte code page every byte folds on its own (one table, and a
@@ -552,7 +531,7 @@ void TDoc::CollectWordFrequencies() {
         return true;
     };
     auto FoldedKey = [&](int32_t p, int32_t e, std::string& Out) {
-        const std::string_view K = WordKey(Par(p), e);
+        const std::string_view K = WordKey(Doc.Par(p), e);
         if (!PerByte) {
             Out = WordFreqFold(K);
             return;
@@ -586,7 +565,7 @@ void TDoc::CollectWordFrequencies() {
     int64_t Ordinal = 0;
     for (int32_t p = 0; p < Pars; ++p) {
         ParOrdinal[size_t(p)] = int32_t(std::min<int64_t>(Ordinal, Count));
-        const TWordIndex& Index = WordIndexOf(Par(p));
+        const TWordIndex& Index = WordIndexOf(Doc.Par(p));
         const int32_t N = int32_t(std::min<int64_t>({int64_t(Index.Entries.Size / WordEntrySize),
                                                      int64_t(Index.Spans.size()),
                                                      std::max<int64_t>(0, Count - Ordinal)}));
@@ -784,7 +763,7 @@ void TDoc::CollectWordFrequencies() {
     {
         std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
         for (int32_t p = 0; p < Pars; ++p) {
-            const TWordIndex& Index = WordIndexOf(Par(p));
+            const TWordIndex& Index = WordIndexOf(Doc.Par(p));
             const int32_t First = ParOrdinal[size_t(p)];
             for (int32_t Ord = First; Ord < ParOrdinal[size_t(p) + 1]; ++Ord) {
                 const int32_t Node = EntryNode[size_t(Ord)];
@@ -792,7 +771,7 @@ void TDoc::CollectWordFrequencies() {
                 const int32_t e = Ord - First;
                 const int32_t Slot = Next[size_t(Rank[size_t(Node)])]++;
                 if (PerByte && Slot == RankStart[size_t(Rank[size_t(Node)])]) {
-                    const std::string_view Key = WordKey(Par(p), e);
+                    const std::string_view Key = WordKey(Doc.Par(p), e);
                     RankText[size_t(Rank[size_t(Node)])] =
                         TWordSpan{int32_t(RankTexts.size()), int32_t(Key.size())};
                     RankTexts.append(Key);
@@ -813,7 +792,7 @@ void TDoc::CollectWordFrequencies() {
     auto At = [&](int32_t Offset) { return WordFreqRead(Data.Occurrences, Offset); };
     // The text of a group as written: its first record's key.
     auto TextOf = [&](const TWordFreqGroup& G) {
-        if (!PerByte) return WordKey(Par(G.TextPar), G.TextEntry);
+        if (!PerByte) return WordKey(Doc.Par(G.TextPar), G.TextEntry);
         return std::string_view(RankTexts).substr(size_t(G.Text.Start), size_t(G.Text.Size));
     };
 
@@ -925,7 +904,7 @@ void TDoc::CollectWordFrequencies() {
     auto HoldersOf = [&](const TGroup& G, int32_t g) {
         const int32_t Offset = G.Offset;
         const TWordOccurrence& First = G.First;
-        const TWordIndex& Index = WordIndexOf(Par(First.Par));
+        const TWordIndex& Index = WordIndexOf(Doc.Par(First.Par));
         const int32_t Entry = G.FirstEntry;
         const int32_t N =
             std::min<int32_t>(Index.Entries.Size / WordEntrySize, int32_t(Index.Spans.size()));
@@ -1026,8 +1005,8 @@ void TDoc::CollectWordFrequencies() {
     for (const TGroup& G : Groups)
         if (G.Offset >= 0)
             Data.WordList->push_back(TWordListEntry{std::string(TextOf(G)), G.Offset});
-    Data.Serial = GetLastOperationSerial();
-    Data.RedoSerial = GetRedoOperationSerial();
+    Data.Serial = Doc.GetLastOperationSerial();
+    Data.RedoSerial = Doc.GetRedoOperationSerial();
     Shell.EndProgress(true);
 }
 

@@ -1,7 +1,7 @@
 // The word frequencies of a document for the overused-words finder: the distinct words and
 // phrases of the main text and both notes stories with the positions of their occurrences,
-// collected by TDoc::CollectWordFrequencies (WordFrequencies.cpp) and kept in the document
-// until its undo state changes.
+// collected by DocProofing(Doc).CollectWordFrequencies() (WordFrequencies.cpp) and kept in the
+// document's proofing companion until its undo state changes.
 #pragma once
 
 #include <cstdint>
