@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/system/AudioDevice.h"
+#include "platform/sound/AudioDevice.h"
 #include "shell/WaveFile.h"
 
 namespace mv {

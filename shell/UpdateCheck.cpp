@@ -12,7 +12,7 @@
 #include "platform/base/Folders.h"
 #include "platform/system/HttpDownload.h"
 #include "platform/system/Process.h"
-#include "platform/system/Signature.h"
+#include "platform/signature/Signature.h"
 
 namespace mv {
 

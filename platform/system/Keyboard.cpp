@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/base/Encoding.h"
@@ -153,6 +154,57 @@ std::string KeyCharsStamp(const std::string& name) {
     return stamp;
 }
 
+// The keymap compiler, loaded when a layout is first compiled rather than linked: the tools
+// that read and write documents without a window never compile a keymap, and so never load
+// it. Loaded is false when the library is missing; every layout then types nothing.
+struct TXkbLib {
+    decltype(&::xkb_context_new) context_new = nullptr;
+    decltype(&::xkb_context_unref) context_unref = nullptr;
+    decltype(&::xkb_keymap_new_from_names) keymap_new_from_names = nullptr;
+    decltype(&::xkb_keymap_unref) keymap_unref = nullptr;
+    decltype(&::xkb_state_new) state_new = nullptr;
+    decltype(&::xkb_state_unref) state_unref = nullptr;
+    decltype(&::xkb_keymap_mod_get_index) keymap_mod_get_index = nullptr;
+    decltype(&::xkb_keymap_max_keycode) keymap_max_keycode = nullptr;
+    decltype(&::xkb_keymap_min_keycode) keymap_min_keycode = nullptr;
+    decltype(&::xkb_keymap_key_get_syms_by_level) keymap_key_get_syms_by_level = nullptr;
+    decltype(&::xkb_keysym_to_utf32) keysym_to_utf32 = nullptr;
+    decltype(&::xkb_keymap_key_get_mods_for_level) keymap_key_get_mods_for_level = nullptr;
+    decltype(&::xkb_state_update_mask) state_update_mask = nullptr;
+    decltype(&::xkb_state_key_get_utf32) state_key_get_utf32 = nullptr;
+    bool Loaded = false;
+};
+
+const TXkbLib& Xkb() {
+    static const TXkbLib lib = [] {
+        TXkbLib l;
+        void* h = dlopen("libxkbcommon.so.0", RTLD_LAZY | RTLD_LOCAL);
+        if (!h) return l;
+        bool all = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+            all = all && fn;
+        };
+        bind(l.context_new, "xkb_context_new");
+        bind(l.context_unref, "xkb_context_unref");
+        bind(l.keymap_new_from_names, "xkb_keymap_new_from_names");
+        bind(l.keymap_unref, "xkb_keymap_unref");
+        bind(l.state_new, "xkb_state_new");
+        bind(l.state_unref, "xkb_state_unref");
+        bind(l.keymap_mod_get_index, "xkb_keymap_mod_get_index");
+        bind(l.keymap_max_keycode, "xkb_keymap_max_keycode");
+        bind(l.keymap_min_keycode, "xkb_keymap_min_keycode");
+        bind(l.keymap_key_get_syms_by_level, "xkb_keymap_key_get_syms_by_level");
+        bind(l.keysym_to_utf32, "xkb_keysym_to_utf32");
+        bind(l.keymap_key_get_mods_for_level, "xkb_keymap_key_get_mods_for_level");
+        bind(l.state_update_mask, "xkb_state_update_mask");
+        bind(l.state_key_get_utf32, "xkb_state_key_get_utf32");
+        l.Loaded = all;
+        return l;
+    }();
+    return lib;
+}
+
 std::filesystem::path KeyCharsFile(const std::string& name) {
     return UserCacheFolder() / ("keys-" + name);
 }
@@ -165,8 +217,8 @@ struct TCompiledLayout {
     xkb_mod_mask_t AltMask = 0;
     std::unordered_map<char32_t, int16_t> KeyOf;
     ~TCompiledLayout() {
-        if (State) xkb_state_unref(State);
-        if (Keymap) xkb_keymap_unref(Keymap);
+        if (State) Xkb().state_unref(State);
+        if (Keymap) Xkb().keymap_unref(Keymap);
     }
 };
 
@@ -189,7 +241,7 @@ struct TKeyboardRegistry {
 
     ~TKeyboardRegistry() {
         Compiled.clear();
-        if (Context) xkb_context_unref(Context);
+        if (Context) Xkb().context_unref(Context);
     }
 
     // Back to the state of a fresh start (the context stays).
@@ -262,15 +314,16 @@ struct TKeyboardRegistry {
         if (it != Compiled.end()) return it->second.get();
         const TKeyboardLayoutInfo* info = Find(handle);
         if (!info) return nullptr;
-        if (!Context) Context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+        if (!Xkb().Loaded) return nullptr;
+        if (!Context) Context = Xkb().context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
         if (!Context) return nullptr;
         auto c = std::make_unique<TCompiledLayout>();
         xkb_rule_names names{"evdev", "pc105", info->Name.c_str(), "", ""};
-        c->Keymap = xkb_keymap_new_from_names(Context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        if (c->Keymap) c->State = xkb_state_new(c->Keymap);
+        c->Keymap = Xkb().keymap_new_from_names(Context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (c->Keymap) c->State = Xkb().state_new(c->Keymap);
         if (c->State) {
             auto maskOf = [&](const char* mod) -> xkb_mod_mask_t {
-                xkb_mod_index_t i = xkb_keymap_mod_get_index(c->Keymap, mod);
+                xkb_mod_index_t i = Xkb().keymap_mod_get_index(c->Keymap, mod);
                 return i == XKB_MOD_INVALID ? 0 : (xkb_mod_mask_t(1) << i);
             };
             c->ShiftMask = maskOf(XKB_MOD_NAME_SHIFT);
@@ -280,17 +333,18 @@ struct TKeyboardRegistry {
             // Reverse table: the first key (lowest level, then lowest key code) typing each
             // character. Key codes beyond one byte are not reachable through key-scan results.
             const xkb_keycode_t maxKey =
-                std::min<xkb_keycode_t>(xkb_keymap_max_keycode(c->Keymap), 255);
+                std::min<xkb_keycode_t>(Xkb().keymap_max_keycode(c->Keymap), 255);
             for (xkb_level_index_t level = 0; level < 4; ++level) {
-                for (xkb_keycode_t key = xkb_keymap_min_keycode(c->Keymap); key <= maxKey; ++key) {
+                for (xkb_keycode_t key = Xkb().keymap_min_keycode(c->Keymap); key <= maxKey;
+                     ++key) {
                     const xkb_keysym_t* syms = nullptr;
-                    if (xkb_keymap_key_get_syms_by_level(c->Keymap, key, 0, level, &syms) != 1)
+                    if (Xkb().keymap_key_get_syms_by_level(c->Keymap, key, 0, level, &syms) != 1)
                         continue;
-                    char32_t ch = xkb_keysym_to_utf32(syms[0]);
+                    char32_t ch = Xkb().keysym_to_utf32(syms[0]);
                     if (ch == 0 || c->KeyOf.count(ch)) continue;
                     xkb_mod_mask_t masks[4] = {};
                     size_t n =
-                        xkb_keymap_key_get_mods_for_level(c->Keymap, key, 0, level, masks, 4);
+                        Xkb().keymap_key_get_mods_for_level(c->Keymap, key, 0, level, masks, 4);
                     if (level > 0 && n == 0) continue;
                     xkb_mod_mask_t m = masks[0];
                     if (m & ~(c->ShiftMask | levelThree)) continue; // needs Caps Lock or more
@@ -349,11 +403,11 @@ struct TKeyboardRegistry {
     }
 
     static char32_t CharOf(TCompiledLayout* c, uint8_t key, bool shift) {
-        if (key < xkb_keymap_min_keycode(c->Keymap) || key > xkb_keymap_max_keycode(c->Keymap))
+        if (key < Xkb().keymap_min_keycode(c->Keymap) || key > Xkb().keymap_max_keycode(c->Keymap))
             return 0;
-        xkb_state_update_mask(c->State, shift ? c->ShiftMask : 0, 0, 0, 0, 0, 0);
-        const char32_t ch = xkb_state_key_get_utf32(c->State, key);
-        xkb_state_update_mask(c->State, 0, 0, 0, 0, 0, 0);
+        Xkb().state_update_mask(c->State, shift ? c->ShiftMask : 0, 0, 0, 0, 0, 0);
+        const char32_t ch = Xkb().state_key_get_utf32(c->State, key);
+        Xkb().state_update_mask(c->State, 0, 0, 0, 0, 0, 0);
         return ch;
     }
 };

@@ -11,7 +11,7 @@
 #include "panels/CheckUpdateForm.h"
 #include "platform/http/HttpDownload.h"
 #include "platform/system/Process.h"
-#include "platform/system/Signature.h"
+#include "platform/signature/Signature.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/LocalHttpServer.h"

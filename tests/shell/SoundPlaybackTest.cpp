@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/system/AudioDevice.h"
+#include "platform/sound/AudioDevice.h"
 #include "platform/system/Process.h"
 #include "shell/SoundManager.h"
 #include "shell/SoundMixer.h"

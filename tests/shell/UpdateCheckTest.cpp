@@ -8,7 +8,7 @@
 
 #include "files/RtfReader.h"
 #include "foundation/Options.h"
-#include "platform/system/Signature.h"
+#include "platform/signature/Signature.h"
 #include "shell/UpdateCheck.h"
 
 namespace mv {

@@ -1,4 +1,4 @@
-#include "platform/system/AudioDevice.h"
+#include "platform/sound/AudioDevice.h"
 
 #ifdef MV_HAVE_PULSE
 #include <pulse/error.h>

@@ -1,4 +1,4 @@
-#include "platform/system/Signature.h"
+#include "platform/signature/Signature.h"
 
 #include <fcntl.h>
 #include <sodium.h>
