@@ -56,6 +56,8 @@ unset SESSION_MANAGER QT_QPA_PLATFORMTHEME XAUTHORITY
 export QT_QPA_PLATFORM=xcb
 # The toolkit's warnings are marked in the program's logs, so that a scenario fails on one.
 export QT_MESSAGE_PATTERN='%{if-warning}Qt warning: %{endif}%{if-critical}Qt warning: %{endif}%{message}'
+# Every program started here reads and writes text as UTF-8, whatever locale the machine has.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then export LC_ALL=C.UTF-8; fi
 mkdir -p "$ARTIFACTS"
 
 # The program starts in a fresh empty folder with a read-only copy of its data, as an

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,18 @@ void UsePrivateFolders() {
     setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
     setenv("TMPDIR", (root / "tmp").c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseUtf8Locale();
+}
+
+void UseUtf8Locale() {
+    // The environment's character set, asked without changing this process's own locale.
+    bool Utf8 = false;
+    if (locale_t L = newlocale(LC_CTYPE_MASK, "", locale_t(0))) {
+        const std::string CodeSet = nl_langinfo_l(CODESET, L);
+        Utf8 = CodeSet == "UTF-8";
+        freelocale(L);
+    }
+    if (!Utf8) setenv("LC_ALL", "C.UTF-8", 1);
 }
 
 int RunTestMain(int argc, char** argv, ::testing::Environment* Environment) {

@@ -16,8 +16,14 @@ namespace mv::test {
 // scratch root.
 int RunTestMain(int argc, char** argv, ::testing::Environment* Environment);
 // Points HOME, XDG_* and TMPDIR at the scratch root (and the toolkit at the offscreen
-// platform unless one is chosen), for a main() that starts the program itself.
+// platform unless one is chosen), for a main() that starts the program itself. Every program
+// a test starts also gets a UTF-8 locale (UseUtf8Locale).
 void UsePrivateFolders();
+// When the environment names no UTF-8 character set (no LANG at all, or the C locale), sets
+// LC_ALL to C.UTF-8, so that the programs the tests start (the other programs that read our
+// files back, shells, the converter) read and write text as UTF-8 whatever the machine's
+// locale. A UTF-8 locale the environment already names is kept.
+void UseUtf8Locale();
 
 // A fresh folder under the test process's private scratch root, removed on destruction.
 class TempDir {
