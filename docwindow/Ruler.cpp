@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/FormatSteps.h"
 #include "document/Par.h"
 #include "document/PerformOp.h"
@@ -31,6 +32,22 @@ namespace mv {
 int32_t TRuler::CurrentTabKind = tkLeft;
 
 namespace {
+
+// The bit of TRuler::FSuppress set while the ruler applies its own change: the document's
+// notices of that change do not reload the ruler mid-way (UpdateFromDoc ignores them).
+constexpr uint8_t RulerApplying = 1;
+
+// Sets RulerApplying for a scope, and clears it however the scope ends.
+class TRulerApplying {
+public:
+    explicit TRulerApplying(uint8_t& Bits) : Bits(Bits) { Bits |= RulerApplying; }
+    ~TRulerApplying() { Bits &= uint8_t(~RulerApplying); }
+    TRulerApplying(const TRulerApplying&) = delete;
+    TRulerApplying& operator=(const TRulerApplying&) = delete;
+
+private:
+    uint8_t& Bits;
+};
 
 // Where the vertical ruler's shaded areas end and begin, in twips from the page's top: the
 // margins in normal editing, else the limits of the header or footer being edited.
@@ -270,7 +287,7 @@ bool TRuler::SameAsShown(const TRulerState& S) const {
 }
 
 void TRuler::UpdateFromDoc() {
-    if ((FSuppress & 1) || PrintingInProgress) return;
+    if ((FSuppress & RulerApplying) || PrintingInProgress) return;
     TRulerState S = FState;
     if (!Dragging()) TakeState(S);
     S.ViewOrigin = DocLayout(FDoc).ScrollPos;
@@ -1236,12 +1253,13 @@ void TRuler::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift,
                 break;
             }
             }
-            FSuppress |= 1;
-            Cancel();
-            TDocRange R{D.Caret, D.Caret}, Wide{};
-            ExpandToPageSetupRuns(D, R, Wide);
-            ApplySectionSettings(D, atThisSection, &Wide, Req, ssPageSetup);
-            FSuppress &= ~1;
+            {
+                TRulerApplying Applying(FSuppress);
+                Cancel();
+                TDocRange R{D.Caret, D.Caret}, Wide{};
+                ExpandToPageSetupRuns(D, R, Wide);
+                ApplySectionSettings(D, atThisSection, &Wide, Req, ssPageSetup);
+            }
             FState.Valid = false;
             UpdateFromDoc();
         } else {
@@ -1257,13 +1275,15 @@ void TRuler::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift,
             Req.FirstIndent = FIndentNow.FirstIndent;
             Req.LeftIndent = FIndentNow.LeftIndent;
         }
-        FSuppress |= 1;
-        Cancel();
-        std::unique_ptr<TCompoundFragment> Frag = D.GetSelectionFragment();
-        D.PushFlag(34);
-        D.PerformOperation(opFormatParagraph, TOpArgs{Frag.get(), std::monostate{}, Req});
-        D.PopFlag();
-        FSuppress &= ~1;
+        {
+            TRulerApplying Applying(FSuppress);
+            Cancel();
+            std::unique_ptr<TCompoundFragment> Frag = D.GetSelectionFragment();
+            {
+                TFlagScope NoScroll(D, dfNoScrollToCaret);
+                D.PerformOperation(opFormatParagraph, TOpArgs{Frag.get(), std::monostate{}, Req});
+            }
+        }
         FState.Valid = false;
         UpdateFromDoc();
         break;
@@ -1283,9 +1303,10 @@ void TRuler::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift,
             Req.DefaultTab = D.DefaultTab;
             Req.TabTable = TabManager->RegisterTable(T);
             Req.Fragment = *D.GetSelectionFragment();
-            FSuppress |= 1;
-            D.PerformOperation(opFormatTabs, TOpArgs{std::any(Req)});
-            FSuppress &= ~1;
+            {
+                TRulerApplying Applying(FSuppress);
+                D.PerformOperation(opFormatTabs, TOpArgs{std::any(Req)});
+            }
             Play(11060);
         }
         Cancel();
@@ -1307,11 +1328,12 @@ void TRuler::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift,
                     std::memcmp(&Sections[i]->Format.ColumnCount, &Sections[0]->Format.ColumnCount,
                                 sizeof(TSectionFormat) - sizeof(int32_t)) == 0;
             const bool UseSelected = Agree && D.IsInSelection(D.Caret);
-            FSuppress |= 1;
-            Cancel();
-            ApplySectionSettings(D, UseSelected ? atSelectedSections : atThisSection, nullptr, Req,
-                                 ssSectionFormat);
-            FSuppress &= ~1;
+            {
+                TRulerApplying Applying(FSuppress);
+                Cancel();
+                ApplySectionSettings(D, UseSelected ? atSelectedSections : atThisSection, nullptr,
+                                     Req, ssSectionFormat);
+            }
             FState.Valid = false;
             UpdateFromDoc();
         } else {
@@ -1423,7 +1445,7 @@ void TRuler::CancelMode() {
         if (FHint) FHint->ReleaseHandle();
         FDrag = TDragMode::None;
         FFeedbackPos = NoSticky;
-        if (!(FSuppress & 1)) {
+        if (!(FSuppress & RulerApplying)) {
             FState.Valid = false;
             UpdateFromDoc();
         }

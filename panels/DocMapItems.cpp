@@ -369,9 +369,10 @@ bool ConvertHeadingsToBody(TDoc& Doc, TDocMapItems& Items) {
 void GoToHeading(TDoc& Doc, const TDocMapItem& Item) {
     if (Doc.EditedHeaderFooter) Doc.ToggleHeaderFooter(nullptr, 0, nullptr);
     if (Item.ParIndex < 0 || Item.ParIndex >= Doc.ParCount()) return;
-    Doc.PushFlag(dfNoScrollToCaret);
-    Doc.SetCaretAt(Item.ParIndex, 0, -1, 4);
-    Doc.PopFlag();
+    {
+        TFlagScope NoScroll(Doc, dfNoScrollToCaret);
+        Doc.SetCaretAt(Item.ParIndex, 0, -1, 4);
+    }
     CaretGeometry().ScrollCaretIntoView(Doc, 2);
 }
 

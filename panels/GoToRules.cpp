@@ -15,8 +15,6 @@ namespace mv {
 
 namespace {
 
-constexpr int GoToFlagProgramCaret = 34;
-
 std::vector<TField*> GoToNotes(TDoc& Doc, TGoToTarget Target) {
     std::vector<TField*> Notes;
     Doc.UpdateFieldPositions();
@@ -190,10 +188,11 @@ bool GoToPositionOf(TDoc& Doc, TGoToTarget Target, int32_t Index, TDocPos& Pos) 
 
 void GoToMoveCaret(TDoc& Doc, const TDocPos& Pos) {
     const bool HadSelection = Doc.HasSelection();
-    Doc.PushFlag(GoToFlagProgramCaret);
-    Doc.SetCaretAt(Pos.Par, Pos.Char, 4, 0);
-    Doc.Selection->Clear();
-    Doc.PopFlag();
+    {
+        TFlagScope NoScroll(Doc, dfNoScrollToCaret);
+        Doc.SetCaretAt(Pos.Par, Pos.Char, 4, 0);
+        Doc.Selection->Clear();
+    }
     DocLayout(Doc).ScrollCaretIntoView(1);
     // The old selection's highlight goes from the screen.
     if (HadSelection) PagePainting().RepaintView(Doc);
