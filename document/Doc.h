@@ -621,6 +621,12 @@ public:
                   uint16_t Flags);
     bool DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocPos Target,
                        uint16_t Flags);
+    // Moves (Move) or duplicates the ranges of a selection of several ranges to Target, each
+    // range a paragraph of its own there.
+    bool CopyRanges(TCompoundFragment& Fragment, TDocPos Target, uint16_t Flags, bool Move);
+    // Inserts paragraph-stream text at Target in the formats found there.
+    void InsertStreamAt(TMemory& Stream, TDocPos Target, int32_t Marks, uint16_t Flags,
+                        struct THeldObjects& Objects);
     void GetTypingLanguageFont(int32_t FontIndex, int32_t& Lang, int32_t& Font);
     int32_t GetCurrentLanguage();
 

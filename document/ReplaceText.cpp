@@ -524,7 +524,7 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
 
 bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocPos Target,
                     uint16_t Flags) {
-    if (Fragment && Fragment->Count() > 1) return false; // needs the collection document
+    if (Fragment && Fragment->Count() > 1) return CopyRanges(*Fragment, Target, Flags, true);
     if (Fragment) {
         From = Fragment->First()->From;
         To = Fragment->First()->To;
@@ -581,26 +581,24 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
     return true;
 }
 
-bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocPos Target,
-                         uint16_t Flags) {
-    if (Fragment && Fragment->Count() > 1) return false; // needs the collection document
-    if (Fragment) {
-        From = Fragment->First()->From;
-        To = Fragment->First()->To;
-    }
-    ClampToDocument(*this, From);
-    StepBackEnd(*this, To);
-    ClampToDocument(*this, Target);
-    if (ComparePos(From, To) >= 0) return true;
-    // The copy is built from the text itself: fields are left out (their shown text stays),
-    // section breaks become new sections. Objects and notes need their own copies, which the
-    // object and note code makes; such a range is not duplicated here.
-    TMemory Stream;
-    THeldObjects Objects;
-    int32_t Marks = 0;
-    TParFormat LastFormat{};
-    for (int32_t p = From.Par; p <= To.Par && p < ParCount(); ++p) {
-        TPar& P = Par(p);
+namespace {
+
+// A paragraph mark with the paragraph's format (written only when it differs from the last).
+void AppendParEnd(TMemory& Stream, const TPar& P, int32_t& Marks, TParFormat& LastFormat) {
+    Stream.AppendByte(StreamParEnd);
+    if (Marks == 0 || std::memcmp(&LastFormat, &P.ParFormat, sizeof(TParFormat)) != 0)
+        AppendStreamParFormat(Stream, P.ParFormat);
+    LastFormat = P.ParFormat;
+    ++Marks;
+}
+
+// The text of From..To as paragraph-stream text, appended to Stream: fields are left out (their
+// shown text stays), section breaks become new sections held in Objects. Objects and notes
+// need their own copies, which the object and note code makes: false for such a range.
+bool AppendRangeStream(TDoc& Doc, const TDocPos& From, const TDocPos& To, TMemory& Stream,
+                       THeldObjects& Objects, int32_t& Marks, TParFormat& LastFormat) {
+    for (int32_t p = From.Par; p <= To.Par && p < Doc.ParCount(); ++p) {
+        TPar& P = Doc.Par(p);
         P.Normalize();
         const int32_t A = p == From.Par ? From.Char : 0;
         const int32_t B = p == To.Par ? std::min(To.Char, P.CharCount()) : P.CharCount();
@@ -609,7 +607,7 @@ bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, 
                 P.Chars.Data[i] == scNoteRefMark)
                 return false;
         TCharFormat F;
-        RawFormatAtPos(*this, TDocPos{p, A, 0, 0}, F);
+        RawFormatAtPos(Doc, TDocPos{p, A, 0, 0}, F);
         for (int n = 0; n < CharFormatFieldCount; ++n)
             AppendControlRecord(Stream, n, F[n]);
         const int32_t O = A > 0 ? P.CharIndexToOffset(A) : 0;
@@ -627,7 +625,7 @@ bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, 
                 continue;
             }
             if (R.Code == rcSectionBreak) {
-                auto S = std::make_unique<TSection>(this);
+                auto S = std::make_unique<TSection>(&Doc);
                 if (TSection* Old = R.Object<TSection>()) S->AssignFormat(*Old);
                 AppendControlRecord(Stream, rcSectionBreak, int32_t(S->Handle()));
                 Objects.Sections.push_back(std::move(S));
@@ -636,14 +634,35 @@ bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, 
             }
             Pos += ControlRecordSize;
         }
-        if (B >= P.CharCount() && p < To.Par) {
-            Stream.AppendByte(StreamParEnd);
-            if (Marks == 0 || std::memcmp(&LastFormat, &P.ParFormat, sizeof(TParFormat)) != 0)
-                AppendStreamParFormat(Stream, P.ParFormat);
-            LastFormat = P.ParFormat;
-            ++Marks;
-        }
+        if (B >= P.CharCount() && p < To.Par) AppendParEnd(Stream, P, Marks, LastFormat);
     }
+    return true;
+}
+
+} // namespace
+
+bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocPos Target,
+                         uint16_t Flags) {
+    if (Fragment && Fragment->Count() > 1) return CopyRanges(*Fragment, Target, Flags, false);
+    if (Fragment) {
+        From = Fragment->First()->From;
+        To = Fragment->First()->To;
+    }
+    ClampToDocument(*this, From);
+    StepBackEnd(*this, To);
+    ClampToDocument(*this, Target);
+    if (ComparePos(From, To) >= 0) return true;
+    TMemory Stream;
+    THeldObjects Objects;
+    int32_t Marks = 0;
+    TParFormat LastFormat{};
+    if (!AppendRangeStream(*this, From, To, Stream, Objects, Marks, LastFormat)) return false;
+    InsertStreamAt(Stream, Target, Marks, Flags, Objects);
+    return true;
+}
+
+void TDoc::InsertStreamAt(TMemory& Stream, TDocPos Target, int32_t Marks, uint16_t Flags,
+                          THeldObjects& Objects) {
     TCharFormat After;
     RawFormatAtPos(*this, Target, After);
     for (int n = 0; n < CharFormatFieldCount; ++n)
@@ -651,6 +670,55 @@ bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, 
     UpdateInsertFormat(Target, true);
     InsertText(Stream, Target, Marks, StoryOfPar(Target.Par), uint16_t(Flags | efOwnFormats),
                &Objects);
+}
+
+// Several ranges travel as one text: each range becomes a paragraph of its own, in document
+// order, after a paragraph break when the target lies inside a paragraph. Moving deletes the
+// ranges first, from the last to the first, and carries the target along with the text the
+// deletions remove before it.
+bool TDoc::CopyRanges(TCompoundFragment& Fragment, TDocPos Target, uint16_t Flags, bool Move) {
+    ClampToDocument(*this, Target);
+    std::vector<TDocRange> Ranges;
+    for (int32_t i = 0; i < Fragment.Count(); ++i) {
+        TDocRange R = *Fragment.Ranges(i);
+        ClampToDocument(*this, R.From);
+        StepBackEnd(*this, R.To);
+        if (ComparePos(R.From, R.To) < 0) Ranges.push_back(R);
+    }
+    if (Ranges.empty()) return true;
+    std::sort(Ranges.begin(), Ranges.end(),
+              [](const TDocRange& A, const TDocRange& B) { return ComparePos(A.From, B.From) < 0; });
+    TMemory Stream;
+    THeldObjects Objects;
+    int32_t Marks = 0;
+    TParFormat LastFormat{};
+    if (Target.Char > 0) AppendParEnd(Stream, Par(Target.Par), Marks, LastFormat);
+    for (const TDocRange& R : Ranges) {
+        if (!AppendRangeStream(*this, R.From, R.To, Stream, Objects, Marks, LastFormat))
+            return false;
+        AppendParEnd(Stream, Par(R.To.Par), Marks, LastFormat);
+    }
+    if (Move) {
+        for (auto R = Ranges.rbegin(); R != Ranges.rend(); ++R) {
+            const int32_t Pars = ParCount();
+            const bool Inside = ComparePos(Target, R->From) > 0 && ComparePos(Target, R->To) < 0;
+            const bool After = ComparePos(Target, R->To) >= 0;
+            if (!DeleteText(nullptr, R->From, R->To, efTakeLastPar)) continue;
+            if (Inside) {
+                Target = R->From;
+            } else if (After) {
+                if (Target.Par == R->To.Par)
+                    MakePos(R->From.Par, R->From.Char + Target.Char - R->To.Char, Target);
+                else
+                    Target.Par -= Pars - ParCount();
+            }
+        }
+        ClampToDocument(*this, Target);
+        if (Target.Char > 0 && Marks > 0 && Target.Char >= Par(Target.Par).CharCount())
+            Target.Char = std::max(0, Par(Target.Par).CharCount() - 1);
+    }
+    InsertStreamAt(Stream, Target, Marks, Flags, Objects);
+    StepUpdate->Selection->Clear();
     return true;
 }
 

@@ -277,6 +277,40 @@ TEST_F(ReplaceTextTest, MovingText) {
     }
 }
 
+// A drag of a selection of several ranges: the ranges arrive at the drop point, each a
+// paragraph of its own in document order (after a break when the point is inside a
+// paragraph); moving takes them away from where they were. One undo step puts all back.
+TEST_F(ReplaceTextTest, SeveralRangesMoveAndDuplicateAsParagraphs) {
+    struct TCase {
+        int32_t Op, TargetPar, TargetChar;
+        const char* Result;
+    } Cases[] = {
+        {opDuplicateText, 1, 0, "one two three/one/five/four five/"},
+        {opMoveText, 1, 0, " two three/one/five/four /"},
+        {opMoveText, 0, 8, " two /one/five/three/four /"},
+        {opDuplicateText, 0, 8, "one two /one/five/three/four five/"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Result);
+        Build({"one two three", "four five"});
+        Doc->UndoList.clear();
+        Doc->UndoIndex = -1;
+        Doc->SetSelection(0, 0, 0, 3, 0);
+        Doc->SetSelection(1, 5, 1, 9, 4);
+        ASSERT_EQ(Doc->Selection->Count(), 2);
+        TDocPos Target;
+        MakePos(C.TargetPar, C.TargetChar, Target);
+        const TDocPos From = Doc->Selection->First()->From, To = Doc->Selection->Last()->To;
+        EXPECT_TRUE(Doc->PerformOperation(C.Op, TOpArgs{Doc->Selection.get(), From, To, Target,
+                                                        uint16_t(efSelectResult)})
+                        .Recorded());
+        EXPECT_EQ(All(), C.Result);
+        ASSERT_TRUE(Doc->CanUndo());
+        Doc->Undo();
+        EXPECT_EQ(All(), "one two three/four five/");
+    }
+}
+
 TEST_F(ReplaceTextTest, DuplicatingLeavesFieldsOutAndRefusesObjects) {
     Build({"ab", "cd"});
     auto Fd = std::make_unique<TField>();
@@ -302,9 +336,10 @@ TEST_F(ReplaceTextTest, DuplicatingLeavesFieldsOutAndRefusesObjects) {
     Two.SetCount(2);
     MakeRange(0, 0, 0, 1, *Two.Ranges(0));
     MakeRange(1, 0, 1, 1, *Two.Ranges(1));
-    EXPECT_EQ(
-        int(Doc->PerformOperation(opDuplicateText, TOpArgs{&Two, F, T, D, uint16_t(0)}).Status),
-        int(TPerformStatus::NotAvailable));
+    // Two ranges duplicate too, each a paragraph of its own at the target.
+    EXPECT_TRUE(
+        Doc->PerformOperation(opDuplicateText, TOpArgs{&Two, F, T, D, uint16_t(0)}).Recorded());
+    EXPECT_EQ(All(), "ab/c/a/c/abd/");
 }
 
 } // namespace

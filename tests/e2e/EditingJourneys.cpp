@@ -1,11 +1,14 @@
 // Journeys of writing and editing: typing, formatting, undo and redo; selecting with keys and
 // the mouse, cutting, copying and pasting inside a document and between two.
 #include "document/Doc.h"
+#include "document/Selection.h"
+#include "docwindow/DocForm.h"
 #include "platform/ui/Controls.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::journey {
 namespace {
@@ -76,6 +79,33 @@ TEST_F(Editing, CutCopyPasteInsideAndBetweenDocuments) {
     // All of the second document is its paragraph with its mark: the paste brings the
     // paragraph break along.
     EXPECT_EQ(Text(Doc()), "alpha beta gamma|delta|epsilon alpha");
+}
+
+// A selection of several ranges dragged with the mouse moves them to the drop point, each a
+// paragraph of its own (the toolkit said "not available" before).
+TEST_F(Editing, DraggingSeveralRangesMovesThem) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type two paragraphs", [&] {
+        Type("one two three");
+        Key(platform::VK_RETURN);
+        Type("four five");
+    });
+    Step("select one and five", [&] {
+        Doc().SetSelection(0, 0, 0, 3, 0);
+        Doc().SetSelection(1, 5, 1, 9, 4);
+    });
+    ASSERT_EQ(Doc().Selection->Count(), 2);
+    Step("drag them before four", [&] {
+        const TPoint From = PointAt(0, 1), To = PointAt(1, 0);
+        test::SendMouse(Form().View(), platform::mbLeft, From.X, From.Y, {},
+                        test::TMouseKind::Down);
+        for (int I = 1; I <= 4; ++I)
+            test::SendMouse(Form().View(), platform::mbLeft, From.X + (To.X - From.X) * I / 4,
+                            From.Y + (To.Y - From.Y) * I / 4, platform::TShiftState{platform::ssLeft},
+                            test::TMouseKind::Move);
+        test::SendMouse(Form().View(), platform::mbLeft, To.X, To.Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Text(Doc()), " two three|one|five|four ");
 }
 
 } // namespace
