@@ -20,6 +20,7 @@
 #include "files/LoadState.h"
 #include "formats/odt/OdtReader.h"
 #include "foundation/Files.h"
+#include "foundation/Fonts.h"
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
@@ -232,8 +233,8 @@ TEST_F(OdtReaderTest, StylePropertiesAndInheritance) {
     const std::string Common =
         "<style:default-style style:family=\"paragraph\"><style:text-properties "
         "fo:font-size=\"10pt\"/></style:default-style>"
-        "<style:style style:name=\"Big\" style:family=\"paragraph\"><style:text-properties "
-        "fo:font-size=\"24pt\"/></style:style>"
+        "<style:style style:name=\"Big\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:margin-left=\"1in\"/><style:text-properties fo:font-size=\"24pt\"/></style:style>"
         "<style:style style:name=\"Half\" style:family=\"paragraph\" "
         "style:parent-style-name=\"Big\"><style:text-properties fo:font-size=\"50%\"/>"
         "</style:style>"
@@ -272,13 +273,24 @@ TEST_F(OdtReaderTest, StylePropertiesAndInheritance) {
         "text:note-class=\"endnote\" style:num-format=\"x\"/>";
     std::string Body;
     for (const char* S : {"Big", "Half", "Eighty", "HalfOfEighty", "Orphan", "Spaced", "Exact",
-                          "Tabs", "NoTabs", "Lang", "Zxx"})
+                          "Tabs", "NoTabs", "Lang", "Zxx", "P1"})
         Body += std::string("<text:p text:style-name=\"") + S + "\">t</text:p>";
+    // An automatic style based on the first style of the file, in a face declared by its
+    // family list.
+    std::string Content = ContentXml(
+        Body, "<style:style style:name=\"P1\" style:family=\"paragraph\" "
+              "style:parent-style-name=\"Big\"><style:text-properties "
+              "style:font-name=\"Body Face\"/></style:style>");
+    const std::string Root = "<office:document-content>";
+    Content.insert(Content.find(Root) + Root.size(),
+                   "<office:font-face-decls><style:font-face style:name=\"Body Face\" "
+                   "svg:font-family=\"'Garamond Text', serif\"/>"
+                   "</office:font-face-decls>");
     TDoc Doc(true);
     const std::string Bytes =
-        Package({{"content.xml", ContentXml(Body)}, {"styles.xml", StylesXml(Common)}});
+        Package({{"content.xml", Content}, {"styles.xml", StylesXml(Common)}});
     ASSERT_TRUE(Load(Doc, Bytes));
-    ASSERT_GE(Doc.ParCount(), 11);
+    ASSERT_GE(Doc.ParCount(), 12);
     const auto Size = [&](int P) { return FormatAt(Doc.Par(P), 0).Size; };
     EXPECT_EQ(Size(0), 48);
     EXPECT_EQ(Size(1), 24); // 50 % of 24 pt
@@ -307,6 +319,10 @@ TEST_F(OdtReaderTest, StylePropertiesAndInheritance) {
     EXPECT_EQ(FormatAt(Doc.Par(9), 0).Language, 1033);
     EXPECT_EQ(FormatAt(Doc.Par(10), 0).Language, 1024);
     EXPECT_EQ(FormatAt(Doc.Par(10), 0).Underline, 43);
+    const TCharFormat Auto = FormatAt(Doc.Par(11), 0);
+    EXPECT_EQ(Auto.Size, 48);
+    EXPECT_EQ(FontManager->GetRegFontName(Auto.Font), "Garamond Text");
+    EXPECT_EQ(Doc.Par(11).ParFormat.LeftIndent, 1440);
     EXPECT_EQ(Doc.Styles->Count(), 13); // the file's and Normal
     const TNoteSettings& Foot = Doc.Sections[0]->FootnoteSettings;
     EXPECT_EQ(Foot.NumberFormat, nfLowerRoman);
@@ -461,7 +477,12 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
         "fo:margin-left=\"1in\" fo:text-indent=\"-0.25in\"/></style:list-level-properties>"
         "</text:list-level-style-bullet>"
         "<text:list-level-style-image text:level=\"4\" xlink:href=\"Pictures/missing.png\"/>"
-        "</text:list-style>";
+        "</text:list-style>"
+        "<text:list-style style:name=\"L2\"><text:list-level-style-number text:level=\"1\" "
+        "style:num-format=\"1\"><style:list-level-properties "
+        "text:list-level-position-and-space-mode=\"label-alignment\">"
+        "<style:list-level-label-alignment fo:margin-left=\"0.5in\" fo:text-indent=\"-0.25in\"/>"
+        "</style:list-level-properties></text:list-level-style-number></text:list-style>";
     const std::string Body =
         "<text:list xml:id=\"a\" text:style-name=\"L1\"><text:list-item><text:p>one</text:p>"
         "<text:p>more</text:p><text:list><text:list-item><text:p>sub</text:p></text:list-item>"
@@ -473,7 +494,11 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
         "</text:list>"
         "<text:list text:continue-list=\"nobody\"><text:list-item><text:p>none</text:p>"
         "</text:list-item></text:list>"
-        "<text:h text:outline-level=\"2\">Head</text:h>";
+        "<text:h text:outline-level=\"2\">Head</text:h>"
+        "<text:list text:style-name=\"L2\"><text:list-item><text:p>first<text:note "
+        "text:note-class=\"footnote\"><text:note-body><text:p>n</text:p></text:note-body>"
+        "</text:note></text:p><text:p>second</text:p></text:list-item>"
+        "<text:list-item><text:p>third</text:p></text:list-item></text:list>";
     const std::string Common =
         "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
         "<style:style style:name=\"Heading 2\" style:family=\"paragraph\" "
@@ -487,7 +512,7 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
     const std::string Bytes =
         Package({{"content.xml", ContentXml(Body, Auto)}, {"styles.xml", StylesXml(Common)}});
     ASSERT_TRUE(Load(Doc, Bytes));
-    EXPECT_EQ(BodyText(Doc), "one|more|sub|between|other|two|none|Head|");
+    EXPECT_EQ(BodyText(Doc), "one|more|sub|between|other|two|none|Head|first|second|third|");
     const auto ListOf = [&](int P) { return Doc.Par(P).ParFormat.GetList(); };
     TAutoList* A = ListOf(0);
     ASSERT_NE(A, nullptr);
@@ -513,6 +538,17 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
     ASSERT_NE(Head.GetList(), nullptr);
     EXPECT_EQ(Head.ListLevel, 1);
     EXPECT_EQ(Head.LeftIndent, 720);
+    // A label-aligned level: the item's first paragraph hangs its label, the item's next
+    // paragraph starts at the text's indent; a footnote in an item leaves the list going on.
+    const TParFormat& First = Doc.Par(8).ParFormat;
+    ASSERT_NE(First.GetList(), nullptr);
+    EXPECT_EQ(First.LeftIndent, 720);
+    EXPECT_EQ(First.FirstIndent, -360);
+    EXPECT_EQ(ListOf(9), nullptr);
+    EXPECT_EQ(Doc.Par(9).ParFormat.LeftIndent, 720);
+    EXPECT_EQ(Doc.Par(9).ParFormat.FirstIndent, 0);
+    EXPECT_EQ(ListOf(10), First.GetList());
+    EXPECT_EQ(Doc.Par(10).ParFormat.FirstIndent, -360);
 }
 
 TEST_F(OdtReaderTest, LinksBookmarksNotesFieldsAndTables) {
@@ -638,16 +674,23 @@ TEST_F(OdtReaderTest, SectionsFrameTheirParagraphs) {
     const std::string Auto =
         "<style:style style:name=\"Sect1\" style:family=\"section\"><style:section-properties>"
         "<style:columns fo:column-count=\"2\" fo:column-gap=\"0.5in\"/></style:section-properties>"
-        "</style:style>";
+        "</style:style>"
+        "<style:style style:name=\"Short\" style:family=\"section\"><style:section-properties>"
+        "<style:columns fo:column-count=\"3\" fo:column-gap=\"0.5in\"><style:column "
+        "style:rel-width=\"2*\"/><style:column style:rel-width=\"1*\"/></style:columns>"
+        "</style:section-properties></style:style>";
     TDoc Doc(true);
-    const std::string Bytes =
-        Package({{"content.xml", ContentXml("<text:p>a</text:p><text:section "
-                                            "text:style-name=\"Sect1\"><text:p>b</text:p>"
-                                            "</text:section><text:p>c</text:p>"
-                                            "<text:section><text:p>d</text:p></text:section>",
-                                            Auto)}});
+    // A section nested in another keeps its text inside the outer one; a column list shorter
+    // than its count gives equal columns.
+    const std::string Bytes = Package(
+        {{"content.xml",
+          ContentXml("<text:p>a</text:p><text:section text:style-name=\"Sect1\"><text:p>b</text:p>"
+                     "<text:section><text:p>inner</text:p></text:section></text:section>"
+                     "<text:p>c</text:p><text:section text:style-name=\"Short\"><text:p>d</text:p>"
+                     "</text:section>",
+                     Auto)}});
     ASSERT_TRUE(Load(Doc, Bytes));
-    EXPECT_EQ(BodyText(Doc), "a|b|c|d|");
+    ASSERT_EQ(BodyText(Doc), "a|b|inner|c|d|");
     ASSERT_EQ(Doc.Sections.size(), 4u);
     // The region continues the page of the text before it and the text after it continues
     // the region's page: continuous breaks on both sides.
@@ -656,9 +699,13 @@ TEST_F(OdtReaderTest, SectionsFrameTheirParagraphs) {
     EXPECT_EQ(Doc.Sections[1]->Format.Kind(), sbContinuous);
     EXPECT_EQ(Doc.Sections[2]->Format.ColumnCount, 1); // the text after it: one column
     EXPECT_EQ(Doc.Par(0).Chars.Data[1], SectionBreakCharByte);
-    EXPECT_EQ(Doc.Par(1).Chars.Data[1], SectionBreakCharByte);
-    EXPECT_EQ(Doc.Par(2).Chars.Data[1], SectionBreakCharByte);
-    EXPECT_EQ(Doc.Par(3).Chars.Data[1], scParMark);
+    EXPECT_EQ(Doc.Par(1).Chars.Data[1], scParMark);
+    EXPECT_EQ(Doc.Par(2).Chars.Data[5], SectionBreakCharByte);
+    EXPECT_EQ(Doc.Par(3).Chars.Data[1], SectionBreakCharByte);
+    EXPECT_EQ(Doc.Par(4).Chars.Data[1], scParMark);
+    const TSectionFormat& Short = Doc.Sections[3]->Format;
+    EXPECT_EQ(Short.ColumnCount, 3);
+    EXPECT_EQ(Short.EqualColumns, 1);
 }
 
 // Pictures: a frame's picture with its size as scale; hrefs that are absolute or climb out of
