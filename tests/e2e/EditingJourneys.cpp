@@ -82,7 +82,7 @@ TEST_F(Editing, CutCopyPasteInsideAndBetweenDocuments) {
 }
 
 // A selection of several ranges dragged with the mouse moves them to the drop point, each a
-// paragraph of its own (the toolkit said "not available" before).
+// paragraph of its own (before, the drop did nothing and said "not available").
 TEST_F(Editing, DraggingSeveralRangesMovesThem) {
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     Step("type two paragraphs", [&] {
