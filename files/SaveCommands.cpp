@@ -622,12 +622,22 @@ bool RefuseOverwritingOpenDocument(const std::string& FileName) {
 }
 
 bool CanWriteSaveTarget(const std::string& FileName) {
-    bool Created = false;
-    const int Fd = SaveCmdOpenTarget(FileName, Created);
-    if (Fd < 0) return false;
-    platform::CloseFileHandle(Fd);
-    if (Created) platform::RemoveFile(FileName);
-    return true;
+    for (;;) {
+        const int Fd = SaveCmdOpenTarget(FileName);
+        if (Fd == -1) return false;
+        if (Fd >= 0) {
+            platform::CloseFileHandle(Fd);
+            return true;
+        }
+        // A missing file: one is made and removed at once, to see that the folder takes it.
+        if (platform::CreateNewFile(FileName, 0666) == 0) {
+            platform::RemoveFile(FileName);
+            return true;
+        }
+        if (ShowMsgDlg(FillPattern(SaveCmdCreateText, {FileName}), mtError,
+                       ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
+            return false;
+    }
 }
 
 uint8_t TDocFiles::SaveAsTemplate() {
