@@ -19,7 +19,9 @@
 #include "platform/base/Encoding.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/AutocorrectEngine.h"
+#include "proofing/SpellcheckManager.h"
 #include "tests/panels/PanelTestDocs.h"
+#include "tests/proofing/SpellFixtures.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
@@ -146,6 +148,29 @@ TEST_F(AutocorrectEngineTest, RulesAfterTyping) {
     }
 }
 
+// Without a hook the program's own spellchecker decides: a word of two initial capitals that
+// it knows ("OSes", plural of OS) stays as typed, one it does not know ("TWo") loses its
+// second capital.
+TEST_F(AutocorrectEngineTest, TwoInitialCapsAsksTheSpellchecker) {
+    TAutocorrectHooks H = AutocorrectHooks();
+    H.IsSpelledCorrectly = nullptr;
+    SetAutocorrectHooks(H);
+    const TSpellcheckOptions SavedSpell = Options.Spellcheck;
+    test::TempDir Home;
+    proofing_test::UseSpellchecker(Home.path(), 1033, {"OSes", "two", "the"});
+    Options.Autocorrect.CapSent = false;
+    for (const auto& [Typed, Expected] :
+         {std::pair{"OSes ", "OSes "}, std::pair{"TWo ", "Two "}}) {
+        auto D = EmptyDoc();
+        ASSERT_TRUE(D);
+        Type(*D, Typed);
+        EXPECT_EQ(ParText(*D), Expected) << Typed;
+    }
+    FreeSpellcheckGlobals();
+    SetSpellcheckHooks(TSpellcheckHooks{});
+    Options.Spellcheck = SavedSpell;
+}
+
 TEST_F(AutocorrectEngineTest, CapsLockWordIsInvertedAndTheKeySwitchedOff) {
     Options.Autocorrect.CapSent = false;
     {
@@ -244,6 +269,10 @@ TEST_F(AutocorrectEngineTest, AutomaticListsStartedByEnter) {
         EXPECT_EQ(L->Levels[0].NumberFormat >= nfBullet, C.Format >= nfBullet) << C.Typed;
         if (C.Format < nfBullet) EXPECT_EQ(L->Levels[0].NumberFormat, C.Format) << C.Typed;
         EXPECT_EQ(ListOf(*D, 1), L) << "the new paragraph continues the list";
+        // Without a gallery the list of its own hangs its label: text at half an inch,
+        // the label a quarter inch before it.
+        EXPECT_EQ(D->Par(0).ParFormat.LeftIndent, 720) << C.Typed;
+        EXPECT_EQ(D->Par(0).ParFormat.FirstIndent, -360) << C.Typed;
         EXPECT_EQ(D->Caret.Par, 1);
         EXPECT_EQ(D->Caret.Char, 0);
         // One Undo gives the typed label back.
