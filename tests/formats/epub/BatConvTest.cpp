@@ -200,6 +200,21 @@ TEST_F(BatConvTest, CollidingTargetsAndFailedWritesKeepEveryDocument) {
                                   "\rc.rtf -> c.docx");
 }
 
+// A file from outside the source folder lands in the target folder itself, and the summary
+// names it in full.
+TEST_F(BatConvTest, FileOutsideTheSourceFolderIsNamedInFull) {
+    const fs::path Outside = Dir / "elsewhere.rtf";
+    std::ofstream(Outside) << "{\\rtf1 Far words\\par}";
+    TBatchJob J = Job(".rtf", false, BatchTargetIndex("DOCX"));
+    J.Files.push_back(Outside.string());
+    TRecordingHost Host;
+    const TBatchResult R = RunBatchConversion(J, Host);
+    EXPECT_EQ(R.Converted, 1);
+    EXPECT_NE(TextOf(Dst / "elsewhere.docx").find("Far words"), std::string::npos);
+    EXPECT_EQ(BatchSummary(J, R),
+              "1 of 1 documents converted.\r\r" + Outside.string() + " -> elsewhere.docx");
+}
+
 // A target that is the file of an open document is not overwritten: Save As's warning, and
 // the batch stops there.
 TEST_F(BatConvTest, OpenDocumentTargetStopsTheBatch) {
