@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramMainForm.h"
 #include "app/Startup.h"
 #include "document/Hooks.h"
 #include "docwindow/DididoVori.h"
@@ -115,7 +116,7 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     App.SetTitle(Title);
     PlayEvent(StartSoundEvent);
 
-    TMainForm* Main = platform::TForm::Create<TMainForm>(nullptr);
+    TMainForm* Main = platform::TForm::Create<TProgramMainForm>(nullptr);
     // Its roles and handlers answer from now until just before it goes.
     auto MainInstall = std::make_unique<TMainFormInstall>(*Main);
     App.SetMainForm(Main);

@@ -14,6 +14,7 @@
 #include "foundation/ui/Hooks.h"
 #include "panels/AutocorrectForms.h"
 #include "panels/BrowseStrList.h"
+#include "panels/ClipLibPanel.h"
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DictionaryForms.h"
@@ -21,11 +22,13 @@
 #include "panels/FormatPalette.h"
 #include "panels/GoToForm.h"
 #include "panels/InsertSymbolFrm.h"
+#include "panels/ListManager.h"
 #include "panels/OverusedWordsForm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
 #include "panels/PanelDialogRequests.h"
 #include "panels/ProofingDialogs.h"
+#include "panels/SectionPanel.h"
 #include "panels/ToolbarGalleries.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -72,6 +75,24 @@ public:
     }
     void SetDocToActivate(TDoc* Doc) override {
         if (TMainForm* M = GetMainForm()) M->Idle().Requests.DocToActivate = Doc;
+    }
+    // The control board's lists and sections tabs rebuild their rows at the next refresh.
+    void RefreshListsPanel() override {
+        MarkListPanelStale();
+        RequestUpdateUI();
+    }
+    void RefreshSectionsPanel() override {
+        MarkSectionPanelStale();
+        RequestUpdateUI();
+    }
+};
+
+// Saving, with the clip library's panel rescanning the folders a save added clips to.
+class TAppSaveHost : public TProgramSaveHost {
+public:
+    void ClipLibraryChanged() override {
+        MarkClipLibraryForRescan();
+        MainServices().Refresh->RequestUpdateUI();
     }
 };
 
@@ -121,7 +142,7 @@ public:
     TPanelsShellServices Shell;
     TProgramWindowHost WindowHost;
     TProgramLoadHost LoadHost;
-    TProgramSaveHost SaveHost;
+    TAppSaveHost SaveHost;
     TProgramEditHooks EditHooks;
     TProgramMsgDlgHost MsgDlgHost;
     TProgramLinkHost LinkHost;
@@ -221,6 +242,14 @@ void RefreshDocWindows() {
     GetDocDispatcher().RefreshAllDocWindows();
 }
 
+// The font manager read the system's fonts again: the documents are laid out with them, and
+// the symbol window offers them.
+void FontsRefreshed() {
+    GetDocDispatcher().ReformatAllDocs();
+    if (TInsertSymbolForm* Symbols = InsertSymbolWindow()) Symbols->RefreshFonts();
+    RefreshDocWindows();
+}
+
 bool AnotherInstanceRuns() {
     const TMainForm* Main = GetMainForm();
     return !FindInstanceWindow(isAny, Main ? Main->InstanceEndpoint() : std::string()).empty();
@@ -286,7 +315,7 @@ void InstallShellHooks(TShellRoot& R) {
     F.LinkHost = &R.LinkHost;
     F.PlayEvent = &PlayProgramEvent;
     F.FontsChanged = &RefreshDocWindows;
-    F.FontsRefreshed = &RefreshDocWindows;
+    F.FontsRefreshed = &FontsRefreshed;
     F.RefreshDocuments = &RefreshDocWindows;
     F.StyleHotKeyText = [](uint32_t Key) { return GetHotKeyManager().KeyCodeToText(Key); };
     F.OtherInstanceRunning = &AnotherInstanceRuns;

@@ -608,7 +608,13 @@ TClipboardManager& ClipboardManager() {
 }
 
 bool CollectClipboardIntoDididoVori() {
-    return CollectClipboardIntoDididoVori(ClipboardManager());
+    TClipboardManager& Clipboard = ClipboardManager();
+    // While the bank collects, the history keeps nothing; otherwise new content joins it.
+    if (!Options.View.DididoVori) {
+        if (Clipboard.HistorySize > 0 && Clipboard.ContentChanged()) Clipboard.AddHistoryItem();
+        return false;
+    }
+    return CollectClipboardIntoDididoVori(Clipboard);
 }
 
 } // namespace mv

@@ -127,6 +127,8 @@ public:
     const std::vector<std::unique_ptr<TClipHistoryItem>>& History() const { return FHistory; }
     // Drops every history item, wiping its file (ClipHistoryClear.cpp).
     void ClearHistory();
+    // The history keeps Size items (0: none); the oldest beyond it go.
+    void SetHistorySize(int32_t Size);
     // The private folder of the history files (made on first use, mode 0700).
     const std::string& HistoryFolder();
 
@@ -174,7 +176,8 @@ private:
 TClipboardManager& ClipboardManager();
 
 // The main window's idle pass: collects new clipboard content into the standing Didido Vori
-// through the clipboard manager when the option is on. True when something was collected.
+// through the clipboard manager when the option is on, else into the clipboard history.
+// True when something was collected into the bank.
 bool CollectClipboardIntoDididoVori();
 
 } // namespace mv

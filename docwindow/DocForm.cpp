@@ -790,10 +790,6 @@ void TDocForm::ReleaseMouse() {
     if (FView && FView->HasCapture()) FView->ReleaseCapture();
 }
 
-bool TDocForm::HoldsMouse() const {
-    return FView && FView->HasCapture();
-}
-
 std::unique_ptr<TDocWindow> CreateDocForm(TDoc& Doc) {
     return std::make_unique<TDocForm>(Doc);
 }

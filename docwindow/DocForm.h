@@ -198,7 +198,6 @@ public:
     // mouse event reaches the window's handlers until it is released.
     void CaptureMouse();
     void ReleaseMouse();
-    bool HoldsMouse() const;
     // The main window's idle pass: shows the caret when it is due.
     void IdleShowCaret();
     // Places the window in the main window's cascade of document windows.

@@ -163,7 +163,6 @@ public:
     // The mouse tool: 0 none, 1 hand, 2 format brush, 3 magnifying glass, 4 highlighter,
     // 5 font colour, 6 format picker.
     virtual int MouseToolMode() { return 0; }
-    virtual void SetMouseToolMode(int /*Mode*/) {}
     virtual void RestoreToolMode(TDoc&) {}
     virtual void RequestCursorRefresh() {}
 };

@@ -33,10 +33,14 @@ bool WriteEncryptedHeader(TSaveState& State) {
     if (State.Options.ToMemory) {
         M.BeginEncryption(Header, Password);
     } else {
+        // The save's own display gives way to the key's while it is derived.
+        const bool SaveProgress = State.ShowsProgress();
+        State.EndSaveProgress();
         TProgressReport& Shell = ProgressReport();
         Shell.BeginProgress(2048, "Initializing encryption ...");
         M.BeginEncryption(Header, Password, [&](int32_t Done) { Shell.SetProgress(Done); });
         Shell.EndProgress(true);
+        if (SaveProgress) State.BeginSaveProgress();
     }
     Wipe(Password);
     State.OutputBytes(Header, EncryptedHeaderSize);

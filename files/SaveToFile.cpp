@@ -209,7 +209,11 @@ uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
     // A link is saved through: the file it points to is written, the link stays.
     State.FileName = platform::SaveTargetOf(Doc.FileName);
     State.Quiet = DocFiles(Doc).MakingSafeCopy;
-    const uint8_t Result = WriteFileSafely(State, Writer);
+    uint8_t Result = 2;
+    {
+        TSaveProgressScope Progress(State);
+        Result = WriteFileSafely(State, Writer);
+    }
     DocFiles(Doc).LastSaveError = State.LastError;
     if (Result != 0) {
         Doc.Changed = OldChanged; // the document stays modified and unsaved

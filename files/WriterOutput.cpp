@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "document/Doc.h"
+#include "document/Services.h"
+#include "files/DocFiles.h"
 #include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "foundation/Exceptions.h"
@@ -118,6 +121,28 @@ void TSaveState::FlushOutput() {
     }
     BytesWritten += BufferFill;
     BufferFill = 0;
+}
+
+void TSaveState::BeginSaveProgress() {
+    if (FShowsProgress || Options.ToMemory || DocFiles(Doc).NoProgress) return;
+    const TDocFiles& Files = DocFiles(Doc);
+    const std::string Name = LoadHost().ShortenFileName(
+        Files.MakingBackup || Files.MakingSafeCopy ? Options.DocumentName : Doc.FileName);
+    const std::string Text = Files.MakingBackup     ? "Creating backup for \"" + Name + "\" ..."
+                             : Files.MakingSafeCopy ? "Creating a Safe Copy for \"" + Name + "\" ..."
+                                                    : "Saving document \"" + Name + "\" ...";
+    ProgressReport().BeginProgress(Options.Range.To.Par - Options.Range.From.Par + 1, Text);
+    FShowsProgress = true;
+}
+
+void TSaveState::ReportSaveProgress() {
+    if (FShowsProgress) ProgressReport().SetProgress(ProgressCount);
+}
+
+void TSaveState::EndSaveProgress() {
+    if (!FShowsProgress) return;
+    FShowsProgress = false;
+    ProgressReport().EndProgress(true);
 }
 
 } // namespace mv

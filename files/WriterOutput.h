@@ -71,7 +71,29 @@ public:
     // goes on with the rest, and a failure (disk full included) asks Retry or Cancel, with
     // the reason; Cancel (or any failure of a quiet save) ends the save with EAbort.
     void FlushOutput();
-    void ReportSaveProgress() {}
+    // The progress display of a file save: "Saving document ...", or the backup's or the
+    // safe copy's text, over the paragraphs of the range; nothing for a save into memory or
+    // one without progress (TDocFiles::NoProgress). ReportSaveProgress moves the bar to
+    // ProgressCount while the display runs.
+    void BeginSaveProgress();
+    void ReportSaveProgress();
+    void EndSaveProgress();
+    bool ShowsProgress() const { return FShowsProgress; }
+
+private:
+    bool FShowsProgress = false;
+};
+
+// Shows a file save's progress for as long as it lives.
+class TSaveProgressScope {
+public:
+    explicit TSaveProgressScope(TSaveState& State) : FState(State) { State.BeginSaveProgress(); }
+    ~TSaveProgressScope() { FState.EndSaveProgress(); }
+    TSaveProgressScope(const TSaveProgressScope&) = delete;
+    TSaveProgressScope& operator=(const TSaveProgressScope&) = delete;
+
+private:
+    TSaveState& FState;
 };
 
 // The output buffer every file save shares; at least 65,536 bytes once a file save started.

@@ -65,10 +65,6 @@ TPage* TPaginator::PreviousColumnPage(const TPage* Col) const {
     return L.Pages.empty() ? nullptr : L.Pages.back().get();
 }
 
-TLine* TPaginator::FirstBodyLineOf(const TPage& Page) const {
-    return FirstOf(Page.BodyLines);
-}
-
 bool TPaginator::SectionEndedBefore(int32_t Par) const {
     return Par > 0 && Par <= BodyLast && Doc.Par(Par - 1).GetBreakSection();
 }
@@ -461,19 +457,15 @@ int32_t TPaginator::FillColumns(int32_t Available, TSection& S) {
 }
 
 void TPaginator::ResolveSpacing(TPage& Col, TPar& P, int32_t Width) {
-    auto SameList = [&](int32_t A, int32_t B) {
-        if (A < 0 || B < 0 || A >= Doc.ParCount() || B >= Doc.ParCount()) return false;
-        const TParFormat& F = Doc.Par(A).ParFormat;
-        return F.HasList() && Doc.Par(B).ParFormat.List == F.List;
-    };
     auto Effective = [](int32_t V, bool Zero) {
         if (V == AutoSpacing) return Zero ? 0 : 280;
         return V == NotSet || V < 0 ? 0 : V;
     };
     const int32_t I = P.Index;
     const int32_t Before =
-        Effective(P.ParFormat.SpaceBefore, Col.Lines.empty() || SameList(I - 1, I));
-    const int32_t After = Effective(P.ParFormat.SpaceAfter, I >= BodyLast || SameList(I, I + 1));
+        Effective(P.ParFormat.SpaceBefore, Col.Lines.empty() || Doc.IsSameList(I - 1, I));
+    const int32_t After =
+        Effective(P.ParFormat.SpaceAfter, I >= BodyLast || Doc.IsSameList(I, I + 1));
     const bool LaidOut = (P.Flags & pfLaidOut) && !P.Lines.empty();
     if (Before == P.SpaceBefore && LaidOut) {
         if (After != P.SpaceAfter) {

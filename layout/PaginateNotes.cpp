@@ -15,20 +15,14 @@ namespace mv {
 
 using namespace pagination;
 
-bool pagination::SameList(TDoc& Doc, int32_t A, int32_t B) {
-    if (A < 0 || B < 0 || A >= Doc.ParCount() || B >= Doc.ParCount()) return false;
-    const TParFormat& F = Doc.Par(A).ParFormat;
-    return F.HasList() && Doc.Par(B).ParFormat.List == F.List;
-}
-
 void pagination::LayOutAreaParagraph(TDoc& Doc, int32_t p, int32_t First, int32_t Last,
                                      bool IsHeader, int32_t TextWidth) {
     TPar& P = Doc.Par(p);
     P.Index = p;
     P.SpaceBefore =
-        AutoSpace(P.ParFormat.SpaceBefore, (p == First && IsHeader) || SameList(Doc, p - 1, p));
+        AutoSpace(P.ParFormat.SpaceBefore, (p == First && IsHeader) || Doc.IsSameList(p - 1, p));
     P.SpaceAfter =
-        AutoSpace(P.ParFormat.SpaceAfter, (p == Last && !IsHeader) || SameList(Doc, p, p + 1));
+        AutoSpace(P.ParFormat.SpaceAfter, (p == Last && !IsHeader) || Doc.IsSameList(p, p + 1));
     P.Relayout(true, TextWidth);
 }
 
@@ -223,10 +217,6 @@ void TPaginator::AppendNoteParagraphs(TField* NoteText, std::vector<TDocRange>& 
     }
 }
 
-TSection* TPaginator::SectionOfNotePar(int32_t Par) {
-    return Doc.SectionOfPar(Par);
-}
-
 void TPaginator::PlaceQueuedNotes(TPage& Col, int32_t Available) {
     if (!Col.FootnoteQueue.empty())
         PlaceNoteQueue(Col, Col.FootnoteQueue, 0, Available, Col.ContentHeight, false, false,
@@ -262,11 +252,11 @@ bool TPaginator::PlaceNoteQueue(TPage& Col, std::vector<TDocRange>& Queue, uint8
         // 2. Spacing and layout.
         const bool KindEmpty = KindList.empty() && List.size() == ListBefore;
         const int32_t SB = AutoSpace(NP.ParFormat.SpaceBefore,
-                                     (KindEmpty && StepLines == 0) || SameList(Doc, Pn - 1, Pn));
+                                     (KindEmpty && StepLines == 0) || Doc.IsSameList(Pn - 1, Pn));
         const int32_t SA =
             AutoSpace(NP.ParFormat.SpaceAfter, Pn >= Doc.ParCount() - 1 ||
                                                    Doc.StoryOfPar(Pn + 1) != Doc.StoryOfPar(Pn) ||
-                                                   SameList(Doc, Pn, Pn + 1));
+                                                   Doc.IsSameList(Pn, Pn + 1));
         const int32_t RightIndent =
             NP.ParFormat.RightIndent == NotSet ? 0 : NP.ParFormat.RightIndent;
         const int32_t Units = LayoutUnits(Setup.TextWidth - RightIndent);

@@ -42,8 +42,6 @@ inline TLine* FirstOf(const std::vector<TLine*>& List) {
     return nullptr;
 }
 
-// Paragraph B belongs to the list of paragraph A.
-bool SameList(TDoc& Doc, int32_t A, int32_t B);
 // Lays paragraph p of a header or footer area (paragraphs First..Last) out at the text width,
 // with the automatic space before the area's first and after its last paragraph (and between
 // paragraphs of one list) left out.
@@ -125,7 +123,6 @@ public:
     void ResolveSpacing(TPage& Col, TPar& P, int32_t Width);
 
     TPage* PreviousColumnPage(const TPage* Col) const;
-    TLine* FirstBodyLineOf(const TPage& Page) const;
     bool LineOnPageOrPrevious(const TLine* Line, const TPage& Col, bool& OnPrevious) const;
     int32_t TextTop() const;
     int32_t LayoutUnits(int32_t Twips) const;
@@ -177,7 +174,6 @@ public:
     // The footnote (Kind 0) or endnote (1) reference fields in a line, in text order.
     void NoteRefsInLine(const TLine& Line, uint8_t Kind, std::vector<TField*>& Refs);
     void AppendNoteParagraphs(TField* NoteText, std::vector<TDocRange>& Queue);
-    TSection* SectionOfNotePar(int32_t Par);
 };
 
 } // namespace mv

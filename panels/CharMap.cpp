@@ -257,8 +257,7 @@ void TCharMap::ScrollChanged() {
         return;
     }
     FTopRow = FScrollBar->Position();
-    FMagnify = false;
-    PlaceMagnifier();
+    StopMagnify();
     Invalidate();
 }
 
@@ -363,9 +362,7 @@ void TCharMap::DoEnter() {
 
 void TCharMap::DoExit() {
     TCustomControl::DoExit();
-    FMagnify = false;
-    PlaceMagnifier();
-    Invalidate();
+    StopMagnify();
 }
 
 } // namespace mv

@@ -179,6 +179,10 @@ TFormatPalManager::~TFormatPalManager() {
     if (format_pal_form::GPanel == this) format_pal_form::GPanel = nullptr;
 }
 
+void MarkFormatPaletteForRepaint() {
+    format_pal_form::GRepaintPending = true;
+}
+
 void TFormatPalManager::Refill() {
     TFormatPalette& P = GetFormatPalette();
     const int32_t Count = P.ItemCount();

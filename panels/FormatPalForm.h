@@ -69,6 +69,9 @@ private:
     TShown FShown;
 };
 
+// The palette's rows are drawn anew at the panel's next refresh (PaletteRepaintPending).
+void MarkFormatPaletteForRepaint();
+
 // The panel of the board (null until the tab was shown).
 TFormatPalManager* FormatPalPanel();
 

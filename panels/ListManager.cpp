@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "document/Doc.h"
 #include "document/Lists.h"
@@ -48,6 +49,8 @@ std::unordered_map<const TDoc*, TObjectHandle>& Highlights() {
 
 class TListManagerPanel;
 TListManagerPanel* GPanel = nullptr;
+// The next refresh rebuilds the rows (ListPanelStale).
+bool GStale = false;
 
 class TListManagerPanel : public TPanel {
 public:
@@ -141,7 +144,7 @@ public:
         // The row the user chose on this document's list stays the highlighted list.
         if (SameDoc && Same && Highlighted()) SetHighlightedList(Doc, Highlighted());
         TAutoList* Keep = HighlightedList(Doc);
-        if (!Same) {
+        if (!Same || std::exchange(GStale, false)) {
             Shown = Lists;
             Infos.assign(Shown.size(), TListPreviewInfo());
             ListBox->Items().Clear();
@@ -264,6 +267,10 @@ bool EditHighlightedList(TCommandManager& M) {
 } // namespace
 
 using namespace list_manager;
+
+void MarkListPanelStale() {
+    GStale = true;
+}
 
 TListManagerLayout ComputeListManagerLayout(int32_t PanelHeight, int32_t ClientWidth,
                                             int32_t KindBoxBottom, int32_t ScrollBarHeight) {

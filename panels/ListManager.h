@@ -33,6 +33,9 @@ void SetHighlightedList(TDoc& Doc, const TAutoList* List);
 // "Select list in document": every paragraph of the highlighted list in the part being edited
 // becomes one range of the selection; a message when there is none.
 void SelectListParagraphs(TDoc& Doc);
+// The document's lists were renumbered or their definitions changed: the tab's next refresh
+// rebuilds its rows even when the same lists are shown.
+void MarkListPanelStale();
 
 // The tab's panel (registered with the control board) and commands 9330-9335.
 void AddListManagerCommands(TPanelCommandWindows& Table);

@@ -496,13 +496,10 @@ bool ShowOptionsDialog(int32_t Page, TCommandManager* Manager) {
         const bool OldWrap = Options.View.Draft_WrapToWnd;
         TakeEditedOptions(Options, Form->Work);
         Form->Colors->TakeInto(Options);
-        if (ColorManager) ColorManager->LoadSchemePalette();
         if (OptionsHolder) OptionsHolder->ApplyOptions();
         const TMainServices& S = MainServices();
         if (Form->FavFontsChanged || Options.General.FontSizes != Form->FontSizesAtOpening())
             S.Refresh->UpdateToolbars();
-        S.Refresh->UpdateMenus();
-        S.Refresh->UpdateDocCaptions(); // full paths or names
         if (S.Modes->FullScreenMode() && OldFullScreen != Options.View.FS_GUI) {
             S.Commands->ExecuteCommand(cmFullScreen);
             S.Commands->ExecuteCommand(cmFullScreen);

@@ -1,6 +1,7 @@
 #include "panels/SectionPanel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/Doc.h"
 #include "document/HeaderFooterCommands.h"
@@ -395,6 +396,15 @@ void TSectionPanel::PlaceControls() {
     PropBox->Invalidate();
 }
 
+namespace {
+// The next refresh rebuilds the rows (SectionPanelStale).
+bool GSectionPanelStale = false;
+} // namespace
+
+void MarkSectionPanelStale() {
+    GSectionPanelStale = true;
+}
+
 void TSectionPanel::RefreshFrom(TDoc& Doc) {
     if (FDoc != &Doc) {
         FDoc = &Doc;
@@ -409,7 +419,7 @@ void TSectionPanel::RefreshFrom(TDoc& Doc) {
         State.SectPanelItem = nullptr;
         Highlight = CaretSectionIndex(Doc);
     }
-    if (FRows != All) {
+    if (FRows != All || std::exchange(GSectionPanelStale, false)) {
         FRows = All;
         SectionsLst->Items().Clear();
         for (size_t i = 0; i < All.size(); ++i)

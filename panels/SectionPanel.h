@@ -102,6 +102,10 @@ TSection* SectionPanelItem(TDoc& Doc);
 // BreakMenu up (none when null).
 void RunSectionLink(TDoc& Doc, int32_t Id, platform::TPopupMenu* BreakMenu = nullptr);
 
+// The sections changed: the tab's next refresh rebuilds its rows even when the same sections
+// are shown.
+void MarkSectionPanelStale();
+
 // Registers the sections tab with the control board.
 void AddSectionPanelCommands(TPanelCommandWindows& Table);
 

@@ -710,6 +710,11 @@ void TDocDispatcher::TakeReloadListFromOptions() {
 }
 
 void TDocDispatcher::PutReloadListIntoOptions() {
+    if (!Options.LoadSave.ReloadDocs) {
+        Options.LoadSave.DocsToReload.clear();
+        Options.LoadSave.ReloadDoc_ToActivate.clear();
+        return;
+    }
     Options.LoadSave.DocsToReload = DocsToReloadText();
     // With a project open, the project stands for its documents.
     if (const TDocProject* Project = CurrentDocProject(); Project && !Options.LoadSave.DocsToReload.empty())

@@ -243,12 +243,10 @@ public:
     // Writes the documents into a new zip archive, each under its file name; an archive that
     // could not be completed is removed. False when anything failed.
     bool SaveDocsAsZip(const std::vector<int32_t>& Indexes, const std::string& ZipFileName);
-    bool SaveAllDocsAsZip(const std::string& ZipFileName);
     // Hands the documents to the desktop's mail program as attachments (xdg-email); a failed
     // hand-over is reported. The copies stay until the program ends, since the mail program
     // reads them after the hand-over returns.
     void SendDocsByEmail(const std::vector<int32_t>& Indexes);
-    void SendAllDocsByEmail();
     // The documents zipped into an archive named ArchiveName and that archive sent.
     void SendDocsZippedByEmail(const std::vector<int32_t>& Indexes, const std::string& ArchiveName);
     std::vector<int32_t> AllDocIndexes() const;

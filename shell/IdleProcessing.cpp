@@ -186,8 +186,6 @@ void TIdleProcessing::UpdateUI() {
     } Align(Main);
 
     Main.Refresh->UpdateMenus();
-    // ---- MainMenu.cpp: the main menu's states and its generated lists
-    UpdateMainFormMenus();
     if (Active) Main.Refresh->RestoreToolMode(*Active);
     Main.Refresh->UpdateToolbars();
     Requests.ToolbarStatesStale = false;
@@ -268,8 +266,6 @@ void TIdleProcessing::OnAppIdle() {
     // 10.-12.
     if (!Main.Desktop->InTray() && IdleFor(TrayIconRemovalWait)) Main.Desktop->RemoveTrayIcon();
     Main.Upkeep->ClearToolbarOverflowMark();
-    if (Requests.ClipLibRefreshRequested && Main.Upkeep->UpdateClipLibPreview())
-        Requests.ClipLibRefreshRequested = false;
 
     // 13. One queued message box per pass (the queue itself keeps two from showing at once).
     ServeDeferredMessage();

@@ -27,8 +27,6 @@ struct TUIRequests {
     bool HeaderFooterScrollRequested = false;
     bool TipRequested = false;
     bool DididoVoriStartRequested = false;
-    bool PanelRefreshRequested = false;
-    bool ClipLibRefreshRequested = false;
     bool DocWindowsRefreshRequested = false;
     bool SpellMenuRequested = false;
     bool DropOnDocBarRefused = false;

@@ -10,6 +10,7 @@
 #include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
+#include "foundation/Colors.h"
 #include "foundation/Files.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/SocketWatch.h"
+#include "shell/CommandLine.h"
 #include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
@@ -43,6 +45,7 @@
 #include "shell/MainTimers.h"
 #include "shell/SoundManager.h"
 #include "shell/StatusBar.h"
+#include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -113,6 +116,7 @@ protected:
     void RestoreApplication() override { Main.RestoreApplication(); }
     void BringToFront() override { Main.BringToFront(); }
     void ExecuteCommand(int32_t Command) override { Main.ExecuteCommand(Command); }
+    void RequestTipOfTheDay() override { Main.RequestTipOfTheDay(); }
     int32_t OpenFile(const std::string& Path) override {
         return GetDocDispatcher().OpenFile(Path) ? 1 : 0;
     }
@@ -281,6 +285,16 @@ TMainFormInstall::TMainFormInstall(TMainForm& Main) : FMain(Main) {
         platform::Application->OnDeactivate = [&Main](platform::TObject*) {
             Main.ApplicationActivated(false);
         };
+        // The desktop's session manager asks before a log-out or shutdown; without its leave
+        // to ask, the documents leave safe copies as at a termination signal.
+        platform::Application->OnQueryEndSession = [&Main](bool MayAsk) {
+            if (MayAsk) return Main.QueryEndSession();
+            Main.EndSessionWithoutQuestions();
+            return true;
+        };
+        platform::Application->OnSystemColorsChange = [&Main](platform::TObject*) {
+            Main.SystemColorsChanged();
+        };
     }
     // Keys of controls marked for the hot keys (the control board's pages) reach the
     // hot-key manager.
@@ -309,6 +323,8 @@ TMainFormInstall::~TMainFormInstall() {
     if (platform::Application) {
         platform::Application->OnActivate = nullptr;
         platform::Application->OnDeactivate = nullptr;
+        platform::Application->OnQueryEndSession = nullptr;
+        platform::Application->OnSystemColorsChange = nullptr;
     }
     platform::SetControlKeyHandler({});
     platform::SetHotKeyHandler(nullptr);
@@ -639,6 +655,23 @@ void TMainForm::UpdateUI() {
     FIdle->UpdateUI(); // the caption follows at idle time
 }
 
+void TMainForm::RequestTipOfTheDay() {
+    FIdle->Requests.TipRequested = true;
+}
+
+void TMainForm::UpdateMenus() {
+    UpdateMainFormMenus();
+}
+
+void TMainForm::RepaintToolStates() {
+    FIdle->Requests.ToolbarStatesStale = true;
+}
+
+void TMainForm::RequestStyleListRefresh() {
+    GetToolbarManager().Combos().RequestStyleListRefresh();
+    RequestUpdateUI();
+}
+
 void TMainForm::RequestDocBarRebuild() {
     FIdle->Requests.DocBarRebuildRequested = true;
 }
@@ -656,6 +689,7 @@ void TMainForm::RequestDididoVoriStart() {
 void TMainForm::ShowDocWindow(TDoc& Doc, bool Maximize) {
     TDocForm* F = FormOfDoc(Doc);
     if (!F) return;
+    F->UpdateIcon();
     MdiClient->AddChild(F, Maximize || ActiveDocWindowMaximized());
     F->SetVisible(true);
     MdiClient->ActivateChild(F);
@@ -710,14 +744,6 @@ bool TMainForm::ActiveDocWindowMaximized() {
 
 int32_t TMainForm::DocWindowCount() const {
     return MdiClient->ChildCount();
-}
-
-void TMainForm::CascadeDocWindows() {
-    MdiClient->Cascade();
-}
-
-void TMainForm::TileDocWindows() {
-    MdiClient->Tile();
 }
 
 void TMainForm::NextDocWindow() {
@@ -781,6 +807,10 @@ bool TMainForm::FormCloseQuery() {
     bool CanClose = true;
     if (TDocProject* Project = CurrentDocProject())
         CanClose = Project->SaveToFile(Project->FileName);
+    // The documents open now are the ones the next start reopens: the options are written
+    // once they are closed.
+    ReloadListKept = false;
+    if (CanClose) GetDocDispatcher().PutReloadListIntoOptions();
     // Every document asks its own question, last first; one refusal keeps the window open.
     if (CanClose) CanClose = GetDocDispatcher().CloseAllDocuments();
     // The clipboard manager asks about private or encrypted data left on the clipboard and
@@ -794,6 +824,7 @@ bool TMainForm::FormCloseQuery() {
     // The stored window state must not be the full-screen one.
     if (CanClose && FullScreen) SetFullScreenMode(false);
     if (CanClose) SavePlacement();
+    ReloadListKept = CanClose;
     Closing = false;
     EndingSession = false;
     return CanClose;
@@ -809,6 +840,16 @@ bool TMainForm::QueryEndSession() {
     return true;
 }
 
+void TMainForm::EndSessionWithoutQuestions() {
+    EndingSession = true;
+    auto& Docs = GetDocDispatcher().Docs;
+    for (auto& Doc : Docs)
+        DocFiles(*Doc).KeepSafeCopyForNextStart();
+    if (OptionsHolder) OptionsHolder->SaveOptions();
+    while (!Docs.empty())
+        GetDocDispatcher().CloseDocument(*Docs.back(), false);
+}
+
 void TMainForm::EndSessionBySignal() {
     // A signal that comes while a modal window is up (a file dialog, a message box) ends every
     // modal loop first, answering Cancel, and refuses later ones; the session ends once the
@@ -821,14 +862,15 @@ void TMainForm::EndSessionBySignal() {
         });
         return;
     }
-    EndingSession = true;
-    auto& Docs = GetDocDispatcher().Docs;
-    for (auto& Doc : Docs)
-        DocFiles(*Doc).KeepSafeCopyForNextStart();
-    if (OptionsHolder) OptionsHolder->SaveOptions();
-    while (!Docs.empty())
-        GetDocDispatcher().CloseDocument(*Docs.back(), false);
+    EndSessionWithoutQuestions();
     PostQuit();
+}
+
+void TMainForm::SystemColorsChanged() {
+    // The colour manager refreshes every document window itself.
+    if (ColorManager) ColorManager->SystemColorsChanged();
+    Invalidate();
+    RequestUpdateUI();
 }
 
 void TMainForm::WatchSessionEnd() {
@@ -849,6 +891,7 @@ void TMainForm::StopWatchingSessionEnd() {
 
 void TMainForm::AfterStart(int32_t ProgramVersion) {
     FStartupPending = false;
+    if (Options.Internal.AdviseAtStartUp && CommandLineFiles().empty()) RequestTipOfTheDay();
     if (DocBarVisible() && GetActiveDoc()) DocBar->Invalidate();
     GetCommandManager().CollectNewCommands(ProgramVersion);
 }
@@ -861,7 +904,7 @@ void TMainForm::HotKeyPressed(int32_t Id) {
     // Escape: a running long operation is only asked to stop.
     if (Cancellable) {
         if (CancelRequested && platform::Application && platform::Application->Active())
-            M.SetStateFlag(TCommandStateFlags::CancelRequested, true);
+            M.RequestCancel();
         return;
     }
     // Otherwise a running drag ends cancelled, a control that holds the mouse lets it go,

@@ -90,6 +90,9 @@ public:
     TPoint CascadePoint{};
     bool Closing = false;       // during the close query
     bool EndingSession = false; // from a session-end query until the next close query ends
+    // The close query allowed closing and put the documents it closed into the options' reload
+    // list: the options written after it keep that list.
+    bool ReloadListKept = false;
     // The program waits in the notification area (its icon and hidden windows).
     TTrayMode Tray;
     // Typing inserts (false: overwrites); the status bar's mode panel shows it.
@@ -155,6 +158,12 @@ public:
     // more. Every modified document leaves a safe copy for the next start, the options are
     // saved, the documents close without questions and the program ends cleanly.
     void EndSessionBySignal();
+    // A session end that may ask nothing: safe copies, the options, the documents closed
+    // (EndSessionBySignal then ends the program).
+    void EndSessionWithoutQuestions();
+    // The desktop's colours changed: the colour scheme's palettes are read again and every
+    // window drawn anew.
+    void SystemColorsChanged();
     // Watches for the signal from the event loop (the signal handler only writes a pipe);
     // StopWatchingSessionEnd gives the system's handling back.
     void WatchSessionEnd();
@@ -164,6 +173,8 @@ public:
     // The deferred start-up message: start-up is over (the commands new since the last run's
     // version are announced).
     void AfterStart(int32_t ProgramVersion);
+    // The tip of the day shows at the next idle pass.
+    void RequestTipOfTheDay();
     bool StartupPending() override { return FStartupPending; }
     // The process-wide flag of the unexpected-error handler (shell/Emergency.h).
     bool EmergencyInProgress() override;
@@ -209,8 +220,8 @@ public:
     void MaximizeDocWindow(TDoc& Doc);
     bool ActiveDocWindowMaximized();
     int32_t DocWindowCount() const;
-    void CascadeDocWindows();
-    void TileDocWindows();
+    // The next and the previous document window becomes the active one (Ctrl+F6,
+    // Ctrl+Shift+F6).
     void NextDocWindow();
     void PreviousDocWindow();
 
@@ -232,7 +243,13 @@ public:
     void FocusDocWindow(TDoc& Doc) override;
     // The command manager drops the brush's style name when its formats changed.
     void FormatBrushFormatChanged() override;
+    // The toolbars' button states are computed again at the next idle pass.
+    void RepaintToolStates() override;
+    // The toolbar's style box lists the styles anew at the next interface refresh.
+    void RequestStyleListRefresh() override;
     void UpdateControlBoard() override;
+    // The main menu's states and its generated lists (MainMenu.cpp).
+    void UpdateMenus() override;
     void UpdateToolbars() override;
     void SetFullScreenMode(bool On) override;
     void BeginProgress(int32_t Total, const std::string& Message) override;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "docwindow/DocForm.h"
+#include "shell/Emergency.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
@@ -32,12 +34,12 @@ int TMainFormWindowHost::MouseToolMode() {
     TMainForm* M = GetMainForm();
     return M ? M->CurrentToolMode : TDocWindowMouseTools::MouseToolMode();
 }
-void TMainFormWindowHost::SetMouseToolMode(int Mode) {
-    if (TMainForm* M = GetMainForm()) M->CurrentToolMode = Mode;
-}
 bool TMainFormWindowHost::FullScreen() {
     TMainForm* M = GetMainForm();
     return M && M->FullScreen;
+}
+bool TMainFormWindowHost::DamagedDocReport() {
+    return EmergencyInProgress();
 }
 void TMainFormWindowHost::RequestCursorRefresh() {
     if (TMainForm* M = GetMainForm()) M->Idle().Requests.CursorRefreshRequested = true;
@@ -72,6 +74,13 @@ void TMainFormSaveHost::MaximizeWindow(TDoc& Doc) {
 }
 void TMainFormSaveHost::ShowActiveDocButton() {
     if (TMainForm* M = GetMainForm()) M->RequestActiveDocButton();
+}
+void TMainFormSaveHost::DocumentRenamed(TDoc& Doc) {
+    if (TDocForm* F = DocFormOf(Doc)) F->UpdateIcon();
+    if (TMainForm* M = GetMainForm()) {
+        M->UpdateMainCaption();
+        M->RequestDocBarRebuild();
+    }
 }
 
 } // namespace mv

@@ -21,9 +21,11 @@ public:
     void SearchProgress(int32_t Par) override;
     void EndSearchProgress() override;
     int MouseToolMode() override;
-    void SetMouseToolMode(int Mode) override;
     bool FullScreen() override;
     void RequestCursorRefresh() override;
+    // The unexpected-error handler is dealing with a damaged document: document windows keep
+    // still.
+    bool DamagedDocReport() override;
     TPoint& CascadePoint() override;
     TPoint MdiClientSize() override;
     int MdiChildCount() override;
@@ -43,6 +45,9 @@ public:
     bool ActiveWindowMaximized() override;
     void MaximizeWindow(TDoc& Doc) override;
     void ShowActiveDocButton() override;
+    // Saved under a new name: the window's icon, the main window's caption and the document
+    // bar's button follow.
+    void DocumentRenamed(TDoc& Doc) override;
     // MainFormSaveDialog.cpp: the file dialog of Save As and the other saving commands, the
     // picture save dialog of Save Picture As and Add To Clip Library, and the files they
     // chose last.

@@ -322,12 +322,11 @@ class TToolWindowUpkeep {
 public:
     virtual ~TToolWindowUpkeep() = default;
     // The edited header or footer scrolled into view; the toolbar manager's mark of a just
-    // opened overflow window cleared; the clip library's preview refreshed (false: its tree
-    // is empty, the request waits); the list-preview button; the spelling menu at the caret;
-    // the overused-words data unpacked ahead of use (false: nothing left to do).
+    // opened overflow window cleared; the list-preview button; the spelling menu at the caret;
+    // the overused-words data unpacked ahead of use (false: nothing left to do). (The clip
+    // library's panel draws its preview itself when its highlighted clip changes.)
     virtual void ScrollHeaderFooterIntoView() {}
     virtual void ClearToolbarOverflowMark() {}
-    virtual bool UpdateClipLibPreview() { return false; }
     virtual void UpdateListPreviewButton() {}
     virtual void ShowSpellingMenuAtCaret() {}
     virtual bool PrepareOverusedWordsData() { return false; }

@@ -1,5 +1,6 @@
 #include "shell/ProgramHosts.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "document/Doc.h"
@@ -10,12 +11,16 @@
 #include "files/RtfReader.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
+#include "foundation/Colors.h"
+#include "foundation/Files.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/Settings.h"
+#include "foundation/TextUtils.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
+#include "platform/system/Keyboard.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
@@ -53,6 +58,16 @@ int32_t SendSysKey(void (THotKeyManager::*Handler)(THotKeyMessage&), uint16_t Ke
 // ---- TProgramWindowHost ----------------------------------------------------------------------
 
 int TProgramWindowHost::HandleKey(uint8_t Shift, uint16_t Key) {
+    // Ctrl+F6 and Ctrl+Shift+F6 go to the next and the previous document window, as in any
+    // frame of several document windows, before the hot keys see the stroke.
+    if (Key == platform::VK_F6 && (Shift & (kcCtrl | kcAlt)) == kcCtrl)
+        if (TMainForm* M = GetMainForm(); M && M->DocWindowCount() > 1) {
+            if (Shift & kcShift)
+                M->PreviousDocWindow();
+            else
+                M->NextDocWindow();
+            return 1;
+        }
     return GetHotKeyManager().HandleKey(Shift, Key);
 }
 bool TProgramWindowHost::SysKeyDown(TDocForm&, uint16_t Key) {
@@ -155,6 +170,15 @@ void TProgramShellServices::PutCalculationResult(const std::string& Text) {
 bool TProgramShellServices::OvertypeMode() {
     return MainServices().Modes->OverwriteMode();
 }
+bool TProgramShellServices::IsRemovableDrive(const std::string& FileName) {
+    return IsRemovableDrivePath(FileName);
+}
+uint32_t TProgramShellServices::KeyboardLanguage() {
+    return platform::GetActiveKeyboardLayout() & 0xFFFF;
+}
+uint32_t TProgramShellServices::UserDefaultLocale() {
+    return platform::UserDefaultLcid();
+}
 void TProgramShellServices::ExecuteCommand(int32_t Command) {
     MainServices().Commands->ExecuteCommand(Command);
 }
@@ -182,6 +206,10 @@ bool TProgramShellServices::PollCancelRequest() {
     if (!Commands.CancellableRun()) return false;
     if (platform::Application) platform::Application->ProcessMessages();
     return Commands.CancelRequested();
+}
+std::string TProgramLoadHost::ShortenFileName(const std::string& Name) {
+    TMainForm* Main = GetMainForm();
+    return Main ? Main->ShortenFileName(Name) : Name;
 }
 std::string TProgramLoadHost::ClipboardBaseAddress() {
     return ClipboardManager().PasteSourceUrl();
@@ -297,6 +325,13 @@ void TProgramCommandHost::ShowNewCommands(const std::vector<int32_t>& /*Commands
 
 // ---- TProgramEditHooks -----------------------------------------------------------------------
 
+bool TProgramEditHooks::IsAbbreviation(uint32_t Lcid, const std::string& Word) {
+    const std::vector<std::string>& List = GetAutocorrectManager().GetLangOptions(Lcid).CapSentEx;
+    return std::any_of(List.begin(), List.end(), [&](const std::string& Entry) {
+        return SameTextForLocale(Lcid, Entry, Word);
+    });
+}
+
 int TProgramEditHooks::ToolMode() {
     return MainServices().Modes->ToolMode();
 }
@@ -332,11 +367,38 @@ TOptionsEnvironment TProgramOptionsHost::Environment() {
     return Env;
 }
 
+// The clipboard history keeps "DocsToKeep" items while "ClprdHstr" is on, none otherwise.
+void ApplyClipboardHistorySize(const TOptions& O) {
+    ClipboardManager().SetHistorySize(O.Edit.ClprdHstr ? O.General.DocsToKeep : 0);
+}
+
 void TProgramOptionsHost::OptionsLoaded(TOptions& O) {
     GetHotKeyManager().LoadFromTables(O.HotKeys);
+    // The documents of the last run (the load left the list empty when "ReloadDocs" is off).
+    GetDocDispatcher().TakeReloadListFromOptions();
+    // The stored colour scheme draws the documents from the start.
+    if (ColorManager) ColorManager->LoadSchemePalette();
+    ApplyClipboardHistorySize(O);
     // The toolbars' settings come from the same store (the bare one when none is read).
     if (OptionsHolder)
         GetToolbarManager().LoadSettings(OptionsHolder->GetStorage(), O.Internal.LastRunVer, false);
+}
+void TProgramOptionsHost::ApplyViewFlags(const TViewFlags& Flags) {
+    // The flags are the interface's own state; the main window's mouse tool follows them.
+    TMainForm* Main = GetMainForm();
+    if (!Main) return;
+    if (Main->ToolMode() != Flags.MouseMode) Main->ExecuteCommand(cmToolNone + Flags.MouseMode);
+    Main->RequestUpdateUI();
+}
+void TProgramOptionsHost::ApplyOptions(TOptions& O) {
+    if (ColorManager) ColorManager->LoadSchemePalette();
+    ApplyClipboardHistorySize(O);
+    TMainForm* Main = GetMainForm();
+    if (!Main) return;
+    Main->Timers().UpdateSafeCopyTimer();
+    Main->UpdateDocCaptions();
+    Main->RepaintToolStates();
+    Main->RequestUpdateUI();
 }
 void TProgramOptionsHost::WriteOtherManagers(TSettingsStorage& S, bool WritingIni) {
     TOptionsHost::WriteOtherManagers(S, WritingIni);
@@ -346,6 +408,9 @@ void TProgramOptionsHost::CollectState(TOptions& O, bool /*WritingIni*/) {
     GetHotKeyManager().SaveToTables(O.HotKeys);
     StoreFindReplaceSettings(O.Internal.FindReplace);
     if (TMainForm* Main = GetMainForm()) Main->SavePlacementTo(O.Internal.MainWnd);
+    // After the close query the documents are closed: the list it recorded stays.
+    if (TMainForm* Main = GetMainForm(); !Main || !Main->ReloadListKept)
+        GetDocDispatcher().PutReloadListIntoOptions();
     if (PrintStartWindowState >= 0) O.Internal.MainWnd.State = PrintStartWindowState;
 }
 // Languages never asked for have nothing to write, except into a new settings file.

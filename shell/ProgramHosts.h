@@ -66,6 +66,11 @@ public:
     // block, so that pasting it adds no spaces around it.
     void PutCalculationResult(const std::string& Text) override;
     bool OvertypeMode() override;
+    // A document on a removable drive can always be saved (the drive may have been changed).
+    bool IsRemovableDrive(const std::string& FileName) override;
+    // Typed text takes the language of the active keyboard layout, or of the user's locale.
+    uint32_t KeyboardLanguage() override;
+    uint32_t UserDefaultLocale() override;
     // The document's commands (leaving header and footer editing, print preview) run through
     // the command manager; its long work shows in the main window's progress bar.
     void ExecuteCommand(int32_t Command) override;
@@ -86,6 +91,8 @@ class TProgramLoadHost : public TDocDispatcherLoadHost {
 public:
     std::string ClipboardBaseAddress() override;
     bool QueryOpenPassword(const std::string& FileName, std::string& Password) override;
+    // The name in a progress text: shortened to the width the main window gives it.
+    std::string ShortenFileName(const std::string& Name) override;
 };
 
 // Saving: the main window's answers, and the password dialog of a document saved encrypted.
@@ -139,6 +146,8 @@ public:
     int32_t FontBrushColor() override;
     bool CaretRectBelowView(TDoc& Doc) override;
     void HidePopupWindows() override;
+    // A word of the autocorrect options' list of words after which no sentence begins.
+    bool IsAbbreviation(uint32_t Lcid, const std::string& Word) override;
 };
 
 // The main window's stored state ("State" of "Internal\\MainWnd": 0 normal, 1 minimised,
@@ -152,6 +161,11 @@ class TProgramOptionsHost : public TOptionsHost {
 public:
     TOptionsEnvironment Environment() override;
     void OptionsLoaded(TOptions& O) override;
+    // The main window's mouse tool follows the view flags made current.
+    void ApplyViewFlags(const TViewFlags& Flags) override;
+    // After the options dialog: the colour scheme, the clipboard history's size, the safe-copy
+    // interval, the captions, the toolbars and the interface.
+    void ApplyOptions(TOptions& O) override;
     void CollectState(TOptions& O, bool WritingIni) override;
     void WriteOtherManagers(TSettingsStorage& S, bool WritingIni) override;
     void WriteAutocorrectManager(TSettingsStorage& S) override;

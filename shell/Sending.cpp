@@ -106,10 +106,6 @@ bool TDocDispatcher::SaveDocsAsZip(const std::vector<int32_t>& Indexes,
     return Zip.Close() && Ok;
 }
 
-bool TDocDispatcher::SaveAllDocsAsZip(const std::string& ZipFileName) {
-    return SaveDocsAsZip(AllDocIndexes(), ZipFileName);
-}
-
 bool TDocDispatcher::HandFilesToMail(const std::vector<TSendFile>& Files) {
     platform::TProcessRequest Request;
     Request.Argv.push_back(MailProgram);
@@ -138,10 +134,6 @@ void TDocDispatcher::SendDocsByEmail(const std::vector<int32_t>& Indexes) {
     // private folders, which the program's temporary-file cleanup wipes at its end.
     if (!PrepareFilesForSending(Indexes, Files) || Files.empty() || !HandFilesToMail(Files))
         WipeSendingCopies(Files);
-}
-
-void TDocDispatcher::SendAllDocsByEmail() {
-    SendDocsByEmail(AllDocIndexes());
 }
 
 void TDocDispatcher::SendDocsZippedByEmail(const std::vector<int32_t>& Indexes,

@@ -499,7 +499,8 @@ void TToolbarCombos::RefreshBox(TToolbarComboBox& Box) {
         break;
     }
     case StyleBoxCommand: {
-        if (Doc && Doc->Styles && !StylesListed(Box, *Doc)) FillStyles(Box, Doc);
+        if (Doc && Doc->Styles && (FStylesStale || !StylesListed(Box, *Doc))) FillStyles(Box, Doc);
+        FStylesStale = false;
         if (!Doc && Box.Items().Count() > 0) Box.Items().Clear();
         std::string Name;
         if (F.Par && Doc && Doc->Styles && Doc->Styles->IsValidIndex(F.Par->Style))

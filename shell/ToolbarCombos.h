@@ -68,6 +68,9 @@ public:
     void Sync();
     // Every box not being edited shows the document's value afresh; Brush colours the boxes.
     void Refresh();
+    // The style box lists the document's styles anew at its next refresh (a style's name or
+    // format changed).
+    void RequestStyleListRefresh() { FStylesStale = true; }
     // The box of a command on the shown rows (null when none).
     TToolbarComboBox* Find(int32_t Command) const;
     // Focuses a box and drops its list down.
@@ -78,6 +81,7 @@ public:
     void RefreshBox(TToolbarComboBox& Box);
 
 private:
+    bool FStylesStale = false;
     std::vector<TToolbarComboBox*> Boxes() const;
     void Fill(TToolbarComboBox& Box);
     TToolbarManager& FManager;

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolTip>
@@ -43,6 +44,14 @@ public:
     TToolkitApp(int& argc, char** argv, bool* armed) : QApplication(argc, argv), Armed(armed) {}
     bool notify(QObject* receiver, QEvent* e) override {
         if (e->type() != kIdleEvent) *Armed = true;
+        // A desktop theme change reaches every window: the program hears of it once.
+        if (e->type() == QEvent::ThemeChange && !ThemeChangePosted) {
+            ThemeChangePosted = true;
+            QTimer::singleShot(0, this, [this] {
+                ThemeChangePosted = false;
+                if (Application) Application->NotifySystemColorsChange();
+            });
+        }
         // The last net: handlers reached through the toolkit's own widgets (signals of
         // buttons, timers, menus) are not wrapped one by one.
         try {
@@ -53,6 +62,7 @@ public:
         }
     }
     bool* Armed;
+    bool ThemeChangePosted = false;
 };
 
 class TIdleTarget : public QObject {
@@ -180,6 +190,28 @@ TApplication::TApplication(int& argc, char** argv)
                              OnDeactivate(this);
                          }
                      });
+    // The session manager's request to save before the session ends: questions only with its
+    // leave, which is handed back once they were answered.
+    QObject::connect(FImpl->App.get(), &QGuiApplication::commitDataRequest,
+                     FImpl->IdleTarget.get(), [this](QSessionManager& Manager) {
+                         if (!OnQueryEndSession) return;
+                         const bool MayAsk = Manager.allowsInteraction();
+                         bool Allowed = true;
+                         try {
+                             Allowed = OnQueryEndSession(MayAsk);
+                         } catch (...) {
+                             HandleException(this);
+                         }
+                         if (MayAsk) Manager.release();
+                         if (!Allowed) Manager.cancel();
+                     });
+}
+
+void TApplication::NotifySystemColorsChange() {
+    if (FInColorChange) return;
+    FInColorChange = true;
+    if (OnSystemColorsChange) OnSystemColorsChange(this);
+    FInColorChange = false;
 }
 
 TApplication::~TApplication() {

@@ -235,6 +235,12 @@ public:
     // delivered an event (no exception may cross the toolkit's event loop). Without a handler
     // the message goes to the error output and the program goes on.
     TExceptionEvent OnException;
+    // The desktop session is ending (log-out, shutdown): true lets it end. MayAsk: the
+    // session manager lets the program ask the user questions now; without it nothing may be
+    // asked. A false answer asks the session manager to cancel the end.
+    std::function<bool(bool MayAsk)> OnQueryEndSession;
+    // The desktop's colours changed (another theme).
+    TNotifyEvent OnSystemColorsChange;
     // Hands the exception being handled (call only inside a catch block) to OnException;
     // never throws. An exception that is no std::exception arrives as "Unknown exception".
     void HandleException(TObject* Sender);
@@ -253,6 +259,9 @@ public:
     // longer reach a document.
     void CancelModals();
     bool ModalsCancelled() const { return FModalsCancelled; }
+    // Hands a change of the desktop's colours to OnSystemColorsChange (the toolkit's notice
+    // calls it; a change made by the handler itself is not handed on again).
+    void NotifySystemColorsChange();
 
 private:
     std::unique_ptr<TApplicationImpl> FImpl;
@@ -263,6 +272,7 @@ private:
     int FHintHidePause = 2500;
     int FHintPause = 500;
     bool FShowHint = true;
+    bool FInColorChange = false;
 };
 
 class TScreen : public TObject {

@@ -290,10 +290,6 @@ void TMdiClient::Cascade() {
     Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, Kept);
 }
 
-void TMdiClient::Tile() {
-    WidgetAs<QMdiArea>(this)->tileSubWindows();
-}
-
 TRect TMdiClient::ChildBounds(const TForm* Child) const {
     TMdiChild* C = FState->Find(Child);
     if (!C || !C->Frame) return {};

@@ -38,7 +38,6 @@ public:
     TWindowState ChildState(const TForm* Child) const;
     void SetChildState(TForm* Child, TWindowState State);
     void Cascade();
-    void Tile();
     // A child's frame rectangle in the area's coordinates, in its present state, and placing
     // it there (a child in the normal state; a minimised or maximised one is shown normal
     // first).

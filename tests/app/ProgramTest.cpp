@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "files/RtfReader.h"
+#include "foundation/Colors.h"
 #include "panels/CustomizeToolbarForm.h"
 #include "platform/system/Registry.h"
 #include "platform/ui/Dialogs.h"
@@ -288,6 +290,83 @@ TEST(ProgramDeathTest, FirstFrameShowsTheDocumentAndTheBoxes) {
     const std::string File = WriteHello(Dir, "First.rtf");
     EXPECT_EXIT(FirstFrame(File), ::testing::ExitedWithCode(0),
                 "boxes=\\[Normal\\]\\[Times New Roman\\]\\[12\\] page=1");
+}
+
+// A run with the settings in Config: with Close, the main window is closed at the first idle
+// pass as the user closes it (a run without leaves at once); it reports the documents open at
+// that pass and the first colour of the scheme drawing uses.
+[[noreturn]] void RunAndClose(const std::string& Config, const std::vector<std::string>& Args,
+                              bool Close) {
+    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    std::vector<std::string> Owned{"mervolin"};
+    Owned.insert(Owned.end(), Args.begin(), Args.end());
+    std::vector<char*> Argv;
+    for (std::string& A : Owned)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    std::string Open;
+    TColor First = 0;
+    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+        // The start's tip of the day is closed as the user closes it.
+        platform::Application->OnModalBegin = [](platform::TComponent* Dialog) {
+            if (auto* Form = dynamic_cast<platform::TForm*>(Dialog))
+                Form->SetModalResult(platform::mrCancel);
+        };
+        platform::Application->OnIdle = [&, Close](platform::TObject*, bool&) {
+            if (!Open.empty() || First != 0) return;
+            for (const auto& Doc : GetDocDispatcher().Docs)
+                Open += std::filesystem::path(Doc->FileName).filename().string() + ";";
+            if (Open.empty()) Open = "none";
+            First = ColorManager ? ColorManager->GetSchemePalette()[0].Color : 0;
+            if (Close)
+                GetMainForm()->Close();
+            else
+                platform::Application->Terminate();
+        };
+    });
+    std::fprintf(stderr, "open=%s first=%06X\n", Open.c_str(), unsigned(First));
+    std::fflush(stderr);
+    std::exit(Code);
+}
+
+// The documents open when the program was closed open again at the next start (the option
+// "ReloadDocs" is on in new settings); the stored colour scheme draws from the start on.
+TEST(ProgramDeathTest, TheNextStartReopensTheDocumentsAndItsColours) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each run re-runs this test from its start in a new process: the folder the first made
+    // is handed on to the later ones.
+    std::unique_ptr<test::TempDir> Own;
+    std::filesystem::path Root;
+    if (const char* Kept = std::getenv("MV_RELOAD_TEST_DIR")) {
+        Root = Kept;
+    } else {
+        Own = std::make_unique<test::TempDir>();
+        Root = Own->path();
+        setenv("MV_RELOAD_TEST_DIR", Root.c_str(), 1);
+    }
+    const std::string Config = (Root / "config").string();
+    std::filesystem::create_directories(Config);
+    const std::string File = (Root / "Kept.rtf").string();
+    std::ofstream(File, std::ios::binary)
+        << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
+    EXPECT_EXIT(RunAndClose(Config, {File}, true), ::testing::ExitedWithCode(0),
+                "open=Kept.rtf;");
+    EXPECT_EXIT(RunAndClose(Config, {}, false), ::testing::ExitedWithCode(0), "open=Kept.rtf;");
+    // A colour scheme stored by an earlier run.
+    EXPECT_EXIT(
+        {
+            setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+            {
+                platform::TRegistry Reg;
+                Reg.OpenKey(std::string(ProgramSettingsKey) + "\\ColorScheme", true);
+                TColorScheme Scheme;
+                Scheme.Colors[0] = 0x123456;
+                Reg.WriteString("Colors", Scheme.SaveToText());
+            }
+            RunAndClose(Config, {}, false);
+        },
+        ::testing::ExitedWithCode(0), "first=123456");
+    if (Own) unsetenv("MV_RELOAD_TEST_DIR");
 }
 
 } // namespace ProgramTest

@@ -262,7 +262,7 @@ void TJourney::RestoreMaximized() {
             M.RestoreDocWindow(*D);
             Restored = true;
         }
-    if (Restored) M.TileDocWindows();
+    if (Restored) M.ArrangeDocWindows(1);
     test::ProcessEvents();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "panels/HelpForms.h"
 #include "tests/e2e/Journey.h"
 #include "platform/ui/Forms.h"
 #include "tests/e2e/WriteOracle.h"
@@ -55,6 +56,11 @@ std::vector<std::string> mv::journey::TakeToolkitWarnings() {
     return std::exchange(Warnings, {});
 }
 
+namespace mv::journey {
+// The program's start showed the tip of the day (closed as a user closes it).
+bool StartTipShown = false;
+} // namespace mv::journey
+
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     Printer = qInstallMessageHandler(RecordToolkitMessage);
@@ -75,6 +81,13 @@ int main(int argc, char** argv) {
     char* Args[] = {Name, nullptr};
     mv::RunProgram(1, Args, [&] {
         mv::test::StopTextCursorBlinking();
+        // The start's tip of the day comes before any journey's own answers.
+        mv::platform::Application->OnModalBegin = [](mv::platform::TComponent* Dialog) {
+            if (auto* Tip = dynamic_cast<mv::TTipForm*>(Dialog)) {
+                mv::journey::StartTipShown = true;
+                Tip->SetModalResult(mv::platform::mrCancel);
+            }
+        };
         Result = RUN_ALL_TESTS();
         mv::platform::Application->Terminate();
     });

@@ -175,7 +175,13 @@ windows_of() {
   xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | grep -vx "$ROOT_WINDOW"
 }
 has_window() { [ -n "$(windows_of "$1" "$2")" ]; }
-main_window_of() { windows_of "$1" '^Mervolin' | head -n 1; }
+no_window() { ! has_window "$1" "$2"; }
+main_window_of() {
+  local W
+  for W in $(windows_of "$1" '^Mervolin'); do
+    [ "$(xdotool getwindowname "$W" 2>/dev/null)" = "Mervolin Tips" ] || { echo "$W"; return; }
+  done
+}
 # How many visible top-level windows the process has (popup menus and dialogs count).
 window_count() { windows_of "$1" '' | wc -l; }
 
@@ -330,10 +336,17 @@ answer_file_dialog() {
 }
 
 scenario_menus() {
-  local Saved="$ROOT/docs/saved.rtf" Pid Main Before Letter Name
+  local Saved="$ROOT/docs/saved.rtf" Pid Main Before Letter Name Tips
   step "start without a file"
   start_program menus.log
   Pid=$STARTED
+  # A start without files shows the tip of the day (its option is on in new settings).
+  wait_until 60 "tip of the day" has_window "$Pid" '^Mervolin Tips$'
+  Tips=$(windows_of "$Pid" '^Mervolin Tips$' | head -n 1)
+  focus "$Tips"
+  keys Escape
+  wait_until 15 "tip of the day closed" no_window "$Pid" '^Mervolin Tips$'
+  step "the tip of the day shown at the start and closed"
   wait_until 60 "main window" has_window "$Pid" '^Mervolin'
   Main=$(main_window_of "$Pid")
   wait_until 30 "caption naming the new document" has_window "$Pid" '\['
@@ -476,7 +489,6 @@ scenario_clipboard() {
   fi
   quit_program "$Pid" "$Main"
 }
-no_window() { ! has_window "$1" "$2"; }
 
 case "$SCENARIO" in
   handover) scenario_handover ;;

@@ -77,7 +77,7 @@ TEST_F(SendingTest, ASavedDocumentGoesAsItIsAndOthersAsPrivateCopiesOfTheirName)
     D().Docs[1]->SetModified(true);
     ASSERT_TRUE(D().NewDocument({}, 0, false));
     fs::remove(Log);
-    D().SendAllDocsByEmail();
+    D().SendDocsByEmail(D().AllDocIndexes());
     const std::vector<std::string> Args = LoggedArgs();
     ASSERT_EQ(Args.size(), 6u);
     EXPECT_EQ(Args[1], Saved);
@@ -125,7 +125,7 @@ TEST_F(SendingTest, AZipArchiveHoldsTheDocumentsAndAFailedOneIsNotLeft) {
     ASSERT_TRUE(D().OpenFile(Env.WriteRtf("sub/a.rtf", 1, "Beta")));
     D().Docs[1]->SetModified(true);
     const fs::path Zip = Env.Dir / "out.zip";
-    ASSERT_TRUE(D().SaveAllDocsAsZip(Zip.string()));
+    ASSERT_TRUE(D().SaveDocsAsZip(D().AllDocIndexes(), Zip.string()));
     const std::string Bytes = test::ReadFileBytes(Zip);
     TUnpackedZip Unpacked(std::span(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()),
                           "/");

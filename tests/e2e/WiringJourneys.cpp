@@ -1,0 +1,195 @@
+// Journeys through what the program hears of outside its own commands and what its lower
+// layers tell the main window: the start's tip of the day, the session manager's question at
+// a log-out, a desktop theme change, a save's progress, the Go To window and the Lists tab
+// following the document, the document window's icon after Save As.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "docwindow/DocForm.h"
+#include "files/Hooks.h"
+#include "foundation/Colors.h"
+#include "foundation/Options.h"
+#include "panels/ControlBoardForm.h"
+#include "panels/GoToForm.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
+#include "shell/StatusBar.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
+
+namespace mv::journey {
+
+extern bool StartTipShown;
+
+namespace {
+
+class Wiring : public TJourney {
+protected:
+    std::vector<std::string> Rows(platform::TListBox* Lists) {
+        std::vector<std::string> R;
+        for (int i = 0; i < Lists->Count(); ++i)
+            R.push_back(Lists->Items().Strings(i));
+        return R;
+    }
+};
+
+TEST_F(Wiring, TheStartShowsTheTipOfTheDay) {
+    // New settings have "AdviseAtStartUp" on and the program started without files.
+    EXPECT_TRUE(StartTipShown);
+}
+
+TEST_F(Wiring, ALogOutAsksToSaveAndCanBeCancelled) {
+    Step("new document with Ctrl+N and some text", [&] {
+        Key('N', Ctrl);
+        Type("Unsaved words");
+    });
+    ASSERT_TRUE(Doc().Modified);
+    ASSERT_TRUE(platform::Application->OnQueryEndSession) << "nothing hears the session manager";
+    bool Allowed = true;
+    Step("the session manager asks before a log-out: Cancel the question", [&] {
+        AnswerDialogs({CancelDialog()});
+        Allowed = platform::Application->OnQueryEndSession(true);
+    });
+    EXPECT_FALSE(Allowed) << "a cancelled question keeps the session";
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_TRUE(Doc().Modified);
+    Step("asked again: don't save", [&] {
+        AnswerDialogs({AnswerMessage('N')});
+        Allowed = platform::Application->OnQueryEndSession(true);
+    });
+    EXPECT_TRUE(Allowed);
+    EXPECT_EQ(DocCount(), 0);
+    EXPECT_EQ(Dialogs.size(), 2u) << "each log-out question asked once";
+}
+
+TEST_F(Wiring, ADesktopThemeChangeReloadsTheColourScheme) {
+    ASSERT_NE(ColorManager, nullptr);
+    const std::string Kept = Options.Colors.Colors;
+    TColorScheme Scheme;
+    Scheme.LoadFromText(Kept);
+    Scheme.Colors[0] = 0x123456;
+    Options.Colors.Colors = Scheme.SaveToText();
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("the desktop changes its theme", [&] {
+        platform::Application->NotifySystemColorsChange();
+    });
+    EXPECT_EQ(ColorManager->GetSchemePalette()[0].Color, TColor(0x123456));
+    Options.Colors.Colors = Kept;
+    Step("and back", [&] { platform::Application->NotifySystemColorsChange(); });
+}
+
+TEST_F(Wiring, SavingALongDocumentShowsItsProgress) {
+    std::string Body;
+    for (int i = 0; i < 3000; ++i)
+        Body += (i ? "|" : "") + std::string("Paragraph number ") + std::to_string(i) +
+                " of a long document that takes more than one write to save.";
+    Step("open a long document", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("long.rtf", Body))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    std::vector<std::string> Texts;
+    std::vector<int32_t> Positions;
+    TMainStatusBar& Bar = *Main().StatusBar;
+    TFilesHooks Watch = FilesHooks();
+    Watch.OutputWrite = [&](int Fd, const void* Data, size_t Count) -> long {
+        if (Bar.ProgressBarVisible()) {
+            Texts.push_back(Bar.GetStatusText());
+            Positions.push_back(Bar.ProgressPosition());
+        }
+        return ::write(Fd, Data, Count);
+    };
+    {
+        TFilesHooksScope Scope(Watch);
+        Step("type a word and save with Ctrl+S", [&] {
+            Type("x");
+            AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+            Key('S', Ctrl);
+        });
+    }
+    EXPECT_FALSE(Doc().Modified);
+    ASSERT_GE(Texts.size(), 2u) << "no progress while the file was written";
+    EXPECT_NE(Texts.front().find("Saving document"), std::string::npos) << Texts.front();
+    EXPECT_LT(Positions.front(), Positions.back()) << "the bar moves as paragraphs are written";
+    EXPECT_FALSE(Bar.ProgressBarVisible()) << "the bar goes when the save ends";
+}
+
+TEST_F(Wiring, TheGoToWindowCountsFromTheCaretAsItMoves) {
+    Step("open a document of four paragraphs", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("four.rtf", "One|Two|Three|Four"))});
+        Key('O', Ctrl);
+    });
+    Step("Go To from the Edit menu, by paragraph", [&] {
+        Menu(cmGoTo);
+        ASSERT_NE(GoToWindow(), nullptr);
+        GoToWindow()->SelectTarget(gtParagraph);
+    });
+    TGoToForm& W = *GoToWindow();
+    ASSERT_TRUE(W.Visible());
+    EXPECT_FALSE(W.PrevBtn->Enabled()) << "the caret is in the first paragraph";
+    EXPECT_TRUE(W.GoToBtn->Enabled());
+    Step("click into the last paragraph", [&] { Click(PointAt(3, 2)); });
+    ASSERT_EQ(Doc().Caret.Par, 3);
+    EXPECT_TRUE(W.PrevBtn->Enabled()) << "Previous counts from where the caret is now";
+    EXPECT_FALSE(W.GoToBtn->Enabled()) << "no paragraph after the last";
+    Step("Previous", [&] { W.PrevBtn->Click(); });
+    EXPECT_EQ(Doc().Caret.Par, 2);
+    Step("close it", [&] { W.CloseBtn->Click(); });
+}
+
+TEST_F(Wiring, TheListsTabFollowsTheDocumentsLists) {
+    Step("open a document of three paragraphs", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("three.rtf", "One|Two|Three"))});
+        Key('O', Ctrl);
+    });
+    if (!Options.View.ControlBoard)
+        Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+    TControlBoardHost* Board = ControlBoardHost();
+    ASSERT_NE(Board, nullptr);
+    Step("the Lists tab", [&] { ClickOn(Board->TabButton(cbtLists)); });
+    platform::TListBox* Lists = ListBoxIn(Board->Panel(cbtLists));
+    ASSERT_NE(Lists, nullptr);
+    EXPECT_EQ(Rows(Lists), std::vector<std::string>{"<No list in document>"});
+    Step("the Numbering button", [&] { Main().ExecuteCommand(cmNumbering); });
+    ASSERT_TRUE(Doc().Par(0).ParFormat.HasList());
+    EXPECT_EQ(Rows(Lists), std::vector<std::string>{"List 1"});
+    Step("type and Enter twice: the list ends", [&] {
+        Key(platform::VK_END);
+        Key(platform::VK_RETURN);
+        Key(platform::VK_RETURN);
+    });
+    EXPECT_EQ(Rows(Lists), std::vector<std::string>{"List 1"});
+    Step("undo everything", [&] {
+        while (Doc().CanUndo())
+            Key('Z', Ctrl);
+    });
+    EXPECT_EQ(Rows(Lists), std::vector<std::string>{"<No list in document>"});
+    Step("redo", [&] { Key('Y', Ctrl); });
+    EXPECT_EQ(Rows(Lists), std::vector<std::string>{"List 1"});
+}
+
+TEST_F(Wiring, SaveAsGivesTheWindowTheIconOfItsNewType) {
+    Step("open an RTF document", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("icon.rtf", "Words"))});
+        Key('O', Ctrl);
+    });
+    EXPECT_EQ(Form().IconType(), ".rtf") << "the window shows its file's type when it opens";
+    Step("Save As a text file", [&] {
+        AnswerDialogs({AnswerFileDialog(PathOf("icon.txt"))});
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Menu(cmSaveDocumentAs);
+    });
+    EXPECT_EQ(Doc().FileName, PathOf("icon.txt"));
+    EXPECT_EQ(Form().IconType(), ".txt");
+}
+
+} // namespace
+} // namespace mv::journey
