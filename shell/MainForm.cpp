@@ -594,6 +594,31 @@ void TMainForm::SetStatusText(const std::string& Text) {
     StatusBar->SetStatusText(Text);
 }
 
+void TMainForm::ResetStatusNesting() {
+    StatusBar->ResetStatusNesting();
+}
+
+int32_t TMainForm::MainWindowState() {
+    switch (WindowState()) {
+    case platform::wsMinimized:
+        return MainWindowMinimized;
+    case platform::wsMaximized:
+        return MainWindowMaximized;
+    default:
+        return MainWindowNormal;
+    }
+}
+
+void TMainForm::SetMainWindowState(int32_t State) {
+    SetWindowState(State == MainWindowMinimized   ? platform::wsMinimized
+                   : State == MainWindowMaximized ? platform::wsMaximized
+                                                  : platform::wsNormal);
+}
+
+bool TMainForm::ApplicationActive() {
+    return platform::Application && platform::Application->Active();
+}
+
 void TMainForm::SaveStatusBarState() {
     StatusBar->SaveStatusBarState();
 }

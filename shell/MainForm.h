@@ -259,6 +259,12 @@ public:
     std::string GetStatusText() override;
     void SetStatusText(const std::string& Text) override;
     void SaveStatusBarState() override;
+    void ResetStatusNesting() override;
+    // The window's state as MainWindowNormal, MainWindowMinimized or MainWindowMaximized.
+    int32_t MainWindowState() override;
+    void SetMainWindowState(int32_t State) override;
+    // One of the program's windows has the keyboard.
+    bool ApplicationActive() override;
     void RestoreStatusBarState() override;
     void SaveProgressState() override;
     void RestoreProgressState() override;

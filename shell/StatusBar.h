@@ -152,6 +152,8 @@ public:
     void SaveStatusBarState();
     void RestoreStatusBarState();
     int32_t StatusNesting() const { return FStatusNesting; }
+    // The nesting starts again from 0 (an operation that failed never put its text back).
+    void ResetStatusNesting() { FStatusNesting = 0; }
 
     // ---- Progress (nothing while the status bar is hidden)
     void BeginProgress(int32_t Total, const std::string& Message);

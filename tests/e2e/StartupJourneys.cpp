@@ -22,6 +22,13 @@ namespace {
 
 class NewCommandsAtStart : public TJourney {
 protected:
+    // These starts were told not to show the tip of the day (its own journey shows it).
+    void SetUp() override {
+        TJourney::SetUp();
+        Advise = Options.Internal.AdviseAtStartUp;
+        Options.Internal.AdviseAtStartUp = false;
+    }
+    bool Advise = true;
     const int32_t Version = VersionStringToNumber(ProgramVersionText);
     // The stored version that ran last, as a start reads it from the settings file.
     static int32_t StoredVersion(int32_t Default) {
@@ -39,6 +46,7 @@ protected:
         // mark new commands).
         GetCommandManager().NewCommands.clear();
         Options.Internal.LastRunVer = Version;
+        Options.Internal.AdviseAtStartUp = Advise;
         TJourney::TearDown();
     }
 };

@@ -4,6 +4,7 @@
 // following the document, the document window's icon after Save As.
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "foundation/Options.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/GoToForm.h"
+#include "proofing/Autocorrect.h"
+#include "shell/Emergency.h"
+#include "shell/MainServices.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
@@ -189,6 +193,49 @@ TEST_F(Wiring, SaveAsGivesTheWindowTheIconOfItsNewType) {
     });
     EXPECT_EQ(Doc().FileName, PathOf("icon.txt"));
     EXPECT_EQ(Form().IconType(), ".txt");
+}
+
+TEST_F(Wiring, TheMainWindowAnswersForItsStateAndItsStatusLine) {
+    const TMainServices& S = MainServices();
+    Main().SetWindowState(platform::wsMaximized);
+    EXPECT_EQ(S.Modes->MainWindowState(), MainWindowMaximized);
+    S.Modes->SetMainWindowState(MainWindowNormal);
+    EXPECT_EQ(Main().WindowState(), platform::wsNormal);
+    Main().SetBounds(0, 0, 1280, 960);
+    EXPECT_EQ(S.Program->ApplicationActive(), platform::Application->Active());
+    // An operation that failed left its saved status texts behind.
+    S.Status->SaveStatusBarState();
+    S.Status->SaveStatusBarState();
+    S.Status->ResetStatusNesting();
+    EXPECT_EQ(Main().StatusBar->StatusNesting(), 0);
+}
+
+TEST_F(Wiring, DocumentWindowsKeepStillWhileAnUnexpectedErrorIsHandled) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type while the error handler deals with a damaged document", [&] {
+        SetEmergencyInProgress(true);
+        Type("lost");
+        SetEmergencyInProgress(false);
+    });
+    EXPECT_EQ(Text(Doc()), "");
+    Step("type again", [&] { Type("kept"); });
+    EXPECT_EQ(Text(Doc()), "kept");
+}
+
+TEST_F(Wiring, AWordOfTheAbbreviationListEndsNoSentence) {
+    Step("open a document", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("abbr.rtf", "We met Qrstv. Johnson there."))});
+        Key('O', Ctrl);
+    });
+    const TDocPos Next{0, 14}; // "Johnson"
+    const uint32_t Lang = uint32_t(Doc().GetLanguageAt(0, 15));
+    std::vector<std::string>& List = GetAutocorrectManager().GetLangOptions(Lang).CapSentEx;
+    const std::vector<std::string> Kept = List;
+    EXPECT_TRUE(Doc().IsSentenceStart(Next));
+    List.push_back("qrstv.");
+    std::sort(List.begin(), List.end());
+    EXPECT_FALSE(Doc().IsSentenceStart(Next)) << "the list is compared without regard to case";
+    List = Kept;
 }
 
 } // namespace
