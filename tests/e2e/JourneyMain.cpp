@@ -18,8 +18,8 @@
 
 #include "app/Program.h"
 #include "panels/HelpForms.h"
-#include "tests/e2e/Journey.h"
 #include "platform/ui/Forms.h"
+#include "tests/e2e/Journey.h"
 #include "tests/e2e/WriteOracle.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiWindows.h"
