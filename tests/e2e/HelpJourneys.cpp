@@ -24,6 +24,8 @@
 #include "tests/support/UiInput.h"
 
 namespace mv::journey {
+extern bool StartTipShown;
+
 namespace {
 
 class Help : public TJourney {
@@ -87,7 +89,8 @@ TEST_F(Help, TipsNextAndClose) {
             auto* F = dynamic_cast<TTipForm*>(D);
             ASSERT_NE(F, nullptr);
             First = F->CurrentTip().Text;
-            EXPECT_FALSE(F->PrevBtn->Enabled());
+            // The start showed the run's first tip: this one follows it.
+            EXPECT_EQ(F->PrevBtn->Enabled(), StartTipShown);
             F->PostCall([&, F] {
                 PressControl(F->NextBtn);
                 Second = F->CurrentTip().Text;

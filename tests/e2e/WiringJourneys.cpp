@@ -135,6 +135,8 @@ TEST_F(Wiring, TheGoToWindowCountsFromTheCaretAsItMoves) {
         Menu(cmGoTo);
         ASSERT_NE(GoToWindow(), nullptr);
         GoToWindow()->SelectTarget(gtParagraph);
+        // The window is kept for the run: a number typed on an earlier visit is cleared.
+        GoToWindow()->NumUpDnEdt->SetText("");
     });
     TGoToForm& W = *GoToWindow();
     ASSERT_TRUE(W.Visible());
