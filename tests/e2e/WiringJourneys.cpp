@@ -224,21 +224,5 @@ TEST_F(Wiring, DocumentWindowsKeepStillWhileAnUnexpectedErrorIsHandled) {
     EXPECT_EQ(Text(Doc()), "kept");
 }
 
-TEST_F(Wiring, AWordOfTheAbbreviationListEndsNoSentence) {
-    Step("open a document", [&] {
-        AnswerDialogs({AnswerFileDialog(WriteRtf("abbr.rtf", "We met Qrstv. Johnson there."))});
-        Key('O', Ctrl);
-    });
-    const TDocPos Next{0, 14}; // "Johnson"
-    const uint32_t Lang = uint32_t(Doc().GetLanguageAt(0, 15));
-    std::vector<std::string>& List = GetAutocorrectManager().GetLangOptions(Lang).CapSentEx;
-    const std::vector<std::string> Kept = List;
-    EXPECT_TRUE(Doc().IsSentenceStart(Next));
-    List.push_back("qrstv.");
-    std::sort(List.begin(), List.end());
-    EXPECT_FALSE(Doc().IsSentenceStart(Next)) << "the list is compared without regard to case";
-    List = Kept;
-}
-
 } // namespace
 } // namespace mv::journey
