@@ -383,6 +383,8 @@ TEST_F(AutocorrectEngineTest, SpacingRulesInAWholeDocumentRun) {
         {"End.  Next one.", "End.  Next one."},
         {"Pay 3,50 or 1.5 now.", "Pay 3,50 or 1.5 now."},
         {"Nothing to change here.", "Nothing to change here."},
+        // A comma at the very start of the text gets its space as anywhere else.
+        {",and so on.", ", and so on."},
     };
     for (const auto& C : Cases) {
         auto D = LoadRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 ") +
