@@ -95,12 +95,14 @@ public:
         Collect(Menu, Top + " > ");
         ASSERT_GT(Commands.size(), 5u);
         for (const auto& [Name, Command] : Commands) {
+            // A copy for the step's lambda: clang 14 cannot capture a structured binding.
+            const auto Tag = Command;
             for (const char* Time : {"", " again"}) {
                 platform::TMenuItem* Item = Main().Menu()->FindItemByTag(Command);
                 if (!Item || !Item->Visible() || !Item->Enabled()) break;
                 Step(Name + Time, [&] {
                     AnswerEveryDialog(CancelDialog());
-                    this->Menu(Command);
+                    this->Menu(Tag);
                 });
                 // The caption names the maximised document that is active (the Didido Vori's
                 // window while it shows); the fresh-state check compares it after every step.
