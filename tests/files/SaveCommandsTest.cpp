@@ -19,6 +19,7 @@
 #include "platform/base/SafeSave.h"
 #include "tests/files/SaveTestSupport.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/KillInOverwrite.h"
 
 namespace mv {
 namespace {
@@ -298,35 +299,6 @@ TEST_F(SaveCommandsTest, SaveOfReadOnlyDocumentGoesToSaveAs) {
     EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("b.txt")));
 }
 
-// Overwrites File (which has a second name, so the save goes in place) with Bytes in a child
-// process killed while the file is half overwritten; false when it never got there.
-bool KillInOverwrite(const std::string& File, const std::string& Bytes) {
-    int Pipe[2];
-    if (::pipe(Pipe) != 0) return false;
-    static int ReadyFd = -1;
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        ::close(Pipe[0]);
-        ReadyFd = Pipe[1];
-        platform::SetSafeSaveOverwritePause([] {
-            const char Byte = 1;
-            if (::write(ReadyFd, &Byte, 1) == 1) ::pause();
-        });
-        platform::SaveFileSafely(File, Bytes);
-        ::_exit(3);
-    }
-    ::close(Pipe[1]);
-    pollfd P{Pipe[0], POLLIN, 0};
-    char Byte = 0;
-    const bool Ready = Child > 0 && ::poll(&P, 1, 10000) == 1 && ::read(Pipe[0], &Byte, 1) == 1;
-    if (Child > 0) {
-        ::kill(Child, SIGKILL);
-        ::waitpid(Child, nullptr, 0);
-    }
-    ::close(Pipe[0]);
-    return Ready;
-}
-
 // A file a killed save left torn: opening it tells the user what happened and offers the whole
 // versions kept: Yes finishes the save, No puts the old file back, Cancel opens the torn file
 // and keeps both copies (asked again at the next open). A silent load asks nothing.
@@ -346,7 +318,7 @@ TEST_F(SaveCommandsTest, OpeningAFileATornSaveLeftOffersTheWholeVersions) {
         std::filesystem::remove(Path("letter-link.txt"));
         Write("letter.txt", Old);
         ASSERT_EQ(::link(Path("letter.txt").c_str(), Path("letter-link.txt").c_str()), 0);
-        ASSERT_TRUE(KillInOverwrite(Path("letter.txt"), New));
+        ASSERT_TRUE(test::SaveAndKillInOverwrite(Path("letter.txt"), New));
         const std::string Torn = Read(Path("letter.txt"));
         Boxes.Boxes.clear();
         Boxes.Answer = C.Answer;

@@ -15,6 +15,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
 #include "platform/base/SafeSave.h"
+#include "tests/support/KillInOverwrite.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::platform {
@@ -215,36 +216,6 @@ TEST(SafeSave, StaleTemporaryFilesOfTheSameFileGo) {
 
 // ---- Kills inside the overwrite window -----------------------------------------------------
 
-// Saves Bytes over Path in a child process that is killed (SIGKILL) while the file is half
-// overwritten; false when the child never reached the window within ten seconds.
-bool SaveAndKillInOverwrite(const fs::path& Path, const std::string& Bytes) {
-    int Pipe[2];
-    if (::pipe(Pipe) != 0) return false;
-    static int ReadyFd = -1;
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        ::close(Pipe[0]);
-        ReadyFd = Pipe[1];
-        SetSafeSaveOverwritePause([] {
-            const char Byte = 1;
-            if (::write(ReadyFd, &Byte, 1) == 1) ::pause();
-        });
-        SaveFileSafely(Path.string(), Bytes);
-        ::_exit(3); // never reached the pause
-    }
-    ::close(Pipe[1]);
-    bool Ready = false;
-    pollfd P{Pipe[0], POLLIN, 0};
-    char Byte = 0;
-    if (Child > 0 && ::poll(&P, 1, 10000) == 1 && ::read(Pipe[0], &Byte, 1) == 1) Ready = true;
-    if (Child > 0) {
-        ::kill(Child, SIGKILL);
-        ::waitpid(Child, nullptr, 0);
-    }
-    ::close(Pipe[0]);
-    return Ready;
-}
-
 // A file that is overwritten in place (it has a second name) and a kill halfway through: the
 // file is torn, but the whole old text and the whole new text are kept in the user's state
 // folder; the next open finds them and puts either back; a start keeps them and removes only
@@ -266,7 +237,7 @@ TEST(SafeSave, AKillWhileOverwritingLeavesTheFileRecoverable) {
     for (const bool UseNew : {false, true}) {
         SCOPED_TRACE(UseNew);
         Reset();
-        ASSERT_TRUE(SaveAndKillInOverwrite(File, NewText));
+        ASSERT_TRUE(test::SaveAndKillInOverwrite(File.string(), NewText));
         const std::string Torn = test::ReadFileBytes(File);
         EXPECT_NE(Torn, OldText);
         EXPECT_NE(Torn, NewText);
@@ -286,7 +257,7 @@ TEST(SafeSave, AKillWhileOverwritingLeavesTheFileRecoverable) {
     }
     // Killed again; the next save of the file finishes the interrupted one, then writes.
     Reset();
-    ASSERT_TRUE(SaveAndKillInOverwrite(File, NewText));
+    ASSERT_TRUE(test::SaveAndKillInOverwrite(File.string(), NewText));
     EXPECT_EQ(SaveFileSafely(File.string(), "third"), 0);
     EXPECT_EQ(test::ReadFileBytes(Other), "third");
     EXPECT_TRUE(Entries(Journal).empty());
