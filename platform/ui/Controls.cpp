@@ -496,20 +496,24 @@ bool TEventRouter::HandleKeyDown(QWidget* w, QKeyEvent* e) {
     TShiftState shift = ShiftStateFromToolkit(mods, QGuiApplication::mouseButtons().toInt());
     TForm* form = wc->GetParentForm();
     QPointer<QWidget> guard(w);
+    // A handler may close the window, and with its control this router: nothing of it is
+    // read once it is gone.
+    QPointer<TEventRouter> self(this);
+    auto Gone = [&] { return !self || !Control || !guard; };
     bool keyGone = false;
     if (vk) {
         if (form && FormHandleShortCut(form, vk, shift)) return true;
-        if (!Control) return true;
+        if (Gone()) return true;
         if (form && !wc->WantsKey(vk) && FormHandleDialogKey(form, wc, vk, shift)) return true;
-        if (!Control) return true;
+        if (Gone()) return true;
         // Controls marked for the program's hot keys offer the key there first.
         if (RouteControlKey(wc, shift.Contains(ssAlt) ? ckSysKeyDown : ckKeyDown, vk, shift))
             return true;
-        if (!Control || !guard) return true;
+        if (Gone()) return true;
         uint16_t key = vk;
         if (form && form != wc && form->KeyPreview()) form->KeyDown(key, shift);
-        if (key && Control) wc->KeyDown(key, shift);
-        if (!Control || !guard) return true;
+        if (key && !Gone()) wc->KeyDown(key, shift);
+        if (Gone()) return true;
         if (key == VK_F1 && form) {
             FormHelpRequested(form);
             return true;
@@ -522,8 +526,8 @@ bool TEventRouter::HandleKeyDown(QWidget* w, QKeyEvent* e) {
     for (QChar qc : text) {
         WideChar ch = qc.unicode();
         if (form && form != wc && form->KeyPreview()) form->KeyPress(ch);
-        if (ch && Control) wc->KeyPress(ch);
-        if (!Control || !guard) return true;
+        if (ch && !Gone()) wc->KeyPress(ch);
+        if (Gone()) return true;
         if (ch) out += QChar(ch);
     }
     if (out.isEmpty()) return true;
@@ -534,7 +538,7 @@ bool TEventRouter::HandleKeyDown(QWidget* w, QKeyEvent* e) {
                   keyGone ? Qt::NoModifier : e->modifiers(), out, e->isAutoRepeat());
     Forwarding = true;
     QCoreApplication::sendEvent(w, &fwd);
-    Forwarding = false;
+    if (self) Forwarding = false;
     return true;
 }
 
@@ -547,11 +551,12 @@ bool TEventRouter::HandleKeyUp(QKeyEvent* e) {
     if (!vk) return false;
     TShiftState shift = ShiftStateFromToolkit(mods, QGuiApplication::mouseButtons().toInt());
     TForm* form = wc->GetParentForm();
+    QPointer<TEventRouter> self(this);
     if (RouteControlKey(wc, ckKeyUp, vk, shift)) return true;
-    if (!Control) return true;
+    if (!self || !Control) return true;
     uint16_t key = vk;
     if (form && form != wc && form->KeyPreview()) form->KeyUp(key, shift);
-    if (key && Control) wc->KeyUp(key, shift);
+    if (key && self && Control) wc->KeyUp(key, shift);
     return key == 0;
 }
 

@@ -283,6 +283,25 @@ TEST(Capture, AConfinedPointerIsReportedInsideItsRectangle) {
                                                "v move 80,-20"}));
 }
 
+// A key whose handler frees its control (Ctrl+W closing a document window) frees the control's
+// event routing while the key is being delivered: the routing reads nothing of itself after
+// that (the instrumented build would report it).
+TEST(SyntheticInput, AKeyWhoseHandlerFreesItsControlEndsThere) {
+    PaintedForm f;
+    TCustomControl* v = f.View;
+    v->SetTabStop(true);
+    int Keys = 0;
+    v->OnKeyDown = [&](TObject*, uint16_t&, TShiftState) {
+        ++Keys;
+        f.View = nullptr;
+        delete v;
+    };
+    test::PostKey(v, 'W');
+    Application->ProcessMessages();
+    EXPECT_EQ(Keys, 1);
+    EXPECT_EQ(f.View, nullptr);
+}
+
 TEST(SyntheticInput, KeysCharactersMouseAndWheelReachAPaintedControl) {
     PaintedForm f;
     TCustomControl* v = f.View;
