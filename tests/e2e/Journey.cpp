@@ -520,23 +520,7 @@ void TJourney::Key(uint16_t VirtualKey, TShiftState Shift) {
 }
 
 void TJourney::KeyTo(platform::TWinControl* Target, uint16_t VirtualKey, TShiftState Shift) {
-    // The modifiers go down before the key and up after it, as a keyboard sends them.
-    const std::pair<platform::TShiftStateItem, uint16_t> Modifiers[] = {
-        {platform::ssCtrl, platform::VK_CONTROL},
-        {platform::ssShift, platform::VK_SHIFT},
-        {platform::ssAlt, platform::VK_MENU}};
-    TShiftState Held;
-    for (const auto& [Flag, Vk] : Modifiers)
-        if (Shift.Contains(Flag)) {
-            Held << Flag;
-            test::SendModifierKey(Target, Vk, true, Held);
-        }
-    test::SendKey(Target, VirtualKey, Shift);
-    for (auto It = std::rbegin(Modifiers); It != std::rend(Modifiers); ++It)
-        if (Shift.Contains(It->first)) {
-            Held >> It->first;
-            test::SendModifierKey(Target, It->second, false, Held);
-        }
+    test::SendKeyWithModifiers(Target, VirtualKey, Shift);
 }
 
 void TJourney::TypeTo(platform::TWinControl* Target, const std::string& Text) {

@@ -12,6 +12,9 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <iterator>
+#include <utility>
+
 #include "platform/ui/Forms.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/UiPrivate.h"
@@ -77,14 +80,41 @@ void PostKey(TWinControl* Control, uint16_t VirtualKey) {
     QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, qk, Qt::NoModifier));
 }
 
-void SendModifierKey(TWinControl* Control, uint16_t VirtualKey, bool Down, TShiftState Held) {
-    QWidget* w = WidgetOf(Control);
-    if (!w) return;
+namespace {
+void SendModifierKeyTo(QWidget* w, uint16_t VirtualKey, bool Down, TShiftState Held) {
     const int key = VirtualKey == VK_SHIFT     ? Qt::Key_Shift
                     : VirtualKey == VK_CONTROL ? Qt::Key_Control
                                                : Qt::Key_Alt;
     QKeyEvent e(Down ? QEvent::KeyPress : QEvent::KeyRelease, key, ModifiersOf(Held));
     QCoreApplication::sendEvent(w, &e);
+}
+} // namespace
+
+void SendModifierKey(TWinControl* Control, uint16_t VirtualKey, bool Down, TShiftState Held) {
+    if (QWidget* w = WidgetOf(Control)) SendModifierKeyTo(w, VirtualKey, Down, Held);
+}
+
+void SendKeyWithModifiers(TWinControl* Control, uint16_t VirtualKey, TShiftState Shift) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    // The key may close the control's window (Ctrl+W): the releases then go nowhere, and
+    // nothing of the control is read again.
+    QPointer<QWidget> Guard(w);
+    const std::pair<platform::TShiftStateItem, uint16_t> Modifiers[] = {
+        {platform::ssCtrl, VK_CONTROL}, {platform::ssShift, VK_SHIFT}, {platform::ssAlt, VK_MENU}};
+    TShiftState Held;
+    for (const auto& [Flag, Vk] : Modifiers)
+        if (Shift.Contains(Flag) && Guard) {
+            Held << Flag;
+            SendModifierKeyTo(Guard, Vk, true, Held);
+        }
+    if (!Guard) return;
+    test::SendKey(Control, VirtualKey, Shift);
+    for (auto It = std::rbegin(Modifiers); It != std::rend(Modifiers); ++It)
+        if (Shift.Contains(It->first) && Guard) {
+            Held >> It->first;
+            SendModifierKeyTo(Guard, It->second, false, Held);
+        }
 }
 
 void SendChar(TWinControl* Control, WideChar Ch) {

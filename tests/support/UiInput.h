@@ -22,6 +22,10 @@ void PostKey(platform::TWinControl* Control, uint16_t VirtualKey);
 // after it, as a keyboard sends it before and after the key it modifies.
 void SendModifierKey(platform::TWinControl* Control, uint16_t VirtualKey, bool Down,
                      platform::TShiftState Held);
+// A key with its modifiers, as a keyboard sends them: each modifier down, the key, each
+// modifier up. The key may close the control's window: what follows it then goes nowhere.
+void SendKeyWithModifiers(platform::TWinControl* Control, uint16_t VirtualKey,
+                          platform::TShiftState Shift = {});
 // A character without a key of its own (as composed by the keyboard layout).
 void SendChar(platform::TWinControl* Control, WideChar Ch);
 // One mouse event at a point in the control's client coordinates. It goes to the widget
