@@ -33,4 +33,4 @@ if [ -f build/asan/CMakeCache.txt ] &&
   rm -rf build/asan/CMakeCache.txt build/asan/CMakeFiles
 fi
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMV_SANITIZE=ON \
-  -DMV_BUILD_BENCH=OFF "${args[@]}" "$@"
+  "${args[@]}" "$@"
