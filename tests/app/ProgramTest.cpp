@@ -45,18 +45,30 @@ std::string WriteHello(const test::TempDir& Dir, const std::string& Name) {
     return File;
 }
 
+// A command line for the program: its name, then Args.
+class TCommandLine {
+public:
+    explicit TCommandLine(const std::vector<std::string>& Args) : Owned{"mervolin"} {
+        Owned.insert(Owned.end(), Args.begin(), Args.end());
+        for (std::string& A : Owned)
+            Pointers.push_back(A.data());
+        Pointers.push_back(nullptr);
+    }
+    int Argc() const { return int(Owned.size()); }
+    char** Argv() { return Pointers.data(); }
+
+private:
+    std::vector<std::string> Owned;
+    std::vector<char*> Pointers;
+};
+
 // Starts the program with the arguments, lets one idle pass run, quits, and writes what it
 // saw to the error output; ends the process with the program's exit code.
 [[noreturn]] void RunAndReport(const std::vector<std::string>& Args, const std::string& File) {
-    std::vector<std::string> Owned{"mervolin"};
-    Owned.insert(Owned.end(), Args.begin(), Args.end());
-    std::vector<char*> Argv;
-    for (std::string& A : Owned)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
+    TCommandLine Line(Args);
     bool Opened = false, HadMainForm = false, Idled = false, Shown = false, Pending = true,
          Visible = false;
-    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+    const int Code = RunProgram(Line.Argc(), Line.Argv(), [&] {
         platform::TIdleEvent Previous = platform::Application->OnIdle;
         platform::Application->OnIdle = [&, Previous](platform::TObject* Sender, bool& Done) {
             if (Previous) Previous(Sender, Done);
@@ -112,13 +124,9 @@ TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
 [[noreturn]] void RunAndSignal(int Signal, const std::string& File, const std::string& Root) {
     setenv("XDG_RUNTIME_DIR", (Root + "/runtime").c_str(), 1);
     setenv("XDG_STATE_HOME", (Root + "/state").c_str(), 1);
-    std::vector<std::string> Owned{"mervolin", File};
-    std::vector<char*> Argv;
-    for (std::string& A : Owned)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
+    TCommandLine Line({File});
     bool Raised = false;
-    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+    const int Code = RunProgram(Line.Argc(), Line.Argv(), [&] {
         platform::Application->OnIdle = [&](platform::TObject*, bool&) {
             if (Raised || GetDocDispatcher().Docs.empty()) return;
             Raised = true;
@@ -163,13 +171,9 @@ TEST(ProgramDeathTest, EndingSignalsLeaveSafeCopiesAndEndCleanly) {
     setenv("XDG_RUNTIME_DIR", (Root + "/runtime").c_str(), 1);
     setenv("XDG_STATE_HOME", (Root + "/state").c_str(), 1);
     ::alarm(60); // a dialog left open would wait for ever
-    std::vector<std::string> Owned{"mervolin", File};
-    std::vector<char*> Argv;
-    for (std::string& A : Owned)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
+    TCommandLine Line({File});
     bool Started = false, Raised = false;
-    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+    const int Code = RunProgram(Line.Argc(), Line.Argv(), [&] {
         platform::Application->OnModalBegin = [&](platform::TComponent* Modal) {
             if (Raised || !dynamic_cast<platform::TSaveDialog*>(Modal)) return;
             Raised = true;
@@ -256,14 +260,10 @@ TEST(ProgramDeathTest, AnnouncesNewCommandsOnceAfterAnUpgrade) {
 // document on the command line before the loop handles any event. It reports the texts of the
 // style, font and size boxes and whether the document's view shows its white page.
 [[noreturn]] void FirstFrame(const std::string& File) {
-    std::vector<std::string> Owned{"mervolin", File};
-    std::vector<char*> Argv;
-    for (std::string& A : Owned)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
+    TCommandLine Line({File});
     std::string Boxes;
     int32_t Page = 0;
-    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+    const int Code = RunProgram(Line.Argc(), Line.Argv(), [&] {
         for (int32_t Box : {StyleBoxCommand, FontBoxCommand, SizeBoxCommand})
             if (TToolbarComboBox* C = GetToolbarManager().Combos().Find(Box))
                 Boxes += "[" + C->Text() + "]";
@@ -298,15 +298,10 @@ TEST(ProgramDeathTest, FirstFrameShowsTheDocumentAndTheBoxes) {
 [[noreturn]] void RunAndClose(const std::string& Config, const std::vector<std::string>& Args,
                               bool Close) {
     setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
-    std::vector<std::string> Owned{"mervolin"};
-    Owned.insert(Owned.end(), Args.begin(), Args.end());
-    std::vector<char*> Argv;
-    for (std::string& A : Owned)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
+    TCommandLine Line(Args);
     std::string Open;
     TColor First = 0;
-    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+    const int Code = RunProgram(Line.Argc(), Line.Argv(), [&] {
         // The start's tip of the day is closed as the user closes it.
         platform::Application->OnModalBegin = [](platform::TComponent* Dialog) {
             if (auto* Form = dynamic_cast<platform::TForm*>(Dialog))
