@@ -81,6 +81,22 @@ TEST_F(Help, HelpFromTheMenuAndALinkFollowed) {
     EXPECT_FALSE(W->Visible());
 }
 
+// F1 with the program's own help manager: the pages are found in the data folder of the built
+// program (share/mervolin beside its folder, as an installed program has it), with no message.
+TEST_F(Help, F1FindsTheProgramsOwnHelpPages) {
+    ReplaceHelpManager(std::make_unique<THelpManager>());
+    Step("new document, F1", [&] {
+        Menu(cmNewDocument);
+        Key(platform::VK_F1);
+    });
+    EXPECT_TRUE(Dialogs.empty()) << testing::PrintToString(Dialogs);
+    THelpWindow* W = GetHelpManager().Window();
+    ASSERT_NE(W, nullptr) << "no help window from " << GetHelpManager().Folder();
+    EXPECT_TRUE(W->Visible());
+    EXPECT_EQ(W->Viewer->CurrentPage().empty(), false);
+    Step("close the help window", [&] { W->Close(); });
+}
+
 TEST_F(Help, TipsNextAndClose) {
     Options.Internal.AdviseAtStartUp = true;
     std::string First, Second;

@@ -490,10 +490,40 @@ scenario_clipboard() {
   quit_program "$Pid" "$Main"
 }
 
+# Starts without a file, closes the tip of the day and waits for the main window with its new
+# document; the process is in STARTED, the window in MAIN.
+start_plain() {
+  start_program "$1"
+  wait_until 60 "tip of the day" has_window "$STARTED" '^Mervolin Tips$'
+  focus "$(windows_of "$STARTED" '^Mervolin Tips$' | head -n 1)"
+  keys Escape
+  wait_until 15 "tip of the day closed" no_window "$STARTED" '^Mervolin Tips$'
+  wait_until 60 "main window" has_window "$STARTED" '^Mervolin'
+  MAIN=$(main_window_of "$STARTED")
+  wait_until 30 "caption naming the new document" has_window "$STARTED" '\['
+  focus "$MAIN"
+  sleep 0.5
+}
+
+# F1 shows the help pages of the program's data folder (the build tree's, or the installed
+# one's when PROGRAM is an installed program), with no message that they are missing.
+scenario_help() {
+  local Pid Main
+  step "start without a file"
+  start_plain help.log
+  Pid=$STARTED
+  Main=$MAIN
+  keys F1
+  wait_until 20 "help window" has_window "$Pid" '^Mervolin Help'
+  step "F1 showed the help window: $(xdotool getwindowname "$(windows_of "$Pid" '^Mervolin Help' | head -n 1)")"
+  quit_program "$Pid" "$Main"
+}
+
 case "$SCENARIO" in
   handover) scenario_handover ;;
   menus) scenario_menus ;;
   clipboard) scenario_clipboard ;;
+  help) scenario_help ;;
   *) echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
 # The toolkit stayed quiet: no warning in any log of the programs the scenario ran.
