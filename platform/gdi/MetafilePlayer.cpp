@@ -13,6 +13,108 @@ using namespace play;
 
 constexpr uint32_t EmfSignature = 0x464D4520;
 
+// The record types the player reads (the rest draw nothing here).
+enum TEmfRecord : uint32_t {
+    emrHeader = 1,
+    emrPolyBezier = 2,
+    emrPolygon = 3,
+    emrPolyline = 4,
+    emrPolyBezierTo = 5,
+    emrPolylineTo = 6,
+    emrPolyPolyline = 7,
+    emrPolyPolygon = 8,
+    emrSetWindowExtEx = 9,
+    emrSetWindowOrgEx = 10,
+    emrSetViewportExtEx = 11,
+    emrSetViewportOrgEx = 12,
+    emrEof = 14,
+    emrSetPixelV = 15,
+    emrSetMapMode = 17,
+    emrSetBkMode = 18,
+    emrSetPolyFillMode = 19,
+    emrSetTextAlign = 22,
+    emrSetTextColor = 24,
+    emrSetBkColor = 25,
+    emrOffsetClipRgn = 26,
+    emrMoveToEx = 27,
+    emrExcludeClipRect = 29,
+    emrIntersectClipRect = 30,
+    emrScaleViewportExtEx = 31,
+    emrScaleWindowExtEx = 32,
+    emrSaveDc = 33,
+    emrRestoreDc = 34,
+    emrSetWorldTransform = 35,
+    emrModifyWorldTransform = 36,
+    emrSelectObject = 37,
+    emrCreatePen = 38,
+    emrCreateBrushIndirect = 39,
+    emrDeleteObject = 40,
+    emrEllipse = 42,
+    emrRectangle = 43,
+    emrRoundRect = 44,
+    emrArc = 45,
+    emrChord = 46,
+    emrPie = 47,
+    emrCreatePalette = 49,
+    emrLineTo = 54,
+    emrArcTo = 55,
+    emrPolyDraw = 56,
+    emrSetArcDirection = 57,
+    emrBeginPath = 59,
+    emrEndPath = 60,
+    emrCloseFigure = 61,
+    emrFillPath = 62,
+    emrStrokeAndFillPath = 63,
+    emrStrokePath = 64,
+    emrSelectClipPath = 67,
+    emrAbortPath = 68,
+    emrFillRgn = 71,
+    emrPaintRgn = 74,
+    emrExtSelectClipRgn = 75,
+    emrBitBlt = 76,
+    emrStretchBlt = 77,
+    emrSetDiBitsToDevice = 80,
+    emrStretchDiBits = 81,
+    emrExtCreateFontIndirectW = 82,
+    emrExtTextOutA = 83,
+    emrExtTextOutW = 84,
+    emrPolyBezier16 = 85,
+    emrPolygon16 = 86,
+    emrPolyline16 = 87,
+    emrPolyBezierTo16 = 88,
+    emrPolylineTo16 = 89,
+    emrPolyPolyline16 = 90,
+    emrPolyPolygon16 = 91,
+    emrPolyDraw16 = 92,
+    emrCreateMonoBrush = 93,
+    emrCreateDibPatternBrushPt = 94,
+    emrExtCreatePen = 95,
+    emrSmallTextOut = 108,
+    emrAlphaBlend = 114,
+    emrTransparentBlt = 116,
+};
+
+// An object handle with this bit names a stock object by its number.
+constexpr uint32_t StockObjectFlag = 0x80000000u;
+enum TStockObject : uint32_t {
+    soWhiteBrush = 0,
+    soLightGrayBrush = 1,
+    soGrayBrush = 2,
+    soDarkGrayBrush = 3,
+    soBlackBrush = 4,
+    soNullBrush = 5,
+    soWhitePen = 6,
+    soBlackPen = 7,
+    soNullPen = 8,
+    soOemFixedFont = 10,
+    soAnsiFixedFont = 11,
+    soAnsiVarFont = 12,
+    soSystemFont = 13,
+    soDeviceDefaultFont = 14,
+    soSystemFixedFont = 16,
+    soDefaultGuiFont = 17,
+};
+
 struct TEmfPlayer : TPlayer {
     using TPlayer::TPlayer;
 
@@ -138,40 +240,40 @@ struct TEmfPlayer : TPlayer {
     }
     void Stock(uint32_t N) {
         switch (N) {
-        case 0:
+        case soWhiteBrush:
             S.Brush = {BS_SOLID, clWhite};
             break;
-        case 1:
+        case soLightGrayBrush:
             S.Brush = {BS_SOLID, RGBColor(192, 192, 192)};
             break;
-        case 2:
+        case soGrayBrush:
             S.Brush = {BS_SOLID, RGBColor(128, 128, 128)};
             break;
-        case 3:
+        case soDarkGrayBrush:
             S.Brush = {BS_SOLID, RGBColor(64, 64, 64)};
             break;
-        case 4:
+        case soBlackBrush:
             S.Brush = {BS_SOLID, clBlack};
             break;
-        case 5:
+        case soNullBrush:
             S.Brush.Style = BS_NULL;
             break;
-        case 6:
+        case soWhitePen:
             S.Pen = {PS_SOLID, 0, clWhite};
             break;
-        case 7:
+        case soBlackPen:
             S.Pen = {PS_SOLID, 0, clBlack};
             break;
-        case 8:
+        case soNullPen:
             S.Pen.Style = PS_NULL;
             break;
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 16:
-        case 17:
+        case soOemFixedFont:
+        case soAnsiFixedFont:
+        case soAnsiVarFont:
+        case soSystemFont:
+        case soDeviceDefaultFont:
+        case soSystemFixedFont:
+        case soDefaultGuiFont:
             S.Font = DefaultFont();
             S.Escapement = 0;
             break;
@@ -180,146 +282,413 @@ struct TEmfPlayer : TPlayer {
         }
     }
 
-    // Plays one record; false ends the playing.
+    // Plays one record; false ends the playing. Each group of records has its own player.
     bool Record(uint32_t Type, const TReader& r) {
         switch (Type) {
-        case 14:
-            return false; // EOF
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6: // POLYBEZIER .. POLYLINETO
-        case 85:
-        case 86:
-        case 87:
-        case 88:
-        case 89: { // the 16-bit forms
-            const bool small = Type >= 85;
-            const uint32_t kind = small ? Type - 83 : Type;
-            auto n = r.U32(24);
-            if (!n) break;
-            auto p = Points(r, 28, *n, small);
-            if (p.empty()) break;
-            switch (kind) {
-            case 2:
-                Beziers(p, false);
-                break;
-            case 3:
-                Shape(p);
-                break;
-            case 4:
-                Lines(p);
-                break;
-            case 5:
-                Beziers(p, true);
-                break;
-            case 6:
-                p.insert(p.begin(), S.Pos);
-                S.Pos = p.back();
-                Lines(p);
-                break;
-            }
+        case emrEof:
+            return false;
+        case emrPolyBezier:
+        case emrPolygon:
+        case emrPolyline:
+        case emrPolyBezierTo:
+        case emrPolylineTo:
+        case emrPolyBezier16:
+        case emrPolygon16:
+        case emrPolyline16:
+        case emrPolyBezierTo16:
+        case emrPolylineTo16:
+            PolyRecord(Type, r);
+            break;
+        case emrPolyDraw:
+        case emrPolyDraw16:
+            PolyDrawRecord(Type == emrPolyDraw16, r);
+            break;
+        case emrPolyPolyline:
+        case emrPolyPolygon:
+        case emrPolyPolyline16:
+        case emrPolyPolygon16:
+            PolyPolyRecord(Type, r);
+            break;
+        case emrSetWindowExtEx:
+        case emrSetWindowOrgEx:
+        case emrSetViewportExtEx:
+        case emrSetViewportOrgEx:
+            MappingRecord(Type, r);
+            break;
+        case emrScaleViewportExtEx:
+        case emrScaleWindowExtEx:
+            ScaleExtentRecord(Type, r);
+            break;
+        case emrSetWorldTransform:
+        case emrModifyWorldTransform:
+            TransformRecord(Type, r);
+            break;
+        case emrSetMapMode:
+        case emrSetBkMode:
+        case emrSetPolyFillMode:
+        case emrSetTextAlign:
+        case emrSetTextColor:
+        case emrSetBkColor:
+        case emrSetArcDirection:
+            AttributeRecord(Type, r);
+            break;
+        case emrSaveDc:
+            Save();
+            break;
+        case emrRestoreDc:
+            if (auto v = r.I32(8)) Restore(*v);
+            break;
+        case emrSelectObject:
+        case emrDeleteObject:
+        case emrCreatePen:
+        case emrExtCreatePen:
+        case emrCreateBrushIndirect:
+        case emrCreateMonoBrush:
+        case emrCreateDibPatternBrushPt:
+        case emrExtCreateFontIndirectW:
+        case emrCreatePalette:
+            ObjectRecord(Type, r);
+            break;
+        case emrMoveToEx:
+        case emrLineTo:
+        case emrSetPixelV:
+            PositionRecord(Type, r);
+            break;
+        case emrEllipse:
+        case emrRectangle:
+        case emrRoundRect:
+        case emrArc:
+        case emrChord:
+        case emrPie:
+        case emrArcTo:
+            ShapeRecord(Type, r);
+            break;
+        case emrBeginPath:
+        case emrEndPath:
+        case emrCloseFigure:
+        case emrFillPath:
+        case emrStrokeAndFillPath:
+        case emrStrokePath:
+        case emrAbortPath:
+            PathRecord(Type);
+            break;
+        case emrOffsetClipRgn:
+        case emrExcludeClipRect:
+        case emrIntersectClipRect:
+        case emrSelectClipPath:
+        case emrExtSelectClipRgn:
+            ClipRecord(Type, r);
+            break;
+        case emrFillRgn:
+        case emrPaintRgn:
+            RegionFillRecord(Type, r);
+            break;
+        case emrBitBlt:
+        case emrStretchBlt:
+        case emrAlphaBlend:
+        case emrTransparentBlt:
+            BltRecord(Type, r);
+            break;
+        case emrSetDiBitsToDevice:
+        case emrStretchDiBits:
+            DibitsRecord(Type, r);
+            break;
+        case emrExtTextOutA:
+        case emrExtTextOutW:
+            Text(r, Type == emrExtTextOutW);
+            break;
+        case emrSmallTextOut:
+            SmallTextRecord(r);
+            break;
+        default:
+            break; // records without drawing here (comments, palettes, colour management)
+        }
+        return true;
+    }
+
+    // POLYBEZIER .. POLYLINETO and their 16-bit forms: a count, then the points.
+    void PolyRecord(uint32_t Type, const TReader& r) {
+        const bool small = Type >= emrPolyBezier16;
+        const uint32_t kind = small ? Type - (emrPolyBezier16 - emrPolyBezier) : Type;
+        auto n = r.U32(24);
+        if (!n) return;
+        auto p = Points(r, 28, *n, small);
+        if (p.empty()) return;
+        switch (kind) {
+        case emrPolyBezier:
+            Beziers(p, false);
+            break;
+        case emrPolygon:
+            Shape(p);
+            break;
+        case emrPolyline:
+            Lines(p);
+            break;
+        case emrPolyBezierTo:
+            Beziers(p, true);
+            break;
+        case emrPolylineTo:
+            p.insert(p.begin(), S.Pos);
+            S.Pos = p.back();
+            Lines(p);
             break;
         }
-        case 56:
-        case 92: { // POLYDRAW (and 16-bit): points, then a type byte each
-            const bool small = Type == 92;
-            auto n = r.U32(24);
-            if (!n) break;
-            auto p = Points(r, 28, *n, small);
-            auto types = r.Span(28 + size_t(*n) * (small ? 4 : 8), *n);
-            if (p.empty() || types.size() != *n) break;
-            PolyDraw(p, types);
+    }
+    // POLYDRAW (and 16-bit): points, then a type byte each.
+    void PolyDrawRecord(bool Small, const TReader& r) {
+        auto n = r.U32(24);
+        if (!n) return;
+        auto p = Points(r, 28, *n, Small);
+        auto types = r.Span(28 + size_t(*n) * (Small ? 4 : 8), *n);
+        if (p.empty() || types.size() != *n) return;
+        PolyDraw(p, types);
+    }
+    // POLYPOLYLINE, POLYPOLYGON (and 16-bit): the figures' counts, then all their points.
+    void PolyPolyRecord(uint32_t Type, const TReader& r) {
+        const bool small = Type == emrPolyPolyline16 || Type == emrPolyPolygon16;
+        auto polys = r.U32(24);
+        auto total = r.U32(28);
+        if (!polys || !total || !r.Has(32, size_t(*polys) * 4)) return;
+        std::vector<uint32_t> counts(*polys);
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < *polys; ++i)
+            sum += counts[i] = *r.U32(32 + 4 * size_t(i));
+        if (sum != *total) return;
+        auto p = Points(r, 32 + 4 * size_t(*polys), *total, small);
+        if (p.size() != *total) return;
+        if (Type == emrPolyPolygon || Type == emrPolyPolygon16) {
+            Shapes(p, counts, true);
+            return;
+        }
+        size_t at = 0;
+        for (uint32_t c : counts) {
+            Lines(std::span(p).subspan(at, c));
+            at += c;
+        }
+    }
+    // Window and viewport extents and origins; an empty extent is ignored.
+    void MappingRecord(uint32_t Type, const TReader& r) {
+        auto x = r.I32(8);
+        auto y = r.I32(12);
+        if (!x || !y) return;
+        const TDPoint v{double(*x), double(*y)};
+        if (Type == emrSetWindowExtEx) {
+            if (*x && *y) S.WinExt = v;
+        } else if (Type == emrSetWindowOrgEx) {
+            S.WinOrg = v;
+        } else if (Type == emrSetViewportExtEx) {
+            if (*x && *y) S.VpExt = v;
+        } else {
+            S.VpOrg = v;
+        }
+    }
+    // SCALEVIEWPORTEXTEX, SCALEWINDOWEXTEX: no factor may be zero.
+    void ScaleExtentRecord(uint32_t Type, const TReader& r) {
+        auto xn = r.I32(8);
+        auto xd = r.I32(12);
+        auto yn = r.I32(16);
+        auto yd = r.I32(20);
+        if (!xn || !xd || !yn || !yd || !*xd || !*yd || !*xn || !*yn) return;
+        TDPoint& e = Type == emrScaleViewportExtEx ? S.VpExt : S.WinExt;
+        e.X = e.X * *xn / *xd;
+        e.Y = e.Y * *yn / *yd;
+    }
+    // SETWORLDTRANSFORM, MODIFYWORLDTRANSFORM; a matrix with a value out of range is ignored.
+    void TransformRecord(uint32_t Type, const TReader& r) {
+        enum : uint32_t { mwtIdentity = 1, mwtLeftMultiply, mwtRightMultiply, mwtSet };
+        float f[6];
+        for (int i = 0; i < 6; ++i) {
+            auto v = r.F32(8 + 4 * i);
+            if (!v || !std::isfinite(*v) || std::abs(*v) > 1e7f) return;
+            f[i] = *v;
+        }
+        const TXform x{f[0], f[1], f[2], f[3], f[4], f[5]};
+        uint32_t mode = mwtSet;
+        if (Type == emrModifyWorldTransform) {
+            auto m = r.U32(32);
+            if (!m) return;
+            mode = *m;
+        }
+        if (mode == mwtIdentity)
+            S.World = TXform{};
+        else if (mode == mwtLeftMultiply)
+            S.World = Then(x, S.World);
+        else if (mode == mwtRightMultiply)
+            S.World = Then(S.World, x);
+        else if (mode == mwtSet)
+            S.World = x;
+    }
+    // The records that set one attribute of the drawing state from one value.
+    void AttributeRecord(uint32_t Type, const TReader& r) {
+        constexpr uint32_t WindingFill = 2, ClockwiseArcs = 2;
+        auto v = r.U32(8);
+        if (!v) return;
+        switch (Type) {
+        case emrSetMapMode:
+            S.MapMode = int32_t(*v);
+            break;
+        case emrSetBkMode:
+            S.BkMode = *v == TRANSPARENT ? TRANSPARENT : OPAQUE;
+            break;
+        case emrSetPolyFillMode:
+            S.Winding = *v == WindingFill;
+            break;
+        case emrSetTextAlign:
+            S.Align = *v;
+            break;
+        case emrSetTextColor:
+            S.TextColor = RealColor(*v);
+            break;
+        case emrSetBkColor:
+            S.BkColor = RealColor(*v);
+            break;
+        case emrSetArcDirection:
+            S.Clockwise = *v == ClockwiseArcs;
             break;
         }
-        case 7:
-        case 8:
-        case 90:
-        case 91: { // POLYPOLYLINE, POLYPOLYGON (and 16-bit)
-            const bool small = Type >= 90;
-            auto polys = r.U32(24);
-            auto total = r.U32(28);
-            if (!polys || !total || !r.Has(32, size_t(*polys) * 4)) break;
-            std::vector<uint32_t> counts(*polys);
-            uint64_t sum = 0;
-            for (uint32_t i = 0; i < *polys; ++i)
-                sum += counts[i] = *r.U32(32 + 4 * size_t(i));
-            if (sum != *total) break;
-            auto p = Points(r, 32 + 4 * size_t(*polys), *total, small);
-            if (p.size() != *total) break;
-            if (Type == 8 || Type == 91) {
-                Shapes(p, counts, true);
-            } else {
-                size_t at = 0;
-                for (uint32_t c : counts) {
-                    Lines(std::span(p).subspan(at, c));
-                    at += c;
-                }
-            }
+    }
+    // The object table: selecting, deleting and creating pens, brushes, fonts and palettes.
+    void ObjectRecord(uint32_t Type, const TReader& r) {
+        auto ih = r.U32(8);
+        if (!ih) return;
+        switch (Type) {
+        case emrSelectObject:
+            if (*ih & StockObjectFlag)
+                Stock(*ih & ~StockObjectFlag);
+            else if (TObj* o = Slot(*ih))
+                Select(*o);
+            break;
+        case emrDeleteObject:
+            if (TObj* o = Slot(*ih)) *o = TObj{};
+            break;
+        case emrCreatePen: {
+            auto st = r.U32(12);
+            auto w = r.I32(16);
+            auto c = r.U32(24);
+            TObj* o = NewSlot(*ih);
+            if (!o || !st || !w || !c) break;
+            o->Kind = TObjKind::Pen;
+            o->Pen = PenFrom(*st, std::abs(double(*w)), *c);
             break;
         }
-        case 9:
-        case 10:
-        case 11:
-        case 12: { // window/viewport extent and origin
-            auto x = r.I32(8);
-            auto y = r.I32(12);
-            if (!x || !y) break;
-            const TDPoint v{double(*x), double(*y)};
-            if (Type == 9) {
-                if (*x && *y) S.WinExt = v;
-            } else if (Type == 10) {
-                S.WinOrg = v;
-            } else if (Type == 11) {
-                if (*x && *y) S.VpExt = v;
-            } else {
-                S.VpOrg = v;
-            }
+        case emrExtCreatePen: {
+            constexpr uint32_t GeometricPen = 0x10000;
+            auto st = r.U32(28);
+            auto w = r.U32(32);
+            auto bs = r.U32(36);
+            auto c = r.U32(40);
+            TObj* o = NewSlot(*ih);
+            if (!o || !st || !w || !bs || !c) break;
+            o->Kind = TObjKind::Pen;
+            const bool geometric = *st & GeometricPen;
+            o->Pen = PenFrom(*st, geometric ? double(std::min<uint32_t>(*w, 1u << 24)) : 0, *c);
+            if (*bs == uint32_t(BS_NULL)) o->Pen.Style = PS_NULL;
             break;
         }
-        case 31:
-        case 32: { // SCALEVIEWPORTEXTEX, SCALEWINDOWEXTEX
-            auto xn = r.I32(8);
-            auto xd = r.I32(12);
-            auto yn = r.I32(16);
-            auto yd = r.I32(20);
-            if (!xn || !xd || !yn || !yd || !*xd || !*yd || !*xn || !*yn) break;
-            TDPoint& e = Type == 31 ? S.VpExt : S.WinExt;
-            e.X = e.X * *xn / *xd;
-            e.Y = e.Y * *yn / *yd;
-            break;
-        }
-        case 15: { // SETPIXELV
-            auto x = r.I32(8);
-            auto y = r.I32(12);
+        case emrCreateBrushIndirect: {
+            auto st = r.U32(12);
             auto c = r.U32(16);
-            if (x && y && c && !InPath)
-                FSink.FillRect(MapRect(*x, *y, *x + 1.0, *y + 1.0), RealColor(*c));
+            auto hatch = r.U32(20);
+            TObj* o = NewSlot(*ih);
+            if (!o || !st || !c) break;
+            o->Kind = TObjKind::Brush;
+            o->Brush = BrushFrom(*st, *c, hatch.value_or(0));
             break;
         }
-        case 17:
-            if (auto v = r.U32(8)) S.MapMode = int32_t(*v);
+        case emrCreateMonoBrush:
+        case emrCreateDibPatternBrushPt: { // a pattern brush paints its average colour
+            auto usage = r.U32(12);
+            auto ob = r.U32(16);
+            auto cb = r.U32(20);
+            auto obits = r.U32(24);
+            auto cbits = r.U32(28);
+            TObj* o = NewSlot(*ih);
+            if (!o || !usage || !ob || !cb || !obits || !cbits) break;
+            o->Kind = TObjKind::Brush;
+            auto dib = DibAt(r, *ob, *cb, *obits, *cbits, Type == emrCreateMonoBrush ? 0 : *usage);
+            o->Brush = {BS_SOLID, dib ? DibAverageColor(*dib) : RGBColor(128, 128, 128)};
             break;
-        case 18:
-            if (auto v = r.U32(8)) S.BkMode = *v == TRANSPARENT ? TRANSPARENT : OPAQUE;
+        }
+        case emrExtCreateFontIndirectW:
+            Font(r);
             break;
-        case 19:
-            if (auto v = r.U32(8)) S.Winding = *v == 2;
+        case emrCreatePalette:
+            if (TObj* o = NewSlot(*ih)) o->Kind = TObjKind::Other;
             break;
-        case 22:
-            if (auto v = r.U32(8)) S.Align = *v;
+        }
+    }
+    // MOVETOEX, LINETO and SETPIXELV: the current position and single points.
+    void PositionRecord(uint32_t Type, const TReader& r) {
+        auto x = r.I32(8);
+        auto y = r.I32(12);
+        if (Type == emrMoveToEx) {
+            if (x && y) S.Pos = {double(*x), double(*y)};
+            if (InPath) FigureOpen = false;
+            return;
+        }
+        if (!x || !y) return;
+        if (Type == emrLineTo) {
+            const TDPoint p[2] = {S.Pos, {double(*x), double(*y)}};
+            S.Pos = p[1];
+            Lines(p);
+            return;
+        }
+        auto c = r.U32(16);
+        if (c && !InPath) FSink.FillRect(MapRect(*x, *y, *x + 1.0, *y + 1.0), RealColor(*c));
+    }
+    // ELLIPSE, RECTANGLE, ROUNDRECT and the arcs: a box, then what the shape needs.
+    void ShapeRecord(uint32_t Type, const TReader& r) {
+        double l, t, rr, b;
+        if (!RectAt(r, 8, l, t, rr, b)) return;
+        if (Type == emrEllipse) {
+            Ellipse(l, t, rr, b);
+        } else if (Type == emrRectangle) {
+            Rectangle(l, t, rr, b);
+        } else if (Type == emrRoundRect) {
+            auto cw = r.I32(24);
+            auto ch = r.I32(28);
+            if (cw && ch) RoundRect(l, t, rr, b, *cw, *ch);
+        } else {
+            auto x0 = r.I32(24);
+            auto y0 = r.I32(28);
+            auto x1 = r.I32(32);
+            auto y1 = r.I32(36);
+            if (!x0 || !y0 || !x1 || !y1) return;
+            const int kind = Type == emrArc ? 0 : Type == emrChord ? 1 : Type == emrPie ? 2 : 3;
+            Arc(kind, l, t, rr, b, {double(*x0), double(*y0)}, {double(*x1), double(*y1)});
+        }
+    }
+    // The path brackets and the records that fill or stroke the path.
+    void PathRecord(uint32_t Type) {
+        switch (Type) {
+        case emrBeginPath:
+            BeginPath();
             break;
-        case 24:
-            if (auto v = r.U32(8)) S.TextColor = RealColor(*v);
+        case emrEndPath:
+            EndPath();
             break;
-        case 25:
-            if (auto v = r.U32(8)) S.BkColor = RealColor(*v);
+        case emrCloseFigure:
+            CloseFigure();
             break;
-        case 57:
-            if (auto v = r.U32(8)) S.Clockwise = *v == 2;
+        case emrFillPath:
+            UsePath(true, false);
             break;
-        case 26: { // OFFSETCLIPRGN
+        case emrStrokeAndFillPath:
+            UsePath(true, true);
+            break;
+        case emrStrokePath:
+            UsePath(false, true);
+            break;
+        case emrAbortPath:
+            BeginPath();
+            InPath = false;
+            break;
+        }
+    }
+    // The clip records: offset, rectangles, the path's bounding box and regions.
+    void ClipRecord(uint32_t Type, const TReader& r) {
+        switch (Type) {
+        case emrOffsetClipRgn: {
             auto x = r.I32(8);
             auto y = r.I32(12);
             if (!x || !y || !S.Clip) break;
@@ -327,186 +696,14 @@ struct TEmfPlayer : TPlayer {
             OffsetClip(b.X - a.X, b.Y - a.Y);
             break;
         }
-        case 27: { // MOVETOEX
-            auto x = r.I32(8);
-            auto y = r.I32(12);
-            if (x && y) S.Pos = {double(*x), double(*y)};
-            if (InPath) FigureOpen = false;
-            break;
-        }
-        case 54: { // LINETO
-            auto x = r.I32(8);
-            auto y = r.I32(12);
-            if (!x || !y) break;
-            const TDPoint p[2] = {S.Pos, {double(*x), double(*y)}};
-            S.Pos = p[1];
-            Lines(p);
-            break;
-        }
-        case 29:
-        case 30: { // EXCLUDECLIPRECT, INTERSECTCLIPRECT
+        case emrExcludeClipRect:
+        case emrIntersectClipRect: {
             double l, t, rr, b;
-            if (RectAt(r, 8, l, t, rr, b)) IntersectClip(l, t, rr, b, Type == 29);
+            if (RectAt(r, 8, l, t, rr, b))
+                IntersectClip(l, t, rr, b, Type == emrExcludeClipRect);
             break;
         }
-        case 33:
-            Save();
-            break;
-        case 34:
-            if (auto v = r.I32(8)) Restore(*v);
-            break;
-        case 35:
-        case 36: { // SETWORLDTRANSFORM, MODIFYWORLDTRANSFORM
-            float f[6];
-            for (int i = 0; i < 6; ++i) {
-                auto v = r.F32(8 + 4 * i);
-                if (!v || !std::isfinite(*v) || std::abs(*v) > 1e7f) return true;
-                f[i] = *v;
-            }
-            const TXform x{f[0], f[1], f[2], f[3], f[4], f[5]};
-            uint32_t mode = 4;
-            if (Type == 36) {
-                auto m = r.U32(32);
-                if (!m) break;
-                mode = *m;
-            }
-            if (mode == 1)
-                S.World = TXform{};
-            else if (mode == 2)
-                S.World = Then(x, S.World);
-            else if (mode == 3)
-                S.World = Then(S.World, x);
-            else if (mode == 4)
-                S.World = x;
-            break;
-        }
-        case 37: { // SELECTOBJECT
-            auto ih = r.U32(8);
-            if (!ih) break;
-            if (*ih & 0x80000000u)
-                Stock(*ih & 0x7FFFFFFF);
-            else if (TObj* o = Slot(*ih))
-                Select(*o);
-            break;
-        }
-        case 38: { // CREATEPEN
-            auto ih = r.U32(8);
-            auto st = r.U32(12);
-            auto w = r.I32(16);
-            auto c = r.U32(24);
-            TObj* o = ih ? NewSlot(*ih) : nullptr;
-            if (!o || !st || !w || !c) break;
-            o->Kind = TObjKind::Pen;
-            o->Pen = PenFrom(*st, std::abs(double(*w)), *c);
-            break;
-        }
-        case 95: { // EXTCREATEPEN
-            auto ih = r.U32(8);
-            auto st = r.U32(28);
-            auto w = r.U32(32);
-            auto bs = r.U32(36);
-            auto c = r.U32(40);
-            TObj* o = ih ? NewSlot(*ih) : nullptr;
-            if (!o || !st || !w || !bs || !c) break;
-            o->Kind = TObjKind::Pen;
-            const bool geometric = *st & 0x10000;
-            o->Pen = PenFrom(*st, geometric ? double(std::min<uint32_t>(*w, 1u << 24)) : 0, *c);
-            if (*bs == 1) o->Pen.Style = PS_NULL;
-            break;
-        }
-        case 39: { // CREATEBRUSHINDIRECT
-            auto ih = r.U32(8);
-            auto st = r.U32(12);
-            auto c = r.U32(16);
-            auto hatch = r.U32(20);
-            TObj* o = ih ? NewSlot(*ih) : nullptr;
-            if (!o || !st || !c) break;
-            o->Kind = TObjKind::Brush;
-            o->Brush = BrushFrom(*st, *c, hatch.value_or(0));
-            break;
-        }
-        case 93:
-        case 94: { // CREATEMONOBRUSH, CREATEDIBPATTERNBRUSHPT
-            auto ih = r.U32(8);
-            auto usage = r.U32(12);
-            auto ob = r.U32(16);
-            auto cb = r.U32(20);
-            auto obits = r.U32(24);
-            auto cbits = r.U32(28);
-            TObj* o = ih ? NewSlot(*ih) : nullptr;
-            if (!o || !usage || !ob || !cb || !obits || !cbits) break;
-            o->Kind = TObjKind::Brush;
-            auto dib = DibAt(r, *ob, *cb, *obits, *cbits, Type == 93 ? 0 : *usage);
-            o->Brush = {BS_SOLID, dib ? DibAverageColor(*dib) : RGBColor(128, 128, 128)};
-            break;
-        }
-        case 82:
-            Font(r);
-            break; // EXTCREATEFONTINDIRECTW
-        case 49: { // CREATEPALETTE
-            auto ih = r.U32(8);
-            if (TObj* o = ih ? NewSlot(*ih) : nullptr) o->Kind = TObjKind::Other;
-            break;
-        }
-        case 40: { // DELETEOBJECT
-            auto ih = r.U32(8);
-            if (TObj* o = ih ? Slot(*ih) : nullptr) *o = TObj{};
-            break;
-        }
-        case 42:
-        case 43: { // ELLIPSE, RECTANGLE
-            double l, t, rr, b;
-            if (!RectAt(r, 8, l, t, rr, b)) break;
-            if (Type == 42)
-                Ellipse(l, t, rr, b);
-            else
-                Rectangle(l, t, rr, b);
-            break;
-        }
-        case 44: { // ROUNDRECT
-            double l, t, rr, b;
-            auto cw = r.I32(24);
-            auto ch = r.I32(28);
-            if (RectAt(r, 8, l, t, rr, b) && cw && ch) RoundRect(l, t, rr, b, *cw, *ch);
-            break;
-        }
-        case 45:
-        case 46:
-        case 47:
-        case 55: { // ARC, CHORD, PIE, ARCTO
-            double l, t, rr, b;
-            auto x0 = r.I32(24);
-            auto y0 = r.I32(28);
-            auto x1 = r.I32(32);
-            auto y1 = r.I32(36);
-            if (!RectAt(r, 8, l, t, rr, b) || !x0 || !y0 || !x1 || !y1) break;
-            const int kind = Type == 45 ? 0 : Type == 46 ? 1 : Type == 47 ? 2 : 3;
-            Arc(kind, l, t, rr, b, {double(*x0), double(*y0)}, {double(*x1), double(*y1)});
-            break;
-        }
-        case 59:
-            BeginPath();
-            break;
-        case 60:
-            EndPath();
-            break;
-        case 61:
-            CloseFigure();
-            break;
-        case 62:
-            UsePath(true, false);
-            break;
-        case 63:
-            UsePath(true, true);
-            break;
-        case 64:
-            UsePath(false, true);
-            break;
-        case 68:
-            BeginPath();
-            InPath = false;
-            break;
-        case 67: { // SELECTCLIPPATH: the path's bounding box
+        case emrSelectClipPath: { // the path's bounding box
             auto mode = r.U32(8);
             InPath = false;
             if (!mode || PathPoints.empty()) break;
@@ -522,7 +719,7 @@ struct TEmfPlayer : TPlayer {
             PathCounts.clear();
             break;
         }
-        case 75: { // EXTSELECTCLIPRGN
+        case emrExtSelectClipRgn: {
             auto cb = r.U32(8);
             auto mode = r.U32(12);
             if (!cb || !mode) break;
@@ -536,136 +733,125 @@ struct TEmfPlayer : TPlayer {
             if (auto rg = Region(r, 16, *cb, false)) CombineClip(*rg, int32_t(*mode));
             break;
         }
-        case 71:
-        case 74: { // FILLRGN, PAINTRGN
-            const size_t at = Type == 71 ? 32 : 28;
-            auto cb = r.U32(24);
-            if (!cb || InPath) break;
-            TBrushAttr brush = S.Brush;
-            if (Type == 71) {
-                auto ih = r.U32(28);
-                if (!ih) break;
-                if (*ih & 0x80000000u) {
-                    const TBrushAttr keep = S.Brush;
-                    Stock(*ih & 0x7FFFFFFF);
-                    brush = S.Brush;
-                    S.Brush = keep;
-                } else if (TObj* o = Slot(*ih); o && o->Kind == TObjKind::Brush) {
-                    brush = o->Brush;
-                }
-            }
-            if (brush.Style == BS_NULL) break;
-            if (auto rg = Region(r, at, *cb, true)) {
-                std::vector<TDRect> rects;
-                for (const TRect& rc : rg->Rects())
-                    rects.push_back(
-                        {double(rc.Left), double(rc.Top), double(rc.Right), double(rc.Bottom)});
-                FillRects(rects, brush);
-            }
-            break;
         }
-        case 76:
-        case 77:
-        case 114:
-        case 116: { // BITBLT, STRETCHBLT, ALPHABLEND, TRANSPARENTBLT
-            auto x = r.I32(24);
-            auto y = r.I32(28);
-            auto w = r.I32(32);
-            auto h = r.I32(36);
-            auto rop = r.U32(40);
-            auto sx = r.I32(44);
-            auto sy = r.I32(48);
-            auto usage = r.U32(80);
-            auto ob = r.U32(84);
-            auto cb = r.U32(88);
-            auto obits = r.U32(92);
-            auto cbits = r.U32(96);
-            if (!x || !y || !w || !h || !rop || !sx || !sy || !usage || !ob || !cb || !obits ||
-                !cbits)
-                break;
-            if (*cb == 0) {
-                if (Type == 76) PatBlt(*x, *y, *w, *h, *rop);
-                break;
+    }
+    // FILLRGN (with its own brush) and PAINTRGN (with the selected one).
+    void RegionFillRecord(uint32_t Type, const TReader& r) {
+        const size_t at = Type == emrFillRgn ? 32 : 28;
+        auto cb = r.U32(24);
+        if (!cb || InPath) return;
+        TBrushAttr brush = S.Brush;
+        if (Type == emrFillRgn) {
+            auto ih = r.U32(28);
+            if (!ih) return;
+            if (*ih & StockObjectFlag) {
+                const TBrushAttr keep = S.Brush;
+                Stock(*ih & ~StockObjectFlag);
+                brush = S.Brush;
+                S.Brush = keep;
+            } else if (TObj* o = Slot(*ih); o && o->Kind == TObjKind::Brush) {
+                brush = o->Brush;
             }
-            int32_t sw = *w, sh = *h;
-            if (Type != 76) {
-                auto a = r.I32(100);
-                auto b = r.I32(104);
-                if (!a || !b) break;
-                sw = *a;
-                sh = *b;
-            }
-            const uint32_t op = Type == 76 || Type == 77 ? *rop : SRCCOPY;
-            StretchDibitsRecord(r, *x, *y, *w, *h, *sx, *sy, sw, sh, *ob, *cb, *obits, *cbits,
-                                *usage, op, false);
-            break;
         }
-        case 80:
-        case 81: { // SETDIBITSTODEVICE, STRETCHDIBITS
-            auto x = r.I32(24);
-            auto y = r.I32(28);
-            auto sx = r.I32(32);
-            auto sy = r.I32(36);
-            auto sw = r.I32(40);
-            auto sh = r.I32(44);
-            auto ob = r.U32(48);
-            auto cb = r.U32(52);
-            auto obits = r.U32(56);
-            auto cbits = r.U32(60);
-            auto usage = r.U32(64);
-            if (!x || !y || !sx || !sy || !sw || !sh || !ob || !cb || !obits || !cbits || !usage)
-                break;
-            double w = *sw, h = *sh;
-            uint32_t rop = SRCCOPY;
-            if (Type == 81) {
-                auto op = r.U32(68);
-                auto cw = r.I32(72);
-                auto ch = r.I32(76);
-                if (!op || !cw || !ch) break;
-                rop = *op;
-                w = *cw;
-                h = *ch;
-            }
-            StretchDibitsRecord(r, *x, *y, w, h, *sx, *sy, *sw, *sh, *ob, *cb, *obits, *cbits,
-                                *usage, rop, true);
-            break;
+        if (brush.Style == BS_NULL) return;
+        if (auto rg = Region(r, at, *cb, true)) {
+            std::vector<TDRect> rects;
+            for (const TRect& rc : rg->Rects())
+                rects.push_back(
+                    {double(rc.Left), double(rc.Top), double(rc.Right), double(rc.Bottom)});
+            FillRects(rects, brush);
         }
-        case 83:
-        case 84:
-            Text(r, Type == 84);
-            break;
-        case 108: { // SMALLTEXTOUT: no advances; a rectangle unless ETO_NO_RECT; maybe 8-bit
-            auto x = r.I32(8);
-            auto y = r.I32(12);
-            auto n = r.U32(16);
-            auto opt = r.U32(20);
-            if (!x || !y || !n || !opt) break;
-            const bool hasRect = !(*opt & 0x100), small = *opt & 0x200;
-            const size_t at = hasRect ? 52 : 36;
-            TDRect rc;
-            if (hasRect) {
-                double l, t, rr, b;
-                if (!RectAt(r, 36, l, t, rr, b)) break;
-                rc = {l, t, rr, b};
-            }
-            auto raw = r.Span(at, size_t(*n) * (small ? 1 : 2));
-            if (raw.size() != size_t(*n) * (small ? 1 : 2)) break;
-            std::u16string str;
-            if (small)
-                for (uint8_t c : raw)
-                    str.push_back(char16_t(c));
-            else
-                for (size_t i = 0; i + 1 < raw.size(); i += 2)
-                    str.push_back(char16_t(raw[i] | raw[i + 1] << 8));
-            const bool useRect = hasRect && (*opt & (ETO_OPAQUE | ETO_CLIPPED));
-            TextOut({double(*x), double(*y)}, *opt & (ETO_OPAQUE | ETO_CLIPPED),
-                    useRect ? &rc : nullptr, str, {});
-            break;
+    }
+    // BITBLT, STRETCHBLT, ALPHABLEND, TRANSPARENTBLT; a BITBLT without a bitmap fills with
+    // the brush.
+    void BltRecord(uint32_t Type, const TReader& r) {
+        auto x = r.I32(24);
+        auto y = r.I32(28);
+        auto w = r.I32(32);
+        auto h = r.I32(36);
+        auto rop = r.U32(40);
+        auto sx = r.I32(44);
+        auto sy = r.I32(48);
+        auto usage = r.U32(80);
+        auto ob = r.U32(84);
+        auto cb = r.U32(88);
+        auto obits = r.U32(92);
+        auto cbits = r.U32(96);
+        if (!x || !y || !w || !h || !rop || !sx || !sy || !usage || !ob || !cb || !obits || !cbits)
+            return;
+        if (*cb == 0) {
+            if (Type == emrBitBlt) PatBlt(*x, *y, *w, *h, *rop);
+            return;
         }
-        default:
-            break; // records without drawing here (comments, palettes, colour management)
+        int32_t sw = *w, sh = *h;
+        if (Type != emrBitBlt) {
+            auto a = r.I32(100);
+            auto b = r.I32(104);
+            if (!a || !b) return;
+            sw = *a;
+            sh = *b;
         }
-        return true;
+        const uint32_t op = Type == emrBitBlt || Type == emrStretchBlt ? *rop : SRCCOPY;
+        StretchDibitsRecord(r, *x, *y, *w, *h, *sx, *sy, sw, sh, *ob, *cb, *obits, *cbits, *usage,
+                            op, false);
+    }
+    // SETDIBITSTODEVICE, STRETCHDIBITS.
+    void DibitsRecord(uint32_t Type, const TReader& r) {
+        auto x = r.I32(24);
+        auto y = r.I32(28);
+        auto sx = r.I32(32);
+        auto sy = r.I32(36);
+        auto sw = r.I32(40);
+        auto sh = r.I32(44);
+        auto ob = r.U32(48);
+        auto cb = r.U32(52);
+        auto obits = r.U32(56);
+        auto cbits = r.U32(60);
+        auto usage = r.U32(64);
+        if (!x || !y || !sx || !sy || !sw || !sh || !ob || !cb || !obits || !cbits || !usage)
+            return;
+        double w = *sw, h = *sh;
+        uint32_t rop = SRCCOPY;
+        if (Type == emrStretchDiBits) {
+            auto op = r.U32(68);
+            auto cw = r.I32(72);
+            auto ch = r.I32(76);
+            if (!op || !cw || !ch) return;
+            rop = *op;
+            w = *cw;
+            h = *ch;
+        }
+        StretchDibitsRecord(r, *x, *y, w, h, *sx, *sy, *sw, *sh, *ob, *cb, *obits, *cbits, *usage,
+                            rop, true);
+    }
+    // SMALLTEXTOUT: no advances; a rectangle unless ETO_NO_RECT; maybe 8-bit characters.
+    void SmallTextRecord(const TReader& r) {
+        constexpr uint32_t NoRect = 0x100, SmallChars = 0x200;
+        auto x = r.I32(8);
+        auto y = r.I32(12);
+        auto n = r.U32(16);
+        auto opt = r.U32(20);
+        if (!x || !y || !n || !opt) return;
+        const bool hasRect = !(*opt & NoRect), small = *opt & SmallChars;
+        const size_t at = hasRect ? 52 : 36;
+        TDRect rc;
+        if (hasRect) {
+            double l, t, rr, b;
+            if (!RectAt(r, 36, l, t, rr, b)) return;
+            rc = {l, t, rr, b};
+        }
+        auto raw = r.Span(at, size_t(*n) * (small ? 1 : 2));
+        if (raw.size() != size_t(*n) * (small ? 1 : 2)) return;
+        std::u16string str;
+        if (small)
+            for (uint8_t c : raw)
+                str.push_back(char16_t(c));
+        else
+            for (size_t i = 0; i + 1 < raw.size(); i += 2)
+                str.push_back(char16_t(raw[i] | raw[i + 1] << 8));
+        const bool useRect = hasRect && (*opt & (ETO_OPAQUE | ETO_CLIPPED));
+        TextOut({double(*x), double(*y)}, *opt & (ETO_OPAQUE | ETO_CLIPPED),
+                useRect ? &rc : nullptr, str, {});
     }
 };
 
@@ -677,7 +863,7 @@ bool PlayEmf(std::span<const uint8_t> Bits, TSink& Sink, const TDRect& Target) {
     auto hsize = file.U32(4);
     auto sig = file.U32(40);
     auto handles = file.U16(56);
-    if (!type || *type != 1 || !hsize || *hsize < 88 || *hsize > Bits.size() || !sig ||
+    if (!type || *type != emrHeader || !hsize || *hsize < 88 || *hsize > Bits.size() || !sig ||
         *sig != EmfSignature || !handles)
         return false;
     TEmfPlayer p(Sink, true);

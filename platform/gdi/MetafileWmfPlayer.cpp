@@ -11,6 +11,54 @@ using namespace play;
 
 // ---- Old Windows metafiles ---------------------------------------------------------------
 
+// The record functions the player reads (the rest draw nothing here).
+enum TWmfRecord : uint16_t {
+    mfEof = 0x0000,
+    mfSaveDc = 0x001E,
+    mfCreatePalette = 0x00F7,
+    mfSetBkMode = 0x0102,
+    mfSetMapMode = 0x0103,
+    mfSetPolyFillMode = 0x0106,
+    mfSelectObject = 0x012D,
+    mfSetTextAlign = 0x012E,
+    mfRestoreDc = 0x0127,
+    mfDibCreatePatternBrush = 0x0142,
+    mfDeleteObject = 0x01F0,
+    mfCreatePatternBrush = 0x01F9,
+    mfSetBkColor = 0x0201,
+    mfSetTextColor = 0x0209,
+    mfSetWindowOrg = 0x020B,
+    mfSetWindowExt = 0x020C,
+    mfOffsetWindowOrg = 0x020F,
+    mfLineTo = 0x0213,
+    mfMoveTo = 0x0214,
+    mfOffsetClipRgn = 0x0220,
+    mfCreatePenIndirect = 0x02FA,
+    mfCreateFontIndirect = 0x02FB,
+    mfCreateBrushIndirect = 0x02FC,
+    mfPolygon = 0x0324,
+    mfPolyline = 0x0325,
+    mfScaleWindowExt = 0x0410,
+    mfExcludeClipRect = 0x0415,
+    mfIntersectClipRect = 0x0416,
+    mfEllipse = 0x0418,
+    mfRectangle = 0x041B,
+    mfSetPixel = 0x041F,
+    mfTextOut = 0x0521,
+    mfPolyPolygon = 0x0538,
+    mfRoundRect = 0x061C,
+    mfPatBlt = 0x061D,
+    mfCreateRegion = 0x06FF,
+    mfArc = 0x0817,
+    mfPie = 0x081A,
+    mfChord = 0x0830,
+    mfDibBitBlt = 0x0940,
+    mfExtTextOut = 0x0A32,
+    mfDibStretchBlt = 0x0B41,
+    mfSetDibToDev = 0x0D33,
+    mfStretchDib = 0x0F43,
+};
+
 struct TWmfPlayer : TPlayer {
     using TPlayer::TPlayer;
 
@@ -61,203 +109,267 @@ struct TWmfPlayer : TPlayer {
                      SourceRect(sx, sy, sw, sh, dib->Height(), bottomUp), Rop);
     }
 
+    // Plays one record; false ends the playing. Each group of records has its own player.
     bool Record(uint16_t Fn, const TReader& r) {
-        auto i16 = [&](size_t at) { return r.I16(at); };
         switch (Fn) {
-        case 0x0000:
+        case mfEof:
             return false;
-        case 0x001E:
+        case mfSaveDc:
             Save();
             break;
-        case 0x0127:
-            if (auto v = i16(6)) Restore(*v);
+        case mfRestoreDc:
+            if (auto v = r.I16(6)) Restore(*v);
             break;
-        case 0x0102:
+        case mfSetBkMode:
+        case mfSetPolyFillMode:
+        case mfSetTextAlign:
+        case mfSetBkColor:
+        case mfSetTextColor:
+            AttributeRecord(Fn, r);
+            break;
+        case mfSetWindowOrg:
+        case mfSetWindowExt:
+        case mfOffsetWindowOrg:
+        case mfScaleWindowExt:
+            WindowRecord(Fn, r);
+            break;
+        case mfLineTo:
+        case mfMoveTo:
+        case mfSetPixel:
+            PositionRecord(Fn, r);
+            break;
+        case mfExcludeClipRect:
+        case mfIntersectClipRect:
+        case mfOffsetClipRgn:
+            ClipRecord(Fn, r);
+            break;
+        case mfEllipse:
+        case mfRectangle:
+        case mfRoundRect:
+        case mfArc:
+        case mfPie:
+        case mfChord:
+            ShapeRecord(Fn, r);
+            break;
+        case mfPolygon:
+        case mfPolyline:
+        case mfPolyPolygon:
+            PolyRecord(Fn, r);
+            break;
+        case mfTextOut:
+            TextRecord(r);
+            break;
+        case mfExtTextOut:
+            ExtTextRecord(r);
+            break;
+        case mfSelectObject:
+        case mfDeleteObject:
+        case mfCreatePenIndirect:
+        case mfCreateBrushIndirect:
+        case mfDibCreatePatternBrush:
+        case mfCreatePatternBrush:
+        case mfCreatePalette:
+        case mfCreateRegion:
+        case mfCreateFontIndirect:
+            ObjectRecord(Fn, r);
+            break;
+        case mfPatBlt:
+        case mfDibBitBlt:
+        case mfDibStretchBlt:
+        case mfStretchDib:
+        case mfSetDibToDev:
+            BitmapRecord(Fn, r);
+            break;
+        default:
+            break; // escapes, palettes, regions and old device-dependent bitmaps
+        }
+        return true;
+    }
+
+    // The records that set one attribute of the drawing state from one value.
+    void AttributeRecord(uint16_t Fn, const TReader& r) {
+        constexpr uint16_t WindingFill = 2;
+        switch (Fn) {
+        case mfSetBkMode:
             if (auto v = r.U16(6)) S.BkMode = *v == TRANSPARENT ? TRANSPARENT : OPAQUE;
             break;
-        case 0x0106:
-            if (auto v = r.U16(6)) S.Winding = *v == 2;
+        case mfSetPolyFillMode:
+            if (auto v = r.U16(6)) S.Winding = *v == WindingFill;
             break;
-        case 0x012E:
+        case mfSetTextAlign:
             if (auto v = r.U16(6)) S.Align = *v;
             break;
-        case 0x0201:
+        case mfSetBkColor:
             if (auto v = r.U32(6)) S.BkColor = RealColor(*v);
             break;
-        case 0x0209:
+        case mfSetTextColor:
             if (auto v = r.U32(6)) S.TextColor = RealColor(*v);
             break;
-        case 0x020B:
-        case 0x020C:
-        case 0x020F: { // window origin, extent, offset of the origin
-            auto y = i16(6);
-            auto x = i16(8);
-            if (!x || !y) break;
-            if (Fn == 0x020B)
-                S.WinOrg = {double(*x), double(*y)};
-            else if (Fn == 0x020F)
-                S.WinOrg = {S.WinOrg.X + *x, S.WinOrg.Y + *y};
-            else if (*x && *y)
-                S.WinExt = {double(*x), double(*y)};
-            break;
         }
-        case 0x0410: { // SCALEWINDOWEXT
-            auto yd = i16(6);
-            auto yn = i16(8);
-            auto xd = i16(10);
-            auto xn = i16(12);
-            if (!yd || !yn || !xd || !xn || !*yd || !*xd || !*yn || !*xn) break;
+    }
+    // The window's origin, extent, the offset of its origin and the scaling of its extent.
+    void WindowRecord(uint16_t Fn, const TReader& r) {
+        if (Fn == mfScaleWindowExt) {
+            auto yd = r.I16(6);
+            auto yn = r.I16(8);
+            auto xd = r.I16(10);
+            auto xn = r.I16(12);
+            if (!yd || !yn || !xd || !xn || !*yd || !*xd || !*yn || !*xn) return;
             S.WinExt = {S.WinExt.X * *xn / *xd, S.WinExt.Y * *yn / *yd};
-            break;
+            return;
         }
-        case 0x0213:
-        case 0x0214: { // LINETO, MOVETO
-            auto y = i16(6);
-            auto x = i16(8);
-            if (!x || !y) break;
-            const TDPoint p[2] = {S.Pos, {double(*x), double(*y)}};
-            S.Pos = p[1];
-            if (Fn == 0x0213) Lines(p);
-            break;
+        auto y = r.I16(6);
+        auto x = r.I16(8);
+        if (!x || !y) return;
+        if (Fn == mfSetWindowOrg)
+            S.WinOrg = {double(*x), double(*y)};
+        else if (Fn == mfOffsetWindowOrg)
+            S.WinOrg = {S.WinOrg.X + *x, S.WinOrg.Y + *y};
+        else if (*x && *y)
+            S.WinExt = {double(*x), double(*y)};
+    }
+    // LINETO, MOVETO and SETPIXEL.
+    void PositionRecord(uint16_t Fn, const TReader& r) {
+        if (Fn == mfSetPixel) {
+            auto c = r.U32(6);
+            auto y = r.I16(10);
+            auto x = r.I16(12);
+            if (c && x && y) FSink.FillRect(MapRect(*x, *y, *x + 1.0, *y + 1.0), RealColor(*c));
+            return;
         }
-        case 0x0415:
-        case 0x0416: { // EXCLUDECLIPRECT, INTERSECTCLIPRECT
-            double l, t, rr, b;
-            if (Box(r, 6, l, t, rr, b)) IntersectClip(l, t, rr, b, Fn == 0x0415);
-            break;
-        }
-        case 0x0220: { // OFFSETCLIPRGN
-            auto y = i16(6);
-            auto x = i16(8);
-            if (!x || !y || !S.Clip) break;
+        auto y = r.I16(6);
+        auto x = r.I16(8);
+        if (!x || !y) return;
+        const TDPoint p[2] = {S.Pos, {double(*x), double(*y)}};
+        S.Pos = p[1];
+        if (Fn == mfLineTo) Lines(p);
+    }
+    // EXCLUDECLIPRECT, INTERSECTCLIPRECT and OFFSETCLIPRGN.
+    void ClipRecord(uint16_t Fn, const TReader& r) {
+        if (Fn == mfOffsetClipRgn) {
+            auto y = r.I16(6);
+            auto x = r.I16(8);
+            if (!x || !y || !S.Clip) return;
             const TDPoint a = Map(0, 0), b = Map(*x, *y);
             OffsetClip(b.X - a.X, b.Y - a.Y);
-            break;
+            return;
         }
-        case 0x0418:
-        case 0x041B: { // ELLIPSE, RECTANGLE
-            double l, t, rr, b;
-            if (!Box(r, 6, l, t, rr, b)) break;
-            if (Fn == 0x0418)
+        double l, t, rr, b;
+        if (Box(r, 6, l, t, rr, b)) IntersectClip(l, t, rr, b, Fn == mfExcludeClipRect);
+    }
+    // ELLIPSE, RECTANGLE, ROUNDRECT and the arcs: what the shape needs, then its box.
+    void ShapeRecord(uint16_t Fn, const TReader& r) {
+        double l, t, rr, b;
+        if (Fn == mfEllipse || Fn == mfRectangle) {
+            if (!Box(r, 6, l, t, rr, b)) return;
+            if (Fn == mfEllipse)
                 Ellipse(l, t, rr, b);
             else
                 Rectangle(l, t, rr, b);
-            break;
-        }
-        case 0x061C: { // ROUNDRECT
-            double l, t, rr, b;
-            auto ch = i16(6);
-            auto cw = i16(8);
+        } else if (Fn == mfRoundRect) {
+            auto ch = r.I16(6);
+            auto cw = r.I16(8);
             if (ch && cw && Box(r, 10, l, t, rr, b)) RoundRect(l, t, rr, b, *cw, *ch);
-            break;
-        }
-        case 0x0817:
-        case 0x081A:
-        case 0x0830: { // ARC, PIE, CHORD
-            double l, t, rr, b;
-            auto ye = i16(6);
-            auto xe = i16(8);
-            auto ys = i16(10);
-            auto xs = i16(12);
-            if (!ye || !xe || !ys || !xs || !Box(r, 14, l, t, rr, b)) break;
-            Arc(Fn == 0x0817   ? 0
-                : Fn == 0x081A ? 2
-                               : 1,
+        } else {
+            auto ye = r.I16(6);
+            auto xe = r.I16(8);
+            auto ys = r.I16(10);
+            auto xs = r.I16(12);
+            if (!ye || !xe || !ys || !xs || !Box(r, 14, l, t, rr, b)) return;
+            Arc(Fn == mfArc   ? 0
+                : Fn == mfPie ? 2
+                              : 1,
                 l, t, rr, b, {double(*xs), double(*ys)}, {double(*xe), double(*ye)});
-            break;
         }
-        case 0x041F: { // SETPIXEL
-            auto c = r.U32(6);
-            auto y = i16(10);
-            auto x = i16(12);
-            if (c && x && y) FSink.FillRect(MapRect(*x, *y, *x + 1.0, *y + 1.0), RealColor(*c));
-            break;
-        }
-        case 0x0324:
-        case 0x0325: { // POLYGON, POLYLINE
-            auto n = i16(6);
-            if (!n || *n <= 0) break;
-            auto p = Points(r, 8, uint32_t(*n));
-            if (p.empty()) break;
-            if (Fn == 0x0324)
-                Shape(p);
-            else
-                Lines(p);
-            break;
-        }
-        case 0x0538: { // POLYPOLYGON
+    }
+    // POLYGON, POLYLINE and POLYPOLYGON.
+    void PolyRecord(uint16_t Fn, const TReader& r) {
+        if (Fn == mfPolyPolygon) {
             auto polys = r.U16(6);
-            if (!polys || !r.Has(8, size_t(*polys) * 2)) break;
+            if (!polys || !r.Has(8, size_t(*polys) * 2)) return;
             std::vector<uint32_t> counts(*polys);
             uint32_t total = 0;
             for (uint32_t i = 0; i < *polys; ++i)
                 total += counts[i] = *r.U16(8 + 2 * i);
             auto p = Points(r, 8 + 2 * size_t(*polys), total);
-            if (p.size() != total || !total) break;
+            if (p.size() != total || !total) return;
             Shapes(p, counts, true);
-            break;
+            return;
         }
-        case 0x0521: { // TEXTOUT
-            auto n = i16(6);
-            if (!n || *n < 0) break;
-            const size_t at = 8 + ((size_t(*n) + 1) & ~size_t(1));
-            auto y = i16(at);
-            auto x = i16(at + 2);
-            if (!x || !y) break;
-            TextOut({double(*x), double(*y)}, 0, nullptr,
-                    BytesToText(r.Span(8, size_t(*n)), S.Font.Charset), {});
-            break;
+        auto n = r.I16(6);
+        if (!n || *n <= 0) return;
+        auto p = Points(r, 8, uint32_t(*n));
+        if (p.empty()) return;
+        if (Fn == mfPolygon)
+            Shape(p);
+        else
+            Lines(p);
+    }
+    // TEXTOUT: the bytes, then the position.
+    void TextRecord(const TReader& r) {
+        auto n = r.I16(6);
+        if (!n || *n < 0) return;
+        const size_t at = 8 + ((size_t(*n) + 1) & ~size_t(1));
+        auto y = r.I16(at);
+        auto x = r.I16(at + 2);
+        if (!x || !y) return;
+        TextOut({double(*x), double(*y)}, 0, nullptr,
+                BytesToText(r.Span(8, size_t(*n)), S.Font.Charset), {});
+    }
+    // EXTTEXTOUT: the position, options, a rectangle when they ask for one, the bytes and
+    // perhaps their advances.
+    void ExtTextRecord(const TReader& r) {
+        auto y = r.I16(6);
+        auto x = r.I16(8);
+        auto n = r.I16(10);
+        auto opt = r.U16(12);
+        if (!x || !y || !n || !opt || *n < 0) return;
+        size_t at = 14;
+        TDRect rc;
+        const bool hasRect = *opt & (ETO_OPAQUE | ETO_CLIPPED);
+        if (hasRect) {
+            auto l = r.I16(14);
+            auto t = r.I16(16);
+            auto rr = r.I16(18);
+            auto b = r.I16(20);
+            if (!l || !t || !rr || !b) return;
+            rc = {double(*l), double(*t), double(*rr), double(*b)};
+            at = 22;
         }
-        case 0x0A32: { // EXTTEXTOUT
-            auto y = i16(6);
-            auto x = i16(8);
-            auto n = i16(10);
-            auto opt = r.U16(12);
-            if (!x || !y || !n || !opt || *n < 0) break;
-            size_t at = 14;
-            TDRect rc;
-            const bool hasRect = *opt & (ETO_OPAQUE | ETO_CLIPPED);
-            if (hasRect) {
-                auto l = i16(14);
-                auto t = i16(16);
-                auto rr = i16(18);
-                auto b = i16(20);
-                if (!l || !t || !rr || !b) break;
-                rc = {double(*l), double(*t), double(*rr), double(*b)};
-                at = 22;
-            }
-            auto bytes = r.Span(at, size_t(*n));
-            if (bytes.size() != size_t(*n)) break;
-            std::u16string str = BytesToText(bytes, S.Font.Charset);
-            std::vector<double> dx;
-            const size_t dxAt = at + ((size_t(*n) + 1) & ~size_t(1));
-            if (r.Has(dxAt, size_t(*n) * 2) && str.size() == size_t(*n))
-                for (int i = 0; i < *n; ++i)
-                    dx.push_back(*i16(dxAt + 2 * size_t(i)));
-            TextOut({double(*x), double(*y)}, *opt & (ETO_OPAQUE | ETO_CLIPPED),
-                    hasRect ? &rc : nullptr, str, dx);
-            break;
-        }
-        case 0x012D: { // SELECTOBJECT
+        auto bytes = r.Span(at, size_t(*n));
+        if (bytes.size() != size_t(*n)) return;
+        std::u16string str = BytesToText(bytes, S.Font.Charset);
+        std::vector<double> dx;
+        const size_t dxAt = at + ((size_t(*n) + 1) & ~size_t(1));
+        if (r.Has(dxAt, size_t(*n) * 2) && str.size() == size_t(*n))
+            for (int i = 0; i < *n; ++i)
+                dx.push_back(*r.I16(dxAt + 2 * size_t(i)));
+        TextOut({double(*x), double(*y)}, *opt & (ETO_OPAQUE | ETO_CLIPPED),
+                hasRect ? &rc : nullptr, str, dx);
+    }
+    // The object table: selecting, deleting, and creating into the lowest free entry.
+    void ObjectRecord(uint16_t Fn, const TReader& r) {
+        switch (Fn) {
+        case mfSelectObject: {
             auto i = r.U16(6);
             if (TObj* o = i ? Slot(*i) : nullptr) Select(*o);
             break;
         }
-        case 0x01F0: { // DELETEOBJECT
+        case mfDeleteObject: {
             auto i = r.U16(6);
             if (TObj* o = i ? Slot(*i) : nullptr) *o = TObj{};
             break;
         }
-        case 0x02FA: { // CREATEPENINDIRECT
+        case mfCreatePenIndirect: {
             auto st = r.U16(6);
-            auto w = i16(8);
+            auto w = r.I16(8);
             auto c = r.U32(12);
             TObj* o = Create(TObjKind::Pen);
             if (!o) break;
             if (st && w && c) o->Pen = PenFrom(*st, std::abs(double(*w)), *c);
             break;
         }
-        case 0x02FC: { // CREATEBRUSHINDIRECT
+        case mfCreateBrushIndirect: {
             auto st = r.U16(6);
             auto c = r.U32(8);
             TObj* o = Create(TObjKind::Brush);
@@ -265,7 +377,7 @@ struct TWmfPlayer : TPlayer {
             if (st && c) o->Brush = BrushFrom(*st, *c, r.U16(12).value_or(0));
             break;
         }
-        case 0x0142: { // DIBCREATEPATTERNBRUSH
+        case mfDibCreatePatternBrush: { // a pattern brush paints its average colour
             auto usage = r.U16(8);
             TObj* o = Create(TObjKind::Brush);
             if (!o) break;
@@ -275,39 +387,47 @@ struct TWmfPlayer : TPlayer {
             o->Brush = {BS_SOLID, dib ? DibAverageColor(*dib) : RGBColor(128, 128, 128)};
             break;
         }
-        case 0x01F9: { // CREATEPATTERNBRUSH (device-dependent bitmap): a grey
+        case mfCreatePatternBrush: // a device-dependent bitmap: a grey
             if (TObj* o = Create(TObjKind::Brush)) o->Brush = {BS_SOLID, RGBColor(128, 128, 128)};
             break;
-        }
-        case 0x00F7:
-        case 0x06FF:
+        case mfCreatePalette:
+        case mfCreateRegion:
             Create(TObjKind::Other);
-            break;     // palette, region
-        case 0x02FB: { // CREATEFONTINDIRECT
-            TObj* o = Create(TObjKind::Font);
-            if (!o) break;
-            auto h = i16(6);
-            auto w = i16(8);
-            auto esc = i16(10);
-            auto weight = i16(14);
-            auto it = r.U8(16);
-            auto ul = r.U8(17);
-            auto so = r.U8(18);
-            auto cs = r.U8(19);
-            if (!h || !w || !esc || !weight || !it || !ul || !so || !cs) break;
-            o->Font.Height = *h;
-            o->Font.Width = std::abs(int32_t(*w));
-            o->Font.Weight = std::clamp(int32_t(*weight), 0, 1000);
-            o->Font.Italic = *it ? 1 : 0;
-            o->Font.Underline = *ul ? 1 : 0;
-            o->Font.StrikeOut = *so ? 1 : 0;
-            o->Font.Charset = *cs;
-            o->Font.FaceName = FaceFromBytes(
-                r.Span(24, std::min<size_t>(32, r.Size() - std::min<size_t>(r.Size(), 24))));
-            o->Escapement = *esc;
+            break;
+        case mfCreateFontIndirect:
+            FontRecord(r);
             break;
         }
-        case 0x061D: { // PATBLT
+    }
+    // CREATEFONTINDIRECT: the entry is taken even when the font's fields are cut short.
+    void FontRecord(const TReader& r) {
+        TObj* o = Create(TObjKind::Font);
+        if (!o) return;
+        auto h = r.I16(6);
+        auto w = r.I16(8);
+        auto esc = r.I16(10);
+        auto weight = r.I16(14);
+        auto it = r.U8(16);
+        auto ul = r.U8(17);
+        auto so = r.U8(18);
+        auto cs = r.U8(19);
+        if (!h || !w || !esc || !weight || !it || !ul || !so || !cs) return;
+        o->Font.Height = *h;
+        o->Font.Width = std::abs(int32_t(*w));
+        o->Font.Weight = std::clamp(int32_t(*weight), 0, 1000);
+        o->Font.Italic = *it ? 1 : 0;
+        o->Font.Underline = *ul ? 1 : 0;
+        o->Font.StrikeOut = *so ? 1 : 0;
+        o->Font.Charset = *cs;
+        o->Font.FaceName = FaceFromBytes(
+            r.Span(24, std::min<size_t>(32, r.Size() - std::min<size_t>(r.Size(), 24))));
+        o->Escapement = *esc;
+    }
+    // PATBLT and the bitmap records; a blt record without a bitmap fills with the brush.
+    void BitmapRecord(uint16_t Fn, const TReader& r) {
+        auto i16 = [&](size_t at) { return r.I16(at); };
+        switch (Fn) {
+        case mfPatBlt: {
             auto rop = r.U32(6);
             auto h = i16(10);
             auto w = i16(12);
@@ -316,7 +436,7 @@ struct TWmfPlayer : TPlayer {
             if (rop && h && w && y && x) PatBlt(*x, *y, *w, *h, *rop);
             break;
         }
-        case 0x0940: { // DIBBITBLT
+        case mfDibBitBlt: {
             auto rop = r.U32(6);
             if (!rop) break;
             if (r.Size() == 24) {
@@ -337,7 +457,7 @@ struct TWmfPlayer : TPlayer {
             Dib(r, 22, false, *x, *y, *w, *h, *sx, *sy, *w, *h, *rop, false);
             break;
         }
-        case 0x0B41: { // DIBSTRETCHBLT
+        case mfDibStretchBlt: {
             auto rop = r.U32(6);
             if (!rop) break;
             if (r.Size() == 28) {
@@ -360,7 +480,7 @@ struct TWmfPlayer : TPlayer {
             Dib(r, 26, false, *x, *y, *w, *h, *sx, *sy, *sw, *sh, *rop, false);
             break;
         }
-        case 0x0F43: { // STRETCHDIB
+        case mfStretchDib: {
             auto rop = r.U32(6);
             auto usage = r.U16(10);
             auto sh = i16(12);
@@ -375,7 +495,7 @@ struct TWmfPlayer : TPlayer {
             Dib(r, 28, *usage == 1, *x, *y, *w, *h, *sx, *sy, *sw, *sh, *rop, true);
             break;
         }
-        case 0x0D33: { // SETDIBTODEV
+        case mfSetDibToDev: {
             auto usage = r.U16(6);
             auto sy = i16(12);
             auto sx = i16(14);
@@ -387,10 +507,7 @@ struct TWmfPlayer : TPlayer {
             Dib(r, 24, *usage == 1, *x, *y, *w, *h, *sx, *sy, *w, *h, SRCCOPY, true);
             break;
         }
-        default:
-            break; // escapes, palettes, regions and old device-dependent bitmaps
         }
-        return true;
     }
 };
 
@@ -416,16 +533,16 @@ bool WmfWindow(std::span<const uint8_t> Bits, TDRect& Window) {
         const uint32_t words = *file.U32(at);
         const uint16_t fn = *file.U16(at + 4);
         if (words < 3 || size_t(words) > (Bits.size() - at) / 2 || fn == 0) break;
-        if ((fn == 0x020B || fn == 0x020C) && words >= 5) {
+        if ((fn == mfSetWindowOrg || fn == mfSetWindowExt) && words >= 5) {
             const double y = *file.I16(at + 6), x = *file.I16(at + 8);
-            if (fn == 0x020B && !org) {
+            if (fn == mfSetWindowOrg && !org) {
                 o = {x, y};
                 org = true;
                 Window.Right += x - Window.Left;
                 Window.Bottom += y - Window.Top;
                 Window.Left = x;
                 Window.Top = y;
-            } else if (fn == 0x020C && !ext && x && y) {
+            } else if (fn == mfSetWindowExt && !ext && x && y) {
                 Window.Right = Window.Left + x;
                 Window.Bottom = Window.Top + y;
                 ext = true;
@@ -471,7 +588,7 @@ bool PlayWmf(std::span<const uint8_t> Bits, TSink& Sink, const TDRect& Target,
         const uint32_t words = *file.U32(at);
         if (words < 3 || size_t(words) > (body.size() - at) / 2) break;
         const uint16_t fn = *file.U16(at + 4);
-        if (fn == 0x0103) { // SETMAPMODE: only the isotropic mode changes the picture's mapping
+        if (fn == mfSetMapMode) { // only the isotropic mode changes the picture's mapping
             auto m = file.U16(at + 6);
             p.S.MapMode = m && *m == MM_ISOTROPIC ? MM_ISOTROPIC : MM_ANISOTROPIC;
         } else if (!p.Record(fn, TReader(file.Span(at, size_t(words) * 2)))) {
