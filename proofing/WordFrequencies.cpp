@@ -435,70 +435,97 @@ bool IsFunctionWordPhrase(std::string_view Phrase) {
     return WordFreqIsFunctionWord(First);
 }
 
-void TDocProofing::CollectWordFrequencies() {
-    TWordFrequencyData& Data = WordFrequencies;
-    if (Data.Exists() && Data.Serial == Doc.GetLastOperationSerial() &&
-        Data.RedoSerial == Doc.GetRedoOperationSerial())
-        return;
-    Data.Serial = Data.RedoSerial = WordFrequenciesStale;
+namespace {
 
-    TProgressReport& Shell = ProgressReport();
-    Shell.BeginProgress(WordFreqProgressTotal, WordFreqProgressText);
-    auto Cancelled = [&] {
+// One collection of a document's word frequencies into its data, in named phases. Every
+// phase that polls for Esc answers false once it was pressed: the data is freed, the progress
+// ends and the collection stops.
+class TWordFreqCollection {
+public:
+    TWordFreqCollection(TDoc& Doc, TWordFrequencyData& Data)
+        : Doc(Doc), Data(Data), Shell(ProgressReport()) {}
+
+    void Run() {
+        Shell.BeginProgress(WordFreqProgressTotal, WordFreqProgressText);
+        if (!IndexParagraphs()) return;
+        ReadLanguage();
+        PrepareFolding();
+        BuildChains();
+        if (Cancelled()) return;
+        MarkUnwantedWays();
+        if (!WalkChains()) return;
+        if (!RankNodes()) return;
+        DealRecords();
+        if (!GroupRecords()) return;
+        if (!FindHolders()) return;
+        if (!DropPhrases()) return;
+        TakeList();
+    }
+
+private:
+    using TCursor = TWordFreqCursor;
+    using TGroup = TWordFreqGroup;
+    enum : uint8_t { Stays, Goes };
+
+    bool Cancelled() {
         if (!Shell.PollCancelRequest()) return false;
         Shell.EndProgress(false);
         Data.Free();
         return true;
-    };
-
-    // Phase 1: the word index of every paragraph of the main text and the notes (headers and
-    // footers are left out).
-    const int32_t LastPar = std::min(Doc.StoryLastPar(stEndnotes), Doc.ParCount() - 1);
-    const int32_t Pars = LastPar + 1;
-    int64_t Total = 0;
-    int32_t Examined = 0;
-    for (int32_t p = LastPar; p >= 0; --p) {
-        WordIndexing().BuildWordIndex(Doc, p);
-        TPar& P = Doc.Par(p);
-        Total += std::min<int64_t>(WordEntryCount(P), int64_t(WordIndexOf(P).Spans.size()));
-        if (++Examined % WordFreqPollInterval == 0) {
-            if (Cancelled()) return;
-            Shell.SetProgress(MulDiv(Examined, 100, std::max(1, Pars)));
-        }
     }
-    // The occurrence buffer addresses records by 32-bit byte offsets: entries past this many
-    // (in document order) are not counted.
-    Total = std::min<int64_t>(Total, INT32_MAX / (WordOccurrenceSize * 2));
-    const int32_t Count = int32_t(Total);
+
+    // The word index of every paragraph of the main text and the notes (headers and footers
+    // are left out), and how many entries are counted.
+    bool IndexParagraphs() {
+        LastPar = std::min(Doc.StoryLastPar(stEndnotes), Doc.ParCount() - 1);
+        Pars = LastPar + 1;
+        int64_t Total = 0;
+        int32_t Examined = 0;
+        for (int32_t p = LastPar; p >= 0; --p) {
+            WordIndexing().BuildWordIndex(Doc, p);
+            TPar& P = Doc.Par(p);
+            Total += std::min<int64_t>(WordEntryCount(P), int64_t(WordIndexOf(P).Spans.size()));
+            if (++Examined % WordFreqPollInterval == 0) {
+                if (Cancelled()) return false;
+                Shell.SetProgress(MulDiv(Examined, 100, std::max(1, Pars)));
+            }
+        }
+        // The occurrence buffer addresses records by 32-bit byte offsets: entries past this
+        // many (in document order) are not counted.
+        Total = std::min<int64_t>(Total, INT32_MAX / (WordOccurrenceSize * 2));
+        Count = int32_t(Total);
+        return true;
+    }
 
     // The language and its unwanted words and phrases, folded.
-    Data.Language = Doc.GetMainLanguage();
-    const bool English = (Data.Language & 0x3FF) == WordFreqLangEnglish;
-    std::vector<std::string> UnwantedFolded;
-    for (const std::string& W : GetOverusedWordsData(uint32_t(Data.Language)).Unwanted)
-        UnwantedFolded.push_back(WordFreqFold(W));
+    void ReadLanguage() {
+        Data.Language = Doc.GetMainLanguage();
+        English = (Data.Language & 0x3FF) == WordFreqLangEnglish;
+        for (const std::string& W : GetOverusedWordsData(uint32_t(Data.Language)).Unwanted)
+            UnwantedFolded.push_back(WordFreqFold(W));
+    }
 
     // Folding: under a single-byte code page every byte folds on its own (one table, and a
     // paragraph's runs are folded once per distinct spelling); under a multi-byte one each
     // entry's key is folded whole. Texts are cut by the class of their folded bytes.
-    std::array<char, 256> FoldByte{};
-    bool PerByte = UpperCaseIsPerByte();
-    for (int b = 0; b < 256 && PerByte; ++b) {
-        const std::string F = WordFreqFold(std::string(1, char(b)));
-        PerByte = F.size() == 1;
-        if (PerByte) FoldByte[size_t(b)] = F[0];
+    void PrepareFolding() {
+        PerByte = UpperCaseIsPerByte();
+        for (int b = 0; b < 256 && PerByte; ++b) {
+            const std::string F = WordFreqFold(std::string(1, char(b)));
+            PerByte = F.size() == 1;
+            if (PerByte) FoldByte[size_t(b)] = F[0];
+        }
+        for (int b = 0; b < 256; ++b)
+            RawSep[size_t(b)] = IsSep(PerByte ? FoldByte[size_t(b)] : char(b));
+        Blank = PerByte ? RunOf(" ") : -1;
     }
-    auto IsSep = [](char C) { return (CharClassOf(uint8_t(C)) & ccDelimiter) != 0; };
-    std::array<bool, 256> RawSep{}; // by byte as written: whether its fold separates
-    for (int b = 0; b < 256; ++b)
-        RawSep[size_t(b)] = IsSep(PerByte ? FoldByte[size_t(b)] : char(b));
-    auto SepAt = [&](const std::string& T, size_t i) { return RawSep[uint8_t(T[i])]; };
 
-    TWordFreqStrings Runs;          // folded runs
-    TWordFreqStrings RawRuns;       // runs as written
-    std::vector<int32_t> RawFolded; // the folded run of each run as written
-    std::string Scratch;
-    auto RunOf = [&](std::string_view Raw) {
+    static bool IsSep(char C) { return (CharClassOf(uint8_t(C)) & ccDelimiter) != 0; }
+    // Whether the byte at i, as written, folds to a separator.
+    bool SepAt(const std::string& T, size_t i) const { return RawSep[uint8_t(T[i])]; }
+
+    // The folded run of a run as written.
+    int32_t RunOf(std::string_view Raw) {
         const int32_t R = RawRuns.Number(Raw, true);
         if (size_t(R) == RawFolded.size()) {
             Scratch.assign(Raw);
@@ -507,14 +534,11 @@ void TDocProofing::CollectWordFrequencies() {
             RawFolded.push_back(Runs.Number(Scratch, true));
         }
         return RawFolded[size_t(R)];
-    };
-    const int32_t Blank = PerByte ? RunOf(" ") : -1;
-    // The texts' tree, and the steps of a folded text appended to Out; false when a run or
-    // step has no number (Add false).
-    TWordFreqScratchLease Lease;
-    TWordFreqScratch& Work = *Lease;
-    TWordFreqTree& Tree = Work.Tree;
-    auto StepsOf = [&](std::string_view F, bool Add, std::vector<int32_t>& Out) {
+    }
+
+    // The steps of a folded text appended to Out; false when a run or step has no number
+    // (Add false).
+    bool StepsOf(std::string_view F, bool Add, std::vector<int32_t>& Out) {
         for (size_t i = 0, j = 0; i < F.size(); i = j) {
             TWordFreqStep Step;
             while (j < F.size() && IsSep(F[j]))
@@ -529,8 +553,10 @@ void TDocProofing::CollectWordFrequencies() {
             Out.push_back(Id);
         }
         return true;
-    };
-    auto FoldedKey = [&](int32_t p, int32_t e, std::string& Out) {
+    }
+
+    // The folded key of an index entry.
+    void FoldedKey(int32_t p, int32_t e, std::string& Out) {
         const std::string_view K = WordKey(Doc.Par(p), e);
         if (!PerByte) {
             Out = WordFreqFold(K);
@@ -539,31 +565,44 @@ void TDocProofing::CollectWordFrequencies() {
         Out.assign(K);
         for (char& C : Out)
             C = FoldByte[uint8_t(C)];
-    };
+    }
 
     // The chains of every paragraph. Under a single-byte code page the paragraph's word text
     // is cut into steps once; a chain of entries that begin and end where runs of word
     // characters do walks those steps. Any other entry is cut on its own (its folded key).
-    using TCursor = TWordFreqCursor;
-    std::vector<int32_t>& Steps = Work.Steps; // step numbers
-    std::vector<int32_t>& OwnSteps = Work.OwnSteps;
-    Steps.clear();
-    OwnSteps.clear();
-    std::vector<int32_t>& StepStart = Work.StepStart; // where each step's word begins and ends
-    std::vector<int32_t>& StepEnd = Work.StepEnd;
-    StepStart.clear();
-    StepEnd.clear();
-    std::vector<int32_t> ParOrdinal(size_t(Pars) + 1, 0); // the first entry's ordinal
-    // By ordinal: the node an entry's text ends at once the walk has recorded it; until then
-    // -2 less the end of its key for an entry of a chain that walks its paragraph's steps (read
-    // where its node goes), else -1.
-    std::vector<int32_t>& EntryNode = Work.EntryNode;
-    EntryNode.assign(size_t(Count), -1);
-    std::vector<TCursor>& Active = Work.Active;
-    Active.clear();
-    Active.reserve(size_t(Count) / 4 + 1024);
-    int64_t Ordinal = 0;
-    for (int32_t p = 0; p < Pars; ++p) {
+    void BuildChains() {
+        Steps.clear();
+        OwnSteps.clear();
+        StepStart.clear();
+        StepEnd.clear();
+        ParOrdinal.assign(size_t(Pars) + 1, 0);
+        EntryNode.assign(size_t(Count), -1);
+        Active.clear();
+        Active.reserve(size_t(Count) / 4 + 1024);
+        int64_t Ordinal = 0;
+        for (int32_t p = 0; p < Pars; ++p)
+            ChainsOfParagraph(p, Ordinal);
+        ParOrdinal[size_t(Pars)] = Count;
+    }
+
+    // A paragraph's word text cut into steps, with where each step's word begins and ends.
+    void CutIntoSteps(const std::string& T) {
+        for (size_t i = 0, j = 0; i < T.size(); i = j) {
+            TWordFreqStep Step;
+            while (j < T.size() && SepAt(T, j))
+                ++j;
+            if (j > i) Step.Sep = j == i + 1 && T[i] == ' ' ? Blank : RunOf({T.data() + i, j - i});
+            const size_t w = j;
+            while (j < T.size() && !SepAt(T, j))
+                ++j;
+            if (j > w) Step.Word = RunOf({T.data() + w, j - w});
+            Steps.push_back(Tree.StepOf(Step, true));
+            StepStart.push_back(int32_t(w));
+            StepEnd.push_back(int32_t(j));
+        }
+    }
+
+    void ChainsOfParagraph(int32_t p, int64_t& Ordinal) {
         ParOrdinal[size_t(p)] = int32_t(std::min<int64_t>(Ordinal, Count));
         const TWordIndex& Index = WordIndexOf(Doc.Par(p));
         const int32_t N = int32_t(std::min<int64_t>({int64_t(Index.Entries.Size / WordEntrySize),
@@ -572,22 +611,7 @@ void TDocProofing::CollectWordFrequencies() {
         Ordinal += N;
         const std::string& T = Index.Text;
         const size_t Base = Steps.size();
-        if (PerByte) {
-            for (size_t i = 0, j = 0; i < T.size(); i = j) {
-                TWordFreqStep Step;
-                while (j < T.size() && SepAt(T, j))
-                    ++j;
-                if (j > i)
-                    Step.Sep = j == i + 1 && T[i] == ' ' ? Blank : RunOf({T.data() + i, j - i});
-                const size_t w = j;
-                while (j < T.size() && !SepAt(T, j))
-                    ++j;
-                if (j > w) Step.Word = RunOf({T.data() + w, j - w});
-                Steps.push_back(Tree.StepOf(Step, true));
-                StepStart.push_back(int32_t(w));
-                StepEnd.push_back(int32_t(j));
-            }
-        }
+        if (PerByte) CutIntoSteps(T);
         auto Begins = [&](size_t s) { return !SepAt(T, s) && (s == 0 || SepAt(T, s - 1)); };
         auto Ends = [&](size_t x) { return !SepAt(T, x - 1) && (x == T.size() || SepAt(T, x)); };
         const TWordSpan* Spans = Index.Spans.data();
@@ -602,6 +626,7 @@ void TDocProofing::CollectWordFrequencies() {
             const size_t s = size_t(S.Start), x = s + size_t(S.Size);
             const bool Fits = PerByte && Ends(x);
             const bool Word = Index.Entries.Data[e * WordEntrySize + 13] == 0;
+            // A longer entry of the same start goes on the open chain.
             if (Open >= 0 && Fits && S.Start == Spans[e - 1].Start && S.Size > Spans[e - 1].Size &&
                 (!Word || e - Active[size_t(Open)].Base < 32)) {
                 TCursor& C = Active[size_t(Open)];
@@ -611,6 +636,7 @@ void TDocProofing::CollectWordFrequencies() {
                 continue;
             }
             Open = -1;
+            // An entry on runs of word characters opens a chain over the paragraph's steps.
             if (Fits && Begins(s)) {
                 if (Near >= Steps.size() || StepStart[Near] > int32_t(s))
                     Near = size_t(std::lower_bound(StepStart.begin() + int64_t(Base),
@@ -623,6 +649,7 @@ void TDocProofing::CollectWordFrequencies() {
                 Open = int32_t(Active.size()) - 1;
                 continue;
             }
+            // Any other entry is cut on its own.
             FoldedKey(p, e, Scratch);
             const size_t From = OwnSteps.size();
             StepsOf(Scratch, true, OwnSteps);
@@ -631,64 +658,72 @@ void TDocProofing::CollectWordFrequencies() {
                                          uint32_t(Word)});
         }
     }
-    ParOrdinal[size_t(Pars)] = Count;
-    if (Cancelled()) return;
 
     // The unwanted texts' ways through the tree, marked so that chains follow them.
-    std::vector<int32_t> Way;
-    for (const std::string& W : UnwantedFolded) {
-        Way.clear();
-        if (!StepsOf(W, false, Way) || Way.empty()) continue;
-        int32_t Node = 0;
-        for (const int32_t Step : Way) {
-            Node = Tree.Child(Node, Step, true);
-            Tree.Marks[size_t(Node)] |= TWordFreqTree::LeadsToUnwanted;
+    void MarkUnwantedWays() {
+        for (const std::string& W : UnwantedFolded) {
+            Way.clear();
+            if (!StepsOf(W, false, Way) || Way.empty()) continue;
+            int32_t Node = 0;
+            for (const int32_t Step : Way) {
+                Node = Tree.Child(Node, Step, true);
+                Tree.Marks[size_t(Node)] |= TWordFreqTree::LeadsToUnwanted;
+            }
+            Tree.Marks[size_t(Node)] |= TWordFreqTree::UnwantedText;
         }
-        Tree.Marks[size_t(Node)] |= TWordFreqTree::UnwantedText;
     }
 
-    // The walk: every chain one step at a time, all chains at each level. An entry whose text
-    // ends at a node is recorded there. A chain goes on while a word is among its entries ahead, or
-    // its node was reached by two chains or leads to an unwanted text: a text that no other chain
-    // reaches occurs once.
-    auto Record = [&](TCursor& C) {
+    // An entry whose text ends at the chain's node is recorded there.
+    void Record(TCursor& C) {
         EntryNode[size_t(ParOrdinal[size_t(C.Par)] + C.Entry)] = C.Node;
         ++Tree.Count[size_t(C.Node)];
         if (C.IsWord(C.Entry)) Tree.Marks[size_t(C.Node)] |= TWordFreqTree::WordEndsHere;
         ++C.Entry;
-    };
-    Tree.Reserve(Active.size());
-    while (!Active.empty()) {
-        for (TCursor& C : Active) {
-            if (C.End < 0) {
-                int32_t Step = Steps[size_t(C.Step)];
-                if (C.Node == 0) Step = Tree.BareStep(Step); // a text begins with its first word
-                C.Node = Tree.Child(C.Node, Step, true);
-                ++Tree.Passing[size_t(C.Node)];
-                const int32_t At = StepEnd[size_t(C.Step++)];
-                const int32_t* Ends = EntryNode.data() + ParOrdinal[size_t(C.Par)];
-                while (C.Entry < C.Last && -2 - Ends[C.Entry] == At)
-                    Record(C);
-            } else {
-                C.Node = Tree.Child(C.Node, OwnSteps[size_t(C.Step++)], true);
-                ++Tree.Passing[size_t(C.Node)];
-                if (C.Step == C.End) Record(C);
-            }
-        }
-        // The chains that go on move to the front, in order.
-        size_t Going = 0;
-        for (const TCursor& C : Active)
-            if (C.Entry < C.Last && (C.WordsAhead() || Tree.Passing[size_t(C.Node)] >= 2 ||
-                                     (Tree.Marks[size_t(C.Node)] & TWordFreqTree::LeadsToUnwanted)))
-                Active[Going++] = C;
-        Active.resize(Going);
-        if (Cancelled()) return;
     }
-    const size_t Nodes = Tree.Count.size();
+
+    // The chain one step on.
+    void Advance(TCursor& C) {
+        if (C.End < 0) {
+            int32_t Step = Steps[size_t(C.Step)];
+            if (C.Node == 0) Step = Tree.BareStep(Step); // a text begins with its first word
+            C.Node = Tree.Child(C.Node, Step, true);
+            ++Tree.Passing[size_t(C.Node)];
+            const int32_t At = StepEnd[size_t(C.Step++)];
+            const int32_t* Ends = EntryNode.data() + ParOrdinal[size_t(C.Par)];
+            while (C.Entry < C.Last && -2 - Ends[C.Entry] == At)
+                Record(C);
+        } else {
+            C.Node = Tree.Child(C.Node, OwnSteps[size_t(C.Step++)], true);
+            ++Tree.Passing[size_t(C.Node)];
+            if (C.Step == C.End) Record(C);
+        }
+    }
+
+    // The walk: every chain one step at a time, all chains at each level. A chain goes on while
+    // a word is among its entries ahead, or its node was reached by two chains or leads to an
+    // unwanted text: a text that no other chain reaches occurs once.
+    bool WalkChains() {
+        Tree.Reserve(Active.size());
+        while (!Active.empty()) {
+            for (TCursor& C : Active)
+                Advance(C);
+            // The chains that go on move to the front, in order.
+            size_t Going = 0;
+            for (const TCursor& C : Active)
+                if (C.Entry < C.Last &&
+                    (C.WordsAhead() || Tree.Passing[size_t(C.Node)] >= 2 ||
+                     (Tree.Marks[size_t(C.Node)] & TWordFreqTree::LeadsToUnwanted)))
+                    Active[Going++] = C;
+            Active.resize(Going);
+            if (Cancelled()) return false;
+        }
+        Nodes = Tree.Count.size();
+        return true;
+    }
 
     // The node of an index entry: recorded below the limit (none for phrases whose text occurs
     // once), looked up past it.
-    auto NodeOfEntry = [&](int32_t p, int32_t e) {
+    int32_t NodeOfEntry(int32_t p, int32_t e) {
         const int64_t Ord = int64_t(ParOrdinal[size_t(p)]) + e;
         if (Ord < ParOrdinal[size_t(p) + 1]) return EntryNode[size_t(Ord)];
         FoldedKey(p, e, Scratch);
@@ -698,15 +733,14 @@ void TDocProofing::CollectWordFrequencies() {
         for (size_t k = 0; k < Way.size() && Node >= 0; ++k)
             Node = Tree.Child(Node, Way[k], false);
         return Node;
-    };
+    }
 
     // The list: the nodes that are listed sorted by folded text. A node is listed when an
     // entry's text ends there, unless that text is a phrase's that occurs once and is wanted.
-    std::vector<int32_t>& Rank = Work.Rank;
-    Rank.assign(Nodes, -1);
-    std::vector<int32_t> RankStart{0};
-    std::vector<int32_t> RankSize; // the size of each rank's text (folded)
-    {
+    // The occurrence buffer then takes its size.
+    bool RankNodes() {
+        Rank.assign(Nodes, -1);
+        RankStart.assign(1, 0);
         struct TNodeKey {
             uint64_t Lead; // the first eight bytes decide most comparisons
             int32_t Node;
@@ -740,27 +774,25 @@ void TDocProofing::CollectWordFrequencies() {
             RankStart.push_back(RankStart.back() + Tree.Count[size_t(Keys[r].Node)]);
             RankSize.push_back(int32_t(Keys[r].Text.size()));
         }
+        Listed = RankStart.back();
+        const int32_t Needed = Listed * WordOccurrenceSize;
+        if (Data.Occurrences.Capacity < Needed) Data.Occurrences.SetSize(Needed / 2 * 3);
+        Data.Occurrences.SetSize(Needed);
+        Shell.SetProgress(300);
+        return !Cancelled();
     }
-    const int32_t Listed = RankStart.back();
-    const int32_t Needed = Listed * WordOccurrenceSize;
-    if (Data.Occurrences.Capacity < Needed) Data.Occurrences.SetSize(Needed / 2 * 3);
-    Data.Occurrences.SetSize(Needed);
-    Shell.SetProgress(300);
-    if (Cancelled()) return;
 
     // The records dealt out by rank in document order, each with its index entry and the size
     // of its text as written. The old list goes now, as the occurrence buffer changes.
-    Data.WordList.reset();
-    std::vector<int32_t>& RecordEntry = Work.RecordEntry;
-    RecordEntry.resize(size_t(Listed));
-    // Under a single-byte code page a text keeps its size when folded: one size for each rank.
-    std::vector<int32_t> RecordSize(PerByte ? 0 : static_cast<size_t>(Listed));
-    // There a rank is one group, whose text is that of its first record: copied while its
-    // paragraph's index is at hand, as the texts are read again for the function-word rule and
-    // the list.
-    std::string RankTexts;
-    std::vector<TWordSpan> RankText(PerByte ? RankStart.size() - 1 : 0);
-    {
+    void DealRecords() {
+        Data.WordList.reset();
+        RecordEntry.resize(size_t(Listed));
+        // Under a single-byte code page a text keeps its size when folded: one size for each
+        // rank. There a rank is one group, whose text is that of its first record: copied while
+        // its paragraph's index is at hand, as the texts are read again for the function-word
+        // rule and the list.
+        RecordSize.assign(PerByte ? 0 : static_cast<size_t>(Listed), 0);
+        RankText.assign(PerByte ? RankStart.size() - 1 : 0, TWordSpan{});
         std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
         for (int32_t p = 0; p < Pars; ++p) {
             const TWordIndex& Index = WordIndexOf(Doc.Par(p));
@@ -789,66 +821,76 @@ void TDocProofing::CollectWordFrequencies() {
             }
         }
     }
-    auto At = [&](int32_t Offset) { return WordFreqRead(Data.Occurrences, Offset); };
+
+    TWordOccurrence At(int32_t Offset) const { return WordFreqRead(Data.Occurrences, Offset); }
     // The text of a group as written: its first record's key.
-    auto TextOf = [&](const TWordFreqGroup& G) {
+    std::string_view TextOf(const TGroup& G) const {
         if (!PerByte) return WordKey(Doc.Par(G.TextPar), G.TextEntry);
         return std::string_view(RankTexts).substr(size_t(G.Text.Start), size_t(G.Text.Size));
-    };
-
-    // Grouping: within a rank the shorter text as written comes first (document order kept);
-    // each run of one size becomes a group of records sorted by position, its text that of
-    // its first entry in document order.
-    using TGroup = TWordFreqGroup;
-    std::vector<TGroup>& Groups = Work.Groups;
-    Groups.clear();
-    std::vector<int32_t>& HeadOf = Work.HeadOf; // node -> its first group
-    HeadOf.assign(Nodes, -1);
-    std::vector<TWordFreqOccurrence> Group;
-    std::vector<int32_t> RankNode(RankStart.size() - 1);
-    for (size_t n = 1; n < Nodes; ++n)
-        if (Rank[n] >= 0) RankNode[size_t(Rank[n])] = int32_t(n);
-    auto Before = [](const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
+    }
+    static bool Before(const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
         if (A.Record.Par != B.Record.Par) return A.Record.Par < B.Record.Par;
         if (A.Record.StartChar != B.Record.StartChar)
             return A.Record.StartChar < B.Record.StartChar;
         return A.Record.EndChar < B.Record.EndChar;
-    };
-    auto Gather = [&](int32_t From, int32_t To) {
+    }
+    // The records of slots [From, To) into Group, and back from it.
+    void Gather(int32_t From, int32_t To) {
         Group.clear();
         for (int32_t k = From; k < To; ++k)
             Group.push_back(
                 TWordFreqOccurrence{At(k * WordOccurrenceSize), RecordEntry[size_t(k)]});
-    };
-    auto Scatter = [&](int32_t From) {
+    }
+    void Scatter(int32_t From) {
         for (size_t k = 0; k < Group.size(); ++k) {
             const int32_t Slot = From + int32_t(k);
             WordFreqWrite(Data.Occurrences, Slot * WordOccurrenceSize, Group[k].Record);
             RecordEntry[size_t(Slot)] = Group[k].Entry;
         }
-    };
-    for (size_t r = 0; r + 1 < RankStart.size(); ++r) {
+    }
+
+    // Grouping: within a rank the shorter text as written comes first (document order kept);
+    // each run of one size becomes a group of records sorted by position, its text that of
+    // its first entry in document order.
+    bool GroupRecords() {
+        Groups.clear();
+        HeadOf.assign(Nodes, -1);
+        RankNode.assign(RankStart.size() - 1, 0);
+        for (size_t n = 1; n < Nodes; ++n)
+            if (Rank[n] >= 0) RankNode[size_t(Rank[n])] = int32_t(n);
+        for (size_t r = 0; r + 1 < RankStart.size(); ++r) {
+            if (!PerByte) SortRankBySize(RankStart[r], RankStart[r + 1]);
+            GroupsOfRank(r);
+        }
+        return !Cancelled();
+    }
+
+    // The records of a rank in order of their sizes as written, document order kept within
+    // one size (multi-byte code pages only).
+    void SortRankBySize(int32_t First, int32_t Last) {
+        const bool OneSize = std::all_of(RecordSize.begin() + First, RecordSize.begin() + Last,
+                                         [&](int32_t S) { return S == RecordSize[size_t(First)]; });
+        if (OneSize) return;
+        Gather(First, Last);
+        std::vector<int32_t> Sizes(RecordSize.begin() + First, RecordSize.begin() + Last);
+        std::vector<int32_t> Order(Sizes.size());
+        for (size_t k = 0; k < Order.size(); ++k)
+            Order[k] = int32_t(k);
+        std::stable_sort(Order.begin(), Order.end(),
+                         [&](int32_t A, int32_t B) { return Sizes[size_t(A)] < Sizes[size_t(B)]; });
+        const std::vector<TWordFreqOccurrence> Dealt = Group;
+        for (size_t k = 0; k < Order.size(); ++k) {
+            Group[k] = Dealt[size_t(Order[k])];
+            RecordSize[size_t(First) + k] = Sizes[size_t(Order[k])];
+        }
+        Scatter(First);
+    }
+
+    // The groups of a rank: one per run of records of one size, sorted by position, the count
+    // written in its first record.
+    void GroupsOfRank(size_t r) {
         const int32_t First = RankStart[r], Last = RankStart[r + 1];
         auto SizeOf = [&](int32_t k) { return PerByte ? RankSize[r] : RecordSize[size_t(k)]; };
-        const bool OneSize =
-            PerByte || std::all_of(RecordSize.begin() + First, RecordSize.begin() + Last,
-                                   [&](int32_t S) { return S == RecordSize[size_t(First)]; });
-        if (!OneSize) {
-            Gather(First, Last);
-            std::vector<int32_t> Sizes(RecordSize.begin() + First, RecordSize.begin() + Last);
-            std::vector<int32_t> Order(Sizes.size());
-            for (size_t k = 0; k < Order.size(); ++k)
-                Order[k] = int32_t(k);
-            std::stable_sort(Order.begin(), Order.end(), [&](int32_t A, int32_t B) {
-                return Sizes[size_t(A)] < Sizes[size_t(B)];
-            });
-            const std::vector<TWordFreqOccurrence> Dealt = Group;
-            for (size_t k = 0; k < Order.size(); ++k) {
-                Group[k] = Dealt[size_t(Order[k])];
-                RecordSize[size_t(First) + k] = Sizes[size_t(Order[k])];
-            }
-            Scatter(First);
-        }
         for (int32_t k = First; k < Last;) {
             int32_t j = k + 1;
             while (j < Last && SizeOf(j) == SizeOf(k))
@@ -882,26 +924,24 @@ void TDocProofing::CollectWordFrequencies() {
             k = j;
         }
     }
-    if (Cancelled()) return;
 
     // Whether every occurrence of a phrase lies within a longer phrase's occurrence of the same
     // rank (both groups are sorted by position and paired by their order). A pair counts only
     // in the same paragraph, the phrase's characters within the longer phrase's. The phrase
     // survives when one of its occurrences does not lie within its partner.
-    auto AlwaysInside = [&](int32_t Phrase, int32_t Longer, int32_t Occurrences) {
+    bool AlwaysInside(int32_t Phrase, int32_t Longer, int32_t Occurrences) const {
         for (int32_t k = 0; k < Occurrences; ++k) {
             const TWordOccurrence P = At(Phrase + k * WordOccurrenceSize);
             const TWordOccurrence L = At(Longer + k * WordOccurrenceSize);
             if (P.Par != L.Par || P.StartChar < L.StartChar || P.EndChar > L.EndChar) return false;
         }
         return true;
-    };
+    }
 
     // The groups of longer listed phrases that occur at least as often and hold the phrase of
     // group g, added to Holders with g; the entries around its first occurrence in its
     // sentence are the candidates.
-    std::vector<std::pair<int32_t, int32_t>> Holders; // group, holding group
-    auto HoldersOf = [&](const TGroup& G, int32_t g) {
+    void HoldersOf(const TGroup& G, int32_t g) {
         const int32_t Offset = G.Offset;
         const TWordOccurrence& First = G.First;
         const TWordIndex& Index = WordIndexOf(Doc.Par(First.Par));
@@ -945,17 +985,16 @@ void TDocProofing::CollectWordFrequencies() {
         for (int32_t e = Entry + 1; e < N && SameSentence(e) && FirstChar(e) <= First.StartChar;
              ++e)
             Consider(e);
-    };
+    }
 
-    // Which phrases go: first what holds whatever happens to other groups (a phrase that occurs
-    // once or, in English, begins or ends with a function word goes, found in list order so
-    // that the groups and their texts are read in turn; which longer phrases hold one, found in
-    // the order of the groups' paragraphs so that each paragraph's index is read in turn). Then,
-    // in list order from the end, a phrase goes when a group holding it is still listed.
-    enum : uint8_t { Stays, Goes };
-    const int32_t GroupCount = int32_t(Groups.size());
-    std::vector<uint8_t> Fate(size_t(GroupCount), Stays);
-    {
+    // Which phrases go, first what holds whatever happens to other groups: a phrase that
+    // occurs once or, in English, begins or ends with a function word goes (found in list
+    // order so that the groups and their texts are read in turn); which longer phrases hold
+    // one (found in the order of the groups' paragraphs so that each paragraph's index is read
+    // in turn).
+    bool FindHolders() {
+        GroupCount = int32_t(Groups.size());
+        Fate.assign(size_t(GroupCount), Stays);
         // The wanted groups by paragraph, as one key each (paragraph, group) so that the sort
         // reads no group.
         std::vector<uint64_t> Order;
@@ -973,41 +1012,120 @@ void TDocProofing::CollectWordFrequencies() {
             const int32_t g = int32_t(uint32_t(Order[k]));
             if (Fate[size_t(g)] == Stays && Groups[size_t(g)].First.IsPhrase)
                 HoldersOf(Groups[size_t(g)], g);
-            if (k % WordFreqPollInterval == 0 && Cancelled()) return;
+            if (k % WordFreqPollInterval == 0 && Cancelled()) return false;
         }
         std::sort(Holders.begin(), Holders.end());
+        return true;
     }
-    size_t Held = Holders.size();
-    for (int32_t g = GroupCount - 1; g >= 0; --g) {
-        TGroup& G = Groups[size_t(g)];
-        if (Tree.Marks[size_t(G.Node)] & TWordFreqTree::UnwantedText) {
-            TWordOccurrence First = At(G.Offset);
-            First.IsUnwanted = 1;
-            WordFreqWrite(Data.Occurrences, G.Offset, First);
+
+    // Then, in list order from the end, a phrase goes when a group holding it is still listed;
+    // the first record of an unwanted text is marked.
+    bool DropPhrases() {
+        size_t Held = Holders.size();
+        for (int32_t g = GroupCount - 1; g >= 0; --g) {
+            TGroup& G = Groups[size_t(g)];
+            if (Tree.Marks[size_t(G.Node)] & TWordFreqTree::UnwantedText) {
+                TWordOccurrence First = At(G.Offset);
+                First.IsUnwanted = 1;
+                WordFreqWrite(Data.Occurrences, G.Offset, First);
+            }
+            bool Drop = Fate[size_t(g)] == Goes;
+            for (; Held > 0 && Holders[Held - 1].first == g; --Held)
+                Drop = Drop || Groups[size_t(Holders[Held - 1].second)].Offset >= 0;
+            if (Drop) G.Offset = -1;
+            if (g % WordFreqPollInterval == 0) {
+                if (Cancelled()) return false;
+                Shell.SetProgress(300 + MulDiv(g, 100, std::max(1, GroupCount)));
+            }
         }
-        bool Drop = Fate[size_t(g)] == Goes;
-        for (; Held > 0 && Holders[Held - 1].first == g; --Held)
-            Drop = Drop || Groups[size_t(Holders[Held - 1].second)].Offset >= 0;
-        if (Drop) G.Offset = -1;
-        if (g % WordFreqPollInterval == 0) {
-            if (Cancelled()) return;
-            Shell.SetProgress(300 + MulDiv(g, 100, std::max(1, GroupCount)));
-        }
+        return true;
     }
 
     // The groups that stay take their texts (copied only now: most groups are phrases that
     // go); the data now belongs to the current state.
-    size_t Stay = 0;
-    for (const TGroup& G : Groups)
-        Stay += G.Offset >= 0;
-    Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
-    Data.WordList->reserve(Stay);
-    for (const TGroup& G : Groups)
-        if (G.Offset >= 0)
-            Data.WordList->push_back(TWordListEntry{std::string(TextOf(G)), G.Offset});
-    Data.Serial = Doc.GetLastOperationSerial();
-    Data.RedoSerial = Doc.GetRedoOperationSerial();
-    Shell.EndProgress(true);
+    void TakeList() {
+        size_t Stay = 0;
+        for (const TGroup& G : Groups)
+            Stay += G.Offset >= 0;
+        Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
+        Data.WordList->reserve(Stay);
+        for (const TGroup& G : Groups)
+            if (G.Offset >= 0)
+                Data.WordList->push_back(TWordListEntry{std::string(TextOf(G)), G.Offset});
+        Data.Serial = Doc.GetLastOperationSerial();
+        Data.RedoSerial = Doc.GetRedoOperationSerial();
+        Shell.EndProgress(true);
+    }
+
+    TDoc& Doc;
+    TWordFrequencyData& Data;
+    TProgressReport& Shell;
+
+    // What is counted: the paragraphs of the main text and notes, and their first Count
+    // index entries in document order.
+    int32_t LastPar = 0, Pars = 0, Count = 0;
+    bool English = false;
+    std::vector<std::string> UnwantedFolded;
+
+    // Folding.
+    std::array<char, 256> FoldByte{};
+    bool PerByte = false;
+    std::array<bool, 256> RawSep{}; // by byte as written: whether its fold separates
+    TWordFreqStrings Runs;          // folded runs
+    TWordFreqStrings RawRuns;       // runs as written
+    std::vector<int32_t> RawFolded; // the folded run of each run as written
+    int32_t Blank = -1;             // the folded run of one blank (single-byte code pages)
+    std::string Scratch;
+    std::vector<int32_t> Way;
+
+    // The texts' tree, the steps and the chains, in working lists kept between collections.
+    TWordFreqScratchLease Lease;
+    TWordFreqScratch& Work = *Lease;
+    TWordFreqTree& Tree = Work.Tree;
+    std::vector<int32_t>& Steps = Work.Steps; // step numbers
+    std::vector<int32_t>& OwnSteps = Work.OwnSteps;
+    std::vector<int32_t>& StepStart = Work.StepStart; // where each step's word begins and ends
+    std::vector<int32_t>& StepEnd = Work.StepEnd;
+    std::vector<int32_t> ParOrdinal; // the first entry's ordinal of each paragraph
+    // By ordinal: the node an entry's text ends at once the walk has recorded it; until then
+    // -2 less the end of its key for an entry of a chain that walks its paragraph's steps (read
+    // where its node goes), else -1.
+    std::vector<int32_t>& EntryNode = Work.EntryNode;
+    std::vector<TCursor>& Active = Work.Active;
+    size_t Nodes = 0;
+
+    // The list: the rank of each listed node, each rank's first slot and text size.
+    std::vector<int32_t>& Rank = Work.Rank;
+    std::vector<int32_t> RankStart;
+    std::vector<int32_t> RankSize;
+    std::vector<int32_t> RankNode;
+    int32_t Listed = 0;
+
+    // The records by slot: their index entries, sizes (multi-byte code pages) and, by rank,
+    // their texts (single-byte code pages).
+    std::vector<int32_t>& RecordEntry = Work.RecordEntry;
+    std::vector<int32_t> RecordSize;
+    std::string RankTexts;
+    std::vector<TWordSpan> RankText;
+    std::vector<TWordFreqOccurrence> Group;
+
+    // The groups, the first group of each node, and which phrases go.
+    std::vector<TGroup>& Groups = Work.Groups;
+    std::vector<int32_t>& HeadOf = Work.HeadOf;
+    std::vector<std::pair<int32_t, int32_t>> Holders; // group, holding group
+    std::vector<uint8_t> Fate;
+    int32_t GroupCount = 0;
+};
+
+} // namespace
+
+void TDocProofing::CollectWordFrequencies() {
+    TWordFrequencyData& Data = WordFrequencies;
+    if (Data.Exists() && Data.Serial == Doc.GetLastOperationSerial() &&
+        Data.RedoSerial == Doc.GetRedoOperationSerial())
+        return;
+    Data.Serial = Data.RedoSerial = WordFrequenciesStale;
+    TWordFreqCollection(Doc, Data).Run();
 }
 
 } // namespace mv

@@ -699,8 +699,7 @@ struct TEmfPlayer : TPlayer {
         case emrExcludeClipRect:
         case emrIntersectClipRect: {
             double l, t, rr, b;
-            if (RectAt(r, 8, l, t, rr, b))
-                IntersectClip(l, t, rr, b, Type == emrExcludeClipRect);
+            if (RectAt(r, 8, l, t, rr, b)) IntersectClip(l, t, rr, b, Type == emrExcludeClipRect);
             break;
         }
         case emrSelectClipPath: { // the path's bounding box
