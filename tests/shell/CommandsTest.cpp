@@ -230,8 +230,7 @@ TEST(CommandTexts, CaptionsDropAccessKeysOrFallBackToTheHint) {
     EXPECT_EQ(Texts.GetCommandCaption(cmDocumentFormatsAndTemplates, false, Keys),
               "Document Formats & Templates...");
     EXPECT_EQ(Texts.GetCommandCaption(cmShowNextMisspelling, false, Keys), "Show next misspelling");
-    EXPECT_EQ(Texts.GetCommandCaption(cmDocumentFormatsAndTemplates, true, Keys),
-              "Document &Formats && Templates...");
+    EXPECT_EQ(Texts.GetCommandCaption(cmHeaderFooter, true, Keys), "&Header && Footer");
     EXPECT_EQ(Texts.GetCommandCaption(cmHeaderFooter, false, Keys), "Header & Footer");
 
     struct TCase {
@@ -684,7 +683,7 @@ TEST_F(CommandsTest, HandlersAnswerTheStatesOfTheirOwnCommands) {
 
 TEST_F(CommandsTest, MenuTextsAndHintsGoThroughTheHost) {
     EXPECT_EQ(Manager.GetCommandMenuText(cmCopy), "&Copy\tCtrl+C");
-    EXPECT_EQ(Manager.GetCommandMenuText(cmCut), "C&ut");
+    EXPECT_EQ(Manager.GetCommandMenuText(cmCut), "Cu&t");
     EXPECT_EQ(Manager.GetCommandHint(cmCopy, true), "Copy (Ctrl+C)");
     EXPECT_EQ(Manager.GetCommandCaption(cmCut, false), "Cut");
 }

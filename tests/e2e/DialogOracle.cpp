@@ -1,0 +1,459 @@
+#include "tests/e2e/DialogOracle.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <typeinfo>
+
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/UiPrivate.h"
+#include "tests/support/UiInput.h"
+#include "tests/support/UiWindows.h"
+
+namespace mv::journey {
+
+using namespace mv::platform;
+
+namespace {
+
+std::string Utf8(const WideString& S) {
+    return ToQ(S).toStdString();
+}
+
+// A caption as the user reads it: access-key marks taken away.
+QString Shown(const WideString& Caption) {
+    QString Out;
+    const QString Q = ToQ(Caption);
+    for (qsizetype I = 0; I < Q.size(); ++I) {
+        if (Q[I] == u'&' && ++I >= Q.size()) break;
+        Out += Q[I];
+    }
+    return Out;
+}
+
+std::string Kind(const TControl* C) {
+    std::string Name = typeid(*C).name();
+    // The mangled name ends with the class's own name.
+    size_t End = Name.size();
+    while (End > 0 && Name[End - 1] == 'E') --End;
+    size_t Begin = End;
+    while (Begin > 0 && std::isalpha(static_cast<unsigned char>(Name[Begin - 1]))) --Begin;
+    return Name.substr(Begin, End - Begin);
+}
+
+std::string NameOf(const TControl* C) {
+    const std::string Text = Shown(C->CaptionW()).toStdString();
+    std::string Out = Kind(C);
+    if (!C->Name().empty()) Out += " " + C->Name();
+    if (!Text.empty()) Out += " \"" + Text.substr(0, 40) + "\"";
+    return Out;
+}
+
+bool Shows(const TControl* C) {
+    QWidget* W = WidgetOf(const_cast<TControl*>(C));
+    return C->Showing() && W && W->isVisible();
+}
+
+// Controls that frame others: a sibling wholly inside one is in its frame, not over it.
+bool IsFrame(const TControl* C) {
+    return dynamic_cast<const TBevel*>(C) || dynamic_cast<const TGroupBox*>(C) ||
+           dynamic_cast<const TPanel*>(C) || dynamic_cast<const TImage*>(C);
+}
+
+bool Contains(const TRect& Outer, const TRect& Inner) {
+    return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
+           Inner.Bottom <= Outer.Bottom;
+}
+
+void ForEachShown(TWinControl* Parent, const std::function<void(TControl*)>& Visit) {
+    for (int I = 0; I < Parent->ControlCount(); ++I) {
+        TControl* C = Parent->Controls(I);
+        if (!Shows(C)) continue;
+        Visit(C);
+        if (auto* W = dynamic_cast<TWinControl*>(C)) ForEachShown(W, Visit);
+    }
+}
+
+// ---- layout
+
+void OverlapFaults(TWinControl* Parent, const std::string& Window, TOracleFaults& Out) {
+    std::vector<TControl*> Shown;
+    for (int I = 0; I < Parent->ControlCount(); ++I)
+        if (Shows(Parent->Controls(I))) Shown.push_back(Parent->Controls(I));
+    for (size_t A = 0; A < Shown.size(); ++A)
+        for (size_t B = A + 1; B < Shown.size(); ++B) {
+            const TRect Ra = Shown[A]->BoundsRect(), Rb = Shown[B]->BoundsRect();
+            const int W = std::min(Ra.Right, Rb.Right) - std::max(Ra.Left, Rb.Left);
+            const int H = std::min(Ra.Bottom, Rb.Bottom) - std::max(Ra.Top, Rb.Top);
+            if (W <= 0 || H <= 0) continue;
+            if ((IsFrame(Shown[A]) && Contains(Ra, Rb)) || (IsFrame(Shown[B]) && Contains(Rb, Ra)))
+                continue;
+            Out.push_back(Window + ": " + NameOf(Shown[A]) + " overlaps " + NameOf(Shown[B]) +
+                          " by " + std::to_string(W) + "x" + std::to_string(H));
+        }
+}
+
+void InsideFaults(TControl* C, const std::string& Window, TOracleFaults& Out) {
+    TWinControl* Parent = C->Parent();
+    if (!Parent) return;
+    QWidget* W = WidgetOf(C);
+    QWidget* Client = Parent->Impl()->ClientWidget();
+    if (!W || !Client) return;
+    // Inside the area the parent shows its children in (a scrolled area is as large as they).
+    const QRect Area = Client->rect();
+    const QRect Own(W->mapTo(Client, QPoint(0, 0)), W->size());
+    if (W->parentWidget() != Client) return;
+    if (!Area.contains(Own))
+        Out.push_back(Window + ": " + NameOf(C) + " lies outside its window (" +
+                      std::to_string(Own.left()) + "," + std::to_string(Own.top()) + " " +
+                      std::to_string(Own.width()) + "x" + std::to_string(Own.height()) +
+                      " in " + std::to_string(Area.width()) + "x" +
+                      std::to_string(Area.height()) + ")");
+}
+
+// Room for an entry of a list view (the item's margins and the frame).
+constexpr int ListEntryMargins = 8;
+
+void EntryFits(const QString& Text, const QFontMetrics& Fm, int Room, const std::string& Where,
+               TOracleFaults& Out) {
+    if (Text.isEmpty()) return;
+    const int Need = Fm.horizontalAdvance(Text);
+    if (Need > Room)
+        Out.push_back(Where + ": entry \"" + Text.toStdString() + "\" is cut (" +
+                      std::to_string(Need) + " px in " + std::to_string(Room) + ")");
+}
+
+void FitFaults(TControl* C, const std::string& Window, TOracleFaults& Out) {
+    QWidget* W = WidgetOf(C);
+    if (!W) return;
+    const QFontMetrics Fm(W->font());
+    const std::string Where = Window + ": " + NameOf(C);
+    auto TooNarrow = [&](int Need, int Have) {
+        Out.push_back(Where + " does not fit its caption (" + std::to_string(Need) + " px in " +
+                      std::to_string(Have) + ")");
+    };
+    if (auto* L = qobject_cast<QLabel*>(W)) {
+        if (L->text().isEmpty() || !L->pixmap().isNull()) return;
+        const QRect Room = L->contentsRect();
+        const int Flags = int(L->alignment()) | (L->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect Need = Fm.boundingRect(QRect(0, 0, Room.width(), 100000), Flags, L->text());
+        if (Need.width() > Room.width())
+            TooNarrow(Need.width(), Room.width());
+        else if (Need.height() > Room.height() + Fm.descent())
+            Out.push_back(Where + " does not fit its text in height (" +
+                          std::to_string(Need.height()) + " px in " +
+                          std::to_string(Room.height()) + ")");
+        return;
+    }
+    if (auto* B = qobject_cast<QAbstractButton*>(W)) {
+        const QString Text = Shown(FromQ(B->text()));
+        if (Text.isEmpty()) return;
+        int Need = Fm.horizontalAdvance(Text);
+        if (dynamic_cast<TCheckBox*>(C) || dynamic_cast<TRadioButton*>(C)) {
+            const bool Radio = dynamic_cast<TRadioButton*>(C);
+            Need += B->style()->pixelMetric(Radio ? QStyle::PM_ExclusiveIndicatorWidth
+                                                  : QStyle::PM_IndicatorWidth) +
+                    B->style()->pixelMetric(Radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                  : QStyle::PM_CheckBoxLabelSpacing);
+        } else {
+            // The button's frame on both sides.
+            Need += 2 * B->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+        }
+        if (!B->icon().isNull()) return;
+        if (Need > B->width()) TooNarrow(Need, B->width());
+        return;
+    }
+    if (auto* G = qobject_cast<QGroupBox*>(W)) {
+        const QString Text = Shown(FromQ(G->title()));
+        const int Need = Fm.horizontalAdvance(Text) + 16;
+        if (!Text.isEmpty() && Need > G->width()) TooNarrow(Need, G->width());
+        return;
+    }
+    if (auto* Box = qobject_cast<QComboBox*>(W)) {
+        auto* Combo = dynamic_cast<TComboBox*>(C);
+        const bool Owner =
+            Combo && (Combo->Style() == csOwnerDrawFixed || Combo->Style() == csOwnerDrawVariable);
+        if (Owner) return;
+        QStyleOptionComboBox Opt;
+        Opt.initFrom(Box);
+        Opt.editable = Box->isEditable();
+        Opt.frame = Box->hasFrame();
+        const QRect Field =
+            Box->style()->subControlRect(QStyle::CC_ComboBox, &Opt, QStyle::SC_ComboBoxEditField, Box);
+        // The shown text: the edit field's, which scrolls when it does not fit.
+        const QString Current = Box->currentText();
+        const int Room = Box->lineEdit() ? Box->lineEdit()->width() - 4 : Field.width();
+        if (!Current.isEmpty() && Fm.horizontalAdvance(Current) > Room)
+            Out.push_back(Where + " shows \"" + Current.toStdString() + "\" cut (" +
+                          std::to_string(Fm.horizontalAdvance(Current)) + " px in " +
+                          std::to_string(Room) + ")");
+        // The open list is as wide as the box when the box is editable; a list of picks widens
+        // to its entries.
+        if (!Box->isEditable()) return;
+        const bool Scrolls = Box->count() > Box->maxVisibleItems();
+        const int ListRoom = Box->width() - ListEntryMargins -
+                             (Scrolls ? Box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+        const QFontMetrics ListFm(Box->view()->font());
+        for (int I = 0; I < Box->count(); ++I)
+            EntryFits(Box->itemText(I), ListFm, ListRoom, Where, Out);
+        return;
+    }
+    if (auto* List = dynamic_cast<TListBox*>(C)) {
+        if (List->Style() != lbStandard) return;
+        auto* View = qobject_cast<QListView*>(W);
+        if (!View) View = W->findChild<QListView*>();
+        if (!View || View->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return;
+        int Room = View->viewport()->width() - ListEntryMargins;
+        if (dynamic_cast<TCheckListBox*>(C))
+            Room -= View->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
+        const QFontMetrics ListFm(View->font());
+        for (int I = 0; I < List->Count(); ++I)
+            EntryFits(ToQ(List->Items().GetW(I)), ListFm, Room, Where, Out);
+    }
+}
+
+// ---- text
+
+void TextOf(TControl* C, const std::string& Window, TOracleFaults& Out) {
+    auto Check = [&](const WideString& Text, const char* What) {
+        if (LooksLikeMojibake(Text))
+            Out.push_back(Window + ": " + NameOf(C) + " shows mojibake in its " + What + ": \"" +
+                          Utf8(Text) + "\"");
+    };
+    Check(C->CaptionW(), "caption");
+    if (auto* L = dynamic_cast<TListBox*>(C))
+        for (int I = 0; I < L->Count(); ++I) Check(L->Items().GetW(I), "entries");
+    if (auto* B = dynamic_cast<TComboBox*>(C))
+        for (int I = 0; I < B->Items().Count(); ++I) Check(B->Items().GetW(I), "entries");
+}
+
+// ---- access keys
+
+// The controls whose caption gives an access key in the window.
+bool HasAccessKey(TControl* C) {
+    if (auto* L = dynamic_cast<TLabel*>(C)) return L->ShowAccelChar();
+    return dynamic_cast<TButton*>(C) || dynamic_cast<TCheckBox*>(C) ||
+           dynamic_cast<TRadioButton*>(C) || dynamic_cast<TGroupBox*>(C);
+}
+
+bool Takes(TWinControl* C) {
+    if (!Shows(C) || !C->TabStop() || !C->CanFocus()) return false;
+    for (TControl* P = C; P; P = P->Parent())
+        if (!P->Enabled()) return false;
+    return true;
+}
+
+TWinControl* FocusedControl() {
+    return dynamic_cast<TWinControl*>(ControlOfWidget(QApplication::focusWidget()));
+}
+
+} // namespace
+
+bool LooksLikeMojibake(const WideString& Text) {
+    // What Windows-1252 shows for the bytes 0x80-0xBF, the continuation bytes of UTF-8.
+    static const std::set<char16_t> Continuation = [] {
+        std::set<char16_t> S = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
+                                0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
+                                0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+        for (char16_t C = 0x80; C <= 0xBF; ++C) S.insert(C);
+        return S;
+    }();
+    for (size_t I = 0; I + 1 < Text.size(); ++I) {
+        const char16_t Lead = Text[I];
+        if (Lead < 0xC2 || Lead > 0xF4) continue;
+        const size_t Follow = Lead < 0xE0 ? 1 : Lead < 0xF0 ? 2 : 3;
+        size_t N = 0;
+        while (N < Follow && I + 1 + N < Text.size() && Continuation.count(Text[I + 1 + N])) ++N;
+        if (N == Follow) return true;
+    }
+    return false;
+}
+
+char16_t AccessKeyOf(const WideString& Caption) {
+    for (size_t I = 0; I + 1 < Caption.size(); ++I) {
+        if (Caption[I] != u'&') continue;
+        if (Caption[I + 1] == u'&') {
+            ++I;
+            continue;
+        }
+        return QChar(Caption[I + 1]).toLower().unicode();
+    }
+    return 0;
+}
+
+std::string WindowName(TWinControl* Window) {
+    std::string Title = test::WindowTitle(Window);
+    return Title.empty() ? Kind(Window) : "\"" + Title + "\"";
+}
+
+TOracleFaults LayoutFaults(TWinControl* Window) {
+    TOracleFaults Out;
+    const std::string Name = WindowName(Window);
+    OverlapFaults(Window, Name, Out);
+    ForEachShown(Window, [&](TControl* C) {
+        InsideFaults(C, Name, Out);
+        FitFaults(C, Name, Out);
+        if (auto* W = dynamic_cast<TWinControl*>(C)) OverlapFaults(W, Name, Out);
+    });
+    return Out;
+}
+
+TOracleFaults TextFaults(TWinControl* Window) {
+    TOracleFaults Out;
+    const std::string Name = WindowName(Window);
+    if (LooksLikeMojibake(FromQ(QString::fromStdString(test::WindowTitle(Window)))))
+        Out.push_back(Name + ": the title shows mojibake");
+    ForEachShown(Window, [&](TControl* C) { TextOf(C, Name, Out); });
+    return Out;
+}
+
+TOracleFaults AccessKeyFaults(TWinControl* Window) {
+    TOracleFaults Out;
+    const std::string Name = WindowName(Window);
+    std::map<char16_t, std::vector<std::string>> Keys;
+    ForEachShown(Window, [&](TControl* C) {
+        if (auto* Pages = dynamic_cast<TPageControl*>(C))
+            for (int I = 0; I < Pages->PageCount(); ++I) {
+                TTabSheet* Page = Pages->Pages(I);
+                if (!Page->TabVisible()) continue;
+                if (char16_t K = AccessKeyOf(Page->CaptionW()))
+                    Keys[K].push_back("tab \"" + Shown(Page->CaptionW()).toStdString() + "\"");
+            }
+        if (!HasAccessKey(C)) return;
+        const char16_t K = AccessKeyOf(C->CaptionW());
+        if (!K) return;
+        Keys[K].push_back(NameOf(C));
+        if (auto* L = dynamic_cast<TLabel*>(C)) {
+            TWinControl* Target = L->FocusControl();
+            if (!Target)
+                Out.push_back(Name + ": the access key of " + NameOf(C) + " reaches no control");
+            else if (!Shows(Target))
+                Out.push_back(Name + ": the access key of " + NameOf(C) + " reaches " +
+                              NameOf(Target) + ", which does not show");
+        }
+    });
+    for (const auto& Entry : Keys) {
+        if (Entry.second.size() < 2) continue;
+        std::string Line = Name + ": access key " + QString(QChar(Entry.first)).toStdString() +
+                           " is shared by";
+        for (const std::string& S : Entry.second) Line += " " + S + ";";
+        Out.push_back(Line);
+    }
+    return Out;
+}
+
+TOracleFaults TabFaults(TWinControl* Window) {
+    TOracleFaults Out;
+    const std::string Name = WindowName(Window);
+    std::vector<TWinControl*> Expected;
+    ForEachShown(Window, [&](TControl* C) {
+        if (auto* W = dynamic_cast<TWinControl*>(C); W && Takes(W)) Expected.push_back(W);
+    });
+    if (Expected.empty()) return Out;
+    TWinControl* Start = FocusedControl();
+    if (!Start || Start->GetParentForm() != Window) {
+        Expected.front()->SetFocus();
+        test::ProcessEvents();
+        Start = FocusedControl();
+    }
+    if (!Start) {
+        Out.push_back(Name + ": no control has the keyboard");
+        return Out;
+    }
+    std::set<TWinControl*> Reached;
+    for (size_t I = 0; I <= Expected.size() + 1; ++I) {
+        TWinControl* At = FocusedControl();
+        if (!At || At->GetParentForm() != Window) {
+            Out.push_back(Name + ": Tab leaves the window");
+            return Out;
+        }
+        Reached.insert(At);
+        test::SendKey(At, VK_TAB);
+        test::ProcessEvents();
+    }
+    // Of radio buttons sharing a parent, Tab stops at one (the arrow keys move within them).
+    std::set<TWinControl*> GroupsReached;
+    for (TWinControl* C : Reached)
+        if (dynamic_cast<TRadioButton*>(C)) GroupsReached.insert(C->Parent());
+    for (TWinControl* C : Expected) {
+        if (Reached.count(C)) continue;
+        if (dynamic_cast<TRadioButton*>(C) && GroupsReached.count(C->Parent())) continue;
+        Out.push_back(Name + ": Tab never reaches " + NameOf(C));
+    }
+    if (Start && !Start->Focused() && Shows(Start))
+        Start->SetFocus();
+    return Out;
+}
+
+TOracleFaults DefaultButtonFaults(TWinControl* Window) {
+    TOracleFaults Out;
+    std::vector<std::string> Defaults;
+    ForEachShown(Window, [&](TControl* C) {
+        if (auto* B = dynamic_cast<TButton*>(C); B && B->Default()) Defaults.push_back(NameOf(B));
+    });
+    if (Defaults.size() > 1) {
+        std::string Line = WindowName(Window) + ": Enter would press each of";
+        for (const std::string& S : Defaults) Line += " " + S + ";";
+        Out.push_back(Line);
+    }
+    return Out;
+}
+
+TOracleFaults WindowFaults(TWinControl* Window) {
+    TOracleFaults Out;
+    for (auto* Check : {&LayoutFaults, &TextFaults, &AccessKeyFaults, &DefaultButtonFaults,
+                        &TabFaults}) {
+        TOracleFaults Some = Check(Window);
+        Out.insert(Out.end(), Some.begin(), Some.end());
+    }
+    return Out;
+}
+
+TOracleFaults MenuFaults(TMenuItem* Menu, const std::string& Path) {
+    TOracleFaults Out;
+    std::map<char16_t, std::vector<std::string>> Keys;
+    for (int I = 0; I < Menu->Count(); ++I) {
+        TMenuItem* Item = Menu->Items(I);
+        if (Item->IsLine() || !Item->Visible()) continue;
+        const std::string Name = Shown(Item->CaptionW()).toStdString();
+        if (LooksLikeMojibake(Item->CaptionW()))
+            Out.push_back(Path + " > " + Name + ": mojibake in the caption");
+        if (char16_t K = AccessKeyOf(Item->CaptionW())) Keys[K].push_back(Name);
+        if (Item->Count() > 0) {
+            TOracleFaults Sub = MenuFaults(Item, Path + " > " + Name);
+            Out.insert(Out.end(), Sub.begin(), Sub.end());
+        }
+    }
+    for (const auto& Entry : Keys) {
+        if (Entry.second.size() < 2) continue;
+        std::string Line = Path + ": access key " + QString(QChar(Entry.first)).toStdString() +
+                           " is shared by";
+        for (const std::string& S : Entry.second) Line += " \"" + S + "\"";
+        Out.push_back(Line);
+    }
+    return Out;
+}
+
+} // namespace mv::journey
