@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "docwindow/DocForm.h"
 #include "document/Doc.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
@@ -19,7 +20,10 @@
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/KeyRouting.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
+#include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
@@ -91,6 +95,45 @@ int32_t ScreenWidth() {
 
 bool BoardDocInPreview(TDoc& Doc) {
     return DocLayout(Doc).PrintPreview != 0;
+}
+
+// Keys a panel leaves over reach the hot-key manager: the flag goes on the sheet, the panel
+// and every windowed control inside them.
+void SetPanelHotKeyFlags(platform::TWinControl& Control) {
+    platform::SetHotKeysActive(&Control, true);
+    for (int i = 0; i < Control.ControlCount(); ++i)
+        if (auto* Child = dynamic_cast<platform::TWinControl*>(Control.Controls(i)))
+            SetPanelHotKeyFlags(*Child);
+}
+
+// The control and every control inside it are drawn again.
+void InvalidateAll(platform::TControl& Control) {
+    // A list's own Invalidate marks its items too.
+    if (auto* List = dynamic_cast<platform::TListBox*>(&Control))
+        List->Invalidate();
+    else
+        Control.Invalidate();
+    if (auto* Parent = dynamic_cast<platform::TWinControl*>(&Control))
+        for (int i = 0; i < Parent->ControlCount(); ++i)
+            InvalidateAll(*Parent->Controls(i));
+}
+
+// A toolbar button with the toolbar manager's drop-down menu: the commands the manager gives a
+// drop-down, and the section-break and palette-item buttons, which open it with a plain click.
+bool BoardDropDown(int32_t Command) {
+    if (Command == cmInsertSectionBreak || Command == cmPaletteEditFormat) return true;
+    return ToolbarManagerExists() && GetToolbarManager().HasDropDown(Command);
+}
+
+// A toolbar button shows its command's state: down when on (0), checkered when mixed (2).
+void ShowCommandState(TSpeedButton& B, int32_t Command, int State) {
+    const bool Down = State == 0;
+    if (B.Down() != Down) {
+        B.SetGroupIndex(Down ? int(Command) : 0);
+        B.SetAllowAllUp(true);
+        B.SetDown(Down);
+    }
+    B.SetMixed(!Down && State == 2);
 }
 
 } // namespace
@@ -207,6 +250,7 @@ public:
         }
         for (TSpeedButton* B : ToolButtons[size_t(Tab)]) {
             const int32_t Command = int32_t(B->Tag());
+            ShowCommandState(*B, Command, M.GetCommandState(Command));
             const bool Enabled = M.IsCommandEnabled(Command);
             if (B->Enabled() != Enabled) B->SetEnabled(Enabled);
             B->SetHint(M.GetCommandHint(Command, true));
@@ -230,7 +274,11 @@ private:
     int32_t FEdgePress = 0;
     platform::TPanel* FButtonBar = nullptr;
 
-    static platform::TWinControl* DocWindowControl(TDoc&) { return nullptr; }
+    // The control of the document's window that takes the keys.
+    static platform::TWinControl* DocWindowControl(TDoc& Doc) {
+        TDocForm* Form = DocFormOf(Doc);
+        return Form ? Form->View() : nullptr;
+    }
 
     void CreatePanel(int32_t Tab) {
         if (Sheets[size_t(Tab)]) return;
@@ -248,6 +296,15 @@ private:
         } else if (const auto& Maker = BoardPanelMakers()[size_t(Tab)]; Maker.Create) {
             Panels[size_t(Tab)] = Maker.Create(Sheet);
         }
+        SetPanelHotKeyFlags(*Sheet);
+    }
+
+    // The toolbar manager's menu of the command, below the button.
+    static void OpenBoardDropDown(TSpeedButton& B, int32_t Command) {
+        const TPoint TopLeft = B.ClientToScreen(TPoint{0, 0});
+        const TPoint BottomRight = B.ClientToScreen(TPoint{B.Width(), B.Height()});
+        GetToolbarManager().DropDowns().Open(
+            Command, TRect{TopLeft.X, TopLeft.Y, BottomRight.X, BottomRight.Y});
     }
 
     void CreateToolbar(int32_t Tab, platform::TPanel& Sheet) {
@@ -271,7 +328,10 @@ private:
             B->SetShowHint(true);
             B->SetBounds(x, 1, 23, 22);
             SetBoardGlyph(B, Command, "");
-            B->OnClick = [Command](TObject*) { GetCommandManager().Execute(Command); };
+            if (BoardDropDown(Command))
+                B->OnClick = [B, Command](TObject*) { OpenBoardDropDown(*B, Command); };
+            else
+                B->OnClick = [Command](TObject*) { GetCommandManager().Execute(Command); };
             ToolButtons[size_t(Tab)].push_back(B);
             x += 23;
         }
@@ -337,6 +397,13 @@ void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
     if (Place.Width() != Width) Place.SetWidth(Width);
     if (!Place.Visible()) Place.SetVisible(true);
     FBoard->UpdateControls();
+}
+
+void TControlBoardHost::RefreshControlBoardPanels() {
+    if (!FBoard || !Options.View.ControlBoard) return;
+    const int32_t Tab = FBoard->ActiveTab();
+    if (Tab < cbtStyles) return;
+    if (platform::TWinControl* P = FBoard->Panels[size_t(Tab)]) InvalidateAll(*P);
 }
 
 void TControlBoardHost::ShowInsertSymbol(const std::string& Font, int32_t Code) {

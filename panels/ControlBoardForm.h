@@ -88,6 +88,9 @@ public:
     bool ListGalleryRtf(std::string& Text) override;
     bool ChooseBulletSymbol(TListLevel& Level) override;
     bool ChooseBulletPicture(TListLevel& Level, TDoc& Doc) override;
+    // While the board is shown, the styles, lists, format palette or clip library tab (when
+    // active) is drawn again with the new options and colours.
+    void RefreshControlBoardPanels() override;
     // A symbol field clicked in a document: the Insert Symbol window shows it.
     void ShowInsertSymbol(const std::string& Font, int32_t Code) override;
     // The format picked from a document becomes a new item of the format palette.

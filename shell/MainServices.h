@@ -363,6 +363,9 @@ public:
     // as the level's picture bullet; false when nothing was chosen.
     virtual bool ChooseBulletSymbol(TListLevel& /*Level*/) { return false; }
     virtual bool ChooseBulletPicture(TListLevel& /*Level*/, TDoc& /*Doc*/) { return false; }
+    // New options or colours were applied (or the options reloaded): the side panels that
+    // draw with them are drawn again.
+    virtual void RefreshControlBoardPanels() {}
 };
 
 // The dialogs above the shell that its own commands ask for (the start-up root installs the

@@ -391,6 +391,7 @@ void TProgramOptionsHost::ApplyOptions(TOptions& O) {
     Main->Timers().UpdateSafeCopyTimer();
     Main->UpdateDocCaptions();
     Main->RepaintToolStates();
+    MainServices().Panels->RefreshControlBoardPanels();
     Main->RequestUpdateUI();
 }
 void TProgramOptionsHost::WriteOtherManagers(TSettingsStorage& S, bool WritingIni) {

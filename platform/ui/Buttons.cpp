@@ -74,6 +74,12 @@ void TSpeedButton::SetFlat(bool Value) {
     Invalidate();
 }
 
+void TSpeedButton::SetMixed(bool Value) {
+    if (Value == FMixed) return;
+    FMixed = Value;
+    Invalidate();
+}
+
 void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button == mbLeft && Enabled()) {
         FTracking = true;
@@ -115,6 +121,15 @@ void TSpeedButton::Paint() {
     // A down button of a group shows a lighter face, as checked tool buttons do.
     c.Brush().Color = FDown && !FPressed ? clBtnHighlight : Color();
     c.FillRect(r);
+    if (FMixed && !sunk) {
+        // The checkered face of a mixed state, inside a thin frame.
+        c.Brush().Color = clBtnHighlight;
+        for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+            for (int x = r.Left + 1 + (y & 1); x < r.Right - 1; x += 2)
+                c.FillRect(TRect{x, y, x + 1, y + 1});
+        c.Brush().Color = clBtnShadow;
+        c.FrameRect(r);
+    }
     if (sunk || !FFlat) {
         const TColor topLeft = sunk ? clBtnShadow : clBtnHighlight;
         const TColor bottomRight = sunk ? clBtnHighlight : clBtnShadow;

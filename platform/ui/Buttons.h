@@ -31,6 +31,10 @@ public:
     void SetAllowAllUp(bool Value);
     bool Flat() const { return FFlat; }
     void SetFlat(bool Value);
+    // Mixed: the button stands for a state that holds for part of a selection only; it shows
+    // a checkered face while it is not down.
+    bool Mixed() const { return FMixed; }
+    void SetMixed(bool Value);
 
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -46,6 +50,7 @@ private:
     int FGroupIndex = 0;
     bool FAllowAllUp = false;
     bool FFlat = true;
+    bool FMixed = false;
     // The left button went down over the button and is still held; Pressed while it is
     // over the button.
     bool FTracking = false;

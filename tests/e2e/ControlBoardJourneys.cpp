@@ -4,13 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "docwindow/DocForm.h"
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "foundation/Options.h"
+#include "foundation/ui/DlgButtons.h"
+#include "panels/ColorSchemeEdit.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
+#include "panels/OptEdFrm.h"
 #include "platform/base/Encoding.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/ToolbarDropDowns.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
+#include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
@@ -26,6 +37,19 @@ protected:
         const int X = Map.RowTextLeft(Row) + 4, Y = (R.Top + R.Bottom) / 2;
         test::SendMouse(&Map, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
         test::SendMouse(&Map, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    }
+    // The board shown from the View menu, then one of its tabs chosen by its button.
+    TControlBoardHost& ShowTab(int32_t Tab) {
+        TControlBoardHost* Board = ControlBoardHost();
+        EXPECT_NE(Board, nullptr);
+        if (!Options.View.ControlBoard)
+            Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+        Step(std::string("the \"") + ControlBoardTabCaptions[size_t(Tab)] + "\" tab",
+             [&] { ClickOn(Board->TabButton(Tab)); });
+        return *Board;
+    }
+    static platform::TSpeedButton* ToolOf(TControlBoardHost& Board, int32_t Command) {
+        return dynamic_cast<platform::TSpeedButton*>(Board.ToolButton(Command));
     }
     std::vector<int32_t> Levels() {
         std::vector<int32_t> L;
@@ -98,6 +122,96 @@ TEST_F(ControlBoard, MapGoesToAHeadingAndPromotesIt) {
     EXPECT_EQ(Levels(), Before);
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
     EXPECT_EQ(Map.MapItems(), nullptr) << "a hidden map forgets its list";
+}
+
+// A tab button clicked gives the keys back to the document; keys the panels leave over reach
+// the program's hot keys.
+TEST_F(ControlBoard, TabClickFocusesTheDocumentAndPanelsPassHotKeys) {
+    Step("new document, type a word, select it", [&] {
+        Menu(cmNewDocument);
+        Type("loud");
+        Key('A', Ctrl);
+    });
+    TControlBoardHost& Board = ShowTab(cbtStyles);
+    platform::TWinControl* Panel = Board.Panel(cbtStyles);
+    ASSERT_NE(Panel, nullptr);
+    Step("Ctrl+B while the styles panel has the keys", [&] {
+        Panel->SetFocus();
+        KeyTo(Panel, 'B', Ctrl);
+    });
+    TCharFormat F;
+    TDocPos At;
+    MakePos(0, 1, At);
+    Doc().GetCharFormatAt(At, F);
+    EXPECT_EQ(F.Bold, 1) << "Ctrl+B from the panel did not reach the document";
+    ASSERT_FALSE(Form().View()->Focused());
+    Step("the Sections tab's button", [&] { ClickOn(Board.TabButton(cbtSections)); });
+    EXPECT_TRUE(Form().View()->Focused()) << "the tab click leaves the keys with the board";
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+}
+
+// The toolbar buttons show their command's state: the Format Brush down while it is on, the
+// bookmark sort order as chosen; the section-break button opens its menu.
+TEST_F(ControlBoard, ToolButtonsShowTheirStateAndDropDowns) {
+    Step("new document, type a word", [&] {
+        Menu(cmNewDocument);
+        Type("brushed");
+    });
+    TControlBoardHost& Board = ShowTab(cbtFormatPalette);
+    platform::TSpeedButton* Brush = ToolOf(Board, cmPaletteApply);
+    ASSERT_NE(Brush, nullptr);
+    EXPECT_FALSE(Brush->Down());
+    Step("the Format Brush on with its button", [&] { ClickOn(Brush); });
+    EXPECT_TRUE(Brush->Down()) << "the Format Brush is on but its button shows up";
+    Step("the Format Brush off again", [&] { ClickOn(Brush); });
+    EXPECT_FALSE(Brush->Down());
+
+    ShowTab(cbtBookmarks);
+    platform::TSpeedButton* ByName = ToolOf(Board, cmSortBookmarksByName);
+    platform::TSpeedButton* ByPlace = ToolOf(Board, cmSortBookmarksByLocation);
+    ASSERT_NE(ByName, nullptr);
+    ASSERT_NE(ByPlace, nullptr);
+    EXPECT_EQ(ByName->Down(), Options.Internal.BkmkSort == 0);
+    EXPECT_EQ(ByPlace->Down(), Options.Internal.BkmkSort == 1);
+
+    ShowTab(cbtSections);
+    platform::TSpeedButton* Break = ToolOf(Board, cmInsertSectionBreak);
+    ASSERT_NE(Break, nullptr);
+    Step("the section-break button opens its menu", [&] { ClickOn(Break); });
+    EXPECT_TRUE(GetToolbarManager().DropDowns().IsOpen());
+    Step("Escape closes the menu", [&] { GetToolbarManager().DropDowns().Close(); });
+    EXPECT_EQ(Text(Doc()), "brushed");
+}
+
+// A colour scheme applied in the Options dialog shows at once in the format palette, whose
+// items are drawn on the scheme's page colour (the step checks the board against a repaint).
+TEST_F(ControlBoard, PanelsRepaintAfterANewColourScheme) {
+    Step("new document", [&] { Menu(cmNewDocument); });
+    ShowTab(cbtFormatPalette);
+    const auto Colors = Options.Colors.Colors;
+    Step("Options, Colors page: another scheme, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            auto* F = dynamic_cast<TOptionsEditorForm*>(D);
+            ASSERT_NE(F, nullptr);
+            F->Pages->SetActivePageIndex(opColors);
+            F->Colors->ColorSchemeCmbBx->SetItemIndex(2);
+            F->Colors->SchemeChosen();
+            PressDialogButton(D, dbkOK);
+        }});
+        Menu(cmOptions);
+    });
+    Step("Options, Colors page: the first scheme again, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            auto* F = dynamic_cast<TOptionsEditorForm*>(D);
+            ASSERT_NE(F, nullptr);
+            F->Pages->SetActivePageIndex(opColors);
+            F->Colors->ColorSchemeCmbBx->SetItemIndex(0);
+            F->Colors->SchemeChosen();
+            PressDialogButton(D, dbkOK);
+        }});
+        Menu(cmOptions);
+    });
+    Options.Colors.Colors = Colors;
 }
 
 } // namespace
