@@ -501,10 +501,15 @@ bool TEventRouter::HandleKeyDown(QWidget* w, QKeyEvent* e) {
     QPointer<TEventRouter> self(this);
     auto Gone = [&] { return !self || !Control || !guard; };
     bool keyGone = false;
+    const bool altOnly = shift.Contains(ssAlt) && !shift.Contains(ssCtrl);
     if (vk) {
         if (form && FormHandleShortCut(form, vk, shift)) return true;
         if (Gone()) return true;
-        if (form && !wc->WantsKey(vk) && FormHandleDialogKey(form, wc, vk, shift)) return true;
+        // Alt with a letter or digit is an access key of the window whatever control has
+        // the keyboard: an edit or combo box wants the letter only without Alt.
+        const bool accessKey = altOnly && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'));
+        if (form && (accessKey || !wc->WantsKey(vk)) && FormHandleDialogKey(form, wc, vk, shift))
+            return true;
         if (Gone()) return true;
         // Controls marked for the program's hot keys offer the key there first.
         if (RouteControlKey(wc, shift.Contains(ssAlt) ? ckSysKeyDown : ckKeyDown, vk, shift))
@@ -522,6 +527,9 @@ bool TEventRouter::HandleKeyDown(QWidget* w, QKeyEvent* e) {
     }
     QString text = e->text();
     if (text.isEmpty()) return keyGone;
+    // The desktop gives Alt+letter the letter's text: it is a command key, never typed (an
+    // edit box would insert it, a list or combo box would search for it).
+    if (altOnly) return true;
     QString out;
     for (QChar qc : text) {
         WideChar ch = qc.unicode();
@@ -578,6 +586,18 @@ bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
     else if (w == c->Impl()->Widget && c->Impl()->Client && c->Impl()->Client != w)
         MapToClient(c->Impl()->Client);
     QPointer<QWidget> guard(w);
+    const bool press =
+        e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    if (press && c->Impl()->WidgetTakesPressFirst && w == c->Impl()->Client) {
+        QPointer<TEventRouter> self(this);
+        std::unique_ptr<QMouseEvent> own(e->clone());
+        Forwarding = true;
+        QCoreApplication::sendEvent(w, own.get());
+        if (self) Forwarding = false;
+        if (!self || !Control || !guard) return true;
+        DeliverMouse(c, w, e, p);
+        return true;
+    }
     const bool gone = DeliverMouse(c, w, e, p);
     return gone || !Control || !guard;
 }

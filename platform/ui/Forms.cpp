@@ -1016,12 +1016,11 @@ bool GrabToPng(TControl* Control, const std::filesystem::path& FileName) {
 
 namespace {
 
-// The character a key gives on a US keyboard layout (none with Alt, control characters with
-// Ctrl and a letter), unless the caller names it.
+// The character a key gives on a US keyboard layout (control characters with Ctrl and a
+// letter; Alt keeps the character, as the X keyboard gives it), unless the caller names it.
 QString KeyText(uint16_t Key, TShiftState Shift, WideChar Ch) {
     if (Ch) return QString(QChar(Ch));
     const bool shift = Shift.Contains(ssShift);
-    if (Shift.Contains(ssAlt)) return {};
     if (Key >= 'A' && Key <= 'Z') {
         if (Shift.Contains(ssCtrl)) return QString(QChar(Key - 'A' + 1));
         return QString(QChar(shift ? Key : Key + 32));

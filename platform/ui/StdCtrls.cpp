@@ -605,6 +605,8 @@ struct TListBox::TListImpl {
     bool Setting = false;
     bool Checkable = false;
     bool DefaultDraw = false;
+    // A press made its item current before marking it selected: the click waits for the mark.
+    bool ClickPending = false;
 };
 
 class TListItems : public TStrings {
@@ -711,8 +713,19 @@ TListBox::TListBox(TComponent* AOwner, bool Checkable)
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FColor = clWindow;
     SetTabStop(true);
-    QObject::connect(l, &QListWidget::currentRowChanged, l, [this](int) {
-        if (!FList->Setting) Click();
+    FImpl->WidgetTakesPressFirst = true;
+    // Handlers read the selection (ItemIndex): a click is reported once the current item is
+    // also the selected one, which a mouse press marks only after making it current.
+    QObject::connect(l, &QListWidget::currentRowChanged, l, [this](int Row) {
+        if (FList->Setting) return;
+        QListWidgetItem* it = FList->List->item(Row);
+        FList->ClickPending = it && !FMultiSelect && !it->isSelected();
+        if (!FList->ClickPending) Click();
+    });
+    QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] {
+        if (FList->Setting || !FList->ClickPending) return;
+        FList->ClickPending = false;
+        Click();
     });
     if (Checkable) {
         QObject::connect(l, &QListWidget::itemChanged, l, [this](QListWidgetItem* it) {
@@ -746,6 +759,7 @@ int TListBox::ItemIndex() const {
 void TListBox::SetItemIndex(int Value) {
     QListWidget* l = FList->List;
     FList->Setting = true;
+    FList->ClickPending = false;
     if (Value < 0 || Value >= l->count()) {
         l->setCurrentRow(-1);
         l->clearSelection();

@@ -95,6 +95,10 @@ struct TControlImpl {
     // The region of the paint event being handled.
     QRegion PaintRegion;
     std::function<void(QWidget*, const QRect&)> PaintHandler;
+    // The client widget takes a button press before the control's handlers see it: a list
+    // marks the item under the pointer selected first, as the desktop's list does, so that
+    // OnMouseDown and OnClick read the new selection.
+    bool WidgetTakesPressFirst = false;
 };
 
 // A plain widget that paints through the control's PaintHandler.

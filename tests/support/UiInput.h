@@ -13,7 +13,7 @@ namespace mv::test {
 enum class TMouseKind { Down, Up, Move, Double };
 
 // A key press and release; printable keys carry their character (as a US keyboard gives
-// it), Ctrl+letter its control character, Alt combinations none.
+// it), Ctrl+letter its control character; Alt keeps the character, as the X keyboard gives it.
 void SendKey(platform::TWinControl* Control, uint16_t VirtualKey, platform::TShiftState Shift = {});
 // A key press and release queued for the control, delivered when events are next processed
 // (a key the user presses while the program is busy).
