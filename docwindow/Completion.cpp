@@ -19,6 +19,7 @@
 #include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/ToolWindows.h"
 
 namespace mv {
 
@@ -216,6 +217,9 @@ TViduzIrirForm::TViduzIrirForm(TComponent* AOwner) : TShadowedForm(AOwner) {
     };
     LstBx->OnKeyDown = [this](TObject*, uint16_t& Key, platform::TShiftState) { LstBxKeyDown(Key); };
     LstBx->OnDblClick = [this](TObject*) { LstBxDblClick(); };
+    // Shown while the user types: the keyboard stays with the document (a double click still
+    // accepts a candidate).
+    platform::MakeNonActivatingPopup(*this);
 }
 
 TViduzIrirForm::~TViduzIrirForm() {

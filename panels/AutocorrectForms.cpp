@@ -515,6 +515,7 @@ TAutocorrectForm::TAutocorrectForm(TComponent* AOwner) : TFormEx(AOwner) {
         (*Buttons[i])->OnClick = [this, i](platform::TObject*) { Result = i + 1; };
     }
     AcceptBtn->SetDefault(true);
+    CancelBtn->SetCancel(true); // Escape cancels the run
     AddExceptSpdBtn->OnClick = [this](platform::TObject*) {
         TAutocorrectLangOptions& O = GetAutocorrectManager().GetLangOptions(Lang);
         if (!Word.empty() && std::find(O.OtherEx.begin(), O.OtherEx.end(), Word) == O.OtherEx.end())

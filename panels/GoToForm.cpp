@@ -77,6 +77,7 @@ TGoToForm::TGoToForm(TComponent* AOwner) : TFloatingNonModalForm(AOwner) {
     GoToBtn = AddDialogButton(this, "&Next", 238, 117, 84, 25);
     GoToBtn->SetDefault(true);
     CloseBtn = AddDialogButton(this, "Close", 328, 117, 84, 25);
+    CloseBtn->SetCancel(true); // Escape closes the window
     for (const TGoToRow& R : GoToRows) {
         FRows.push_back(R.Code);
         GoToLstBx->Items().Add(R.Item);

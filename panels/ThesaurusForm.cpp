@@ -82,11 +82,14 @@ TThesaurusForm::TThesaurusForm(TComponent* AOwner, TThesaurus& Data, bool AllowR
     if (FDlgButtons) {
         if (TDlgButton* Ok = FDlgButtons->ButtonsByKind(dbkOK)) {
             Ok->SetCaption("&Replace");
+            Ok->SetDefault(false);
             Ok->SetVisible(AllowReplace);
         }
         if (TDlgButton* Cancel = FDlgButtons->ButtonsByKind(dbkCancel))
             Cancel->SetCaption(AllowReplace ? "Cancel" : "Close");
     }
+    // Enter looks up the word typed; Replace is a click or Alt+R.
+    LookUpBtn->SetDefault(true);
     SetActiveControl(WordEdt);
 }
 

@@ -264,7 +264,9 @@ void TLabel::UpdateLabel() {
                                : Qt::AlignTop;
     l->setAlignment(a);
     l->setWordWrap(FWordWrap);
-    if (FAutoSize) {
+    // An empty label keeps its bounds: a font or word wrap set before the text must not
+    // shrink it to nothing, or the text given next would wrap at that width.
+    if (FAutoSize && !FCaption.empty()) {
         if (FWordWrap)
             AdjustHeight();
         else {

@@ -29,6 +29,21 @@ void MakeNonActivatingToolWindow(TForm& Form, bool CloseButton) {
     if (Shown) W->show();
 }
 
+void MakeNonActivatingPopup(TForm& Form) {
+    QWidget* W = WidgetOf(&Form);
+    if (!W) return;
+    const bool Shown = W->isVisible();
+    // A tool tip's window type: shown without activation on every platform (a tool window is
+    // activated when shown by some, whatever its hints say).
+    W->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                      Qt::WindowDoesNotAcceptFocus);
+    W->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    W->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* Child : W->findChildren<QWidget*>())
+        Child->setFocusPolicy(Qt::NoFocus);
+    if (Shown) W->show();
+}
+
 bool IsNonActivatingToolWindow(const TForm& Form) {
     const QWidget* W = WidgetOf(&Form);
     return W && (W->windowFlags() & Qt::WindowDoesNotAcceptFocus) &&

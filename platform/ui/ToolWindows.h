@@ -20,6 +20,10 @@ class TForm;
 void MakeNonActivatingToolWindow(TForm& Form, bool CloseButton = true);
 // The form is such a window.
 bool IsNonActivatingToolWindow(const TForm& Form);
+// A borderless stay-on-top pop-up shown while the user types elsewhere (a list at the caret):
+// no desktop and no platform activates it, and neither it nor its controls take the focus.
+// Its controls still take the mouse.
+void MakeNonActivatingPopup(TForm& Form);
 
 // Sees every key pressed in the program while it exists, before the focused control; the
 // handler returns true to swallow the key.

@@ -8,11 +8,17 @@
 #include "foundation/ui/ValidCmp.h"
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "docwindow/Completion.h"
+#include "docwindow/DocForm.h"
 #include "panels/AutocorrectForms.h"
+#include "panels/GoToForm.h"
+#include "panels/HelpForms.h"
+#include "panels/ThesaurusForm.h"
 #include "panels/CustomizeToolbarForm.h"
 #include "panels/HyperlinkForm.h"
 #include "panels/ListForm.h"
 #include "proofing/Autocorrect.h"
+#include "proofing/Thesaurus.h"
 #include "panels/ParFormatForm.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -20,6 +26,7 @@
 #include "shell/MainForm.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/e2e/CompletionWords.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -171,6 +178,83 @@ TEST_F(ControlJourneys, OneClickOnAListItemSelectsItForTheDialog) {
              }});
              Menu(cmCustomizeToolbars);
          });
+}
+
+// The completion popup shows while the user types and leaves the keyboard with the document:
+// every letter typed after it shows reaches the document.
+TEST_F(ControlJourneys, TheCompletionPopupNeverTakesTheKeyboard) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    const uint32_t Lang = uint32_t(Doc().GetLanguageAt(0, 0));
+    TSpellchecker* Checker = GetSpellcheckManager().GetSpellchecker(Lang, true);
+    if (!Checker) GTEST_SKIP() << "no spellchecker for language " << Lang;
+    TCompletionWordScope Word(*Checker, "marvellously");
+    Step("type \"Try mar\"", [&] { Type("Try mar"); });
+    ASSERT_TRUE(ViduzIrirPopupShown()) << "the completion popup shows";
+    EXPECT_EQ(test::FocusedControl(), Form().View()) << "the popup took the keyboard";
+    Step("type \"vix\" where the keyboard is", [&] {
+        for (char C : std::string("VIX")) {
+            platform::TWinControl* Focus = test::FocusedControl();
+            ASSERT_NE(Focus, nullptr) << "no control has the keyboard";
+            KeyTo(Focus, uint16_t(C));
+            test::ProcessEvents(20);
+        }
+    });
+    EXPECT_EQ(Text(Doc()), "Try marvix") << "letters typed while the popup showed were lost";
+}
+
+// Escape closes a window and changes nothing; Enter runs the dialog's default button.
+TEST_F(ControlJourneys, EscapeClosesAndEnterRunsTheDefaultButton) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type two paragraphs", [&] { Type("I am happy\ntoday"); });
+    const std::string Typed = Text(Doc());
+    const TDocPos Caret = Doc().Caret;
+    Step("Go To, paragraph 1 typed, then Escape", [&] {
+        Command(cmGoTo);
+        TGoToForm* W = GoToWindow();
+        ASSERT_NE(W, nullptr);
+        ASSERT_TRUE(W->Visible());
+        W->SelectTarget(gtParagraph);
+        W->NumUpDnEdt->SetFocus();
+        TypeTo(W->NumUpDnEdt, "1");
+        KeyTo(W->NumUpDnEdt, platform::VK_ESCAPE);
+        EXPECT_FALSE(W->Visible()) << "Escape left the Go To window open";
+    });
+    EXPECT_EQ(Doc().Caret.Par, Caret.Par) << "Escape moved the caret";
+    EXPECT_EQ(Doc().Caret.Char, Caret.Char) << "Escape moved the caret";
+    if (TThesaurus().Present()) {
+        Step("caret into \"happy\"", [&] {
+            Key(platform::VK_UP);
+            Key(platform::VK_END);
+            Key(platform::VK_LEFT);
+        });
+        Step("Thesaurus: another word and Enter looks it up; Escape then closes", [&] {
+            AnswerDialogs({[&](platform::TComponent* D) {
+                auto* F = dynamic_cast<TThesaurusForm*>(D);
+                ASSERT_NE(F, nullptr);
+                EXPECT_EQ(F->WordEdt->Text(), "happy");
+                RetypeEdit(F->WordEdt, "glad");
+                Key(platform::VK_RETURN);
+                ASSERT_EQ(F->ModalResult(), platform::mrNone) << "Enter ran Replace, not Look Up";
+                EXPECT_GT(F->MeaningsLst->Count(), 0) << "Enter did not look \"glad\" up";
+                EXPECT_EQ(Text(Doc()), Typed);
+                Key(platform::VK_ESCAPE);
+            }});
+            Menu(cmThesaurus);
+        });
+        EXPECT_EQ(Text(Doc()), Typed) << "Escape in the thesaurus changed the document";
+    }
+    Step("About: its text fills its width; Escape closes it", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* F = dynamic_cast<TAboutForm*>(D);
+            ASSERT_NE(F, nullptr);
+            ASSERT_NE(F->Lbl, nullptr);
+            EXPECT_GT(F->Lbl->Width(), F->ClientWidth() / 2) << "the About text is a sliver";
+            EXPECT_LT(F->Lbl->Height(), F->ClientHeight()) << "the About text runs off the box";
+            Key(platform::VK_ESCAPE);
+        }});
+        Menu(cmAbout);
+    });
+    EXPECT_EQ(Text(Doc()), Typed);
 }
 
 } // namespace

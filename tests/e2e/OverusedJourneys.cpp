@@ -16,6 +16,7 @@
 #include "proofing/SpellcheckManager.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/e2e/CompletionWords.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
@@ -24,29 +25,6 @@ namespace mv::journey {
 namespace {
 
 class Overused : public TJourney {};
-
-// Puts Word into the completion list of Checker for the life of the scope.
-class TCompletionWordScope {
-public:
-    TCompletionWordScope(TSpellchecker& Checker, const std::string& Word) : FChecker(Checker) {
-        Checker.WaitForLoaderThread();
-        FSaved = Checker.CompletionWords;
-        TCompletionList& L = Checker.CompletionWords;
-        const auto At = std::lower_bound(L.Items.begin(), L.Items.end(), Word,
-                                         [&](const std::string& A, const std::string& B) {
-                                             return Checker.CodePage().Compare(A, B) < 0;
-                                         });
-        L.Counts.insert(L.Counts.begin() + (At - L.Items.begin()), 1);
-        L.Items.insert(At, Word);
-    }
-    ~TCompletionWordScope() { FChecker.CompletionWords = FSaved; }
-    TCompletionWordScope(const TCompletionWordScope&) = delete;
-    TCompletionWordScope& operator=(const TCompletionWordScope&) = delete;
-
-private:
-    TSpellchecker& FChecker;
-    TCompletionList FSaved;
-};
 
 TEST_F(Overused, CompletionRepetitionsAndTheFrequencyList) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });

@@ -117,6 +117,10 @@ void SendKeyWithModifiers(TWinControl* Control, uint16_t VirtualKey, TShiftState
         }
 }
 
+TWinControl* FocusedControl() {
+    return dynamic_cast<TWinControl*>(ControlOfWidget(QApplication::focusWidget()));
+}
+
 void SendChar(TWinControl* Control, WideChar Ch) {
     QWidget* w = WidgetOf(Control);
     if (!w) return;

@@ -26,6 +26,9 @@ void SendModifierKey(platform::TWinControl* Control, uint16_t VirtualKey, bool D
 // modifier up. The key may close the control's window: what follows it then goes nowhere.
 void SendKeyWithModifiers(platform::TWinControl* Control, uint16_t VirtualKey,
                           platform::TShiftState Shift = {});
+// The control that has the keyboard as the desktop sees it: the focus of the active window,
+// where the keys a user types go (null when no window of the program is active).
+platform::TWinControl* FocusedControl();
 // A character without a key of its own (as composed by the keyboard layout).
 void SendChar(platform::TWinControl* Control, WideChar Ch);
 // One mouse event at a point in the control's client coordinates. It goes to the widget

@@ -762,6 +762,43 @@ TEST_F(UiTest, LabelsBreakLinesAndUnderlineAccessKeys) {
     f.Hide();
 }
 
+// A label given its font (and word wrap) before its text grows to its text: one line when it
+// does not wrap, the width it was given when it does.
+TEST_F(UiTest, LabelsGivenTheirFontBeforeTheirTextFitTheText) {
+    TForm f(nullptr);
+    f.SetClientSize(400, 300);
+    const std::string Text = "Words enough to need a few lines when they wrap at 200 pixels.";
+    auto* Ref = new TLabel(&f);
+    Ref->SetParent(&f);
+    Ref->Font().SetName("Arial");
+    Ref->SetBounds(0, 0, 10, 10);
+    Ref->SetCaption(Text);
+    const int OneLine = Ref->Height();
+    struct TCase {
+        bool Wrap;
+        bool FontFirst;
+    };
+    for (const TCase& C : {TCase{false, true}, TCase{true, true}, TCase{true, false}}) {
+        SCOPED_TRACE(std::string(C.Wrap ? "wrapped" : "one line") +
+                     (C.FontFirst ? ", font first" : ", text first"));
+        auto* L = new TLabel(&f);
+        L->SetParent(&f);
+        L->SetBounds(10, 40, 200, 150);
+        if (C.FontFirst) L->Font().SetName("Arial");
+        L->SetWordWrap(C.Wrap);
+        L->SetCaption(Text);
+        if (!C.FontFirst) L->Font().SetName("Arial");
+        if (C.Wrap) {
+            EXPECT_EQ(L->Width(), 200);
+            EXPECT_GT(L->Height(), OneLine);
+            EXPECT_LT(L->Height(), 5 * OneLine) << "wrapped far too narrow";
+        } else {
+            EXPECT_EQ(L->Width(), Ref->Width());
+            EXPECT_EQ(L->Height(), OneLine);
+        }
+    }
+}
+
 TEST_F(UiTest, ScrollBarKeepsThirtyTwoBitPositions) {
     TScrollBar sb(nullptr);
     int changes = 0;
