@@ -217,7 +217,8 @@ TSharedFont::TSharedFont(TFontManager& Manager, const TCharFormat& Fmt, bool Pre
         }
         if (!Preview) {
             if (retry) used = Handle->TextFace();
-            if (!SameText(used, lf.FaceName)) {
+            // A symbol font keeps its name: the face standing in shows its symbols.
+            if (!SameText(used, lf.FaceName) && !IsKnownSymbolFont(lf.FaceName)) {
                 Manager.SubstFrom.push_back(lf.FaceName);
                 Manager.SubstTo.push_back(used);
             }

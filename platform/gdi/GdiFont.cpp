@@ -73,6 +73,54 @@ constexpr TStandardFace StandardFaces[] = {
     {"Symbol", {"Standard Symbols PS", "Standard Symbols L", nullptr, nullptr}},
 };
 
+// Symbol fonts documents use for bullets, check marks and arrows, by the characters their codes
+// stand for, so that such text still shows its symbols where the font is not installed (a
+// face of the system that has the character draws it). Codes without a listed character keep
+// their own.
+struct TSymbolFontChars {
+    const char* Name;
+    std::array<char32_t, 256> Chars;
+};
+
+std::array<char32_t, 256> MakeWingdingsChars() {
+    std::array<char32_t, 256> c{};
+    const std::pair<uint8_t, char32_t> known[] = {
+        {0x21, 0x270F}, {0x22, 0x2702}, {0x23, 0x2701}, {0x28, 0x260E}, {0x29, 0x2706},
+        {0x2A, 0x2709}, {0x36, 0x231B}, {0x37, 0x2328}, {0x3E, 0x2707}, {0x3F, 0x270D},
+        {0x41, 0x270C}, {0x45, 0x261C}, {0x46, 0x261E}, {0x47, 0x261D}, {0x48, 0x261F},
+        {0x49, 0x270B}, {0x4A, 0x263A}, {0x4C, 0x2639}, {0x4E, 0x2620}, {0x4F, 0x2690},
+        {0x51, 0x2708}, {0x52, 0x263C}, {0x54, 0x2744}, {0x56, 0x271E}, {0x58, 0x2720},
+        {0x59, 0x2721}, {0x5A, 0x262A}, {0x5B, 0x262F}, {0x5D, 0x2638}, {0x6C, 0x25CF},
+        {0x6D, 0x274D}, {0x6E, 0x25A0}, {0x6F, 0x25A1}, {0x71, 0x2751}, {0x72, 0x2752},
+        {0x73, 0x2B27}, {0x74, 0x29EB}, {0x75, 0x25C6}, {0x76, 0x2756}, {0x77, 0x2B25},
+        {0x78, 0x2327}, {0x7A, 0x2318}, {0x7B, 0x2740}, {0x7C, 0x273F}, {0x7D, 0x275D},
+        {0x7E, 0x275E}, {0x9E, 0x00B7}, {0x9F, 0x2022}, {0xA0, 0x25AA}, {0xA1, 0x25CB},
+        {0xA2, 0x2B55}, {0xA4, 0x25C9}, {0xA5, 0x25CE}, {0xA7, 0x25AA}, {0xA8, 0x25FB},
+        {0xAA, 0x2726}, {0xAB, 0x2605}, {0xAC, 0x2736}, {0xAD, 0x2734}, {0xAE, 0x2739},
+        {0xAF, 0x2735}, {0xB1, 0x2316}, {0xB2, 0x27E1}, {0xB3, 0x2311}, {0xB5, 0x272A},
+        {0xB6, 0x2730}, {0xD5, 0x232B}, {0xD6, 0x2326}, {0xD8, 0x27A2}, {0xDC, 0x27B2},
+        {0xE8, 0x2794}, {0xEF, 0x21E6}, {0xF0, 0x21E8}, {0xF1, 0x21E7}, {0xF2, 0x21E9},
+        {0xF3, 0x2B04}, {0xF4, 0x21F3}, {0xF5, 0x2B00}, {0xF6, 0x2B01}, {0xF7, 0x2B03},
+        {0xF8, 0x2B02}, {0xF9, 0x25AD}, {0xFA, 0x25AB}, {0xFB, 0x2717}, {0xFC, 0x2713},
+        {0xFD, 0x2612}, {0xFE, 0x2611},
+    };
+    for (const auto& k : known) c[k.first] = k.second;
+    // Circled digits 0-10, then their negative forms.
+    c[0x80] = 0x24EA;
+    for (int d = 1; d <= 10; ++d) c[size_t(0x80 + d)] = char32_t(0x2460 + d - 1);
+    c[0x8B] = 0x24FF;
+    for (int d = 1; d <= 10; ++d) c[size_t(0x8B + d)] = char32_t(0x2776 + d - 1);
+    return c;
+}
+
+const TSymbolFontChars* FindSymbolFontChars(std::string_view Name) {
+    static const TSymbolFontChars Fonts[] = {{"Wingdings", MakeWingdingsChars()}};
+    for (const auto& f : Fonts)
+        if (Name.size() == std::strlen(f.Name) && strncasecmp(Name.data(), f.Name, Name.size()) == 0)
+            return &f;
+    return nullptr;
+}
+
 bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -98,6 +146,8 @@ uint32_t FontCharsetCodePage(int32_t Charset) {
         if (e.Charset == Charset) return e.CodePage;
     return AnsiCodePage();
 }
+
+bool IsKnownSymbolFont(std::string_view FaceName) { return FindSymbolFontChars(FaceName); }
 
 int32_t CodePageFontCharset(uint32_t CodePage) {
     for (const auto& e : CharsetCodePages)
@@ -335,7 +385,16 @@ TGdiFont::TImpl::~TImpl() {
         cairo_font_face_destroy(face);
 }
 
+char32_t TGdiFont::TImpl::Shown(char32_t Ch) const {
+    if (!SymbolChars) return Ch;
+    const char32_t code = Ch >= 0xF020 && Ch <= 0xF0FF ? Ch - 0xF000 : Ch;
+    if (code < 0x20 || code > 0xFF) return Ch;
+    const char32_t shown = (*SymbolChars)[code];
+    return shown ? shown : code;
+}
+
 bool TGdiFont::TImpl::Fallback(char32_t Ch, TFallbackGlyph& Out) const {
+    Ch = Shown(Ch);
     // Control codes, lone surrogates and private-use codes (whose glyphs mean something only
     // in their own font) have no stand-in.
     if (!Face || Ch < 0x20 || (Ch >= 0xD800 && Ch < 0xF900) || (Ch >= 0xF0000 && Ch <= 0x10FFFF))
@@ -469,7 +528,15 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
     } else {
         f.CodePage = FontCharsetCodePage(Request.Charset);
         if (f.CodePage == 0) f.CodePage = 1252;  // symbol charset asked of a text face
-        const auto& chars = CodePageChars(sys, f.CodePage);
+        // A symbol font that is not installed shows its codes' symbols, not the letters of
+        // the same codes in the face standing in.
+        if (const TSymbolFontChars* sc = FindSymbolFontChars(face); sc && !SameText(face, family))
+            f.SymbolChars = &sc->Chars;
+        std::array<char16_t, 256> chars = CodePageChars(sys, f.CodePage);
+        if (f.SymbolChars)
+            for (int b = 0x20; b < 256; ++b)
+                if (const char32_t s = (*f.SymbolChars)[size_t(b)]; s && s < 0x10000)
+                    chars[size_t(b)] = char16_t(s);
         for (int b = 0; b < 256; ++b)
             f.ByteGlyphs[b] = chars[b] ? FT_Get_Char_Index(e.Face, chars[b]) : 0;
         // The text's own characters decide what is drawn: a byte whose character the face
@@ -543,6 +610,7 @@ uint32_t TGdiFont::GlyphOfByte(uint8_t Code) const { return FImpl->ByteGlyphs[Co
 uint32_t TGdiFont::GlyphOfChar(char32_t Ch) const {
     if (!FImpl->Face) return 0;
     std::lock_guard<std::mutex> guard(System().Lock);
+    Ch = FImpl->Shown(Ch);
     uint32_t g = FT_Get_Char_Index(FImpl->Face->Face, Ch);
     // Symbol faces also answer the private-use codes F020..F0FF with their byte glyphs.
     if (!g && FImpl->Symbol && Ch >= 0xF000 && Ch <= 0xF0FF) g = FImpl->ByteGlyphs[Ch & 0xFF];

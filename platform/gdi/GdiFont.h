@@ -58,6 +58,10 @@ constexpr int LF_FACESIZE = 32;
 uint32_t FontCharsetCodePage(int32_t Charset);
 // The character set whose fonts read byte codes in this code page (ANSI_CHARSET when none).
 int32_t CodePageFontCharset(uint32_t CodePage);
+// True for a symbol font (bullets, marks, arrows) whose codes are shown by the characters they
+// stand for when the font itself is not installed: a font asked for by that name keeps it,
+// so that the face standing in knows to show the symbols.
+bool IsKnownSymbolFont(std::string_view FaceName);
 
 // A request for a font. Height < 0: the em height in logical units; > 0: the cell height
 // (ascent + descent); 0: a default height. Width 0: natural width, else the average character

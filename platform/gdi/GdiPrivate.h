@@ -35,6 +35,12 @@ struct TGdiFont::TImpl {
     // (negative above it) and thicknesses.
     double UnderlineY = 0, UnderlineSize = 0, StrikeoutY = 0, StrikeoutSize = 0;
     std::array<uint32_t, 256> ByteGlyphs{};
+    // A symbol font that is not installed, standing in through a text face: the characters
+    // its codes stand for (0: the code keeps its own character); null otherwise.
+    const std::array<char32_t, 256>* SymbolChars = nullptr;
+    // The character drawn for a code of such a font (F020-F0FF and 20-FF alike); the
+    // character itself for every other font.
+    char32_t Shown(char32_t Ch) const;
     std::array<int32_t, 256> Widths{};
     std::array<double, 256> ByteAdvances{};  // unrounded, in logical units
     // Drawing faces of the other installed faces that stand in for characters this face

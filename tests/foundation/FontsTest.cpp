@@ -249,6 +249,16 @@ TEST_F(FontsTest, SharedFontsAreFoundAgainAndLearnSubstitutes) {
     std::string learned;
     fm->GetSubstituteName("quite absent face", false, learned);
     EXPECT_EQ(learned, fm->SubstTo[0]);
+    // A symbol font that is not installed keeps its name at every size, so that the face
+    // standing in shows its symbols (a learned pair would make later sizes Latin letters).
+    const int32_t wing = fm->RegisterFont("Wingdings", SYMBOL_CHARSET, false);
+    if (!fm->FamilyOf(*fm->RegFont(wing))) {
+        for (int32_t size : {-20, -26}) {
+            TSharedFont* w = fm->SelectSharedFont(Format(wing), size, false, true, &dc);
+            EXPECT_EQ(w->Handle->Request().FaceName, "Wingdings") << size;
+            EXPECT_EQ(w->Handle->WideCharWidth(0xF06C), w->Handle->WideCharWidth(0x25CF)) << size;
+        }
+    }
     // A preview does not teach anything.
     fm->SelectSharedFont(Format(fm->RegisterFont("Another Absent", ANSI_CHARSET, false)), -20, true,
                          true, &dc);

@@ -148,4 +148,59 @@ TEST(FontFallback, BytesOfAScriptTheFaceLacksAreDrawnByAFaceThatHasIt) {
         ExpectDrawn(test::RasterizePdfPage(Dir / "b.pdf", 1, 72), C, "a PDF page");
 }
 
+// A symbol font that is not installed (its text face stands in): each code shows the symbol it
+// stands for, whether the document brings it as a byte, as its own code or as the private-use
+// code F0xx, never the Latin letter of the same code ("l" for a round bullet, "§" for a square
+// one, "Ø" for an arrowhead).
+TEST(FontFallback, ASymbolFontThatIsNotInstalledShowsItsSymbols) {
+    TGdiFont Font(Request("Wingdings", SYMBOL_CHARSET));
+    if (Font.IsSymbol()) GTEST_SKIP() << "a face named Wingdings is installed";
+    const struct {
+        uint8_t Code;
+        char32_t Symbol;
+    } Codes[] = {{0x6C, 0x25CF}, {0xA7, 0x25AA}, {0xD8, 0x27A2}, {0xFC, 0x2713}, {0x76, 0x2756},
+                 {0x81, 0x2460}};
+    const auto Picture = [&](const auto& DrawIt) {
+        TDeviceContext DC(Cell, Cell);
+        DC.SelectFont(&Font);
+        DC.SetBkMode(TRANSPARENT);
+        DrawIt(DC);
+        return Ink(FromImage(DC), 0);
+    };
+    for (const auto& C : Codes) {
+        if (FacesCoveringChar(C.Symbol).empty()) {
+            std::cout << "[ SKIPPED  ] no installed face has U+" << std::hex << int(C.Symbol)
+                      << std::dec << "\n";
+            continue;
+        }
+        const std::u16string Symbol(1, char16_t(C.Symbol));
+        const auto Want = Picture([&](TDeviceContext& DC) { DC.TextOut(10, 5, Symbol); });
+        ASSERT_GT(Count(Want), 8) << std::hex << int(C.Code);
+        const auto Letter = Picture([&](TDeviceContext& DC) {
+            TGdiFont Text(Request("DejaVu Sans", ANSI_CHARSET));
+            DC.SelectFont(&Text);
+            DC.TextOut(10, 5, std::u16string(1, char16_t(C.Code)));
+        });
+        EXPECT_NE(Want, Letter) << std::hex << int(C.Code);
+        EXPECT_EQ(Picture([&](TDeviceContext& DC) {
+                      DC.TextOut(10, 5, std::u16string(1, char16_t(0xF000 + C.Code)));
+                  }),
+                  Want)
+            << "private-use code of " << std::hex << int(C.Code);
+        EXPECT_EQ(Picture([&](TDeviceContext& DC) {
+                      DC.TextOut(10, 5, std::u16string(1, char16_t(C.Code)));
+                  }),
+                  Want)
+            << "own code " << std::hex << int(C.Code);
+        EXPECT_EQ(Picture([&](TDeviceContext& DC) {
+                      DC.TextOutA(10, 5, std::string(1, char(C.Code)));
+                  }),
+                  Want)
+            << "byte " << std::hex << int(C.Code);
+        int32_t W = 0;
+        ASSERT_TRUE(Font.GetCharWidths(C.Code, C.Code, &W));
+        EXPECT_EQ(W, Font.WideCharWidth(char32_t(0xF000 + C.Code))) << std::hex << int(C.Code);
+    }
+}
+
 } // namespace font_fallback_test
