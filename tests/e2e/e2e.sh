@@ -13,6 +13,7 @@
 # SCENARIO "clipboard": under a window manager (openbox, when installed), text copied in the
 #   program is read by another program (xclip), and text another program put on the clipboard
 #   is pasted into the document and saved.
+# SCENARIO "lists": a bulleted list typed in a font chosen in the toolbar keeps that font.
 # CONVERTER (the build's mv_convert) reads the saved files back as plain text.
 #
 # Every process it starts runs with a private home, settings, data, cache, runtime and
@@ -440,6 +441,53 @@ clipboard_text() { xclip -o -selection clipboard 2>/dev/null; }
 clipboard_holds() { clipboard_text | grep -qF -- "$1"; }
 clipboard_offers() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qxF -- "$1"; }
 
+# A bulleted list typed in a font chosen in the toolbar's boxes keeps that font: the font and
+# size boxes are reached by their keys, the list started with Ctrl+Shift+B, an item typed, Enter
+# and a second item; the saved file, written as a web page by the converter, has every item and
+# its bullet in the chosen font and size, no run in the default font.
+scenario_lists() {
+  local Doc="$ROOT/docs/list.rtf" Page="$ROOT/docs/list.html" Pid Main Body
+  write_rtf "$Doc" ""
+  step "start with an empty $Doc"
+  start_with_document lists.log "$Doc" 'list\.rtf'
+  Pid=$STARTED
+  Main=$MAIN
+  keys ctrl+shift+f
+  sleep 0.4
+  keys ctrl+a
+  type_text "Liberation Sans"
+  keys Return
+  sleep 0.4
+  keys ctrl+shift+p
+  sleep 0.4
+  keys ctrl+a
+  type_text "16"
+  keys Return
+  sleep 0.4
+  step "Liberation Sans 16 chosen in the toolbar's boxes"
+  keys ctrl+shift+b
+  sleep 0.3
+  type_text "apple"
+  keys Return
+  type_text "banana"
+  sleep 0.3
+  keys ctrl+s
+  wait_until 20 "the list saved" holds_text "$Doc" "banana"
+  step "a bulleted list typed and saved"
+  if [ -n "$CONVERTER" ] && [ -x "$CONVERTER" ]; then
+    QT_QPA_PLATFORM=offscreen "$CONVERTER" "$Doc" --write="$Page" --write-format=html \
+      >>"$ROOT/convert.log" 2>&1 || fail "the saved list could not be written as a web page"
+    Body=$(tr -d '\r\n' <"$Page")
+    grep -qF '<body style="font-family:Liberation Sans;font-size:16pt">' <<<"$Body" ||
+      fail "the list is not in Liberation Sans 16: $Body"
+    grep -qE 'Times New Roman|font-size:(12|10)pt' <<<"$Body" &&
+      fail "a list item or bullet fell back to the default font: $Body"
+    grep -qF 'banana</p>' <<<"$Body" || fail "the second item is missing: $Body"
+    step "both items and their bullets in Liberation Sans 16"
+  fi
+  quit_program "$Pid" "$Main"
+}
+
 scenario_clipboard() {
   local Doc="$ROOT/docs/clip.rtf" Pid Main
   write_rtf "$Doc" "Words for another program."
@@ -523,6 +571,7 @@ case "$SCENARIO" in
   handover) scenario_handover ;;
   menus) scenario_menus ;;
   clipboard) scenario_clipboard ;;
+  lists) scenario_lists ;;
   help) scenario_help ;;
   *) echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
