@@ -326,7 +326,10 @@ void TDoc::SplitParagraphs(int32_t First, int32_t Last) {
         }
     }
     if (Inserted == 0) {
-        if (HadRange) Selection->SetRange(Remembered);
+        // The range comes back as a selection the window repaints, as clearing it was.
+        if (HadRange)
+            SetSelection(Remembered.From.Par, Remembered.From.Char, Remembered.To.Par,
+                         Remembered.To.Char, 0);
         return;
     }
     const int32_t NewLast = std::min(Last + Inserted, ParCount() - 1);

@@ -550,6 +550,11 @@ int TAutocorrectForm::Ask(TDoc& Doc, const std::string& RuleText, const std::str
         Doc.SetSelection(R.From.Par, R.From.Char, R.To.Par, R.To.Char, 0);
     Result = 0;
     Show();
+    // The notice waits for its answer like a modal window does: those who answer modal
+    // windows (the application's observers) hear of it once it shows.
+    PostCall([this] {
+        if (Result == 0 && Visible()) platform::Application->NotifyModalBegin(this);
+    });
     while (Result == 0) {
         if (!Visible()) {
             Result = anrCancel;

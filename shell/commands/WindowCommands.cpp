@@ -172,10 +172,12 @@ void TWindowCommands::UndoMinimizeAll() {
         if (It != FMinimizedByAll.end() && Main.Windows->DocWindowState(*D) != It->second)
             Collected.push_back({D, It->second});
     }
+    // Without marks the command itself is no longer available: the menu shows it so.
+    const bool HadMarks = !FMinimizedByAll.empty();
     FMinimizedByAll.clear();
     for (auto It = Collected.rbegin(); It != Collected.rend(); ++It)
         Main.Windows->SetDocWindowState(*It->first, It->second);
-    if (!Collected.empty()) Main.Refresh->UpdateUI();
+    if (HadMarks || !Collected.empty()) Main.Refresh->UpdateUI();
 }
 
 bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const void*) {
