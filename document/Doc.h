@@ -654,19 +654,6 @@ public:
     // The settings a document file leaves unsaid: words in capitals hyphenated, a zone of 360,
     // automatic hyphenation off, no limit (the RTF writer leaves these values out).
     static constexpr std::array<int32_t, 3> UnsaidHyphenation{HyphCapitals, 360, 0};
-    // The manual hyphenation dialog's state while it works on line Line of paragraph Par: the
-    // layout leaves there the word at the line's end, whether the user must decide, and the
-    // offset in the word (optional hyphens not counted) where the line would break.
-    struct TManualHyphenation {
-        bool Running = false;
-        int32_t Par = -1;
-        int32_t Line = -1;
-        TDocRange Word{};
-        int32_t WordLength = 0;
-        bool DecisionNeeded = false;
-        int32_t BreakOffset = 0;
-        int32_t Language = 0;
-    } ManualHyphenation;
 
     // ---- Paragraph formatting and page settings (ParFormatting.cpp) ----------------------
     // Range, when given, replaces Fragment; NotSet fields of a request are left alone.

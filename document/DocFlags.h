@@ -53,7 +53,7 @@ enum TDocFlag : uint8_t {
     dfNoWindow = 60,
     dfOverhangPainting = 64,     // the last line of a page is painted taller for its overhang
     dfHyphenationRun = 65,       // the manual hyphenation run lays a line out: the layout reports
-                                 // the word at its end (TDoc::ManualHyphenation)
+                                 // the word at its end (TManualHyphenation)
     dfHyphenationWordFound = 66, // the layout reported a word for the manual hyphenation run
     dfCreatedWithWindow = 61,
     dfPrivateCopy = 68,

@@ -187,7 +187,6 @@ TDoc::THyphenationRunResult TDoc::HyphenateRange(const std::array<int32_t, 3>& S
         Ranges.push_back(Story);
     }
 
-    TManualHyphenation& M = ManualHyphenation;
     for (const TDocRange& R : Ranges) {
         for (int32_t P = std::max(0, R.From.Par);
              !Result.Cancelled && P <= R.To.Par && P < ParCount(); ++P) {
@@ -196,19 +195,12 @@ TDoc::THyphenationRunResult TDoc::HyphenateRange(const std::array<int32_t, 3>& S
                 continue;
             }
             for (int32_t L = 0; !Result.Cancelled && L < Par(P).LineCount(); ++L) {
-                M = TManualHyphenation{};
-                M.Running = true;
-                M.Par = P;
-                M.Line = L;
                 ClearFlag(dfHyphenationWordFound);
                 SetFlag(dfHyphenationRun);
-                LineBuilding().ReformatParagraph(*this, P, int32_t(0x80000000));
-                UpdateAfterEdit();
+                const TManualHyphenation Found = LineBuilding().FindManualHyphenation(*this, P, L);
                 ClearFlag(dfHyphenationRun);
-                M.Running = false;
-                if (!Flag(dfHyphenationWordFound) || !M.DecisionNeeded) continue;
+                if (!Flag(dfHyphenationWordFound) || !Found.DecisionNeeded) continue;
                 ClearFlag(dfHyphenationWordFound);
-                const TManualHyphenation Found = M;
                 if (Found.Word.From.Par != P) continue;
                 const int32_t Start = Found.Word.From.Char;
                 SetSelection(P, Start, P, Found.Word.To.Char, 0);
@@ -248,8 +240,6 @@ TDoc::THyphenationRunResult TDoc::HyphenateRange(const std::array<int32_t, 3>& S
         }
         if (Result.Cancelled) break;
     }
-    M = TManualHyphenation{};
-
     PagePainting().RepaintView(*this);
     SetCaret(0);
     if (!Result.Cancelled) {

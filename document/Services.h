@@ -34,6 +34,20 @@ struct TPageNumOptions;
 
 // ---- The layout's roles: line building, pagination, page view, painting, caret geometry ----
 
+// The manual hyphenation run's question about line Line of paragraph Par, and the layout's
+// answer: the word at the line's end, its language, whether the user must decide, and the
+// offset in the word (optional hyphens not counted) where the line would break.
+struct TManualHyphenation {
+    bool Running = false;
+    int32_t Par = -1;
+    int32_t Line = -1;
+    TDocRange Word{};
+    int32_t WordLength = 0;
+    bool DecisionNeeded = false;
+    int32_t BreakOffset = 0;
+    int32_t Language = 0;
+};
+
 // Breaking paragraphs into lines.
 class TLineBuilding {
 public:
@@ -45,6 +59,11 @@ public:
     virtual void ReformatParagraph(TDoc&, int32_t /*Par*/, int32_t /*FromLine*/) {}
     virtual void ReformatAll(TDoc&) {}
     virtual void InvalidateAllLayouts(TDoc&) {}
+    // Lays line Line of paragraph Par out again for the manual hyphenation run (and the
+    // document after it) and answers what the layout found at the line's end.
+    virtual TManualHyphenation FindManualHyphenation(TDoc&, int32_t /*Par*/, int32_t /*Line*/) {
+        return {};
+    }
 };
 
 // Pagination of a document and what its pages hold.
@@ -449,4 +468,4 @@ TClipboardExchange& ClipboardExchange();
 TProofingServices& ProofingServices();
 TDocFileServices& DocFileServices();
 
-}  // namespace mv
+} // namespace mv

@@ -9,6 +9,7 @@
 
 #include "document/Companion.h"
 #include "document/DocFlags.h"
+#include "document/Services.h"
 #include "foundation/DocPos.h"
 #include "foundation/Formats.h"
 #include "foundation/Memory.h"
@@ -192,6 +193,10 @@ public:
     // (document coordinates: scroll position and client size).
     TRect ClientRect() const;
     TRect VisibleRect() const;
+
+    // The manual hyphenation run's question about one line while the line breaker lays it out,
+    // and what it found there (Hyphenate.cpp); idle between questions.
+    TManualHyphenation ManualHyphenation;
 
     // Caret geometry (CaretGeometry.cpp), in zoomed pixels, document coordinates.
     int32_t CaretX = 0;

@@ -55,7 +55,7 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
     const int32_t BreakChar = Line->FirstChar + Break.Count;
     // Room after the last break opportunity, in twips (the hyphenation zone's measure).
     const int32_t Room = UnitsToTwips(Line->MaxWidth - Line->Positions[size_t(Break.Count)]);
-    TDoc::TManualHyphenation& M = Doc->ManualHyphenation;
+    TManualHyphenation& M = Layout->ManualHyphenation;
     int32_t Pos = OverflowChar;
     for (int Attempt = 0; Attempt < 16; ++Attempt) {
         TDocPos At;
@@ -174,7 +174,7 @@ bool TLayoutRun::IsHyphenationPoint(int32_t Index) const {
 }
 
 void TLayoutRun::NoteManualBreak() {
-    TDoc::TManualHyphenation& M = Doc->ManualHyphenation;
+    TManualHyphenation& M = Layout->ManualHyphenation;
     if (!Rescanning) return;
     const int32_t End = Line->FirstChar + Line->CharCount;
     if (End <= HyphWordStart + OptionalHyphensBefore(HyphWordStart + 1) || End >= HyphWordEnd) {

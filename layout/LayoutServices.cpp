@@ -27,6 +27,20 @@ void TDocLayoutServices::ReformatParagraph(TDoc& Doc, int32_t Par, int32_t FromL
     DocLayout(Doc).ReformatParagraph(Par, FromLine);
 }
 
+TManualHyphenation TDocLayoutServices::FindManualHyphenation(TDoc& Doc, int32_t Par, int32_t Line) {
+    TManualHyphenation& Run = DocLayout(Doc).ManualHyphenation;
+    Run = TManualHyphenation{};
+    Run.Running = true;
+    Run.Par = Par;
+    Run.Line = Line;
+    DocLayout(Doc).ReformatParagraph(Par, int32_t(0x80000000));
+    Doc.UpdateAfterEdit();
+    TManualHyphenation Found = DocLayout(Doc).ManualHyphenation;
+    DocLayout(Doc).ManualHyphenation = TManualHyphenation{};
+    Found.Running = false;
+    return Found;
+}
+
 void TDocLayoutServices::InvalidateAllLayouts(TDoc& Doc) {
     for (int32_t i = 0; i < Doc.ParCount(); ++i) {
         TPar& P = Doc.Par(i);

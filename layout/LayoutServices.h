@@ -24,6 +24,9 @@ public:
     void ReformatAll(TDoc& Doc) override;
     // Drops every line of the document (and the line formats they referred to).
     void InvalidateAllLayouts(TDoc& Doc) override;
+    // Lays the line out with the question in the layout companion, then the document after
+    // the edit, and answers what the line breaker left there.
+    TManualHyphenation FindManualHyphenation(TDoc& Doc, int32_t Par, int32_t Line) override;
 
     // ---- Pagination and pages (Paginate.cpp, Page.cpp)
     void Paginate(TDoc& Doc, int32_t FromPage, int32_t PageLimit, int32_t BaseCount) override;

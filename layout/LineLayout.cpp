@@ -553,8 +553,9 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
     HasBlankMetrics = false;
     Rescanning = false;
     // The manual hyphenation run (state flag 65) or its dialog asks about this line.
-    Manual = !ZoomPass && (Doc->ManualHyphenation.Running || Doc->Flag(dfHyphenationRun)) &&
-             Doc->ManualHyphenation.Par == Par->Index && Doc->ManualHyphenation.Line == L.LineIndex;
+    const TManualHyphenation& Asked = Layout->ManualHyphenation;
+    Manual = !ZoomPass && (Asked.Running || Doc->Flag(dfHyphenationRun)) &&
+             Asked.Par == Par->Index && Asked.Line == L.LineIndex;
     PendingTab = -1;
     Break = TBreakPoint{};
     FmtChanged = true;

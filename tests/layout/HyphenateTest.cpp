@@ -175,7 +175,7 @@ TEST_F(Hyphenation, EnglishEndingsAreHyphenatedWithoutTheirApostrophe) {
 
 TEST_F(Hyphenation, TheManualDialogLearnsWhereItsLineWouldBreakInTheWord) {
     Doc->HyphenationSettings[0] = 0; // automatic hyphenation off
-    TDoc::TManualHyphenation& M = Doc->ManualHyphenation;
+    TManualHyphenation& M = DocLayout(*Doc).ManualHyphenation;
     M.Running = true;
     M.Par = 0;
     M.Line = 0;
