@@ -609,6 +609,7 @@ struct TListBox::TListImpl {
     bool DefaultDraw = false;
     // A press made its item current before marking it selected: the click waits for the mark.
     bool ClickPending = false;
+    QStyledItemDelegate* Delegate = nullptr;
 };
 
 class TListItems : public TStrings {
@@ -666,6 +667,7 @@ class TListDelegate : public QStyledItemDelegate {
 public:
     explicit TListDelegate(TListBox::TListImpl* l) : L(l) {}
     void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& idx) const override {
+        if (!L) return QStyledItemDelegate::paint(p, o, idx);
         TListBox* box = L->Box;
         if (box->Style() == lbStandard) {
             QStyledItemDelegate::paint(p, o, idx);
@@ -685,12 +687,15 @@ public:
         BlitSurface(*p, *dc, o.rect, o.rect.topLeft());
     }
     QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& idx) const override {
+        if (!L) return QStyledItemDelegate::sizeHint(o, idx);
         TListBox* box = L->Box;
         if (box->Style() == lbStandard) return QStyledItemDelegate::sizeHint(o, idx);
         int h = box->ItemHeight();
         if (box->Style() == lbOwnerDrawVariable) box->MeasureItem(idx.row(), h);
         return QSize(L->List->viewport()->width(), std::max(1, h));
     }
+    // Null once the list box is going: the widget outlives it briefly (hiding it may still
+    // measure items for the pointer leaving it).
     TListBox::TListImpl* L;
 };
 
@@ -711,6 +716,7 @@ TListBox::TListBox(TComponent* AOwner, bool Checkable)
     auto* delegate = new TListDelegate(FList.get());
     delegate->setParent(l);
     l->setItemDelegate(delegate);
+    FList->Delegate = delegate;
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FColor = clWindow;
@@ -743,7 +749,9 @@ TListBox::TListBox(TComponent* AOwner, bool Checkable)
 }
 
 TListBox::~TListBox() {
-    if (FList) FList->Setting = true;
+    if (!FList) return;
+    FList->Setting = true;
+    static_cast<TListDelegate*>(FList->Delegate)->L = nullptr;
 }
 
 TStrings& TListBox::Items() {

@@ -10,6 +10,8 @@
 #   main window in ARTIFACTS/main-window.png and ARTIFACTS/handover-second.png.
 # SCENARIO "menus": open the main menus, make a new document, type, undo, redo, select all,
 #   bold, save it as RTF through the file dialog, close it, open it again and check it.
+# SCENARIO "controls": Alt+letter access keys in edit and combo boxes, a click on a list
+#   item and the word-completion popup, under a window manager when one is installed.
 # SCENARIO "clipboard": under a window manager (openbox, when installed), text copied in the
 #   program is read by another program (xclip), and text another program put on the clipboard
 #   is pasted into the document and saved.
@@ -567,7 +569,91 @@ scenario_help() {
   quit_program "$Pid" "$Main"
 }
 
+# The newest window of the process other than its main window, once there are more than
+# Before, given the keys (a dialog that just opened).
+new_window() {
+  local Pid=$1 Before=$2 Name=$3 W
+  wait_until 20 "$Name window" more_windows "$Pid" "$Before"
+  W=$(windows_of "$Pid" '' | grep -vx "$(main_window_of "$Pid")" | tail -n 1)
+  focus "$W"
+  echo "$W"
+}
+rtf_holds() { tr -d '\r\n' <"$1" | grep -qF -- "$2"; }
+
+# The controls every dialog shares, under a window manager when there is one (it gives new
+# windows the keys, as a desktop does): Alt+letter access keys typed in an edit and a combo
+# box reach the dialog's controls and type nothing; one click on a list item selects it for
+# the dialog; the completion popup that shows while typing leaves every key to the document.
+scenario_controls() {
+  local Doc="$ROOT/docs/controls.rtf" Pid Main Before Dialog
+  write_rtf "$Doc" "I am happy today."
+  if command -v openbox >/dev/null 2>&1; then
+    openbox >"$ROOT/openbox.log" 2>&1 &
+    PIDS+=("$!")
+    sleep 0.5
+    step "openbox manages the windows"
+  fi
+  step "start with $Doc"
+  start_with_document controls.log "$Doc" 'controls\.rtf'
+  Pid=$STARTED
+  Main=$MAIN
+
+  # Paragraph: Alt+L to the Left box (from the alignment box that has the keys first), a new
+  # indent typed there, Alt+T (no control has T) and Alt+B typed in it, then Enter for OK.
+  Before=$(window_count "$Pid")
+  keys ctrl+shift+g
+  Dialog=$(new_window "$Pid" "$Before" Paragraph)
+  keys alt+l ctrl+a
+  type_text '1"'
+  keys alt+t alt+b Return
+  wait_until 20 "end of the Paragraph dialog" fewer_windows "$Pid" "$Before"
+  focus "$Main"
+  keys ctrl+s
+  wait_until 30 "the left indent of 1 inch in the saved file" rtf_holds "$Doc" '\li1440'
+  step "Paragraph: Alt+L, Alt+T and Alt+B reached the dialog, not the boxes"
+
+  # Thesaurus on "happy": one click on the second related term ("blissful"; the first,
+  # "blessed", is chosen when the dialog opens), then Alt+R replaces the word with it.
+  if [ -s /usr/share/mythes/th_en_US_v2.dat ]; then
+    focus "$Main"
+    keys ctrl+Home ctrl+Right ctrl+Right Right
+    Before=$(window_count "$Pid")
+    keys shift+F7
+    Dialog=$(new_window "$Pid" "$Before" Thesaurus)
+    # The related-terms list starts at (244, 74) of the dialog; its rows are 13 to 24 pixels
+    # high, so this point is on the second row.
+    xdotool mousemove --window "$Dialog" 300 100 click 1
+    sleep 0.3
+    keys alt+r
+    wait_until 20 "end of the Thesaurus dialog" fewer_windows "$Pid" "$Before"
+    focus "$Main"
+    keys ctrl+s
+    wait_until 30 "the clicked term in the saved file" holds_text "$Doc" "I am blissful today."
+    step "Thesaurus: one click chose the term Alt+R put in"
+  else
+    echo "NOTE: no thesaurus data: the list click is not tried"
+  fi
+
+  # Word completion: a word typed once is offered when its start is typed again; the letters
+  # typed while the popup shows reach the document (the word typed first begins a sentence).
+  focus "$Main"
+  keys ctrl+End
+  type_text " marvellously "
+  sleep 0.5
+  Before=$(window_count "$Pid")
+  type_text "mar"
+  wait_until 10 "completion popup" more_windows "$Pid" "$Before"
+  type_text "vix"
+  sleep 0.3
+  keys ctrl+s
+  wait_until 30 "the letters typed over the popup in the saved file" \
+    holds_text "$Doc" "arvellously marvix"
+  step "completion: every letter typed while the popup showed reached the document"
+  quit_program "$Pid" "$Main"
+}
+
 case "$SCENARIO" in
+  controls) scenario_controls ;;
   handover) scenario_handover ;;
   menus) scenario_menus ;;
   clipboard) scenario_clipboard ;;
