@@ -335,6 +335,9 @@ void InstallShellHooks(TShellRoot& R) {
         return AutocorrectNotice().Ask(Doc, Text, Word, Lang, PollOnly);
     };
     Autocorrect.HideNotice = [] { AutocorrectNotice().Hide(); };
+    Autocorrect.DocumentRunning = [](bool Running) {
+        AutocorrectNotice().DocumentRunning(Running);
+    };
     Autocorrect.ListGallery = [](int Kind) { return MainServices().Panels->ListGallery(Kind); };
     Autocorrect.DefaultGalleryIndex = [](int Kind) {
         return Kind == 0 ? Options.Internal.DefBulList : Options.Internal.DefNumList;

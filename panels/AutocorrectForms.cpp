@@ -550,6 +550,10 @@ int TAutocorrectForm::Ask(TDoc& Doc, const std::string& RuleText, const std::str
         Doc.SetSelection(R.From.Par, R.From.Char, R.To.Par, R.To.Char, 0);
     Result = 0;
     Show();
+    // The notice has the keys, with Accept highlighted: Enter or Space accepts, Escape ends
+    // the run.
+    SetActiveControl(AcceptBtn);
+    SetFocus();
     // The notice waits for its answer like a modal window does: those who answer modal
     // windows (the application's observers) hear of it once it shows.
     PostCall([this] {
@@ -564,6 +568,30 @@ int TAutocorrectForm::Ask(TDoc& Doc, const std::string& RuleText, const std::str
     }
     Doc.ClearSelection(0);
     return Result;
+}
+
+void TAutocorrectForm::DocumentRunning(bool Running) {
+    using platform::Screen;
+    if (Running) {
+        FDisabled.clear();
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            platform::TForm* F = Screen->Forms(i);
+            if (F == this || F->Parent() || !F->Visible() || !F->Enabled()) continue;
+            F->SetEnabled(false);
+            FDisabled.push_back(F);
+        }
+        return;
+    }
+    // Only forms that still exist are enabled again (a window may have gone meanwhile).
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        platform::TForm* F = Screen->Forms(i);
+        if (std::find(FDisabled.begin(), FDisabled.end(), F) != FDisabled.end())
+            F->SetEnabled(true);
+    }
+    FDisabled.clear();
+    if (Visible()) Hide();
+    if (platform::TForm* Main = platform::Application->MainForm(); Main && Main->Visible())
+        Main->SetFocus();
 }
 
 namespace {

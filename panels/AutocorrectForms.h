@@ -143,6 +143,12 @@ public:
     // once and answers what was pressed, 0 for nothing).
     int Ask(TDoc& Doc, const std::string& RuleText, const std::string& Word, uint32_t Lang,
             bool PollOnly);
+    // A whole-document run begins: every other shown top-level window is disabled. It ends:
+    // they are enabled again, the notice hides and the main window is activated.
+    void DocumentRunning(bool Running);
+
+private:
+    std::vector<platform::TForm*> FDisabled;
 };
 
 // The notice the whole-document run uses (made on first use, owned here).

@@ -4,6 +4,7 @@
 #include <any>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1673,6 +1674,20 @@ struct TDocumentRun {
 
 } // namespace
 
+namespace {
+// The other windows stay disabled for the whole run, however it ends.
+struct TRunningWindows {
+    TRunningWindows() {
+        if (AutocorrectHooks().DocumentRunning) AutocorrectHooks().DocumentRunning(true);
+    }
+    ~TRunningWindows() {
+        if (AutocorrectHooks().DocumentRunning) AutocorrectHooks().DocumentRunning(false);
+    }
+    TRunningWindows(const TRunningWindows&) = delete;
+    TRunningWindows& operator=(const TRunningWindows&) = delete;
+};
+} // namespace
+
 int32_t AutocorrectDocument(TDoc& D) {
     if (D.ParCount() == 0) return 0;
     // The paragraph spans: the selection's ranges (adjacent ones joined), else the editable
@@ -1697,6 +1712,8 @@ int32_t AutocorrectDocument(TDoc& D) {
 
     TAutocorrectManager& M = GetAutocorrectManager();
     M.BeginDocumentRun();
+    std::optional<TRunningWindows> Windows;
+    Windows.emplace();
     RuleStates.fill(0);
     int32_t Total = 0;
     for (const auto& S : Spans)
@@ -1721,6 +1738,8 @@ int32_t AutocorrectDocument(TDoc& D) {
     Options.Edit.TreatURLsAsWords = OldUrls;
     M.EndDocumentRun();
     if (AutocorrectHooks().HideNotice) AutocorrectHooks().HideNotice();
+    // The windows take input again before the summary asks for a key.
+    Windows.reset();
     D.SetCaret(D.Caret, 4);
     if (Run.Cancelled) return -1;
     char Text[96];

@@ -330,6 +330,8 @@ bool TEventRouter::FilterEvent(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        // A disabled window (or a control in one) takes no input: the toolkit drops it.
+        if (!w->isEnabled()) return false;
         if (AlreadyRouted(w, e)) return false;
         auto* ke = static_cast<QKeyEvent*>(e);
         return e->type() == QEvent::KeyPress ? HandleKeyDown(w, ke) : HandleKeyUp(ke);
@@ -338,6 +340,7 @@ bool TEventRouter::FilterEvent(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
+        if (!w->isEnabled()) return false;
         if (AlreadyRouted(w, e)) return false;
         return HandleMouse(w, static_cast<QMouseEvent*>(e));
     }

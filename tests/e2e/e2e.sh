@@ -652,6 +652,45 @@ scenario_controls() {
   quit_program "$Pid" "$Main"
 }
 
+# The whole-document AutoCorrect run answered with real keys: while its notice asks, typing
+# into the document window lands nowhere; Enter and Space on the highlighted Accept keep the
+# two corrections, and the summary follows; the saved file holds them.
+scenario_autocorrect() {
+  local Doc="$ROOT/docs/slips.rtf" Pid Main Notice Before
+  write_rtf "$Doc" "Say teh cat and teh dog."
+  step "start with $Doc"
+  start_with_document autocorrect.log "$Doc" 'slips\.rtf'
+  Pid=$STARTED
+  Main=$MAIN
+  open_menu "$Pid" "$Main" t Tools
+  keys c
+  wait_until 20 "AutoCorrect notice" has_window "$Pid" '^AutoCorrect:'
+  Notice=$(windows_of "$Pid" '^AutoCorrect:' | head -n 1)
+  step "the notice asks: $(xdotool getwindowname "$Notice")"
+  focus "$Main"
+  type_text "x"
+  focus "$Notice"
+  keys Return
+  sleep 0.5
+  has_window "$Pid" '^AutoCorrect:' || fail "Enter on Accept ended the run after the first question"
+  step "Enter accepted the first correction; the notice asks again"
+  Before=$(window_count "$Pid")
+  focus "$Notice"
+  keys space
+  wait_until 20 "the notice gone" no_window "$Pid" '^AutoCorrect:'
+  step "Space accepted the second correction"
+  # The summary: "AutoCorrect complete." with the count, closed with Enter.
+  wait_until 20 "the summary" more_windows "$Pid" 1
+  keys Return
+  wait_until 20 "the summary closed" fewer_windows "$Pid" 1
+  focus "$Main"
+  keys ctrl+s
+  wait_until 30 "the corrections in the saved file" holds_text "$Doc" "Say the cat and the dog."
+  holds_text "$Doc" "x" && fail "the typing reached the document during the run: $(doc_text "$Doc")"
+  step "the saved file holds both corrections and no typing"
+  quit_program "$Pid" "$Main"
+}
+
 case "$SCENARIO" in
   controls) scenario_controls ;;
   handover) scenario_handover ;;
@@ -659,6 +698,7 @@ case "$SCENARIO" in
   clipboard) scenario_clipboard ;;
   lists) scenario_lists ;;
   help) scenario_help ;;
+  autocorrect) scenario_autocorrect ;;
   *) echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
 # The toolkit stayed quiet: no warning in any log of the programs the scenario ran.

@@ -1,0 +1,106 @@
+// Journeys through the whole-document AutoCorrect run answered with the keys: Enter and Space
+// on the highlighted Accept keep each correction and the run ends with its summary; Escape
+// ends the run and takes the shown correction back; while the notice shows, the document
+// window takes no typing.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QTimer>
+
+#include "document/Doc.h"
+#include "docwindow/DocForm.h"
+#include "panels/AutocorrectForms.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/MainForm.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/DialogInput.h"
+#include "tests/e2e/Journey.h"
+#include "tests/support/LoopGuard.h"
+
+namespace mv::journey {
+namespace {
+
+constexpr const char* Original = "Say teh cat and teh dog.";
+constexpr const char* Corrected = "Say the cat and the dog.";
+
+class AutocorrectRun : public TJourney {
+protected:
+    // Runs AutoCorrect over the document; Answer acts on the notice each time it asks. The
+    // summary, when one shows, is answered with Enter.
+    void Run(const std::string& StepName, const std::function<void(TAutocorrectForm&)>& Answer) {
+        test::TLoopGuard Guard("the autocorrect run");
+        QTimer Timer;
+        bool Busy = false;
+        QObject::connect(&Timer, &QTimer::timeout, [&] {
+            TAutocorrectForm& Notice = AutocorrectNotice();
+            if (Busy || !Notice.Visible() || !Notice.AcceptBtn->Enabled()) return;
+            Busy = true;
+            ++Asked;
+            Answer(Notice);
+            Busy = false;
+        });
+        Timer.start(5);
+        Step(StepName, [&] {
+            AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+            Menu(cmAutoCorrect);
+        });
+    }
+    // The control of the notice that has the keys (the highlighted Accept at first).
+    static platform::TWinControl* KeysOf(TAutocorrectForm& Notice) {
+        return Notice.ActiveControl() ? Notice.ActiveControl() : &Notice;
+    }
+    void OpenOriginal() {
+        Step("open a document with two slips", [&] {
+            AnswerDialogs({AnswerFileDialog(WriteRtf("slips.rtf", Original))});
+            Key('O', Ctrl);
+        });
+        ASSERT_EQ(Text(Doc()), Original);
+    }
+    bool Summarised(int Changes) const {
+        const std::string Summary =
+            "AutoCorrect complete.\r" + std::to_string(Changes) + " change(s) made.";
+        for (const std::string& D : Dialogs)
+            if (D.find(Summary) != std::string::npos) return true;
+        return false;
+    }
+    int Asked = 0;
+};
+
+TEST_F(AutocorrectRun, EnterAndSpaceOnAcceptKeepTheCorrections) {
+    OpenOriginal();
+    for (const uint16_t Pressed : {platform::VK_RETURN, platform::VK_SPACE}) {
+        SCOPED_TRACE(Pressed == platform::VK_RETURN ? "Enter" : "Space");
+        Dialogs.clear();
+        Asked = 0;
+        Run("AutoCorrect, each correction accepted with a key", [&](TAutocorrectForm& Notice) {
+            EXPECT_EQ(Notice.ActiveControl(), Notice.AcceptBtn) << "Accept is highlighted";
+            KeyTo(KeysOf(Notice), Pressed);
+        });
+        EXPECT_EQ(Asked, 2);
+        EXPECT_EQ(Text(Doc()), Corrected);
+        EXPECT_TRUE(Summarised(2)) << testing::PrintToString(Dialogs);
+        Step("undo the run with Ctrl+Z", [&] { Key('Z', Ctrl); });
+        EXPECT_EQ(Text(Doc()), Original);
+    }
+}
+
+TEST_F(AutocorrectRun, EscapeEndsTheRunAndTypingWaits) {
+    OpenOriginal();
+    bool DocWindowEnabled = true;
+    Run("AutoCorrect, typing into the document, then Escape", [&](TAutocorrectForm& Notice) {
+        DocWindowEnabled = Main().Enabled() && Form().Enabled();
+        KeyTo(Form().View(), 'X');
+        KeyTo(KeysOf(Notice), platform::VK_ESCAPE);
+    });
+    EXPECT_EQ(Asked, 1);
+    EXPECT_FALSE(DocWindowEnabled) << "the main window takes input while the notice asks";
+    EXPECT_EQ(Text(Doc()), Original) << "Escape takes the correction back, no typing lands";
+    EXPECT_FALSE(Summarised(0)) << "a cancelled run shows no summary";
+    EXPECT_TRUE(Main().Enabled());
+    EXPECT_FALSE(AutocorrectNotice().Visible());
+}
+
+} // namespace
+} // namespace mv::journey
