@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <QTimer>
-
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "panels/AutocorrectForms.h"
@@ -27,22 +25,23 @@ constexpr const char* Corrected = "Say the cat and the dog.";
 
 class AutocorrectRun : public TJourney {
 protected:
-    // Runs AutoCorrect over the document; Answer acts on the notice each time it asks. The
-    // summary, when one shows, is answered with Enter.
-    void Run(const std::string& StepName, const std::function<void(TAutocorrectForm&)>& Answer) {
+    // Runs AutoCorrect over the document. The notice announces each question as a modal
+    // wait; Answer acts on it, Questions times at most. The summary, when one shows, is
+    // answered with Enter.
+    void Run(const std::string& StepName, int Questions,
+             const std::function<void(TAutocorrectForm&)>& Answer) {
         test::TLoopGuard Guard("the autocorrect run");
-        QTimer Timer;
-        bool Busy = false;
-        QObject::connect(&Timer, &QTimer::timeout, [&] {
-            TAutocorrectForm& Notice = AutocorrectNotice();
-            if (Busy || !Notice.Visible() || !Notice.AcceptBtn->Enabled()) return;
-            Busy = true;
-            ++Asked;
-            Answer(Notice);
-            Busy = false;
-        });
-        Timer.start(5);
+        std::vector<TDialogAnswer> Answers;
+        for (int i = 0; i < Questions; ++i)
+            Answers.push_back([&](platform::TComponent* D) {
+                auto* Notice = dynamic_cast<TAutocorrectForm*>(D);
+                ASSERT_NE(Notice, nullptr) << "the notice was expected";
+                ASSERT_TRUE(Notice->AcceptBtn->Enabled());
+                ++Asked;
+                Answer(*Notice);
+            });
         Step(StepName, [&] {
+            AnswerDialogs(std::move(Answers));
             AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
             Menu(cmAutoCorrect);
         });
@@ -74,7 +73,7 @@ TEST_F(AutocorrectRun, EnterAndSpaceOnAcceptKeepTheCorrections) {
         SCOPED_TRACE(Pressed == platform::VK_RETURN ? "Enter" : "Space");
         Dialogs.clear();
         Asked = 0;
-        Run("AutoCorrect, each correction accepted with a key", [&](TAutocorrectForm& Notice) {
+        Run("AutoCorrect, each correction accepted with a key", 2, [&](TAutocorrectForm& Notice) {
             EXPECT_EQ(Notice.ActiveControl(), Notice.AcceptBtn) << "Accept is highlighted";
             KeyTo(KeysOf(Notice), Pressed);
         });
@@ -89,7 +88,7 @@ TEST_F(AutocorrectRun, EnterAndSpaceOnAcceptKeepTheCorrections) {
 TEST_F(AutocorrectRun, EscapeEndsTheRunAndTypingWaits) {
     OpenOriginal();
     bool DocWindowEnabled = true;
-    Run("AutoCorrect, typing into the document, then Escape", [&](TAutocorrectForm& Notice) {
+    Run("AutoCorrect, typing into the document, then Escape", 1, [&](TAutocorrectForm& Notice) {
         DocWindowEnabled = Main().Enabled() && Form().Enabled();
         KeyTo(Form().View(), 'X');
         KeyTo(KeysOf(Notice), platform::VK_ESCAPE);
