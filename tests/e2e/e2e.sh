@@ -598,12 +598,12 @@ scenario_controls() {
   Pid=$STARTED
   Main=$MAIN
 
-  # Paragraph: Alt+L to the Left box (from the alignment box that has the keys first), a new
-  # indent typed there, Alt+T (no control has T) and Alt+B typed in it, then Enter for OK.
+  # Paragraph: Alt+A to the alignment box, Alt+L from there to the Left box, a new indent
+  # typed there, Alt+T (no control has T) and Alt+B typed in it, then Enter for OK.
   Before=$(window_count "$Pid")
   keys ctrl+shift+g
   Dialog=$(new_window "$Pid" "$Before" Paragraph)
-  keys alt+l ctrl+a
+  keys alt+a alt+l ctrl+a
   type_text '1"'
   keys alt+t alt+b Return
   wait_until 20 "end of the Paragraph dialog" fewer_windows "$Pid" "$Before"
