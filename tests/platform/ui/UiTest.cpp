@@ -799,6 +799,106 @@ TEST_F(UiTest, LabelsGivenTheirFontBeforeTheirTextFitTheText) {
     }
 }
 
+// Alt with a letter or digit typed in an edit, a memo or a combo box reaches the control whose
+// caption has that access key, and nothing is typed; a key no caption has types nothing
+// either. Without Alt the letter is typed.
+TEST_F(UiTest, AltAccessKeysReachTheDialogFromEveryBox) {
+    TForm f(nullptr);
+    f.SetClientSize(300, 200);
+    auto* edit = new TEdit(&f);
+    edit->SetParent(&f);
+    edit->SetBounds(10, 10, 100, 21);
+    auto* memo = new TMemo(&f);
+    memo->SetParent(&f);
+    memo->SetBounds(10, 40, 100, 40);
+    auto* combo = new TComboBox(&f);
+    combo->SetParent(&f);
+    combo->SetBounds(10, 90, 100, 21);
+    combo->Items().Add("Lima");
+    combo->Items().Add("Zulu");
+    combo->SetItemIndex(0);
+    auto* target = new TEdit(&f);
+    target->SetParent(&f);
+    target->SetBounds(150, 10, 100, 21);
+    int clicks = 0;
+    auto* button = new TButton(&f);
+    button->SetParent(&f);
+    button->SetBounds(150, 40, 100, 25);
+    button->SetCaption("Press &9");
+    button->OnClick = [&](TObject*) { ++clicks; };
+    auto* check = new TCheckBox(&f);
+    check->SetParent(&f);
+    check->SetBounds(150, 70, 100, 17);
+    check->SetCaption("Check &0");
+    auto* label = new TLabel(&f);
+    label->SetParent(&f);
+    label->SetBounds(150, 100, 100, 16);
+    label->SetCaption("&Zone:");
+    label->SetFocusControl(target);
+    f.Show();
+    struct TCase {
+        uint16_t Key;
+        const char* Reaches;
+    };
+    const TCase cases[] = {{'Z', "label's control"}, {'9', "button"}, {'0', "check box"},
+                           {'Q', "nothing"}};
+    for (TWinControl* from : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(memo),
+                              static_cast<TWinControl*>(combo)}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string("Alt+") + char(c.Key) + " to the " + c.Reaches);
+            from->SetFocus();
+            const int clicksBefore = clicks;
+            const bool checkedBefore = check->Checked();
+            const int comboBefore = combo->ItemIndex();
+            SendKey(from, c.Key, {ssAlt});
+            EXPECT_EQ(edit->Text(), "");
+            EXPECT_EQ(memo->Lines().Count() > 0 ? memo->Lines().Strings(0) : "", "");
+            EXPECT_EQ(combo->ItemIndex(), comboBefore);
+            EXPECT_FALSE(combo->DroppedDown());
+            EXPECT_EQ(f.ActiveControl() == target, c.Key == 'Z');
+            EXPECT_EQ(clicks - clicksBefore, c.Key == '9' ? 1 : 0);
+            EXPECT_EQ(check->Checked() != checkedBefore, c.Key == '0');
+        }
+    }
+    edit->SetFocus();
+    SendKey(edit, 'Z');
+    EXPECT_EQ(edit->Text(), "z") << "a letter without Alt is typed";
+    f.Hide();
+}
+
+// One click on a list item: OnMouseDown and OnClick both read the clicked item as the
+// selection, and the click is reported once.
+TEST_F(UiTest, ListClickSelectsBeforeHandlersReadTheSelection) {
+    TForm f(nullptr);
+    f.SetClientSize(200, 200);
+    auto* list = new TListBox(&f);
+    list->SetParent(&f);
+    list->SetBounds(10, 10, 150, 150);
+    for (const char* s : {"one", "two", "three", "four"})
+        list->Items().Add(s);
+    f.Show();
+    std::vector<int> downs, clicks;
+    list->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        downs.push_back(list->ItemIndex());
+    };
+    list->OnClick = [&](TObject*) { clicks.push_back(list->ItemIndex()); };
+    for (int row : {2, 0, 3}) {
+        SCOPED_TRACE(row);
+        downs.clear();
+        clicks.clear();
+        const TRect r = list->ItemRect(row);
+        SendMouse(list, mbLeft, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        EXPECT_EQ(list->ItemIndex(), row);
+        EXPECT_EQ(downs, std::vector<int>{row});
+        EXPECT_EQ(clicks, std::vector<int>{row});
+    }
+    // The program's own choice reports no click.
+    clicks.clear();
+    list->SetItemIndex(1);
+    EXPECT_TRUE(clicks.empty());
+    f.Hide();
+}
+
 TEST_F(UiTest, ScrollBarKeepsThirtyTwoBitPositions) {
     TScrollBar sb(nullptr);
     int changes = 0;
