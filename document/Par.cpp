@@ -170,8 +170,9 @@ int32_t FontCharsetOf(int32_t FontNumber) {
     return Lookup ? Lookup(FontNumber) : FontManagerCharset(FontNumber);
 }
 
-uint32_t FontCodePage(int32_t FontNumber) {
-    const int32_t Charset = FontCharsetOf(FontNumber);
+namespace {
+// The code page a font of the character set reads its bytes in.
+uint32_t CharsetBytesCodePage(int32_t Charset) {
     if (Charset == SymbolCharset) return 1252;
     const uint32_t Cp = CharsetToCodePage(Charset);
     // The ANSI and double-byte pages of the font character sets; anything else (OEM pages,
@@ -181,11 +182,20 @@ uint32_t FontCodePage(int32_t FontNumber) {
         return Cp;
     return 1252;
 }
+}  // namespace
+
+uint32_t FontCodePage(int32_t FontNumber) {
+    return CharsetBytesCodePage(FontCharsetOf(FontNumber));
+}
 
 std::string FontNameUtf8(int32_t FontNumber) {
-    std::string Name = FontManager ? FontManager->GetRegFontName(FontNumber) : std::string();
+    if (!FontManager) return {};
+    std::string Name = FontManager->GetRegFontName(FontNumber);
+    // A character-set variant of a font keeps the name bytes of the font it was made from,
+    // in that font's code page ("宋体" in a Western variant of a Chinese font).
     if (platform::WideToUtf8(platform::Utf8ToWide(Name)) != Name)
-        Name = platform::WideToUtf8(AnsiToWide(Name, FontCodePage(FontNumber)));
+        Name = platform::WideToUtf8(
+            AnsiToWide(Name, CharsetBytesCodePage(FontManager->NameCharset(FontNumber))));
     return Name;
 }
 

@@ -587,6 +587,14 @@ int32_t TFontManager::GetCharsetVariant(int32_t FontId, int32_t Charset) {
     return int32_t(RegFonts.size() - 1);
 }
 
+int32_t TFontManager::NameCharset(int32_t FontNumber) const {
+    const TRegFont* font = RegFont(FontNumber);
+    if (!font) return 0;
+    const auto variants = RegFontIndex().ById.find(font->FontId);
+    if (variants == RegFontIndex().ById.end() || variants->second.empty()) return font->Charset;
+    return RegFonts[size_t(variants->second.front())]->Charset;
+}
+
 void TFontManager::GetSubstituteName(std::string_view Name, bool Strict,
                                      std::string& Result) const {
     const TSubstTable& table = SubstTable();

@@ -100,6 +100,9 @@ public:
     int32_t IndexOfFont(std::string_view Name) const;
     bool CheckFontName(int32_t& FontNumber, const std::string& Name);
     int32_t GetCharsetVariant(int32_t FontId, int32_t Charset);
+    // The character set whose code page the font's name bytes are in: that of the font first
+    // registered under its id (a character-set variant copies that font's name).
+    int32_t NameCharset(int32_t FontNumber) const;
     // The favourites that are installed, then (unless the option "Use My Favorite Fonts only"
     // is on) every other family.
     void GetFontNames(std::vector<TFontNameEntry>& List) const;

@@ -187,10 +187,45 @@ int32_t RegisterFontName(const std::string& Name) {
     return FontManager->RegisterFont(Name, FontManager->DefaultCharset(), false);
 }
 
+// The code page that holds the whole name, tried in this order: the program's own page, the
+// double-byte page of the name's script (kana: Japanese, Hangul: Korean, else Chinese first),
+// then the page its letters belong to and the other single-byte pages. 0 when none does.
+uint32_t FontNameCodePage(const WideString& Name) {
+    const auto Holds = [&](uint32_t Cp) { return AnsiToWide(WideToAnsi(Name, Cp), Cp) == Name; };
+    std::vector<uint32_t> Pages{DefaultCodePage()};
+    bool Kana = false, Hangul = false;
+    for (char16_t C : Name) {
+        Kana = Kana || (C >= 0x3040 && C <= 0x30FF);
+        Hangul = Hangul || (C >= 0xAC00 && C <= 0xD7A3) || (C >= 0x3130 && C <= 0x318F);
+    }
+    if (Kana) Pages.push_back(932);
+    if (Hangul) Pages.push_back(949);
+    Pages.push_back(MostCommonCodePage(Name, DefaultCodePage()));
+    for (uint32_t Cp : {936u, 950u, 932u, 949u, 1250u, 1251u, 1253u, 1254u, 1255u, 1256u, 1257u,
+                        1258u, 874u})
+        Pages.push_back(Cp);
+    for (uint32_t Cp : Pages)
+        if (Cp != NoCodePage && Holds(Cp)) return Cp;
+    return 0;
+}
+
+// A font named in the file (UTF-8) is kept in a code page that holds the whole name, with
+// that page's character set, as a font read from an RTF font table is: a Chinese or Japanese
+// name read through the program's Western page would become question marks.
+int32_t RegisterFontName(const TXML& E, std::string_view Attr) {
+    WideString Name;
+    if (!FontManager || !E.GetAttr("w:" + std::string(Attr), Name) || Name.empty())
+        return NotSet;
+    const uint32_t Cp = FontNameCodePage(Name);
+    if (Cp == 0 || Cp == DefaultCodePage())
+        return FontManager->RegisterFont(WideToAnsi(Name, DefaultCodePage()),
+                                         FontManager->DefaultCharset(), false);
+    return FontManager->RegisterFont(WideToAnsi(Name, Cp), CodePageToCharset(Cp), false);
+}
+
 void ReadFonts(TDocxPropReader& R, const TXML& E, TCharFormat& F) {
-    const std::string EastAsia = WAttr(E, "eastAsia");
-    if (!IsSet(R.EastAsiaFont) && !EastAsia.empty()) R.EastAsiaFont = RegisterFontName(EastAsia);
-    int32_t Font = RegisterFontName(WAttr(E, "ascii"));
+    if (!IsSet(R.EastAsiaFont)) R.EastAsiaFont = RegisterFontName(E, "eastAsia");
+    int32_t Font = RegisterFontName(E, "ascii");
     const std::string Theme = WAttr(E, "asciiTheme");
     if (Theme == "minorHAnsi" || Theme == "majorHAnsi") {
         const int32_t ThemeFont =
@@ -344,8 +379,12 @@ void WriteRunProps(const TDocxPropWriter& W, const TCharFormat& F, TXML& Parent)
     if (IsSet(F.Language)) {
         if (F.Language == 1024)
             AddValue(P, "noProof", "1");
-        else
-            AddValue(P, "lang", LCIDToLanguageTag(uint32_t(F.Language)));
+        else if (F.Language > 1024) {
+            // Only a language the file can name: a bare number ("255", from a Word file's
+            // language id without a language) is no tag, and readers drop it.
+            const std::string Tag = LCIDToLanguageTag(uint32_t(F.Language));
+            if (LanguageTagToLCID(Tag) == uint32_t(F.Language)) AddValue(P, "lang", Tag);
+        }
     }
     if (IsSet(F.Underline) || IsSet(F.UnderlineColor)) {
         auto U = NewElement(P, "u");

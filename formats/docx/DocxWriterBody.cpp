@@ -92,7 +92,16 @@ private:
     void EndRun() {
         Run = nullptr;
         TextEl = nullptr;
+        FormatEnded = false;
     }
+    // Ends the run at a change of the character format: the next run may go on in it when
+    // the file keeps no difference between the two formats.
+    void EndRunForFormat() {
+        Run = nullptr;
+        TextEl = nullptr;
+        FormatEnded = true;
+    }
+    bool FormatEnded = false;
     TXML& StartRun();
     TXML& TextElement();
     void AddText(std::u16string_view Text) {
@@ -105,6 +114,34 @@ private:
     void FieldEnd(TField& F);
     void WriteNote(TField& Ref);
 };
+
+namespace {
+
+bool SameElement(const TXML& A, const TXML& B) {
+    if (A.Name != B.Name || A.Text != B.Text || A.Count() != B.Count()) return false;
+    const auto Attrs = [](const TXML& E) {
+        std::vector<std::pair<std::string, WideString>> Out;
+        if (!E.Context || E.FirstAttr < 0) return Out;
+        const int32_t Last =
+            std::min<int32_t>(E.LastAttr, int32_t(E.Context->AttrNames.size()) - 1);
+        for (int32_t I = E.FirstAttr; I <= Last; ++I)
+            Out.emplace_back(E.Context->AttrNames[size_t(I)], E.Context->AttrValues[size_t(I)]);
+        return Out;
+    };
+    if (Attrs(A) != Attrs(B)) return false;
+    for (int32_t I = 0; I < A.Count(); ++I)
+        if (!SameElement(A.Child(I), B.Child(I))) return false;
+    return true;
+}
+
+// The run properties of two runs are the same (both without any, or equal elements).
+bool SameProps(const TXML& A, const TXML& B) {
+    const TXML& PA = A.FindChild("w:rPr");
+    const TXML& PB = B.FindChild("w:rPr");
+    return SameElement(PA, PB);
+}
+
+} // namespace
 
 TXML& TDocxParagraphWriter::StartRun() {
     if (Run) return *Run;
@@ -126,6 +163,21 @@ TXML& TDocxParagraphWriter::StartRun() {
     WriteRunProps(C.PropWriter, Diff, R);
     Run = &R;
     TextEl = nullptr;
+    // Formats that differ only in what the file does not keep (a font's character-set
+    // variant) write the same properties: such a run goes on in the run before it, so that
+    // the file reads back with the runs it was written with.
+    const bool FormatOnly = FormatEnded;
+    FormatEnded = false;
+    if (FormatOnly && Items.size() >= 2) {
+        TXML& Prev = *Items[Items.size() - 2];
+        if (Prev.Name == "w:r" && SameProps(Prev, R)) {
+            Items.pop_back();
+            Run = &Prev;
+            if (Prev.Count() > 0 && Prev.Child(Prev.Count() - 1).Name == "w:t")
+                TextEl = &Prev.Child(Prev.Count() - 1);
+            return Prev;
+        }
+    }
     return R;
 }
 
@@ -409,7 +461,7 @@ std::unique_ptr<TXML> TDocxParagraphWriter::Write(int32_t StartChar, int32_t End
         }
         Pos += Item.Len;
         if (IsCharFormatCode(Item.Code)) {
-            if (InForce[Item.Code] != Item.Value) EndRun();
+            if (InForce[Item.Code] != Item.Value) EndRunForFormat();
             InForce[Item.Code] = Item.Value;
             if (Item.Code == cfFont) CodePage = FontCodePage(Item.Value);
             continue;

@@ -329,6 +329,30 @@ TEST_F(DocxWriterTest, FontNamesInTheirCodePageBecomeUtf8) {
     }
 }
 
+// A document written, read back and written again: font names in any script stay whole
+// (a Chinese name read through the Western code page became "??"), runs whose formats differ
+// only in a font's character set stay one run, and a language the file cannot name is left
+// out, so the second package's body is the first one's.
+TEST_F(DocxWriterTest, ReadBackAndWrittenAgainTheBodyStays) {
+    const std::string Rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
+        "{\\f2\\fcharset0 Arial;}{\\f3\\fcharset238 Arial;}}"
+        "{\\f1\\'cb\\'ce\\'cc\\'e5 - ab}{\\f2 Sunkve}{\\f3\\'9e}{\\f2 imio}"
+        "{\\lang255 x}\\par}";
+    const std::string First = [&] {
+        TDoc Doc(true);
+        EXPECT_TRUE(LoadBytes(Doc, Rtf, dfmtRtf));
+        return WriteDocxBytes(Doc);
+    }();
+    TDoc Again(true);
+    ASSERT_TRUE(LoadBytes(Again, First, dfmtDocx));
+    const std::string Body = Unpack(First).at("word/document.xml");
+    EXPECT_EQ(Unpack(WriteDocxBytes(Again)).at("word/document.xml"), Body);
+    EXPECT_NE(Body.find("w:ascii=\"\xE5\xAE\x8B\xE4\xBD\x93\""), std::string::npos) << Body;
+    EXPECT_NE(Body.find("Sunkve\xC5\xBEimio"), std::string::npos) << Body;
+    EXPECT_EQ(Body.find("w:val=\"255\""), std::string::npos) << Body;
+}
+
 // Fields: begin, the code with a blank on each side, separate, the result and end, also when
 // the field ends in a later paragraph.
 TEST_F(DocxWriterTest, Fields) {
@@ -871,6 +895,69 @@ TEST_F(DocxWriterTest, RoundTripThroughTheReader) {
         ASSERT_TRUE(LoadBytes(C, WriteDocxBytes(B), dfmtDocx)) << Rtf;
         EXPECT_EQ(test::DescribeWrittenBody(C), test::DescribeWrittenBody(A)) << Rtf;
     }
+}
+
+
+// Save, reopen, save gives the same package: every part of a DOCX we wrote, read back and
+// written again is the part we wrote, for every file of the corpus we read (Word, DOCX and RTF
+// files), the zip entries' times aside.
+TEST(DocxWriterCorpusTest, SavingAReopenedFileGivesItsPartsBack) {
+    MV_REQUIRE_CORPUS(Word, "word");
+    MV_REQUIRE_CORPUS(Rtf, "rtf/rtfpipe");
+    // Bitmaps from Word and RTF files are written as PNG in the form they were held; read
+    // back, their colours are stored in fewer bits where they allow and their size is taken
+    // from their pixels, so a second save writes other PNG bytes and an extent a fraction of a
+    // pixel apart. test06.docx clears a tab stop its style does not set, which reading drops.
+    const std::vector<std::string> Unstable = {
+        "test17.doc", "test18.doc", "test19.doc", "PictureObjectEmbed.rtf",
+        "PictureObjectEmbed2.rtf", "Issue37.rtf", "Issue39.rtf", "test06.docx"};
+    int Files = 0, Same = 0;
+    for (const fs::path& Dir : {Word, Rtf})
+        for (const auto& E : fs::directory_iterator(Dir)) {
+            const std::string Name = E.path().filename().string();
+            const std::string Ext = E.path().extension().string();
+            if ((Ext != ".doc" && Ext != ".docx" && Ext != ".rtf") ||
+                Name.find("_fail_") != std::string::npos || Name.rfind("bad", 0) == 0)
+                continue;
+            SCOPED_TRACE(Name);
+            // Each file in a program of its own: fonts registered by the files before are not
+            // this file's.
+            TWindowlessRoot Env;
+            TDoc Source(true);
+            DocFiles(Source).NoQuestions = true;
+            TDocOpeningOptions Open;
+            Open.FileName = E.path().string();
+            Open.Format = dfmtDetect;
+            if (!LoadDocument(Source, Open)) continue;
+            const std::string First = WriteDocxBytes(Source);
+            TDoc Reopened(true);
+            ASSERT_TRUE(LoadBytes(Reopened, First, dfmtDocx));
+            ++Files;
+            const auto A = Unpack(First), B = Unpack(WriteDocxBytes(Reopened));
+            const bool Known = std::find(Unstable.begin(), Unstable.end(), Name) != Unstable.end();
+            bool Equal = A.size() == B.size();
+            for (const auto& [Part, Bytes] : A) {
+                const auto It = B.find(Part);
+                if (It == B.end()) {
+                    ADD_FAILURE() << "the second save has no " << Part;
+                    Equal = false;
+                    continue;
+                }
+                if (It->second == Bytes) continue;
+                Equal = false;
+                if (Known) continue;
+                size_t At = 0;
+                while (At < Bytes.size() && At < It->second.size() && Bytes[At] == It->second[At])
+                    ++At;
+                const size_t From = At > 80 ? At - 80 : 0;
+                ADD_FAILURE() << Part << " differs at " << At << ":\n first: "
+                              << Bytes.substr(From, 200) << "\nsecond: "
+                              << It->second.substr(From, 200);
+            }
+            Same += Equal;
+        }
+    std::printf("%d of %d files saved twice as DOCX to the same parts\n", Same, Files);
+    EXPECT_GE(Files, 80);
 }
 
 } // namespace
