@@ -12,10 +12,12 @@
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/MenuRes.h"
 #include "foundation/ui/StrEditFrm.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/MenuRules.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Keys.h"
 #include "shell/HotKeys.h"
 #include "shell/MainForm.h"
@@ -33,7 +35,13 @@ constexpr int32_t MenusHelpTopic = 21800;
 constexpr int32_t SeparatorCommand = 2147483647;
 constexpr int32_t HiddenCommand = 6263, FirstParamCommand = 200000;
 constexpr int32_t AllCommandsRow = 8;
-constexpr int32_t ViewWidth = 560, ViewHeight = 420;
+// The scroll box's size as designed, and the size the dialog grows to on a large screen.
+constexpr int32_t ViewWidth = 390, ViewHeight = 330;
+constexpr int32_t GrownWidth = 780, GrownHeight = 520;
+constexpr int32_t ScrollBarSize = 16;
+constexpr int32_t CommandLineHeight = 24;
+// Room for an item's image before its text.
+constexpr int32_t ImageColumn = 20;
 const char* const EmptyCaptionMessage = "Please specify a nonempty menu item caption.";
 
 platform::TMenuItem* ParentOf(const platform::TMenuItem* Item) {
@@ -94,22 +102,40 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     SetCaption("Menus");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    SetClientSize(cmf::ViewWidth + 250, cmf::ViewHeight + 50);
+    SetClientSize(cmf::ViewWidth + 246, cmf::ViewHeight + 50);
     SetHelpTopic(cmf::MenusHelpTopic);
+    ScrlBx = new platform::TPanel(this);
+    ScrlBx->SetParent(this);
+    ScrlBx->SetBevelOuter(platform::bvNone);
+    ScrlBx->SetBounds(8, 8, cmf::ViewWidth, cmf::ViewHeight);
     MenuView = new TMenuCustomizeView(this);
-    MenuView->SetParent(this);
-    MenuView->SetBounds(8, 8, cmf::ViewWidth, cmf::ViewHeight);
+    MenuView->SetParent(ScrlBx);
+    MenuView->SetBounds(0, 0, cmf::ViewWidth - cmf::ScrollBarSize,
+                        cmf::ViewHeight - cmf::ScrollBarSize);
     MenuView->Dialog = this;
+    FMinViewSize = TSize{MenuView->Width(), MenuView->Height()};
+    VertBar = new platform::TScrollBar(this);
+    VertBar->SetParent(ScrlBx);
+    VertBar->SetKind(platform::sbVertical);
+    HorzBar = new platform::TScrollBar(this);
+    HorzBar->SetParent(ScrlBx);
+    HorzBar->SetKind(platform::sbHorizontal);
+    for (platform::TScrollBar* Bar : {VertBar, HorzBar}) {
+        Bar->SetSmallChange(16);
+        Bar->OnChange = [this](TObject*) { Scrolled(); };
+    }
     MenuView->OnMouseDown = [this](TObject*, platform::TMouseButton Button, TShiftState, int X,
                                    int Y) {
         if (Button != platform::mbLeft) return;
         if (MenuView->CanFocus()) MenuView->SetFocus();
         Duplicates.clear();
         platform::TMenuItem* Hit = ItemAt(TPoint{X, Y});
+        const bool Scrolled = ScrollInView(TRect{X - 10, Y - 10, X + 10, Y + 10});
         if (!Hit) return;
         SelectItem(Hit);
-        // An item of a submenu can be dragged to another place, or out of the menu.
-        if (!cmf::IsBarItem(Hit) && !IsEmptyPlaceholder(Hit)) BeginItemDrag(Hit);
+        // An item of a submenu can be dragged to another place, or out of the menu (not when
+        // the press scrolled the view: the item is no longer under the mouse).
+        if (!Scrolled && !cmf::IsBarItem(Hit) && !IsEmptyPlaceholder(Hit)) BeginItemDrag(Hit);
     };
     MenuView->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int Y) {
         if (Drag.Item && Shift.Contains(platform::ssLeft)) DragOver(TPoint{X, Y});
@@ -121,10 +147,14 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
         if (Current && !cmf::IsBarItem(Current) && RenBtn->Enabled()) RenClick();
     };
 
-    const int L = cmf::ViewWidth + 20;
+    RightPanel = new platform::TPanel(this);
+    RightPanel->SetParent(this);
+    RightPanel->SetBevelOuter(platform::bvNone);
+    RightPanel->SetBounds(cmf::ViewWidth + 20, 0, 218, cmf::ViewHeight + 8);
+    const int L = 0;
     auto Btn = [this](const char* Caption, int Left, int Top, int Width) {
         auto* B = new TButton(this);
-        B->SetParent(this);
+        B->SetParent(RightPanel);
         B->SetBounds(Left, Top, Width, 23);
         B->SetCaption(Caption);
         return B;
@@ -134,21 +164,21 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     UpBtn = Btn("Up", L + 108, 8, 50);
     DownBtn = Btn("Down", L + 162, 8, 56);
     auto* CmdLbl = new TLabel(this);
-    CmdLbl->SetParent(this);
+    CmdLbl->SetParent(RightPanel);
     CmdLbl->SetBounds(L, 40, 200, 15);
     CmdLbl->SetCaption("Available &commands:");
     CmdCmbBx = new TComboBox(this);
-    CmdCmbBx->SetParent(this);
+    CmdCmbBx->SetParent(RightPanel);
     CmdCmbBx->SetBounds(L, 56, 218, 21);
     CmdCmbBx->SetStyle(csDropDownList);
     CmdCmbBx->SetDropDownCount(9);
     CmdLstBx = new TListBox(this);
-    CmdLstBx->SetParent(this);
-    CmdLstBx->SetBounds(L, 82, 218, 24 * 10 + 4);
+    CmdLstBx->SetParent(RightPanel);
+    CmdLstBx->SetBounds(L, 82, 218, cmf::CommandLineHeight * 6 + 4);
     CmdLbl->SetFocusControl(CmdCmbBx);
-    RenBtn = Btn("Re&name...", L, 334, 218);
-    NewSubMenuBtn = Btn("New &Submenu...", L, 362, 218);
-    RestoreBtn = Btn("&Restore Default", L, 390, 218);
+    RenBtn = Btn("Re&name...", L, 244, 218);
+    NewSubMenuBtn = Btn("New &Submenu...", L, 272, 218);
+    RestoreBtn = Btn("&Restore Default", L, 300, 218);
     ShowHotKeyChkBx = new TCheckBox(this);
     ShowHotKeyChkBx->SetParent(this);
     ShowHotKeyChkBx->SetBounds(8, cmf::ViewHeight + 16, 300, 19);
@@ -165,10 +195,24 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     CmdLstBx->OnDblClick = [this](TObject*) {
         if (AddBtn->Enabled()) NewCmdClick();
     };
+    // A line dragged from the list onto the painted menu is added where it is let go.
+    CmdLstBx->OnMouseDown = [this](TObject*, platform::TMouseButton Button, TShiftState Shift,
+                                   int X, int Y) {
+        if (Button == platform::mbLeft && !Shift.Contains(platform::ssDouble))
+            BeginListDrag(CmdLstBx->ItemAtPos(TPoint{X, Y}, true));
+    };
+    CmdLstBx->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int Y) {
+        if (Drag.FromList && Shift.Contains(platform::ssLeft)) ListDragMove(TPoint{X, Y});
+    };
+    CmdLstBx->OnMouseUp = [this](TObject*, platform::TMouseButton Button, TShiftState, int X,
+                                 int Y) {
+        if (Button == platform::mbLeft && Drag.FromList) EndListDrag(TPoint{X, Y});
+    };
     ShowHotKeyChkBx->OnClick = [this](TObject*) {
         if (FReady) ShowHotKeyClick();
     };
 
+    Enlarge();
     Work = new TPopupMenu(this);
     BuildWorkingCopy(false);
     for (const auto& Name : CommandCategoryNames)
@@ -182,6 +226,79 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
 }
 
 TCustomizeMenuFrm::~TCustomizeMenuFrm() = default;
+
+void TCustomizeMenuFrm::Enlarge() {
+    const int W = std::min(cmf::GrownWidth, platform::Screen->Width() * 8 / 10);
+    const int H = std::min(cmf::GrownHeight, platform::Screen->Height() * 8 / 10);
+    if (ClientWidth() >= W || ClientHeight() >= H) return;
+    const int Dx = W - ClientWidth();
+    // The command list grows by whole lines; everything below it moves down as far.
+    const int Dy = (H - ClientHeight()) / cmf::CommandLineHeight * cmf::CommandLineHeight;
+    SetClientSize(W, ClientHeight() + Dy);
+    ScrlBx->SetBounds(ScrlBx->Left(), ScrlBx->Top(), ScrlBx->Width() + Dx, ScrlBx->Height() + Dy);
+    RightPanel->SetBounds(RightPanel->Left() + Dx, RightPanel->Top(), RightPanel->Width(),
+                          RightPanel->Height() + Dy);
+    CmdLstBx->SetHeight(CmdLstBx->Height() + Dy);
+    for (platform::TControl* C : {static_cast<platform::TControl*>(RenBtn),
+                                  static_cast<platform::TControl*>(NewSubMenuBtn),
+                                  static_cast<platform::TControl*>(RestoreBtn)})
+        C->SetTop(C->Top() + Dy);
+    ShowHotKeyChkBx->SetTop(ShowHotKeyChkBx->Top() + Dy);
+    FMinViewSize = TSize{ScrlBx->Width() - cmf::ScrollBarSize, ScrlBx->Height() - cmf::ScrollBarSize};
+    MenuView->SetBounds(0, 0, FMinViewSize.cx, FMinViewSize.cy);
+}
+
+// The bars along the right and bottom edges of the scroll box; their ranges cover the part
+// of the painted menu that lies outside the box.
+void TCustomizeMenuFrm::ArrangeScrollBox() {
+    const int W = ScrlBx->Width() - cmf::ScrollBarSize, H = ScrlBx->Height() - cmf::ScrollBarSize;
+    VertBar->SetBounds(W, 0, cmf::ScrollBarSize, H);
+    HorzBar->SetBounds(0, H, W, cmf::ScrollBarSize);
+    const int MaxY = std::max(0, MenuView->Height() - H), MaxX = std::max(0, MenuView->Width() - W);
+    VertBar->SetPageSize(0);
+    HorzBar->SetPageSize(0);
+    VertBar->SetParams(std::min(VertBar->Position(), MaxY), 0, MaxY, false);
+    HorzBar->SetParams(std::min(HorzBar->Position(), MaxX), 0, MaxX, false);
+    VertBar->SetLargeChange(std::max(1, H - 20));
+    HorzBar->SetLargeChange(std::max(1, W - 20));
+    VertBar->SetEnabled(MaxY > 0);
+    HorzBar->SetEnabled(MaxX > 0);
+    Scrolled();
+}
+
+void TCustomizeMenuFrm::Scrolled() {
+    MenuView->SetBounds(-HorzBar->Position(), -VertBar->Position(), MenuView->Width(),
+                        MenuView->Height());
+}
+
+bool TCustomizeMenuFrm::ScrollInView(const TRect& R) {
+    const int W = ScrlBx->Width() - cmf::ScrollBarSize, H = ScrlBx->Height() - cmf::ScrollBarSize;
+    auto Fit = [](platform::TScrollBar& Bar, int From, int To, int Visible) {
+        int P = Bar.Position();
+        if (To > P + Visible) P = To - Visible;
+        if (From < P) P = From;
+        P = std::clamp(P, Bar.Min(), Bar.Max());
+        if (P == Bar.Position()) return false;
+        Bar.SetPosition(P);
+        return true;
+    };
+    const bool X = Fit(*HorzBar, R.Left, R.Right, W);
+    const bool Y = Fit(*VertBar, R.Top, R.Bottom, H);
+    return X || Y;
+}
+
+const platform::TImageList* TCustomizeMenuFrm::ImageOf(int32_t Command) {
+    for (const auto& [C, List] : FImages)
+        if (C == Command) return List.get();
+    std::unique_ptr<platform::TImageList> List;
+    const platform::TBitmapPixels Glyph = Command > 0 ? BoardGlyph(Command) : platform::TBitmapPixels{};
+    if (!Glyph.Empty()) {
+        List = std::make_unique<platform::TImageList>(nullptr, Glyph.Width, Glyph.Height);
+        List->Add(Glyph);
+    }
+    FImages.emplace_back(Command, std::move(List));
+    return FImages.back().second.get();
+}
 
 void TCustomizeMenuFrm::BuildWorkingCopy(bool BuiltIn) {
     Work->Items()->Clear();
@@ -220,7 +337,7 @@ void TCustomizeMenuFrm::LayoutItems() {
                 platform::TMenuItem* Item = Parent->Items(I);
                 const TSize S = Measure(Item);
                 const int Height = Item->IsLine() ? 10 : std::max(S.cy, 10);
-                Width = std::max(Width, S.cx + 10 + (Item->Count() > 0 ? 20 : 0));
+                Width = std::max(Width, S.cx + 10 + cmf::ImageColumn + (Item->Count() > 0 ? 20 : 0));
                 Rects.emplace_back(Item, TRect{Left, Top, Left, Top + Height});
                 Top += Height;
             }
@@ -242,6 +359,16 @@ void TCustomizeMenuFrm::LayoutItems() {
     }
     for (int I = 0; I < Bar->Count(); ++I)
         Place(Bar->Items(I), ItemRect(Bar->Items(I)), true);
+    // The painted menu is as large as its items (never below its first size); the scroll
+    // box shows the rest.
+    int Right = 0, Bottom = 0;
+    for (const auto& Entry : Rects) {
+        Right = std::max(Right, Entry.second.Right);
+        Bottom = std::max(Bottom, Entry.second.Bottom);
+    }
+    MenuView->SetBounds(MenuView->Left(), MenuView->Top(), std::max(FMinViewSize.cx, Right + 7),
+                        std::max(FMinViewSize.cy, Bottom + 7));
+    ArrangeScrollBox();
 }
 
 TRect TCustomizeMenuFrm::ItemRect(const platform::TMenuItem* Item) const {
@@ -274,9 +401,13 @@ void TCustomizeMenuFrm::SelectItem(platform::TMenuItem* Item) {
     if (Item && cmf::IsBarItem(Item)) Item = nullptr; // a bar menu without items
     if (Item != Current) {
         Current = Item;
+        if (Current) {
+            const TRect R = ItemRect(Current);
+            ScrollInView(TRect{R.Left - 20, R.Top - 20, R.Right + 40, R.Bottom + 20});
+        }
         MenuView->Invalidate();
     }
-    UpdateButtons();
+    if (!Drag.Item && !Drag.FromList) UpdateButtons();
 }
 
 void TCustomizeMenuFrm::UpdateButtons() {
@@ -333,7 +464,11 @@ void TCustomizeMenuFrm::NewCmdClick() {
     if (!Parent || Row < 0 || size_t(Row) >= ListCommands.size() ||
         Parent->Count() >= MaxSubmenuItems)
         return;
-    const int32_t Command = ListCommands[size_t(Row)];
+    Edited(InsertCommand(Parent, Parent->IndexOf(Current) + 1, ListCommands[size_t(Row)]), true);
+}
+
+platform::TMenuItem* TCustomizeMenuFrm::InsertCommand(platform::TMenuItem* Parent, int Index,
+                                                      int32_t Command) {
     auto* Item = new platform::TMenuItem(nullptr);
     if (Command == cmf::SeparatorCommand) {
         Item->SetCaption("-");
@@ -342,11 +477,11 @@ void TCustomizeMenuFrm::NewCmdClick() {
         Item->SetCaption(GetHotKeyManager().GetMenuCaptionText(
             Command, FCommands.GetCommandCaption(Command, true)));
     }
-    Parent->Insert(Parent->IndexOf(Current) + 1, Item);
+    Parent->Insert(std::clamp(Index, 0, Parent->Count()), Item);
     FCommands.BindMenu(Work);
     FixEmptyPlaceholder(Parent);
     MakeUniqueAccelerator(Item);
-    Edited(Item, true);
+    return Item;
 }
 
 void TCustomizeMenuFrm::DelClick() {
@@ -400,10 +535,11 @@ void TCustomizeMenuFrm::RestoreClick() {
     if (ShowMsgDlg("Do you want to restore the original main menus of Mervolin?", mtConfirmation,
                    mbYesNo) != mrYes)
         return;
-    // The working copy only: the stored menu is discarded when OK stores the dialog's result.
+    // The stored menu goes at once: the built-in menu is used from now on, also when the
+    // dialog is then cancelled.
+    Options.Internal.MainMenu.clear();
     BuildWorkingCopy(true);
     Modified = false;
-    Restored = true;
     SelectItem(Work->Items()->Count() > 0 ? Work->Items()->Items(0) : nullptr);
     MenuView->Invalidate();
 }
@@ -432,8 +568,8 @@ void TCustomizeMenuFrm::DragOver(TPoint P) {
     const int OldIndex = Drag.Index;
     Drag.Parent = nullptr;
     Drag.Index = -1;
-    // Outside every item the item goes when it is let go.
-    Drag.Remove = Target == nullptr;
+    // Outside every item an item of the menu goes when it is let go.
+    Drag.Remove = Target == nullptr && !Drag.FromList;
     if (Target && Target != Current) SelectItem(Target);
     bool Accepted =
         Target && !cmf::IsBarItem(Target) && Target->Parent()->Count() < MaxSubmenuItems;
@@ -443,7 +579,7 @@ void TCustomizeMenuFrm::DragOver(TPoint P) {
         platform::TMenuItem* Parent = Target->Parent();
         const TRect R = ItemRect(Target);
         int Index = Parent->IndexOf(Target) + (P.Y >= (R.Top + R.Bottom) / 2 ? 1 : 0);
-        const int Own = Parent->IndexOf(Drag.Item);
+        const int Own = Drag.Item ? Parent->IndexOf(Drag.Item) : -1;
         // Its own place is no move.
         if (Own < 0 || (Index != Own && Index != Own + 1)) {
             Drag.Parent = Parent;
@@ -473,6 +609,40 @@ void TCustomizeMenuFrm::EndItemDrag() {
     Current = nullptr;
     SelectItem(D.Item);
     if (D.Remove && !D.Cancelled) DelClick();
+}
+
+void TCustomizeMenuFrm::BeginListDrag(int Row) {
+    Drag = TMenuDrag{};
+    if (Row < 0 || size_t(Row) >= ListCommands.size()) return;
+    Drag.FromList = true;
+    Drag.ListCommand = ListCommands[size_t(Row)];
+}
+
+void TCustomizeMenuFrm::ListDragMove(TPoint ListPoint) {
+    const TPoint P = MenuView->ScreenToClient(CmdLstBx->ClientToScreen(ListPoint));
+    const TPoint InBox = ScrlBx->ScreenToClient(CmdLstBx->ClientToScreen(ListPoint));
+    const bool Over = InBox.X >= 0 && InBox.Y >= 0 &&
+                      InBox.X < ScrlBx->Width() - cmf::ScrollBarSize &&
+                      InBox.Y < ScrlBx->Height() - cmf::ScrollBarSize;
+    if (Over) {
+        DragOver(P);
+        return;
+    }
+    if (Drag.Parent) MenuView->Invalidate();
+    Drag.Parent = nullptr;
+    Drag.Index = -1;
+}
+
+void TCustomizeMenuFrm::EndListDrag(TPoint ListPoint) {
+    ListDragMove(ListPoint);
+    TMenuDrag D = Drag;
+    Drag = TMenuDrag{};
+    MenuView->Invalidate();
+    if (!D.Moved || !D.Parent || D.Parent->Count() >= MaxSubmenuItems) {
+        UpdateButtons();
+        return;
+    }
+    Edited(InsertCommand(D.Parent, D.Index, D.ListCommand), true);
 }
 
 void TCustomizeMenuFrm::CheckDuplicates() {
@@ -549,10 +719,7 @@ void TCustomizeMenuFrm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
     auto* B = dynamic_cast<TDlgButton*>(Sender);
     if (!B || B->Kind() != dbkOK) return;
-    if (Modified)
-        SaveMenuItems(Work, Options.Internal.MainMenu);
-    else if (Restored)
-        Options.Internal.MainMenu.clear();
+    if (Modified) SaveMenuItems(Work, Options.Internal.MainMenu);
 }
 
 void TCustomizeMenuFrm::PaintMenu(TCanvas& C) {
@@ -592,7 +759,15 @@ void TCustomizeMenuFrm::PaintMenu(TCanvas& C) {
                           : Hot              ? clHighlightText
                           : !Item->Enabled() ? clGrayText
                                              : platform::clMenuText);
-        C.TextOutA(R.Left + 5, R.Top, Label);
+        int TextLeft = R.Left + 5;
+        if (!cmf::IsBarItem(Item)) {
+            // The command's toolbar image in the column before the text.
+            if (const platform::TImageList* Image = ImageOf(int32_t(Item->Tag())))
+                Image->Draw(C, R.Left + 2, R.Top + (R.Height() - Image->Height()) / 2,
+                            0, Item->Enabled());
+            TextLeft += cmf::ImageColumn;
+        }
+        C.TextOutA(TextLeft, R.Top, Label);
         if (!Key.empty())
             C.TextOutA(R.Right - 5 - C.TextWidth(platform::TStrings::ToWide(Key)) -
                            (Item->Count() > 0 ? 14 : 0),

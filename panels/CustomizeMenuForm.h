@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +24,12 @@ namespace platform {
 class TButton;
 class TCheckBox;
 class TComboBox;
+class TImageList;
 class TListBox;
 class TMenuItem;
+class TPanel;
 class TPopupMenu;
+class TScrollBar;
 } // namespace platform
 
 // The painted menu: keys and clicks select its items.
@@ -44,7 +48,11 @@ public:
     TCustomizeMenuFrm(platform::TComponent* AOwner, TCommandManager& Commands);
     ~TCustomizeMenuFrm() override;
 
+    // The scroll box: the painted menu inside it moves with its two scroll bars.
+    platform::TPanel* ScrlBx = nullptr;
+    platform::TScrollBar *VertBar = nullptr, *HorzBar = nullptr;
     TMenuCustomizeView* MenuView = nullptr;
+    platform::TPanel* RightPanel = nullptr;
     platform::TButton *AddBtn = nullptr, *DelBtn = nullptr, *UpBtn = nullptr, *DownBtn = nullptr;
     platform::TComboBox* CmdCmbBx = nullptr;
     platform::TListBox* CmdLstBx = nullptr;
@@ -60,13 +68,14 @@ public:
     std::vector<std::pair<platform::TMenuItem*, TRect>> Rects;
     std::vector<std::pair<platform::TMenuItem*, platform::TMenuItem*>> Duplicates;
     bool Modified = false;
-    // "Restore Default" was chosen: OK discards the stored menu (unless edited since).
-    bool Restored = false;
 
     // A drag of an item in the painted menu: where it would be dropped (none: Parent null),
     // whether letting it go outside every item removes it, and Esc's cancel.
+    // A drag from the command list carries its line's command (ListCommand) instead of Item.
     struct TMenuDrag {
         platform::TMenuItem* Item = nullptr;
+        bool FromList = false;
+        int32_t ListCommand = 0;
         platform::TMenuItem* Parent = nullptr;
         int Index = -1;
         bool Remove = false;
@@ -76,6 +85,13 @@ public:
     void BeginItemDrag(platform::TMenuItem* Item);
     void DragOver(TPoint P);
     void EndItemDrag();
+    // A line of the command list dragged over the painted menu and let go there.
+    void BeginListDrag(int Row);
+    void ListDragMove(TPoint ListPoint);
+    void EndListDrag(TPoint ListPoint);
+    // Scrolls the painted menu so that the rectangle (in its coordinates) is in view; true
+    // when it scrolled.
+    bool ScrollInView(const TRect& R);
 
     void LayoutItems();
     TRect ItemRect(const platform::TMenuItem* Item) const;
@@ -97,6 +113,15 @@ public:
 
 private:
     void BuildWorkingCopy(bool BuiltIn);
+    // Grows a dialog smaller than the screen allows to that size.
+    void Enlarge();
+    void ArrangeScrollBox();
+    void Scrolled();
+    // A new item for a line's command ("-" for the separator) inserted at Index of Parent.
+    platform::TMenuItem* InsertCommand(platform::TMenuItem* Parent, int Index, int32_t Command);
+    const platform::TImageList* ImageOf(int32_t Command);
+    std::vector<std::pair<int32_t, std::unique_ptr<platform::TImageList>>> FImages;
+    TSize FMinViewSize;
     void Edited(platform::TMenuItem* Select, bool CheckDuplicates);
     void CheckDuplicates();
     bool FReady = false;

@@ -8,6 +8,7 @@
 #include "foundation/ui/DlgButtons.h"
 #include "panels/CustomizeMenuForm.h"
 #include "panels/HotKeysForm.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -98,14 +99,33 @@ TEST_F(Customize, ItemAddedInTheMenusDialogShowsInTheMenu) {
     ASSERT_GT(First->Count(), 1);
     EXPECT_EQ(First->Items(1)->Tag(), cmBold);
     EXPECT_FALSE(Options.Internal.MainMenu.empty());
-    Step("Menus again: Restore Default, Yes, OK", [&] {
-        AnswerDialogs({[](platform::TComponent* D) {
+    // The Edit menu's last item, reached with the keys, lies in the scroll box's view; Restore
+    // Default takes effect at once, so Cancel after it keeps the built-in menu.
+    bool LastInView = false;
+    Step("Menus again: End in the Edit menu, Restore Default, Yes, Cancel", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
                            auto* F = dynamic_cast<TCustomizeMenuFrm*>(D);
                            ASSERT_NE(F, nullptr);
+                           PressControl(F->MenuView);
+                           test::SendKey(F->MenuView, platform::VK_RIGHT);
+                           test::SendKey(F->MenuView, platform::VK_END);
+                           platform::TMenuItem* Edit = F->Work->Items()->Items(1);
+                           ASSERT_EQ(F->Current, Edit->Items(Edit->Count() - 1));
+                           const TRect R = F->ItemRect(F->Current);
+                           const TPoint Top = F->ScrlBx->ScreenToClient(
+                               F->MenuView->ClientToScreen(TPoint{R.Left, R.Top}));
+                           LastInView = Top.Y >= 0 && Top.Y + R.Height() <=
+                                                          F->ScrlBx->Height() - F->HorzBar->Height();
                            PressControl(F->RestoreBtn);
-                           Ok(D);
+                           PressDialogButton(D, dbkCancel);
                        },
                        AnswerMessage('Y')});
+        Menu(cmCustomizeMenus);
+    });
+    EXPECT_TRUE(LastInView) << "the Edit menu's last item is out of reach";
+    EXPECT_TRUE(Options.Internal.MainMenu.empty()) << "Restore Default waited for OK";
+    Step("Menus again: OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) { Ok(D); }});
         Menu(cmCustomizeMenus);
     });
     EXPECT_NE(Main().Menu()->Items()->Items(0)->Items(1)->Tag(), cmBold);

@@ -313,26 +313,95 @@ TEST_F(CustomizeMenuTest, HotKeyDisplayKeepsTheEdits) {
     EXPECT_TRUE(Options.Internal.ShowHotKeys);
 }
 
-// "Restore Default" acts on the working copy: Cancel keeps the stored menu, OK discards it.
-TEST_F(CustomizeMenuTest, RestoreDefaultTakesEffectOnOkOnly) {
+// "Restore Default" discards the stored menu at once: after Cancel as after OK the built-in
+// menu is the one kept, and the next opening shows it.
+TEST_F(CustomizeMenuTest, RestoreDefaultTakesEffectAtOnce) {
     platform::TPopupMenu Custom(nullptr);
     LoadMenuResource(&Custom, "MAIN", true);
     Custom.Items()->Items(0)->Items(0)->SetCaption("&Changed");
-    SaveMenuItems(&Custom, Options.Internal.MainMenu);
-    const std::vector<uint8_t> Stored = Options.Internal.MainMenu;
     Env.Messages.Answer = mbYes;
     for (bool Ok : {false, true}) {
+        SaveMenuItems(&Custom, Options.Internal.MainMenu);
         Run(cmCustomizeMenus, [Ok](platform::TForm& F) {
             TCustomizeMenuFrm& D = Dialog(F);
             EXPECT_EQ(D.Work->Items()->Items(0)->Items(0)->Caption().substr(0, 8), "&Changed");
             D.RestoreBtn->Click();
+            EXPECT_TRUE(Options.Internal.MainMenu.empty()) << "the stored menu is gone at once";
             EXPECT_NE(D.Work->Items()->Items(0)->Items(0)->Caption().substr(0, 8), "&Changed");
             EXPECT_FALSE(D.Modified);
             Ok ? test::PressOk(F) : test::PressCancel(F);
         });
-        EXPECT_EQ(Options.Internal.MainMenu.empty(), Ok);
-        if (!Ok) EXPECT_EQ(Options.Internal.MainMenu, Stored);
+        EXPECT_TRUE(Options.Internal.MainMenu.empty()) << (Ok ? "after OK" : "after Cancel");
+        Run(cmCustomizeMenus, [](platform::TForm& F) {
+            EXPECT_NE(Dialog(F).Work->Items()->Items(0)->Items(0)->Caption().substr(0, 8),
+                      "&Changed");
+            test::PressCancel(F);
+        });
     }
+}
+
+// A line of the command list dragged onto the lower half of a menu item is added after it; let
+// go outside the painted menu it adds nothing.
+TEST_F(CustomizeMenuTest, CommandDraggedFromTheListIsAddedWhereItIsLetGo) {
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        PickCommand(D, cmBold);
+        const int Line = D.CmdLstBx->ItemIndex();
+        TMenuItem* Menu = D.Work->Items()->Items(0);
+        TMenuItem* Target = Menu->Items(1);
+        const int Count = Menu->Count();
+        const TRect Row = D.CmdLstBx->ItemRect(Line);
+        const TPoint From{(Row.Left + Row.Right) / 2, (Row.Top + Row.Bottom) / 2};
+        // The item's lower half, in the list's coordinates.
+        const TRect R = D.ItemRect(Target);
+        const TPoint Over = D.CmdLstBx->ScreenToClient(
+            D.MenuView->ClientToScreen(TPoint{(R.Left + R.Right) / 2, R.Bottom - 2}));
+        const platform::TShiftState Held{platform::ssLeft};
+        auto Mouse = [&D](TPoint P, test::TMouseKind Kind, platform::TShiftState Shift = {}) {
+            test::SendMouse(D.CmdLstBx, platform::mbLeft, P.X, P.Y, Shift, Kind);
+        };
+        // Outside the painted menu: nothing.
+        Mouse(From, test::TMouseKind::Down);
+        Mouse(TPoint{From.X, From.Y + 5}, test::TMouseKind::Move, Held);
+        Mouse(TPoint{From.X, From.Y + 5}, test::TMouseKind::Up);
+        EXPECT_EQ(Menu->Count(), Count);
+        D.CmdLstBx->SetItemIndex(Line);
+        Mouse(From, test::TMouseKind::Down);
+        Mouse(Over, test::TMouseKind::Move, Held);
+        EXPECT_EQ(D.Drag.Parent, Menu);
+        EXPECT_EQ(D.Drag.Index, 2);
+        Mouse(Over, test::TMouseKind::Up);
+        ASSERT_EQ(Menu->Count(), Count + 1);
+        EXPECT_EQ(Menu->Items(2)->Tag(), cmBold);
+        EXPECT_EQ(D.Current, Menu->Items(2));
+        EXPECT_TRUE(D.Modified);
+        test::PressCancel(F);
+    });
+}
+
+// The dialog takes the room a large screen gives it, and every item of a long menu can be
+// brought into the scroll box's view with the keys.
+TEST_F(CustomizeMenuTest, GrowsAndScrollsToEveryItem) {
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        const int W = std::min(780, platform::Screen->Width() * 8 / 10);
+        const int H = std::min(520, platform::Screen->Height() * 8 / 10);
+        EXPECT_EQ(F.ClientWidth(), W);
+        EXPECT_GT(F.ClientHeight(), H - 24); // the command list grows by whole lines
+        EXPECT_LE(F.ClientHeight(), H);
+        TMenuItem* Edit = D.Work->Items()->Items(1);
+        ASSERT_GT(Edit->Count(), 20);
+        D.SelectItem(Edit->Items(0));
+        const int Box = D.ScrlBx->Height() - D.HorzBar->Height();
+        for (int I = 0; I < Edit->Count(); ++I) {
+            if (I > 0) test::SendKey(D.MenuView, platform::VK_DOWN);
+            ASSERT_EQ(D.Current, Edit->Items(I));
+            const TRect R = D.ItemRect(Edit->Items(I));
+            EXPECT_GE(R.Top + D.MenuView->Top(), 0) << I;
+            EXPECT_LE(R.Bottom + D.MenuView->Top(), Box) << "item " << I << " out of view";
+        }
+        test::PressCancel(F);
+    });
 }
 
 // A damaged stored menu: the dialog shows the built-in menu and OK stores a sound one.
