@@ -46,7 +46,12 @@ TEST(SafeSave, NewAndReplacedFilesKeepModeOwnerAndLeaveNothingBehind) {
     const mode_t Mask = ::umask(022);
     EXPECT_EQ(SaveFileSafely(File.string(), "first", 0666), 0);
     EXPECT_EQ(Info(File).Mode, 0644u);
-    ::umask(Mask);
+    // Reading the mask puts it back: the next new file gets the same mode.
+    const fs::path Next = Dir / "next.txt";
+    EXPECT_EQ(SaveFileSafely(Next.string(), "next", 0666), 0);
+    EXPECT_EQ(Info(Next).Mode, 0644u);
+    EXPECT_EQ(::umask(Mask), mode_t(022));
+    fs::remove(Next);
     EXPECT_EQ(test::ReadFileBytes(File), "first");
 
     ASSERT_EQ(::chmod(File.c_str(), 0640), 0);
@@ -90,6 +95,39 @@ TEST(SafeSave, HardLinksAndAttributesAreKeptByAnInPlaceSave) {
     char Value[4] = {};
     EXPECT_EQ(::getxattr(Tagged.c_str(), "user.origin", Value, sizeof Value), 1);
     EXPECT_EQ(test::ReadFileBytes(Tagged), "new");
+}
+
+// The security labels the system gives every file do not make a save overwrite in place: the
+// file is replaced by a new one, which gets its own labels.
+TEST(SafeSave, SecurityLabelsAloneDoNotKeepTheFileInPlace) {
+    test::TempDir Dir;
+    const fs::path File = Dir / "labelled.rtf";
+    test::WriteFileBytes(File, "old");
+    if (::setxattr(File.c_str(), "security.selinux", "x", 1, 0) != 0 ||
+        ::setxattr(File.c_str(), "security.ima", "y", 1, 0) != 0)
+        GTEST_SKIP() << "security labels can only be set by the administrator";
+    const uint64_t Inode = Info(File).Inode;
+    TSafeFile Save;
+    ASSERT_EQ(Save.Open(File.string()), 0);
+    EXPECT_FALSE(Save.InPlace());
+    ASSERT_EQ(Save.Write("new", 3), 0);
+    ASSERT_EQ(Save.Commit(), 0);
+    EXPECT_NE(Info(File).Inode, Inode);
+    EXPECT_EQ(test::ReadFileBytes(File), "new");
+}
+
+// An interrupted call earlier in the program leaves EINTR in errno; a save's writes that then
+// succeed are not taken for interrupted ones (by rename and in place alike).
+TEST(SafeSave, AnEarlierInterruptedCallDoesNotRepeatTheWrites) {
+    test::TempDir Dir;
+    const fs::path File = Dir / "doc.txt", Twin = Dir / "twin.txt";
+    errno = EINTR;
+    ASSERT_EQ(SaveFileSafely(File.string(), "by rename"), 0);
+    EXPECT_EQ(test::ReadFileBytes(File), "by rename");
+    ASSERT_EQ(::link(File.c_str(), Twin.c_str()), 0);
+    errno = EINTR;
+    ASSERT_EQ(SaveFileSafely(File.string(), "in place"), 0);
+    EXPECT_EQ(test::ReadFileBytes(Twin), "in place");
 }
 
 TEST(SafeSave, LinksAreSavedThroughAndADanglingLinkCreatesItsTarget) {
@@ -253,6 +291,27 @@ TEST(SafeSave, AKillWhileOverwritingLeavesTheFileRecoverable) {
         ASSERT_EQ(ResolveInterruptedSave(Found, UseNew), 0);
         EXPECT_EQ(test::ReadFileBytes(Other), UseNew ? NewText : OldText);
         EXPECT_FALSE(FindInterruptedSave(File.string(), Found));
+        EXPECT_TRUE(Entries(Journal).empty());
+    }
+    // A document larger than the copy buffer, killed halfway: its copies are found whole.
+    {
+        std::string BigOld, BigNew;
+        for (int I = 0; I < 20000; ++I) {
+            BigOld += "old line " + std::to_string(I) + "\n";
+            BigNew += "new " + std::to_string(I * 7) + "\n";
+        }
+        fs::remove(File);
+        fs::remove(Other);
+        test::WriteFileBytes(File, BigOld);
+        ASSERT_EQ(::link(File.c_str(), Other.c_str()), 0);
+        ASSERT_TRUE(test::SaveAndKillInOverwrite(File.string(), BigNew));
+        TInterruptedSave Found;
+        ASSERT_TRUE(FindInterruptedSave(File.string(), Found));
+        EXPECT_FALSE(Found.NewCopy.empty());
+        ASSERT_EQ(ResolveInterruptedSave(Found, true), 0);
+        EXPECT_EQ(test::ReadFileBytes(Other), BigNew);
+        // Whole now: the next start finds nothing to keep.
+        EXPECT_EQ(CleanInterruptedSaves(), 0);
         EXPECT_TRUE(Entries(Journal).empty());
     }
     // Killed again; the next save of the file finishes the interrupted one, then writes.
