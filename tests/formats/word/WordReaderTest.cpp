@@ -342,19 +342,24 @@ TEST_F(WordReaderDocTest, ToggleOperandsResolveAgainstTheParagraphStyle) {
     Normal.Sti = 0;
     Normal.Kind = 1;
     Normal.StoredName = u"Normal";
-    Normal.ChpCodes = {0x35, 0x08, 1}; // bold
+    Normal.ChpCodes = {0x35, 0x08, 1, 0x54, 0x08, 1}; // bold and engraved
     Sh.Styles.push_back(Normal);
     D.Styles = Sh;
-    D.Runs = {{"x", {0x35, 0x08, 129}}, // the opposite of the style: not bold
-              {"y", {0x35, 0x08, 128}}, // the style's value: bold
-              {"z", {}},                // the style's format
+    // The opposite of the style: neither bold nor engraved; the style's value: both; none: the
+    // style's format.
+    D.Runs = {{"x", {0x35, 0x08, 129, 0x54, 0x08, 129}},
+              {"y", {0x35, 0x08, 128, 0x54, 0x08, 128}},
+              {"z", {}},
               {"\r", {}}};
     ASSERT_TRUE(Read(D));
-    const auto C = Chars(0, cfBold);
-    ASSERT_EQ(C.size(), 3u);
-    EXPECT_EQ(C[0].second, 0);
-    EXPECT_EQ(C[1].second, 1);
-    EXPECT_EQ(C[2].second, 1);
+    for (const int Field : {int(cfBold), int(cfEngrave)}) {
+        SCOPED_TRACE(Field);
+        const auto C = Chars(0, Field);
+        ASSERT_EQ(C.size(), 3u);
+        EXPECT_EQ(C[0].second, 0);
+        EXPECT_EQ(C[1].second, 1);
+        EXPECT_EQ(C[2].second, 1);
+    }
 }
 
 TEST_F(WordReaderDocTest, SectionBreaksTakeTheNextSectionsKind) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "document/Doc.h"
@@ -225,7 +226,7 @@ TEST_F(WordWriterTest, UnicodeModeForCharactersBeyondEightBits) {
 TEST_F(WordWriterTest, RunAndParagraphProperties) {
     TWritten W;
     ASSERT_TRUE(FromRtf(R"({\rtf1\ansi{\colortbl;\red255\green0\blue0;})"
-                        R"(\pard\qc\li720\sb120 plain {\b\i bold} {\cf1\fs32 red}\par)"
+                        R"(\pard\qc\li720\fi-360\ri360\sb120 plain {\b\i bold} {\cf1\fs32 red}\par)"
                         R"(\pard\keepn\sa240 {\super up}{\strike s}\par})",
                         W));
     const std::u16string T = W.Story(TStory::Main);
@@ -246,7 +247,14 @@ TEST_F(WordWriterTest, RunAndParagraphProperties) {
     ASSERT_GE(First.size(), 2u);
     const TBytes Codes = TBytes(First).subspan(2);
     EXPECT_EQ(Operand(Codes, 0x2403), std::vector<uint8_t>{1});
-    EXPECT_EQ(Operand(Codes, 0x840F), (std::vector<uint8_t>{0xD0, 0x02}));
+    // The indents in the old codes and again in the newer ones, which later readers take.
+    using TIndentCodes = std::tuple<uint16_t, uint16_t, std::vector<uint8_t>>;
+    for (const auto& [Old, Newer, Value] : {TIndentCodes{0x840F, 0x845E, {0xD0, 0x02}},    // left
+                                            TIndentCodes{0x8411, 0x8460, {0x98, 0xFE}},    // first
+                                            TIndentCodes{0x840E, 0x845D, {0x68, 0x01}}}) { // right
+        EXPECT_EQ(Operand(Codes, Old), Value) << Old;
+        EXPECT_EQ(Operand(Codes, Newer), Value) << Newer;
+    }
     EXPECT_EQ(Operand(Codes, 0xA413), (std::vector<uint8_t>{120, 0}));
     const std::vector<uint8_t> Second = W.PropsAt(TFkpKind::Papx, At(u"up"));
     ASSERT_GE(Second.size(), 2u);
