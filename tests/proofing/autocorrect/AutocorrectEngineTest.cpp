@@ -96,6 +96,14 @@ TEST_F(AutocorrectEngineTest, EveryOpcodeRunsOnceTheRootIsUp) {
         EXPECT_TRUE(IsOperationAvailable(Op)) << int(Op);
 }
 
+// Once the start-up root is gone, a document's autocorrect steps reach no engine (its lists and
+// managers went with the root).
+TEST(AutocorrectEngineRootTest, TheOpcodesGoWithTheRoot) {
+    { TWindowlessRoot Root; }
+    EXPECT_FALSE(IsOperationAvailable(opAutoCorrectTyping));
+    EXPECT_FALSE(IsOperationAvailable(opApplyAutoCorrectRule));
+}
+
 // The correction is an undo step of its own, after the step that typed the space.
 TEST_F(AutocorrectEngineTest, TehSpaceThenOneUndoGivesTehSpace) {
     auto D = EmptyDoc();
@@ -225,6 +233,10 @@ TEST_F(AutocorrectEngineTest, FrenchQuotesAndOrdinals) {
     ASSERT_EQ(D->Par(0).CharCount(), 7);
     EXPECT_EQ(D->Par(0).Chars.Data[5], scNonBreakingSpace) << "the space is nonbreaking";
     // XXe is an ordinal, not two initial capitals.
+    // After an apostrophe a double quote opens a quotation (l'« ami »).
+    auto L = EmptyDoc(1036);
+    Type(*L, "l'\"");
+    EXPECT_EQ(ParText(*L), "l\xE2\x80\x99\xC2\xAB ");
     auto E = EmptyDoc(1036);
     Type(*E, "XXe ");
     EXPECT_EQ(ParText(*E), "XXe ");
@@ -287,13 +299,14 @@ TEST_F(AutocorrectEngineTest, AutomaticListsStartedByEnter) {
     EXPECT_FALSE(D->Par(0).ParFormat.HasList());
 }
 
-// A new "1." list after an earlier numbered list starts at 1 with a list of its own; a new
-// bullet list takes the earlier bullet list.
+// A new "1." list after an earlier numbered list starts at 1 with a list of its own; the next
+// number ("3." after two items) continues the earlier list; a new bullet list takes the earlier
+// bullet list.
 TEST_F(AutocorrectEngineTest, ANewNumberedListNeverJoinsAnEarlierOne) {
     Options.Autocorrect.CapSent = false;
-    for (const char* Label : {"1. ", "* "}) {
+    for (const char* Label : {"1. ", "3. ", "* "}) {
         auto D = EmptyDoc();
-        Type(*D, std::string(Label) + "one");
+        Type(*D, std::string(Label) == "* " ? "* one" : "1. one");
         TypeEnter(*D);
         Type(*D, "two");
         TypeEnter(*D);
@@ -312,6 +325,9 @@ TEST_F(AutocorrectEngineTest, ANewNumberedListNeverJoinsAnEarlierOne) {
         ASSERT_NE(Again, nullptr) << Label;
         if (std::string(Label) == "* ") {
             EXPECT_EQ(Again, First) << "the bullet list is taken again";
+        } else if (std::string(Label) == "3. ") {
+            EXPECT_EQ(Again, First) << "the third item continues the list";
+            EXPECT_EQ(ParText(*D, 3), "again");
         } else {
             EXPECT_NE(Again, First) << "the new list numbers from 1";
             EXPECT_EQ(Again->Levels[0].Start, 1);
