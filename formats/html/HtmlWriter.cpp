@@ -152,6 +152,7 @@ private:
 
     TField* Link = nullptr; // the link open (none inside another)
     bool LinkIsRef = false; // a note reference's link
+    bool RefBracketed = false; // the open note mark has its "[" (not in a symbol font)
     bool InToc = false;
     TField* Symbol = nullptr;
     std::vector<TField*> Notes[2]; // references met, by kind
@@ -728,7 +729,6 @@ void THtmlWriter::WriteField(const TControlRecord& Rec, int32_t Index, int32_t C
     case fkNoteRef: {
         if (NotesMode) return;
         const int Kind = Field->NoteText && Field->NoteText->NoteKind ? 1 : 0;
-        const bool InSymbolFont = FontCharsetOf(Cur.Font) == 2;
         if (Start) {
             auto& List = Notes[Kind];
             auto It = std::find(List.begin(), List.end(), Field);
@@ -745,14 +745,17 @@ void THtmlWriter::WriteField(const TControlRecord& Rec, int32_t Index, int32_t C
                 LinkIsRef = true;
             }
             EnsureRun();
-            if (!InSymbolFont) Raw("[");
+            // The mark's font at its start decides both brackets: the format in force at its
+            // end may already be the text's again.
+            RefBracketed = FontCharsetOf(Cur.Font) != 2;
+            if (RefBracketed) Raw("[");
             // The automatic mark in the text shows this number.
             RefNumber = Field->NumberText.empty() ? N : Field->NumberText;
             AtLineStart = false;
         } else {
             RefNumber.clear();
             if (!RunOpen) EnsureRun();
-            if (!InSymbolFont) Raw("]");
+            if (RefBracketed) Raw("]");
             if (Link == Field) CloseLink();
         }
         return;

@@ -178,6 +178,22 @@ TEST_F(HtmlWriterTest, PagesOfSmallDocuments) {
         {"\\pard {\\field{\\*\\fldinst HYPERLINK \"http://e.org/50%^x|q\" \\\\l \"a#b\"}"
          "{\\fldrslt y}}\\par",
          {"href=\"http://e.org/50%25%5Ex%7Cq#a%23b\""}},
+        // A valid escape at the very start stays; a "%" at the very end is encoded.
+        {"\\pard {\\field{\\*\\fldinst HYPERLINK \"%7Euser/50%\"}{\\fldrslt y}}\\par",
+         {"href=\"%7Euser/50%25\""}},
+        // A blank before an unsafe scheme does not make it a safe one.
+        {"\\pard {\\field{\\*\\fldinst HYPERLINK \" javascript:alert(1)\"}{\\fldrslt js}}\\par",
+         {"<p>js</p>", "!<a href"}},
+        // An address in the Windows code page (an older file's field code) is written in UTF-8.
+        {"\\pard {\\field{\\*\\fldinst HYPERLINK \"caf\\'e9.htm\"}{\\fldrslt y}}\\par",
+         {"href=\"caf\xC3\xA9.htm\""}},
+        // Two bookmarks whose names give one id: the id is written once.
+        {"\\pard {\\*\\bkmkstart a b}x{\\*\\bkmkend a b}{\\*\\bkmkstart a_b}y{\\*\\bkmkend a_b}\\par",
+         {"<span id=\"a_b\"></span>x", "!<span id=\"a_b\"></span>y"}},
+        // A note mark in a symbol font is its number alone, without either bracket.
+        {"\\pard A{\\f1\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} N.}\\par",
+         {"href=\"#_footnote1\"><span style=\"font-family:Symbol\"><sup><span "
+          "style=\"font-size:9.6pt\">1</span></sup></span></a>"}},
         // A link to a bookmark of this page takes the bookmark's id.
         {"\\pard {\\*\\bkmkstart Mark two}x{\\*\\bkmkend Mark two}"
          "{\\field{\\*\\fldinst HYPERLINK \\\\l \"Mark two\"}{\\fldrslt y}}\\par",
