@@ -366,6 +366,32 @@ TEST_F(EpubExportTest, SpacesSmallCapsAndEmptyParagraphs) {
     EXPECT_TRUE(Has(Book["Ops/style.css"], "text-align:center")) << Book["Ops/style.css"];
 }
 
+// The style sheet says what differs from the common paragraph and text: one paragraph's line
+// spacing, a larger run's size relative to the text (a smaller one for a raised run); what a
+// book cannot show (an outline) makes no class; links stand where their text is; the notes
+// file holds the notes alone.
+TEST_F(EpubExportTest, StyleSheetHoldsOnlyWhatDiffers) {
+    auto Doc = Load("{\\header\\pard Running head\\par}"
+                    "{\\pard\\sl360\\slmult1 spaced\\par}{\\pard plain text here\\par}"
+                    "{\\pard plain more text\\par}"
+                    "{\\pard a {\\fs32 big} b {\\super\\fs32 up} c {\\outl out} d\\par}"
+                    "{\\pard see {\\b {\\field{\\*\\fldinst HYPERLINK \"http://a.org/\"}"
+                    "{\\fldrslt the link}}} now{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The "
+                    "note.}}\\par}");
+    const TBook Book = Export(*Doc, Meta("T", "A"));
+    const std::string Css = Book["Ops/style.css"], C = Book["Ops/001.html"];
+    EXPECT_TRUE(Has(Css, ".p0{line-height:150%}")) << Css;
+    EXPECT_EQ(Css.find("line-height"), Css.rfind("line-height")) << Css;
+    EXPECT_TRUE(Has(Css, "{font-size:1.33em}")) << Css;
+    EXPECT_TRUE(Has(Css, "{font-size:.87em;vertical-align:super}")) << Css;
+    EXPECT_TRUE(Has(C, "<p class=\"p0\">spaced</p>\r\n<p>plain text here</p>")) << C;
+    EXPECT_TRUE(Has(C, " c out d</p>")) << C;
+    EXPECT_TRUE(Has(C, "<p>see <a href=\"http://a.org/\"><b>the link</b></a> now<a id=")) << C;
+    const std::string Notes = Book["Ops/notes.html"];
+    EXPECT_TRUE(Has(Notes, "The note.")) << Notes;
+    EXPECT_FALSE(Has(Notes, "Running head")) << Notes;
+}
+
 TEST_F(EpubExportTest, FontsEmbeddedFromTheInstalledFiles) {
     auto Doc = Load("{\\pard plain {\\b bold}\\par}");
     // A stand-in font list that names a real file for the regular style only.
