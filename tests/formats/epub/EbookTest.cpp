@@ -189,6 +189,8 @@ TEST_F(EpubExportTest, SmallBookGolden) {
                     "{\\pard\\s1 Chapter Two\\par}{\\pard {\\b\\i bold italic} end\\par}");
     TSaveDocAsEbook_Options M = Meta("My <Book>", "Jean de la Fontaine");
     M[efDate] = u"2009-07";
+    M[efCoverage] = u"Europe";
+    M[efRights] = u"All rights reserved";
     const TBook Book = Export(*Doc, M);
     ASSERT_FALSE(Book.Names.empty());
     EXPECT_EQ(Book["META-INF/container.xml"],
@@ -201,7 +203,8 @@ TEST_F(EpubExportTest, SmallBookGolden) {
                          "<dc:creator opf:file-as=\"la Fontaine, Jean de\" opf:role=\"aut\">Jean "
                          "de la Fontaine</dc:creator>\r\n<dc:date>2009-07</dc:date>\r\n"
                          "<dc:identifier id=\"BookId\">urn:isbn:9780000000000</dc:identifier>\r\n"
-                         "<dc:language>en</dc:language>\r\n"))
+                         "<dc:language>en</dc:language>\r\n<dc:coverage>Europe</dc:coverage>\r\n"
+                         "<dc:rights>All rights reserved</dc:rights>\r\n"))
         << Opf;
     // 40 bytes of text with headings and no page breaks: one chapter file and the notes.
     EXPECT_TRUE(Has(Opf, "<item id=\"id001\" href=\"001.html\""));
@@ -272,6 +275,8 @@ TEST_F(EpubExportTest, CoverPictureIsFullPage) {
     EXPECT_TRUE(Has(Book["Ops/001.html"], "<body class=\"nomargin\">"));
     EXPECT_TRUE(Has(Book["Ops/001.html"], "style=\"height:100%;max-width:100%;\""));
     EXPECT_TRUE(Has(Book["Ops/style.css"], ".nomargin{margin:0}"));
+    // The cover's paragraph is centred, with no spacing around the picture.
+    EXPECT_TRUE(Has(Book["Ops/style.css"], "{text-align:center}")) << Book["Ops/style.css"];
     EXPECT_FALSE(Book["Ops/images/img1.jpg"].empty());
 }
 
@@ -377,7 +382,9 @@ TEST_F(EpubExportTest, StyleSheetHoldsOnlyWhatDiffers) {
                     "{\\pard a {\\fs32 big} b {\\super\\fs32 up} c {\\outl out} d\\par}"
                     "{\\pard see {\\b {\\field{\\*\\fldinst HYPERLINK \"http://a.org/\"}"
                     "{\\fldrslt the link}}} now{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The "
-                    "note.}}\\par}");
+                    "note.}}\\par}"
+                    "{\\pard go {\\field{\\*\\fldinst HYPERLINK \\\\l \"m\"}{\\fldrslt there}}\\par}"
+                    "{\\pard ab{\\*\\bkmkstart m}cd{\\*\\bkmkend m}\\par}");
     const TBook Book = Export(*Doc, Meta("T", "A"));
     const std::string Css = Book["Ops/style.css"], C = Book["Ops/001.html"];
     EXPECT_TRUE(Has(Css, ".p0{line-height:150%}")) << Css;
@@ -387,6 +394,9 @@ TEST_F(EpubExportTest, StyleSheetHoldsOnlyWhatDiffers) {
     EXPECT_TRUE(Has(C, "<p class=\"p0\">spaced</p>\r\n<p>plain text here</p>")) << C;
     EXPECT_TRUE(Has(C, " c out d</p>")) << C;
     EXPECT_TRUE(Has(C, "<p>see <a href=\"http://a.org/\"><b>the link</b></a> now<a id=")) << C;
+    // The target of a link inside a paragraph's text stands between its letters.
+    EXPECT_TRUE(Has(C, "<p>ab<a id=\"")) << C;
+    EXPECT_TRUE(Has(C, "\"></a>cd</p>")) << C;
     const std::string Notes = Book["Ops/notes.html"];
     EXPECT_TRUE(Has(Notes, "The note.")) << Notes;
     EXPECT_FALSE(Has(Notes, "Running head")) << Notes;
