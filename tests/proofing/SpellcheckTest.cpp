@@ -406,7 +406,9 @@ TEST_F(SpellcheckTest, UserDictionariesExclusionsAndTheSession) {
     // The session list survives a reload of the lexicons.
     GetSpellcheckManager().ReloadLexicons();
     EXPECT_EQ(Check(UsEnglish, "blorp"), SpellCorrect);
+    EXPECT_TRUE(SpellcheckManagerExists());
     FreeSpellcheckGlobals();
+    EXPECT_FALSE(SpellcheckManagerExists());
     EXPECT_EQ(ReadFile(LexPath("mine.tlx")), "-colour\r\nzorg");
 }
 
