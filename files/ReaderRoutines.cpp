@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "document/Doc.h"
@@ -25,10 +26,22 @@ int32_t FindStyleBySourceNumber(const TStyleList& List, int32_t Number) {
     return 0;
 }
 
+TStyleNumberIndex::TStyleNumberIndex(const TStyleList& List) {
+    // Later styles win, as the search from the last style finds them.
+    for (int32_t I = 0; I < List.Count(); ++I)
+        Index[List[I].FileNumber] = I;
+}
+
+int32_t TStyleNumberIndex::Find(int32_t Number) const {
+    const auto It = Index.find(Number);
+    return It == Index.end() ? 0 : It->second;
+}
+
 void MapStyleNumbers(TStyleList& List) {
+    const TStyleNumberIndex Numbers(List);
     for (int32_t I = 0; I < List.Count(); ++I) {
         TStyle& S = List[I];
-        S.NextStyle = FindStyleBySourceNumber(List, S.NextStyle);
+        S.NextStyle = Numbers.Find(S.NextStyle);
         S.ParFormat.Style = I;
     }
 }
@@ -40,24 +53,69 @@ namespace {
 constexpr std::array<int, 10> ToggleFields = {2, 3, 4, 5, 9, 10, 11, 12, 13, 14};
 constexpr int32_t ToggleMarker = 129;
 
-void ResolveStyleToggles(TStyleList& List, int32_t Index, const TCharFormat& Defaults,
-                         std::vector<uint8_t>& Done) {
-    if (Done[size_t(Index)]) return;
-    Done[size_t(Index)] = 1; // also stops a cycle left behind
-    TStyle& S = List[Index];
-    if (List.IsValidIndex(S.BasedOn)) ResolveStyleToggles(List, S.BasedOn, Defaults, Done);
-    for (int F : ToggleFields) {
-        if (S.CharFormat[F] != ToggleMarker) continue;
-        int32_t Value = Defaults[F];
-        std::vector<int32_t> Chain;
-        List.GetBasedOnChain(Index, Chain);
-        for (int32_t B : Chain) {
-            if (List[B].CharFormat[F] != NotSet) {
-                Value = List[B].CharFormat[F];
+// Cuts every cycle of based-on links once: the style of the cycle that is based on its
+// lowest-indexed member is based on the first style instead (on none when the first style
+// is in the cycle or leads into it). Each style is walked once.
+void BreakBasedOnCycles(TStyleList& List) {
+    const int32_t N = List.Count();
+    // The styles the first style's chain reaches: basing one of them on it would close a
+    // new cycle.
+    std::vector<uint8_t> FromFirst(size_t(N), 0);
+    for (int32_t B = 0, Steps = 0; List.IsValidIndex(B) && !FromFirst[size_t(B)] && Steps < N;
+         B = List[B].BasedOn, ++Steps)
+        FromFirst[size_t(B)] = 1;
+    enum : uint8_t { Unseen, OnPath, Done };
+    std::vector<uint8_t> State(size_t(N), Unseen);
+    std::vector<int32_t> Path;
+    for (int32_t Start = 0; Start < N; ++Start) {
+        Path.clear();
+        int32_t X = Start;
+        while (List.IsValidIndex(X) && State[size_t(X)] == Unseen) {
+            State[size_t(X)] = OnPath;
+            Path.push_back(X);
+            X = List[X].BasedOn;
+        }
+        if (List.IsValidIndex(X) && State[size_t(X)] == OnPath) {
+            const auto CycleStart = std::find(Path.begin(), Path.end(), X);
+            const int32_t Lowest = *std::min_element(CycleStart, Path.end());
+            for (auto It = CycleStart; It != Path.end(); ++It) {
+                if (List[*It].BasedOn != Lowest) continue;
+                List[*It].BasedOn = Lowest == 0 || FromFirst[size_t(*It)] ? -1 : 0;
                 break;
             }
         }
-        S.CharFormat[F] = (Value & 0x7F) ^ 1;
+        for (int32_t P : Path)
+            State[size_t(P)] = Done;
+    }
+}
+
+// Settles the toggled fields of every style, bases first: a toggle flips the value its base
+// chain gives (the first base that sets the field), or the default. Effective holds, per style
+// settled, the value its chain gives each toggle field, so that no chain is walked twice.
+void ResolveStyleToggles(TStyleList& List, const TCharFormat& Defaults) {
+    const int32_t N = List.Count();
+    std::vector<std::array<int32_t, ToggleFields.size()>> Effective(static_cast<size_t>(N));
+    std::vector<uint8_t> Done(size_t(N), 0);
+    std::vector<int32_t> Pending;
+    for (int32_t Start = 0; Start < N; ++Start) {
+        // The unsettled styles from Start up its chain, settled from the top down.
+        for (int32_t X = Start; List.IsValidIndex(X) && !Done[size_t(X)]; X = List[X].BasedOn) {
+            Done[size_t(X)] = 1; // also stops a cycle left behind
+            Pending.push_back(X);
+        }
+        while (!Pending.empty()) {
+            const int32_t I = Pending.back();
+            Pending.pop_back();
+            TStyle& S = List[I];
+            const int32_t Base = List.IsValidIndex(S.BasedOn) && S.BasedOn != I ? S.BasedOn : -1;
+            for (size_t K = 0; K < ToggleFields.size(); ++K) {
+                const int F = ToggleFields[K];
+                const int32_t FromBase = Base >= 0 ? Effective[size_t(Base)][K] : NotSet;
+                if (S.CharFormat[F] == ToggleMarker)
+                    S.CharFormat[F] = ((FromBase != NotSet ? FromBase : Defaults[F]) & 0x7F) ^ 1;
+                Effective[size_t(I)][K] = S.CharFormat[F] != NotSet ? S.CharFormat[F] : FromBase;
+            }
+        }
     }
 }
 
@@ -66,21 +124,8 @@ void ResolveStyleToggles(TStyleList& List, int32_t Index, const TCharFormat& Def
 void ResolveStyleInheritance(TStyleList& List, const TCharFormat& Defaults) {
     for (int32_t I = 0; I < List.Count(); ++I)
         if (List[I].BasedOn == I) List[I].BasedOn = -1;
-    for (int32_t I = 0; I < List.Count(); ++I) {
-        std::vector<int32_t> Chain, Derived;
-        List.GetBasedOnChain(I, Chain);
-        List.GetDerivedStyles(I, Derived, true);
-        for (int32_t D : Derived) {
-            if (std::find(Chain.begin(), Chain.end(), List[D].BasedOn) == Chain.end()) continue;
-            // The first style cannot be based on itself.
-            List[D].BasedOn = D == 0 ? -1 : 0;
-            Chain.clear();
-            List.GetBasedOnChain(I, Chain);
-        }
-    }
-    std::vector<uint8_t> Done(size_t(List.Count()), 0);
-    for (int32_t I = 0; I < List.Count(); ++I)
-        ResolveStyleToggles(List, I, Defaults, Done);
+    BreakBasedOnCycles(List);
+    ResolveStyleToggles(List, Defaults);
 }
 
 bool IsFieldAtParStart(const TDocLoadState& State, const TField* Field) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace mv {
 
@@ -20,6 +21,17 @@ struct TDocLoadState;
 // The index of the style whose number in the source file (TStyle::FileNumber) equals Number,
 // searching from the last style; 0 (the first style) when none does.
 int32_t FindStyleBySourceNumber(const TStyleList& List, int32_t Number);
+
+// FindStyleBySourceNumber in constant time, for a reader that looks up many numbers in a
+// list that no longer changes (its style sheet read).
+class TStyleNumberIndex {
+public:
+    explicit TStyleNumberIndex(const TStyleList& List);
+    int32_t Find(int32_t Number) const;
+
+private:
+    std::unordered_map<int32_t, int32_t> Index;
+};
 
 // After a style sheet was read: every next-style number becomes the index of the style with
 // that source number, and every style's own paragraph style becomes its position.

@@ -252,9 +252,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
         return;
     }
     case rwS:
-        ParTarget.Style = (Flags & rfInStyleSheet)
-                              ? N
-                              : (Doc.Styles ? FindStyleBySourceNumber(*Doc.Styles, N) : 0);
+        ParTarget.Style = (Flags & rfInStyleSheet) ? N : StyleOfNumber(N);
         return;
     case rwOutlinelevel:
         ParTarget.OutlineLevel = N >= 0 && N <= 9 ? N : 9;

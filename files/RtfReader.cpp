@@ -88,6 +88,16 @@ TRtfReader::TRtfReader(TDocLoadState& LoadState) : State(LoadState), Doc(*LoadSt
 
 TRtfReader::~TRtfReader() = default;
 
+int32_t TRtfReader::StyleOfNumber(int32_t N) {
+    if (!Doc.Styles) return 0;
+    if (StyleNumbersList != Doc.Styles.get() || StyleNumbersCount != Doc.Styles->Count()) {
+        StyleNumbers = std::make_unique<TStyleNumberIndex>(*Doc.Styles);
+        StyleNumbersList = Doc.Styles.get();
+        StyleNumbersCount = Doc.Styles->Count();
+    }
+    return StyleNumbers->Find(N);
+}
+
 TParFormat& TRtfReader::ParFormat() {
     return State.CurPar->ParFormat;
 }

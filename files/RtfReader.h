@@ -24,6 +24,8 @@ class TDoc;
 class TPar;
 class TField;
 class TStyle;
+class TStyleNumberIndex;
+class TStyleList;
 class TAutoList;
 class TDocObject;
 class TDocPicture;
@@ -105,6 +107,13 @@ public:
     // ---- Tables -----------------------------------------------------------------------------
     std::vector<TDocFontInfo> Fonts; // sorted by number once the font table is read
     std::vector<int32_t> Colors;     // RGB or AutoColor
+    // The style sheet's styles by their numbers in the file, made once the sheet is read,
+    // for the paragraphs that name them ("\s"); made again when the list or its count changes.
+    std::unique_ptr<TStyleNumberIndex> StyleNumbers;
+    const TStyleList* StyleNumbersList = nullptr;
+    int32_t StyleNumbersCount = -1;
+    // The index of the style of number N of the file (the first style when none has it).
+    int32_t StyleOfNumber(int32_t N);
 
     // ---- Read values ------------------------------------------------------------------------
     int32_t WritingVersion = 0;         // from "\generator"; 0 for other writers

@@ -1,8 +1,10 @@
 // The RTF style sheet: each entry becomes a style of the document's new style list (or
 // updates its Normal style, or joins the file's character styles), and the numbers the file
 // uses for styles become list indices once the sheet is read.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "document/Doc.h"
 #include "document/Par.h"
@@ -78,9 +80,39 @@ uint32_t ReadHotKey(TRtfReader& R) {
     return Key ? Flags | (Key << 8) : 0;
 }
 
+bool IsAsciiName(const std::string& Name) {
+    return std::all_of(Name.begin(), Name.end(), [](char C) { return uint8_t(C) < 0x80; });
+}
+
+std::string AsciiLower(std::string Name) {
+    for (char& C : Name)
+        if (C >= 'A' && C <= 'Z') C = char(C + 32);
+    return Name;
+}
+
+// The names of a sheet's styles without regard to case, kept as entries are added, so that
+// whether a name is taken costs one look-up however long the sheet. The first style is asked
+// directly (an entry may rename it); a name outside ASCII is compared the long way.
+class TSheetNames {
+public:
+    bool Has(const TStyleList& Styles, const std::string& Name) const {
+        if (!IsAsciiName(Name)) return Styles.IndexOfName(Name) != -1;
+        if (Styles.Count() > 0 && IsAsciiName(Styles[0].Name) &&
+            AsciiLower(Styles[0].Name) == AsciiLower(Name))
+            return true;
+        return Keys.count(AsciiLower(Name)) > 0;
+    }
+    void Add(const std::string& Name) {
+        if (IsAsciiName(Name)) Keys.insert(AsciiLower(Name));
+    }
+
+private:
+    std::unordered_set<std::string> Keys;
+};
+
 // One entry of the style sheet: the read position is past its "{" (and a "\*" marker).
 // FirstTaken: whether an entry of the sheet already gave the list's first style its formats.
-void ReadStyleEntry(TRtfReader& R, bool& FirstTaken) {
+void ReadStyleEntry(TRtfReader& R, bool& FirstTaken, TSheetNames& Names) {
     TDoc& Doc = R.Doc;
     TStyleList& Styles = *Doc.Styles;
     auto Style = std::make_unique<TStyle>(&Styles);
@@ -192,7 +224,7 @@ void ReadStyleEntry(TRtfReader& R, bool& FirstTaken) {
         First.FileNumber = 0;
         Dropped = true;
     } else if (CharStyleNumber == NotSet &&
-               (S.ParFormat.Style == NotSet || (Named && Styles.IndexOfName(S.Name) != -1))) {
+               (S.ParFormat.Style == NotSet || (Named && Names.Has(Styles, S.Name)))) {
         Dropped = true;
     }
     if (CharStyleNumber != NotSet) {
@@ -206,6 +238,7 @@ void ReadStyleEntry(TRtfReader& R, bool& FirstTaken) {
     } else if (!Dropped) {
         S.FileNumber = S.ParFormat.Style;
         S.ParFormat.TabTable = RegisterRtfPendingTabs(R, S.ParFormat.TabTable);
+        Names.Add(S.Name);
         Styles.Add(std::move(Style));
     }
     // The tab stops of an entry belong to it alone.
@@ -214,14 +247,18 @@ void ReadStyleEntry(TRtfReader& R, bool& FirstTaken) {
 
 // Gives every style without a name "Style %d" with the first free number.
 void NameUnnamedStyles(TStyleList& Styles) {
+    TSheetNames Names;
+    for (int32_t I = 1; I < Styles.Count(); ++I)
+        Names.Add(Styles[I].Name);
     int32_t Next = 1;
     for (int32_t I = 0; I < Styles.Count(); ++I) {
         if (!Styles[I].Name.empty()) continue;
         std::string Name;
         do
             Name = "Style " + std::to_string(Next++);
-        while (Styles.IndexOfName(Name) != -1);
+        while (Names.Has(Styles, Name));
         Styles[I].Name = Name;
+        Names.Add(Name);
     }
 }
 
@@ -247,12 +284,14 @@ void ReadRtfStyleSheet(TRtfReader& R) {
     Doc.Styles = std::move(Styles);
 
     bool FirstTaken = false;
+    TSheetNames Names;
+    R.StyleNumbersList = nullptr;
     WalkRtfGroup(
         R, [](const TRtfToken&, int32_t) { return TRtfWalk::Continue; },
         [&](int32_t, bool) {
             R.Advance(); // the entry's "{"
             if (R.Peek() == '\\' && R.Peek(1) == '*') R.Advance(2);
-            ReadStyleEntry(R, FirstTaken);
+            ReadStyleEntry(R, FirstTaken, Names);
             return TRtfWalk::Continue;
         },
         [&](uint8_t) {
@@ -263,12 +302,11 @@ void ReadRtfStyleSheet(TRtfReader& R) {
     TStyleList& List = *Doc.Styles;
     NameUnnamedStyles(List);
     MapStyleNumbers(List);
+    const TStyleNumberIndex Numbers(List);
     for (int32_t I = 0; I < List.Count(); ++I) {
         TStyle& S = List[I];
         // An entry without "\sbasedon" is based on no style, as "\sbasedon222" says.
-        S.BasedOn = S.BasedOn == NoBasedOnNumber || S.BasedOn < 0
-                        ? -1
-                        : FindStyleBySourceNumber(List, S.BasedOn);
+        S.BasedOn = S.BasedOn == NoBasedOnNumber || S.BasedOn < 0 ? -1 : Numbers.Find(S.BasedOn);
     }
     // The Normal style has no base.
     List[0].BasedOn = -1;

@@ -137,9 +137,24 @@ void TStyle::GetEffectiveFormats(TCharFormat* charFormat, TParFormat* parFormat,
     std::vector<const TStyle*> chain{this};
     if (Owner) {
         int32_t b = BasedOn;
+        // A cycle of bases ends the chain where it comes round; a long chain is checked
+        // through a mark per style rather than by searching the chain at every step.
+        constexpr size_t ShortChain = 32;
+        std::vector<uint8_t> seen;
         while (Owner->IsValidIndex(b) && chain.size() <= size_t(Owner->Count())) {
             const TStyle* s = &(*Owner)[b];
-            if (std::find(chain.begin(), chain.end(), s) != chain.end()) break;
+            if (chain.size() < ShortChain) {
+                if (std::find(chain.begin(), chain.end(), s) != chain.end()) break;
+            } else {
+                if (seen.empty()) {
+                    seen.assign(size_t(Owner->Count()), 0);
+                    for (int32_t i = 0; i < Owner->Count(); ++i)
+                        if (std::find(chain.begin(), chain.end(), &(*Owner)[i]) != chain.end())
+                            seen[size_t(i)] = 1;
+                }
+                if (seen[size_t(b)]) break;
+                seen[size_t(b)] = 1;
+            }
             chain.push_back(s);
             b = s->BasedOn;
         }
@@ -393,20 +408,46 @@ void TStyleList::GetBasedOnChain(int32_t index, std::vector<int32_t>& list) cons
 
 void TStyleList::GetDerivedStyles(int32_t index, std::vector<int32_t>& list,
                                   bool recursive) const {
-    std::vector<int32_t> path{index};
-    std::function<void(int32_t)> walk = [&](int32_t parent) {
-        for (int32_t i = 0; i < Count(); ++i) {
-            if ((*this)[i].BasedOn != parent) continue;
-            if (std::find(path.begin(), path.end(), i) != path.end()) continue;  // a cycle
-            list.push_back(i);
-            if (recursive) {
-                path.push_back(i);
-                walk(i);
-                path.pop_back();
-            }
+    const int32_t n = Count();
+    if (!recursive) {
+        for (int32_t i = 0; i < n; ++i)
+            if ((*this)[i].BasedOn == index && i != index) list.push_back(i);
+        return;
+    }
+    // The styles based on each style, in index order, found in one pass; the walk is depth
+    // first (a style, then the styles derived from it) without recursion, so that a long
+    // chain of bases costs its length and no stack.
+    std::vector<int32_t> first(size_t(n) + 2, 0), kids;
+    for (int32_t i = 0; i < n; ++i)
+        if (IsValidIndex((*this)[i].BasedOn)) ++first[size_t((*this)[i].BasedOn) + 2];
+    for (size_t i = 2; i < first.size(); ++i) first[i] += first[i - 1];
+    kids.resize(size_t(first.back()));
+    for (int32_t i = 0; i < n; ++i)
+        if (IsValidIndex((*this)[i].BasedOn)) kids[size_t(first[size_t((*this)[i].BasedOn) + 1]++)] = i;
+    // first[b] .. first[b + 1] now holds the styles based on b.
+    if (!IsValidIndex(index)) {
+        // Styles on an index outside the list (none, or -1) are found by the plain scan.
+        for (int32_t i = 0; i < n; ++i)
+            if ((*this)[i].BasedOn == index) list.push_back(i);
+        return;
+    }
+    // A style on the current path is not entered again: a cycle of bases ends the walk.
+    std::vector<uint8_t> onPath(size_t(n), 0);
+    std::vector<std::pair<int32_t, int32_t>> stack{{index, first[size_t(index)]}};
+    onPath[size_t(index)] = 1;
+    while (!stack.empty()) {
+        auto& top = stack.back();
+        if (top.second == first[size_t(top.first) + 1]) {
+            onPath[size_t(top.first)] = 0;
+            stack.pop_back();
+            continue;
         }
-    };
-    walk(index);
+        const int32_t child = kids[size_t(top.second++)];
+        if (onPath[size_t(child)]) continue;
+        list.push_back(child);
+        onPath[size_t(child)] = 1;
+        stack.emplace_back(child, first[size_t(child)]);
+    }
 }
 
 int32_t TStyleList::IndexOfListStyle(int32_t list, int32_t level) const {

@@ -328,9 +328,19 @@ TXML& TDocxReader::OpenPartByType(std::string_view Suffix, std::string_view Pref
     return LoadPartWithRels(*this, Path);
 }
 
+TXML& TDocxReader::FindChildIndexed(const TXML& Parent, std::string_view ChildName,
+                                    std::string_view AttrName, std::u16string_view Value) {
+    std::string Key(ChildName);
+    Key += '\0';
+    Key += AttrName;
+    auto& Index = ChildIndexes[{&Parent, std::move(Key)}];
+    if (!Index) Index = std::make_unique<TXMLChildIndex>(Parent, ChildName, AttrName);
+    return Index->Find(Value);
+}
+
 std::string TDocxReader::RelationshipTarget(const TXML& Part, const WideString& Id) {
     if (!Part.Rels || Id.empty()) return {};
-    const TXML& Rel = Part.Rels->FindChildByAttr("Relationship", "Id", Id);
+    const TXML& Rel = FindChildIndexed(*Part.Rels, "Relationship", "Id", Id);
     return DocxAttrUtf8(Rel, "Target");
 }
 
@@ -531,6 +541,36 @@ void ReadNumbering(TDocxReader& R, std::map<TAutoList*, std::string>& StyleLinks
 // ---- Styles
 // ---------------------------------------------------------------------------------------
 
+// The formats a paragraph of each style starts from: the style's own, the unset ones filled
+// from its base's resolved formats (which hold the base's whole chain). Bases are resolved
+// first, so each style costs one step however long the chain of bases.
+void ResolveStyleFormats(TDocxReader& R, const TStyleList& List) {
+    const int32_t N = List.Count();
+    R.ResolvedChar.assign(size_t(N), TCharFormat{});
+    R.ResolvedPar.assign(size_t(N), TParFormat{});
+    std::vector<uint8_t> Done(size_t(N), 0);
+    std::vector<int32_t> Pending;
+    for (int32_t Start = 0; Start < N; ++Start) {
+        for (int32_t X = Start; List.IsValidIndex(X) && !Done[size_t(X)]; X = List[X].BasedOn) {
+            Done[size_t(X)] = 1; // the cycles are gone; this also stops one left behind
+            Pending.push_back(X);
+        }
+        while (!Pending.empty()) {
+            const int32_t I = Pending.back();
+            Pending.pop_back();
+            TCharFormat C = List[I].CharFormat;
+            TParFormat P = List[I].ParFormat;
+            const int32_t B = List[I].BasedOn;
+            if (List.IsValidIndex(B) && B != I) {
+                CharFormatFillUnset(C, R.ResolvedChar[size_t(B)]);
+                MergeParFormat(P, R.ResolvedPar[size_t(B)]);
+            }
+            R.ResolvedChar[size_t(I)] = C;
+            R.ResolvedPar[size_t(I)] = P;
+        }
+    }
+}
+
 void ReadStyles(TDocxReader& R, const std::map<TAutoList*, std::string>& StyleLinks) {
     TDoc& Doc = R.Doc;
     ResetCharFormat(R.DefaultChar);
@@ -613,21 +653,7 @@ void ReadStyles(TDocxReader& R, const std::map<TAutoList*, std::string>& StyleLi
     }
     ResolveStyleInheritance(*List, R.DefaultChar);
 
-    // The formats a paragraph of each style starts from.
-    R.ResolvedChar.assign(size_t(List->Count()), TCharFormat{});
-    R.ResolvedPar.assign(size_t(List->Count()), TParFormat{});
-    for (int32_t I = 0; I < List->Count(); ++I) {
-        TCharFormat C = (*List)[I].CharFormat;
-        TParFormat P = (*List)[I].ParFormat;
-        int32_t B = (*List)[I].BasedOn;
-        for (int32_t Steps = 0; List->IsValidIndex(B) && Steps < List->Count(); ++Steps) {
-            CharFormatFillUnset(C, (*List)[B].CharFormat);
-            MergeParFormat(P, (*List)[B].ParFormat);
-            B = (*List)[B].BasedOn;
-        }
-        R.ResolvedChar[size_t(I)] = C;
-        R.ResolvedPar[size_t(I)] = P;
-    }
+    ResolveStyleFormats(R, *List);
     if (List->Count() > 0) {
         TStyleManager::IdentifyBuiltInStyles(*List);
         Doc.Styles = std::move(List);

@@ -665,7 +665,7 @@ void TDocxReader::ReadNoteReference(const TXML& E, bool Endnote) {
 
     const WideString Id = DocxWideAttr(E, "w:id");
     const TXML& Note =
-        Part ? Part->FindChildByAttr(Endnote ? "w:endnote" : "w:footnote", "w:id", Id) : EmptyXML();
+        Part ? FindChildIndexed(*Part, Endnote ? "w:endnote" : "w:footnote", "w:id", Id) : EmptyXML();
     ReadStory(Note, false);
     if (!FieldStack.empty() || PendingMark) CloseOpenFieldsOfStory();
     if (!DropTrailingParagraph(Pars) || Pars.back()->CharCount() == 0) {

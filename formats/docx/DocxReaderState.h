@@ -171,6 +171,7 @@ public:
     TCharFormat DefaultChar{};
     TNoteSettings DocFootnotes{}, DocEndnotes{};
     int32_t PictureFiles = 0; // pictures written to the folder so far
+    std::map<std::pair<const TXML*, std::string>, std::unique_ptr<TXMLChildIndex>> ChildIndexes;
 
     // ---- Package (DocxReader.cpp) --------------------------------------------------------
     // Whole read; false when the package holds no word-processing document.
@@ -186,6 +187,10 @@ public:
     std::string RelatedFile(const TXML& Part, const WideString& Id, bool Extract);
     // The target of a relationship as written (external hyperlinks).
     std::string RelationshipTarget(const TXML& Part, const WideString& Id);
+    // Parent.FindChildByAttr through an index made on the first look-up of that parent, child
+    // name and attribute: a relationship id or note id of each reference costs one look-up.
+    TXML& FindChildIndexed(const TXML& Parent, std::string_view ChildName,
+                           std::string_view AttrName, std::u16string_view Value);
 
     // ---- Body (DocxReaderBody.cpp) -------------------------------------------------------
     void ReadStory(const TXML& Container, bool Progress);

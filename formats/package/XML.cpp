@@ -477,6 +477,19 @@ TXML& TXML::FindChildByAttr(std::string_view ChildName, std::string_view AttrNam
     return EmptyXML();
 }
 
+TXMLChildIndex::TXMLChildIndex(const TXML& Parent, std::string_view ChildName,
+                               std::string_view AttrName) {
+    for (const auto& C : Parent.Children()) {
+        WideString V;
+        if (C->Name == ChildName && C->GetAttr(AttrName, V)) Children.emplace(std::move(V), C.get());
+    }
+}
+
+TXML& TXMLChildIndex::Find(std::u16string_view Value) const {
+    const auto It = Children.find(std::u16string(Value));
+    return It == Children.end() ? EmptyXML() : *It->second;
+}
+
 bool TXML::GetAttr(std::string_view AttrName, WideString& Value) const {
     if (!Context || FirstAttr < 0) return false;
     const int32_t Last = std::min<int32_t>(LastAttr, int32_t(Context->AttrNames.size()) - 1);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/Types.h"
@@ -87,6 +88,20 @@ public:
 
 private:
     std::vector<std::unique_ptr<TXML>> FChildren;
+};
+
+// FindChildByAttr for many values of one attribute: the children of a node with a name, by
+// that attribute's value (the first child of each value, as FindChildByAttr finds it), found
+// in one pass over the children. It holds pointers into the tree, which must not change
+// while it is used.
+class TXMLChildIndex {
+public:
+    TXMLChildIndex(const TXML& Parent, std::string_view ChildName, std::string_view AttrName);
+    // EmptyXML() when no child has that value.
+    TXML& Find(std::u16string_view Value) const;
+
+private:
+    std::unordered_map<std::u16string, TXML*> Children;
 };
 
 // The node every failed lookup returns: no name, text, children or attributes; its Rels is

@@ -87,6 +87,50 @@ TEST(ReaderRoutinesTest, StyleNumbersAndInheritance) {
     EXPECT_EQ(T[1].CharFormat.Shadow, (Defaults.Shadow & 0x7F) ^ 1);
 }
 
+// Cycles of bases are cut without making new ones, and toggles settle along chains of any
+// length (a file may hold 100,000 styles each based on the one before).
+TEST(ReaderRoutinesTest, CyclesCutAndLongChainsSettled) {
+    TCharFormat Defaults;
+    ResetCharFormat(Defaults);
+    Defaults.Bold = 0;
+    const auto NoLoops = [](const TStyleList& L) {
+        for (int32_t I = 0; I < L.Count(); ++I) {
+            int32_t B = L[I].BasedOn, Steps = 0;
+            while (L.IsValidIndex(B) && Steps <= L.Count())
+                B = L[B].BasedOn, ++Steps;
+            if (Steps >= L.Count()) return false;
+        }
+        return true;
+    };
+    // The first style leads into the cycle 1 <-> 2; two cycles 3 -> 4 -> 5 -> 3 and 6 <-> 7.
+    TStyleList L;
+    for (int32_t B : {1, 2, 1, 4, 5, 3, 7, 6, 0})
+        L.Add(MakeStyle(L, L.Count(), B));
+    ResolveStyleInheritance(L, Defaults);
+    EXPECT_TRUE(NoLoops(L));
+    EXPECT_EQ(L[0].BasedOn, 1);  // untouched: it is in no cycle
+    EXPECT_EQ(L[2].BasedOn, -1); // based on the cycle's lowest; the first style leads to it
+    EXPECT_EQ(L[5].BasedOn, 0);  // 5 was based on 3, the lowest of its cycle
+    EXPECT_EQ(L[4].BasedOn, 5);
+    EXPECT_EQ(L[7].BasedOn, 0);
+    EXPECT_EQ(L[8].BasedOn, 0);
+
+    constexpr int32_t N = 100000;
+    TStyleList C;
+    C.Add(MakeStyle(C, 0, -1));
+    for (int32_t I = 1; I < N; ++I)
+        C.Add(MakeStyle(C, I, I - 1));
+    C[0].CharFormat.Bold = 1;
+    C[N - 1].CharFormat.Bold = 129;     // toggles the bold of the root, far up the chain
+    C[N / 2].CharFormat.Italic = 129;   // nothing above sets it: the default toggled
+    C[N / 2 + 1].CharFormat.Italic = 129; // toggles the toggled value back
+    ResolveStyleInheritance(C, Defaults);
+    EXPECT_EQ(C[N - 1].CharFormat.Bold, 0);
+    EXPECT_EQ(C[N / 2].CharFormat.Italic, (Defaults.Italic & 0x7F) ^ 1);
+    EXPECT_EQ(C[N / 2 + 1].CharFormat.Italic, Defaults.Italic & 0x7F);
+    EXPECT_EQ(C[N - 1].BasedOn, N - 2);
+}
+
 TEST(ReaderRoutinesTest, FieldsOpenedAndClosedWhileReading) {
     test::TFakeServices Services;
     TDoc Doc(true);

@@ -194,6 +194,13 @@ TEST(Styles, ChainsAndDerived) {
     list.GetDerivedStyles(0, v, true);
     EXPECT_EQ(v, (std::vector<int32_t>{1, 2, 4, 3}));
 
+    // A cycle among the derived styles (bad input) is walked once.
+    list[1].BasedOn = 2;
+    v.clear();
+    list.GetDerivedStyles(1, v, true);
+    EXPECT_EQ(v, (std::vector<int32_t>{2, 4}));
+    list[1].BasedOn = 0;
+
     list[3].HotKeyCode = 0x1031;
     EXPECT_TRUE(list.HotKeyInUse(0x1031));
     EXPECT_FALSE(list.HotKeyInUse(0));
@@ -382,4 +389,35 @@ TEST(Styles, TranslateFrenchNames) {
 }
 
 }  // namespace
+// A chain of bases far longer than any real document's: each style's formats and the styles
+// derived from the root are found along the whole chain (and a cycle at its end stops it).
+TEST(Styles, LongBasedOnChain) {
+    constexpr int32_t N = 100000;
+    TStyleList list;
+    AddStyle(list, "Normal");
+    for (int32_t i = 1; i < N; ++i)
+        AddStyle(list, "S" + std::to_string(i), i - 1);
+    list[0].CharFormat.Bold = 1;
+    list[N / 2].CharFormat.Italic = 1;
+    TCharFormat cf;
+    list[N - 1].GetEffectiveFormats(&cf, nullptr, 0);
+    EXPECT_EQ(cf.Bold, 1);
+    EXPECT_EQ(cf.Italic, 1);
+    list[N / 2 - 1].GetEffectiveFormats(&cf, nullptr, 0);
+    EXPECT_NE(cf.Italic, 1);
+    std::vector<int32_t> v;
+    list.GetDerivedStyles(0, v, true);
+    ASSERT_EQ(v.size(), size_t(N - 1));
+    for (int32_t i = 1; i < N; ++i)
+        ASSERT_EQ(v[size_t(i - 1)], i);
+
+    // The root based on the last style: the chain comes round and ends.
+    list[0].BasedOn = N - 1;
+    list[N - 1].GetEffectiveFormats(&cf, nullptr, 0);
+    EXPECT_EQ(cf.Bold, 1);
+    v.clear();
+    list.GetDerivedStyles(0, v, true);
+    EXPECT_EQ(v.size(), size_t(N - 1));
+}
+
 }  // namespace mv
