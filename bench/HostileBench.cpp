@@ -4,7 +4,13 @@
 // megabytes without a paragraph mark, thousands of sections, thousands of notes in one
 // paragraph, one long RTF paragraph of formatted words, megabytes of random bytes read as
 // plain text (its time, and the peak memory of reading it from a file), millions of tabs in
-// one printed paragraph.
+// one printed paragraph; and the files of the hostile-input report, made here as files and
+// read as the converter reads them (loaded, and where the row says so laid out and printed to
+// PDF through the converter's routine): OpenDocument whitespace, list tables, chains of based-on
+// styles, long style sheets, notes and links, pictures, long lines, zero bytes. Each of these
+// reports "ratio": its time at the larger size over its time at the smaller (linear is about
+// 4). The smoke run (the test command) uses sizes that keep it to seconds; scripts/bench.sh
+// sets MV_BENCH_FULL for the sizes of the report, each run several times.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -12,14 +18,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/WindowlessRoot.h"
 #include "bench/GeneratedDoc.h"
@@ -291,5 +301,513 @@ void BM_TabsPrinted(benchmark::State& State) {
     State.SetComplexityN(State.range(0));
 }
 BENCHMARK(BM_TabsPrinted)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
+
+} // namespace
+
+namespace {
+
+// ---- The files of the hostile-input report --------------------------------------------------
+
+// Larger sizes and several runs for scripts/bench.sh; seconds for the smoke run.
+bool FullRun() {
+    const char* Full = std::getenv("MV_BENCH_FULL");
+    return Full && *Full && std::strcmp(Full, "0") != 0;
+}
+int64_t Scale() {
+    return FullRun() ? 4 : 1;
+}
+int Runs() {
+    return FullRun() ? 3 : 1;
+}
+
+// A ZIP archive of stored entries, made in memory (the readers take stored and deflated
+// entries alike; stored keeps the whitespace rows past the archive's ratio check as a real
+// document of that size would be).
+class TStoredZip {
+public:
+    void Add(const std::string& Name, const std::string& Data) {
+        const uint32_t Crc = Crc32(Data);
+        const uint32_t Offset = uint32_t(Out.size());
+        Header(Out, 0x04034B50u, Name, Data, Crc, 0);
+        Out += Data;
+        Header(Central, 0x02014B50u, Name, Data, Crc, Offset);
+        ++Count;
+    }
+    std::string Finish() {
+        std::string Z = Out + Central;
+        Put32(Z, 0x06054B50u);
+        Put16(Z, 0);
+        Put16(Z, 0);
+        Put16(Z, uint16_t(Count));
+        Put16(Z, uint16_t(Count));
+        Put32(Z, uint32_t(Central.size()));
+        Put32(Z, uint32_t(Out.size()));
+        Put16(Z, 0);
+        return Z;
+    }
+
+private:
+    std::string Out, Central;
+    int Count = 0;
+    static void Put16(std::string& S, uint16_t V) {
+        S += char(V & 0xFF);
+        S += char(V >> 8);
+    }
+    static void Put32(std::string& S, uint32_t V) {
+        Put16(S, uint16_t(V & 0xFFFF));
+        Put16(S, uint16_t(V >> 16));
+    }
+    static uint32_t Crc32(const std::string& Data) {
+        static const std::vector<uint32_t> Table = [] {
+            std::vector<uint32_t> T(256);
+            for (uint32_t I = 0; I < 256; ++I) {
+                uint32_t C = I;
+                for (int K = 0; K < 8; ++K)
+                    C = C & 1 ? 0xEDB88320u ^ (C >> 1) : C >> 1;
+                T[I] = C;
+            }
+            return T;
+        }();
+        uint32_t C = 0xFFFFFFFFu;
+        for (unsigned char B : Data)
+            C = Table[(C ^ B) & 0xFF] ^ (C >> 8);
+        return C ^ 0xFFFFFFFFu;
+    }
+    static void Header(std::string& S, uint32_t Sig, const std::string& Name,
+                       const std::string& Data, uint32_t Crc, uint32_t Offset) {
+        const bool Central = Sig == 0x02014B50u;
+        Put32(S, Sig);
+        if (Central) Put16(S, 20);
+        Put16(S, 20);
+        Put16(S, 0); // flags
+        Put16(S, 0); // stored
+        Put16(S, 0);
+        Put16(S, 0x21); // time and date
+        Put32(S, Crc);
+        Put32(S, uint32_t(Data.size()));
+        Put32(S, uint32_t(Data.size()));
+        Put16(S, uint16_t(Name.size()));
+        Put16(S, 0);
+        if (Central) {
+            Put16(S, 0);
+            Put16(S, 0);
+            Put16(S, 0);
+            Put32(S, 0);
+            Put32(S, Offset);
+        }
+        S += Name;
+    }
+};
+
+const char* const WNamespaces =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+const char* const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A DOCX package of the body, the paragraph styles, the main part's further relationships
+// and further entries.
+std::string MakeDocx(const std::string& Body, const std::string& Styles = {},
+                     const std::string& Rels = {},
+                     const std::vector<std::pair<std::string, std::string>>& Extra = {}) {
+    TStoredZip Z;
+    Z.Add("[Content_Types].xml",
+          "<?xml version=\"1.0\"?><Types "
+          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" "
+          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+          "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+          "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+          "<Override PartName=\"/word/footnotes.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml\"/></Types>");
+    Z.Add("_rels/.rels", std::string("<?xml version=\"1.0\"?><Relationships "
+                                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                     "relationships\"><Relationship Id=\"rId1\" Type=\"") +
+                             RelNs + "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+    Z.Add("word/_rels/document.xml.rels",
+          std::string("<?xml version=\"1.0\"?><Relationships "
+                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rIdS\" Type=\"") +
+              RelNs + "styles\" Target=\"styles.xml\"/>" + Rels + "</Relationships>");
+    Z.Add("word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + WNamespaces +
+                                   "><w:body>" + Body + "</w:body></w:document>");
+    Z.Add("word/styles.xml", std::string("<?xml version=\"1.0\"?><w:styles ") + WNamespaces +
+                                 "><w:style w:type=\"paragraph\" w:default=\"1\" "
+                                 "w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>" +
+                                 Styles + "</w:styles>");
+    for (const auto& E : Extra)
+        Z.Add(E.first, E.second);
+    return Z.Finish();
+}
+
+std::string Para(const std::string& Text) {
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + Text + "</w:t></w:r></w:p>";
+}
+
+// A small PNG picture of Side x Side grey pixels, stored (deflate's stored blocks, so no
+// compressor is needed here) and distinct for each Seed.
+std::string MakePng(int Side, int Seed) {
+    std::string Raw;
+    for (int Y = 0; Y < Side; ++Y) {
+        Raw += char(0);
+        for (int X = 0; X < Side; ++X)
+            Raw += char((X * 7 + Y * 13 + Seed) & 0xFF);
+    }
+    // A zlib stream of one stored block (the rows of a small picture fit in one).
+    std::string Z = "\x78\x01";
+    Z += char(1);
+    const uint16_t Len = uint16_t(Raw.size());
+    Z += char(Len & 0xFF);
+    Z += char(Len >> 8);
+    Z += char(~Len & 0xFF);
+    Z += char((uint16_t(~Len) >> 8) & 0xFF);
+    Z += Raw;
+    uint32_t A = 1, B = 0;
+    for (unsigned char C : Raw) {
+        A = (A + C) % 65521;
+        B = (B + A) % 65521;
+    }
+    const uint32_t Adler = (B << 16) | A;
+    for (int K = 3; K >= 0; --K)
+        Z += char((Adler >> (8 * K)) & 0xFF);
+    const auto Chunk = [](const std::string& Type, const std::string& Data) {
+        std::string C;
+        const uint32_t N = uint32_t(Data.size());
+        for (int K = 3; K >= 0; --K)
+            C += char((N >> (8 * K)) & 0xFF);
+        std::string Body = Type + Data;
+        uint32_t Crc = 0xFFFFFFFFu;
+        for (unsigned char Byte : Body) {
+            Crc ^= Byte;
+            for (int I = 0; I < 8; ++I)
+                Crc = Crc & 1 ? 0xEDB88320u ^ (Crc >> 1) : Crc >> 1;
+        }
+        Crc ^= 0xFFFFFFFFu;
+        C += Body;
+        for (int K = 3; K >= 0; --K)
+            C += char((Crc >> (8 * K)) & 0xFF);
+        return C;
+    };
+    std::string Ihdr;
+    for (uint32_t V : {uint32_t(Side), uint32_t(Side)})
+        for (int K = 3; K >= 0; --K)
+            Ihdr += char((V >> (8 * K)) & 0xFF);
+    Ihdr += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", Ihdr) + Chunk("IDAT", Z) +
+           Chunk("IEND", "");
+}
+
+std::string Drawing(const std::string& Rid, int64_t I) {
+    const std::string Id = std::to_string(I + 1);
+    return "<w:r><w:drawing><wp:inline><wp:extent cx=\"457200\" cy=\"457200\"/><wp:docPr id=\"" +
+           Id + "\" name=\"P" + Id +
+           "\"/><a:graphic><a:graphicData "
+           "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+           "<pic:nvPicPr><pic:cNvPr id=\"" +
+           Id + "\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" +
+           Rid + "\"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic>"
+                 "</wp:inline></w:drawing></w:r>";
+}
+
+// Where the rows write their files: a folder of the benchmark's own in the temporary folder.
+std::filesystem::path RowFile(const std::string& Name) {
+    const std::filesystem::path Dir = std::filesystem::temp_directory_path() / "mv_hostile_bench";
+    std::filesystem::create_directories(Dir);
+    return Dir / Name;
+}
+
+// The seconds of one run at each size of each row, for the ratio of the larger to the smaller.
+std::map<std::string, double>& SmallerSizeSeconds() {
+    static std::map<std::string, double> Seconds;
+    return Seconds;
+}
+
+// Reads Bytes as a file of the given name (the format found by its content, as the converter
+// does) and, with Pdf, lays it out and prints it to PDF through the converter's routine; the
+// time of each run, Runs() runs at each size. The first size is the smaller.
+void ReadFileRow(benchmark::State& State, const std::string& Row, const std::string& Bytes,
+                 const std::string& Ext, bool Pdf, int64_t Size) {
+    const std::filesystem::path File = RowFile(Row + Ext);
+    const std::filesystem::path PdfFile = RowFile(Row + ".pdf");
+    {
+        std::ofstream Out(File, std::ios::binary | std::ios::trunc);
+        Out.write(Bytes.data(), std::streamsize(Bytes.size()));
+    }
+    TWindowlessRoot Env;
+    double Best = 0;
+    for (auto _ : State) {
+        for (int Run = 0; Run < Runs(); ++Run) {
+            const auto Start = std::chrono::steady_clock::now();
+            auto Doc = std::make_unique<TDoc>(true);
+            TDocOpeningOptions O;
+            O.FileName = File.string();
+            DocFiles(*Doc).NoQuestions = true;
+            if (!LoadDocument(*Doc, O)) {
+                State.SkipWithError(("the " + Row + " file did not load").c_str());
+                return;
+            }
+            if (Pdf) {
+                Doc->UpdateListNumbers();
+                State.counters["pages"] = PaginateForRender(*Doc);
+                if (!RenderPagesToPdf(*Doc, -1, PdfFile)) {
+                    State.SkipWithError(("the " + Row + " file did not print").c_str());
+                    return;
+                }
+            }
+            const double Seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+            Best = Run == 0 ? Seconds : std::min(Best, Seconds);
+            State.PauseTiming();
+            Doc.reset();
+            State.ResumeTiming();
+        }
+    }
+    std::filesystem::remove(File);
+    std::filesystem::remove(PdfFile);
+    auto& Smaller = SmallerSizeSeconds();
+    const auto It = Smaller.find(Row);
+    if (It == Smaller.end())
+        Smaller[Row] = Best;
+    else if (It->second > 0)
+        State.counters["ratio"] = Best / It->second;
+    State.counters["size"] = double(Size);
+    State.counters["best_ms"] = Best * 1e3;
+}
+
+// OpenDocument text of 2,000 paragraphs (10,000 in the full run) of N spaces each: plain
+// spaces (0), counted spaces "text:s" (1), plain spaces in a styled span (2). To PDF.
+void BM_OdtWhitespace(benchmark::State& State) {
+    const int Kind = int(State.range(0));
+    const int64_t N = State.range(1) * Scale();
+    const int64_t Pars = FullRun() ? 10000 : 2000;
+    const std::string Spaces(size_t(N), ' ');
+    std::string Content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+        "office:version=\"1.2\"><office:automatic-styles><style:style style:name=\"P1\" "
+        "style:family=\"paragraph\"><style:paragraph-properties fo:margin-left=\"1cm\"/>"
+        "</style:style><style:style style:name=\"T1\" style:family=\"text\">"
+        "<style:text-properties fo:font-weight=\"bold\"/></style:style>"
+        "</office:automatic-styles><office:body><office:text>";
+    for (int64_t P = 0; P < Pars; ++P) {
+        Content += "<text:p text:style-name=\"P1\">";
+        if (Kind == 1)
+            Content += "a<text:s text:c=\"" + std::to_string(N) + "\"/>b";
+        else if (Kind == 2)
+            Content += "<text:span text:style-name=\"T1\">a" + Spaces + "b</text:span>";
+        else
+            Content += "a" + Spaces + "b";
+        Content += "</text:p>";
+    }
+    Content += "</office:text></office:body></office:document-content>";
+    TStoredZip Z;
+    Z.Add("mimetype", "application/vnd.oasis.opendocument.text");
+    Z.Add("META-INF/manifest.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+          "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+          "<manifest:file-entry manifest:full-path=\"/\" "
+          "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+          "<manifest:file-entry manifest:full-path=\"content.xml\" "
+          "manifest:media-type=\"text/xml\"/></manifest:manifest>");
+    Z.Add("content.xml", Content);
+    ReadFileRow(State, "odt_whitespace_" + std::to_string(Kind), Z.Finish(), ".odt", true, N);
+}
+BENCHMARK(BM_OdtWhitespace)
+    ->Args({0, 250})
+    ->Args({0, 1000})
+    ->Args({1, 250})
+    ->Args({1, 1000})
+    ->Args({2, 250})
+    ->Args({2, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// An RTF list table of N list definitions, each with its override; one paragraph uses the
+// first. To PDF.
+void BM_RtfListDefinitions(benchmark::State& State) {
+    const int64_t N = State.range(0) * Scale();
+    std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable";
+    for (int64_t I = 1; I <= N; ++I)
+        Rtf += "{\\list\\listtemplateid" + std::to_string(I) +
+               "{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1"
+               "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid" +
+               std::to_string(I) + "}";
+    Rtf += "}{\\*\\listoverridetable";
+    for (int64_t I = 1; I <= N; ++I)
+        Rtf += "{\\listoverride\\listid" + std::to_string(I) + "\\listoverridecount0\\ls" +
+               std::to_string(I) + "}";
+    Rtf += "}\\pard\\ls1 item\\par}";
+    ReadFileRow(State, "rtf_lists", Rtf, ".rtf", true, N);
+}
+BENCHMARK(BM_RtfListDefinitions)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// N styles, each based on the one before (Chain) or all on Normal, each used by one paragraph:
+// RTF (0) and DOCX (1). To text.
+void StyleSheetRow(benchmark::State& State, bool Chain) {
+    const bool Docx = State.range(0) == 1;
+    const int64_t N = State.range(1) * Scale();
+    std::string Bytes;
+    if (Docx) {
+        std::string Styles, Body;
+        for (int64_t I = 1; I <= N; ++I) {
+            const std::string Id = std::to_string(I);
+            Styles += "<w:style w:type=\"paragraph\" w:styleId=\"S" + Id +
+                      "\"><w:name w:val=\"Style " + Id + "\"/><w:basedOn w:val=\"" +
+                      (Chain && I > 1 ? "S" + std::to_string(I - 1) : std::string("Normal")) +
+                      "\"/><w:rPr><w:sz w:val=\"" + std::to_string(20 + (I % 4) * 2) +
+                      "\"/></w:rPr></w:style>";
+            Body += "<w:p><w:pPr><w:pStyle w:val=\"S" + Id + "\"/></w:pPr><w:r><w:t>Para " + Id +
+                    "</w:t></w:r></w:p>";
+        }
+        Bytes = MakeDocx(Body, Styles);
+    } else {
+        Bytes = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}";
+        for (int64_t I = 1; I <= N; ++I)
+            Bytes += "{\\s" + std::to_string(I) + "\\sbasedon" + std::to_string(Chain ? I - 1 : 0) +
+                     "\\fs" + std::to_string(20 + (I % 4) * 2) + " Style " + std::to_string(I) + ";}";
+        Bytes += "}";
+        for (int64_t I = 1; I <= N; ++I)
+            Bytes += "\\pard\\s" + std::to_string(I) + " Para " + std::to_string(I) + "\\par ";
+        Bytes += "}";
+    }
+    ReadFileRow(State, std::string(Chain ? "chain_" : "sheet_") + (Docx ? "docx" : "rtf"), Bytes,
+                Docx ? ".docx" : ".rtf", false, N);
+}
+void BM_StyleChain(benchmark::State& State) {
+    StyleSheetRow(State, true);
+}
+void BM_StyleSheet(benchmark::State& State) {
+    StyleSheetRow(State, false);
+}
+BENCHMARK(BM_StyleChain)
+    ->Args({0, 1000})
+    ->Args({0, 4000})
+    ->Args({1, 1000})
+    ->Args({1, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_StyleSheet)
+    ->Args({0, 5000})
+    ->Args({0, 20000})
+    ->Args({1, 5000})
+    ->Args({1, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A DOCX of N footnote references (0) or N hyperlinks, each with its relationship (1). To
+// text.
+void BM_DocxNotesAndLinks(benchmark::State& State) {
+    const bool Links = State.range(0) == 1;
+    const int64_t N = State.range(1) * Scale();
+    std::string Body, Rels, Notes;
+    for (int64_t I = 0; I < N; ++I) {
+        const std::string Id = std::to_string(I + 1);
+        if (Links) {
+            Body += "<w:p><w:hyperlink r:id=\"rL" + Id + "\"><w:r><w:t>link " + Id +
+                    "</w:t></w:r></w:hyperlink></w:p>";
+            Rels += std::string("<Relationship Id=\"rL") + Id + "\" Type=\"" + RelNs +
+                    "hyperlink\" Target=\"http://example.com/" + Id +
+                    "\" TargetMode=\"External\"/>";
+        } else {
+            Body += "<w:p><w:r><w:t>Text " + Id + "</w:t></w:r><w:r><w:footnoteReference w:id=\"" +
+                    Id + "\"/></w:r></w:p>";
+            Notes += "<w:footnote w:id=\"" + Id + "\">" + Para("Note " + Id) + "</w:footnote>";
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> Extra;
+    if (!Links) {
+        Rels = std::string("<Relationship Id=\"rIdF\" Type=\"") + RelNs +
+               "footnotes\" Target=\"footnotes.xml\"/>";
+        Extra.emplace_back("word/footnotes.xml", std::string("<?xml version=\"1.0\"?><w:footnotes ") +
+                                                     WNamespaces + ">" + Notes + "</w:footnotes>");
+    }
+    ReadFileRow(State, Links ? "docx_links" : "docx_notes", MakeDocx(Body, {}, Rels, Extra),
+                ".docx", false, N);
+}
+BENCHMARK(BM_DocxNotesAndLinks)
+    ->Args({0, 5000})
+    ->Args({0, 20000})
+    ->Args({1, 5000})
+    ->Args({1, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A DOCX of N pictures each of its own (0), or of one picture that N places show (1). To PDF.
+void BM_DocxPictures(benchmark::State& State) {
+    const bool Shared = State.range(0) == 1;
+    const int64_t N = State.range(1) * Scale();
+    std::string Body, Rels;
+    std::vector<std::pair<std::string, std::string>> Extra;
+    for (int64_t I = 0; I < N; ++I) {
+        const std::string Rid = "rP" + std::to_string(Shared ? 0 : I);
+        Body += "<w:p>" + Drawing(Rid, I) + "</w:p>";
+        if (!Shared || I == 0) {
+            const std::string Media = "media/p" + std::to_string(Shared ? 0 : I) + ".png";
+            Rels += "<Relationship Id=\"" + Rid + "\" Type=\"" + RelNs + "image\" Target=\"" +
+                    Media + "\"/>";
+            Extra.emplace_back("word/" + Media, MakePng(16, int(I)));
+        }
+    }
+    ReadFileRow(State, Shared ? "docx_one_picture" : "docx_pictures",
+                MakeDocx(Body, {}, Rels, Extra), ".docx", true, N);
+}
+BENCHMARK(BM_DocxPictures)
+    ->Args({0, 500})
+    ->Args({0, 2000})
+    ->Args({1, 500})
+    ->Args({1, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// One RTF paragraph of N bytes of words (0), plain text of one line of N bytes (1), N zero
+// bytes as plain text (2). To PDF.
+void BM_LongInputsPrinted(benchmark::State& State) {
+    const int Kind = int(State.range(0));
+    const int64_t N = State.range(1) * Scale();
+    std::string Bytes;
+    Bytes.reserve(size_t(N) + 64);
+    if (Kind == 0) Bytes = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard ";
+    if (Kind == 2) {
+        Bytes.assign(size_t(N), '\0');
+    } else {
+        while (int64_t(Bytes.size()) < N)
+            Bytes += "word ";
+    }
+    if (Kind == 0) Bytes += "\\par}";
+    static const char* const Names[] = {"rtf_paragraph", "text_line", "text_zeros"};
+    ReadFileRow(State, Names[Kind], Bytes, Kind == 0 ? ".rtf" : ".txt", true, N);
+}
+BENCHMARK(BM_LongInputsPrinted)
+    ->Args({0, 256 << 10})
+    ->Args({0, 1 << 20})
+    ->Args({1, 256 << 10})
+    ->Args({1, 1 << 20})
+    ->Args({2, 256 << 10})
+    ->Args({2, 1 << 20})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// N fonts no system has, each used by a word, printed to PDF: every one is substituted.
+void BM_UnknownFontsPrinted(benchmark::State& State) {
+    const int64_t N = State.range(0) * Scale();
+    std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+    for (int64_t I = 0; I < N; ++I)
+        Rtf += "{\\f" + std::to_string(I) + "\\fnil Unknown Face " + std::to_string(I) + ";}";
+    Rtf += "}";
+    for (int64_t I = 0; I < N; ++I)
+        Rtf += "\\f" + std::to_string(I) + " x ";
+    Rtf += "\\par}";
+    ReadFileRow(State, "unknown_fonts", Rtf, ".rtf", true, N);
+}
+BENCHMARK(BM_UnknownFontsPrinted)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

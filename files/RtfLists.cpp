@@ -249,12 +249,10 @@ void ReadListOverride(TRtfReader& R) {
     R.Flags = uint16_t(R.Flags & ~(rfInListOverride | rfOverrideHasStart));
     std::unique_ptr<TRtfListOverride> Done = std::move(R.Override);
 
-    const TAutoList* Read = nullptr;
-    for (auto It = R.ListsRead.rbegin(); It != R.ListsRead.rend() && !Read; ++It)
-        if ((*It)->ListId == Done->ListId) Read = It->get();
+    const TAutoList* Read = R.ListReadOfId(Done->ListId);
     if (!Read) return;
     TDoc& Doc = R.Doc;
-    if (!HasStart && FindListBySourceId(Doc, Done->ListId)) {
+    if (!HasStart && R.DocumentHasListOfId(Done->ListId)) {
         AddListOverrideNumber(Doc, Done->ListId, Done->Number);
         return;
     }

@@ -88,6 +88,43 @@ TRtfReader::TRtfReader(TDocLoadState& LoadState) : State(LoadState), Doc(*LoadSt
 
 TRtfReader::~TRtfReader() = default;
 
+const TAutoList* TRtfReader::ListReadOfId(int32_t Id) {
+    if (ListsReadIndexed > ListsRead.size()) {
+        ListsReadById.clear();
+        ListsReadIndexed = 0;
+    }
+    // Later lists of an id replace earlier ones: the last one read wins.
+    for (; ListsReadIndexed < ListsRead.size(); ++ListsReadIndexed)
+        ListsReadById[ListsRead[ListsReadIndexed]->ListId] = ListsRead[ListsReadIndexed].get();
+    const auto It = ListsReadById.find(Id);
+    return It == ListsReadById.end() || It->second->ListId != Id ? nullptr : It->second;
+}
+
+bool TRtfReader::DocumentHasListOfId(int32_t Id) {
+    if (Id == -1) return false;
+    auto& Lists = Doc.Lists;
+    const auto IndexAll = [&] {
+        // The first list of an id wins; lists added since the last look-up join the index.
+        for (; DocListsIndexed < Lists.size(); ++DocListsIndexed)
+            if (Lists[DocListsIndexed])
+                DocListsById.emplace(Lists[DocListsIndexed]->ListId, DocListsIndexed);
+    };
+    if (DocListsIndexed > Lists.size()) {
+        DocListsById.clear();
+        DocListsIndexed = 0;
+    }
+    IndexAll();
+    const auto It = DocListsById.find(Id);
+    if (It == DocListsById.end()) return false;
+    const size_t At = It->second;
+    if (Lists[At] && Lists[At]->ListId == Id) return true;
+    // The lists changed under the index (none does while a file is read): the long way.
+    DocListsById.clear();
+    DocListsIndexed = 0;
+    IndexAll();
+    return FindListBySourceId(Doc, Id) != nullptr;
+}
+
 int32_t TRtfReader::StyleOfNumber(int32_t N) {
     if (!Doc.Styles) return 0;
     if (StyleNumbersList != Doc.Styles.get() || StyleNumbersCount != Doc.Styles->Count()) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/Lists.h"
@@ -164,6 +165,15 @@ public:
     std::vector<uint8_t> JpegData;                     // data of "\jpegdata"
     std::vector<TDocPicture*> ListPictures;            // pictures of "\listpicture"
     std::vector<std::unique_ptr<TAutoList>> ListsRead; // the list table, before overrides
+    // The overrides' look-ups by list id, so that a table of many lists costs one look-up per
+    // override: the last list of the table with an id, and the first of the document's lists.
+    // Each covers the lists up to its count and grows with them; ListOfDocument checks its hit.
+    std::unordered_map<int32_t, const TAutoList*> ListsReadById;
+    size_t ListsReadIndexed = 0;
+    std::unordered_map<int32_t, size_t> DocListsById;
+    size_t DocListsIndexed = 0;
+    const TAutoList* ListReadOfId(int32_t Id);
+    bool DocumentHasListOfId(int32_t Id);
     TAutoList* CurList = nullptr;                      // the list being read
     int32_t LevelCounter = 0;                          // levels of the list read so far
     TListLevel* CurLevel = nullptr;                    // the level being read

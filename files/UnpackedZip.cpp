@@ -222,6 +222,12 @@ bool TUnpackedZip::ExtractToMemory(const std::string& FullName, std::vector<uint
     Out.clear();
     const TPackedFile* F = Find(FullName);
     if (!F) return false;
+    // The data never unpacks past the size the directory gives (nor past MaxSize); a size the
+    // limits refuse reserves nothing, as Unpack refuses it before unpacking a byte.
+    const size_t Want = std::min<size_t>(F->UnpackedSize, MaxSize);
+    if ((Want < F->UnpackedSize || UnpackedSizeAllowed(F->PackedSize, F->UnpackedSize)) &&
+        TotalUnpacked + Want <= MaxTotalUnpacked)
+        Out.reserve(Want);
     return Unpack(*F, MaxSize, [&](const uint8_t* P, size_t N) {
         Out.insert(Out.end(), P, P + N);
         return true;

@@ -23,11 +23,15 @@ public:
     int32_t Count() const { return int32_t(Entries.size()); }
     // The full names, sorted without regard to case.
     const std::string& Name(int32_t Index) const { return Entries[size_t(Index)].Name; }
+    // Whether an entry of that full name is listed (without regard to case, "\\" and "/"
+    // alike), found by a binary search.
+    bool Has(const std::string& FullName) const { return Find(FullName) != nullptr; }
     // Writes the entry of that full name ("\" and "/" both separate folders) to the file of
     // that name, making its folders; false when no such entry is listed or its data is
     // damaged.
     bool ExtractFile(const std::string& FullName) const;
     // The entry's bytes, at most MaxSize of them; false when it is not listed or damaged.
+    // Out is sized once for what the entry may unpack to: it never grows past that.
     bool ExtractToMemory(const std::string& FullName, std::vector<uint8_t>& Out,
                          size_t MaxSize) const;
 

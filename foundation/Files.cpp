@@ -133,8 +133,9 @@ void HoldTempFolder(const std::string& path) {
 }
 
 // Creates a new empty file or folder of random name in the folder dir (with its trailing "/").
+// Error (when given) receives the error of the last attempt.
 std::string CreateEntryIn(const std::string& dir, const std::string& prefix,
-                          const std::string& ext, bool folder) {
+                          const std::string& ext, bool folder, int* error = nullptr) {
     if (dir.empty()) return {};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = dir + prefix + RandomToken() + ext;
@@ -144,6 +145,7 @@ std::string CreateEntryIn(const std::string& dir, const std::string& prefix,
             if (folder) HoldTempFolder(name);
             return name;
         }
+        if (error) *error = err;
         if (err != EEXIST) return {};
     }
     return {};
@@ -151,9 +153,16 @@ std::string CreateEntryIn(const std::string& dir, const std::string& prefix,
 
 // Creates a new empty file or folder of random name in the temporary folder.
 std::string CreateTempEntry(const std::string& prefix, const std::string& ext, bool folder) {
-    std::string dir;
-    GetTempFolder(dir);
-    return CreateEntryIn(dir, prefix, ext, folder);
+    // The temporary folder goes when its last entry goes (ReleaseEmptyTempFolder), perhaps by
+    // another instance between the look-up and the creation: it is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string dir;
+        GetTempFolder(dir);
+        int error = 0;
+        std::string name = CreateEntryIn(dir, prefix, ext, folder, &error);
+        if (!name.empty() || dir.empty() || error != ENOENT) return name;
+    }
+    return {};
 }
 
 int32_t FindSwitchParam(const std::string& name) {
@@ -314,6 +323,7 @@ bool CanCreateInTempFolder(const std::string& Name) {
     if (platform::GetFileInfo(path, info, false)) return true;
     if (platform::CreateNewFile(path) != 0) return false;
     platform::RemoveFile(path);
+    ReleaseEmptyTempFolder(path);
     return true;
 }
 
@@ -410,15 +420,21 @@ bool SaveStringToFile(const std::string& FileName, std::string_view Bytes) {
     }
 }
 
-void GetTempFolder(std::string& Path) {
-    // Beside the instance channel: in the session's runtime folder when there is one, so
-    // that instances of other sessions, which cannot see this one, never share the folder.
-    std::string shared;
+namespace {
+
+// Beside the instance channel: in the session's runtime folder when there is one, so that
+// instances of other sessions, which cannot see this one, never share the folder.
+std::string SharedTempFolderName() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        shared = std::string(runtime) + "/mervolin-temp";
-    else
-        shared = platform::SystemTempFolder().string() + "/mervolin-" +
-                 std::to_string(platform::EffectiveUserId());
+        return std::string(runtime) + "/mervolin-temp";
+    return platform::SystemTempFolder().string() + "/mervolin-" +
+           std::to_string(platform::EffectiveUserId());
+}
+
+} // namespace
+
+void GetTempFolder(std::string& Path) {
+    const std::string shared = SharedTempFolderName();
     if (const int err = platform::MakeFolder(shared, 0700); err == 0 || err == EEXIST) {
         if (IsPrivateFolder(shared)) {
             Path = shared + "/";
@@ -438,6 +454,31 @@ void GetTempFolder(std::string& Path) {
         }
     }
     Path = fallback.empty() ? std::string() : fallback + "/";
+}
+
+namespace {
+
+// Removes Folder (a path without the trailing "/") when it is the program's temporary folder
+// and empty: what another instance keeps there keeps the folder.
+void RemoveTempFolderIfEmpty(std::string Folder) {
+    while (Folder.size() > 1 && Folder.back() == '/')
+        Folder.pop_back();
+    std::string& fallback = FallbackTempFolder();
+    const bool isFallback = !fallback.empty() && Folder == fallback;
+    if (Folder != SharedTempFolderName() && !isFallback) return;
+    if (::rmdir(Folder.c_str()) == 0 && isFallback) fallback.clear();
+}
+
+} // namespace
+
+void ReleaseEmptyTempFolder(const std::string& RemovedEntry) {
+    std::string parent = RemovedEntry;
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    const size_t slash = parent.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    parent.resize(slash);
+    RemoveTempFolderIfEmpty(parent);
 }
 
 void GetSafeCopyFolder(std::string& Path) {
@@ -609,6 +650,7 @@ void DeleteTempFiles() {
         WipeFile(path);
         g_ownTempFiles.erase(path);
     }
+    RemoveTempFolderIfEmpty(dir);
 }
 
 void ReleaseTempFolder(const std::string& Path) {
@@ -653,6 +695,7 @@ int RemoveStaleTempFiles() {
         WipeFolder(path);
         ++removed;
     }
+    RemoveTempFolderIfEmpty(dir);
     return removed;
 }
 

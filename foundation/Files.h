@@ -99,6 +99,10 @@ bool SaveStringToFile(const std::string& FileName, std::string_view Bytes);
 // system temporary folder, made with mode 0700 and used only when it is a real folder
 // (not a link) owned by this user; otherwise a fresh folder of random name.
 void GetTempFolder(std::string& Path);
+// Removes the program's temporary folder (GetTempFolder's) when it is empty and RemovedEntry,
+// just removed, was in it: a run leaves nothing in the system's temporary folder. WipeFile and
+// WipeFolder call it; an instance that makes an entry afterwards makes the folder again.
+void ReleaseEmptyTempFolder(const std::string& RemovedEntry);
 // The folder of safe copies with a trailing "/": $XDG_STATE_HOME/mervolin (by default
 // ~/.local/state/mervolin), which outlives a reboot, made private to the user; empty when it
 // cannot be made so.

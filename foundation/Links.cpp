@@ -703,6 +703,7 @@ void WipeFile(const std::string& FileName) {
     if (!platform::GetFileInfo(FileName, info, false)) return;
     // A link goes by itself; its target is left alone.
     if (info.IsLink() || platform::ZeroFileData(FileName)) platform::RemoveFile(FileName);
+    ReleaseEmptyTempFolder(FileName);
 }
 
 void DeleteToRecycleBin(const std::string& FileName) {
@@ -727,6 +728,7 @@ void WipeFolder(const std::string& FolderIn) {
     folder.pop_back();
     platform::RemoveFolder(folder);
     ReleaseTempFolder(folder);
+    ReleaseEmptyTempFolder(folder);
 }
 
 void ListFolderTree(const std::string& Folder, std::vector<std::string>& List) {

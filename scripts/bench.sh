@@ -7,7 +7,8 @@
 #
 # The test command (scripts/test.sh) runs each benchmark once in the instrumented build, to see
 # that it still starts and passes its own checks; timings come only from here. Settings and
-# folders go to a private home under build/release/bench.
+# folders go to a private home under build/release/bench. MV_BENCH_FULL asks the benchmarks
+# that have them for their larger sizes (the hostile inputs at the sizes of their report).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -23,7 +24,7 @@ HOME_DIR="$PWD/build/release/bench/home"
 mkdir -p "$HOME_DIR"
 for p in "${PROGRAMS[@]}"; do
   echo "== $p"
-  env QT_QPA_PLATFORM=offscreen HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" \
+  env QT_QPA_PLATFORM=offscreen MV_BENCH_FULL=1 HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" \
     XDG_DATA_HOME="$HOME_DIR/data" XDG_CACHE_HOME="$HOME_DIR/cache" \
     "build/release/bench/$p"
 done

@@ -128,31 +128,13 @@ TDocxReader::~TDocxReader() = default;
 
 namespace {
 
-bool SameNameNoCase(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (size_t I = 0; I < A.size(); ++I) {
-        char X = A[I], Y = B[I];
-        if (X >= 'A' && X <= 'Z') X = char(X + 32);
-        if (Y >= 'A' && Y <= 'Z') Y = char(Y + 32);
-        if (X != Y) return false;
-    }
-    return true;
-}
-
-} // namespace
-
-namespace {
-
 // The entry's bytes; false when the package does not list it. A listed entry that cannot be
-// unpacked, or that unpacks to more than the reader takes of one part, ends the read.
+// unpacked, or that the archive's limits on one entry's size and ratio and on all entries
+// together refuse, ends the read.
 bool UnpackEntry(const TDocxReader& R, const std::string& File, std::vector<uint8_t>& Bytes) {
-    bool Listed = false;
-    for (int32_t I = 0; I < R.Zip->Count() && !Listed; ++I)
-        Listed = SameNameNoCase(R.Zip->Name(I), File);
-    if (!Listed) return false;
-    if (!R.Zip->ExtractToMemory(File, Bytes, DocxPartLimit + 1))
-        throw EDocxRead("damaged package entry");
-    if (Bytes.size() > DocxPartLimit) throw EDocxRead("package entry over the limit");
+    if (!R.Zip->Has(File)) return false;
+    if (!R.Zip->ExtractToMemory(File, Bytes, SIZE_MAX))
+        throw EDocxRead("damaged package entry, or one over the archive's limits");
     return true;
 }
 

@@ -28,10 +28,6 @@ class TUnpackedZip;
 class TDocPicture;
 struct TDocLoadState;
 
-// The most the reader unpacks of one part or picture (a part's tree takes several times its
-// size in memory).
-constexpr size_t DocxPartLimit = size_t(32) << 20;
-
 // A damaged part, bad markup or a broken limit: the read ends with the error message.
 class EDocxRead : public std::runtime_error {
 public:

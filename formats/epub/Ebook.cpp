@@ -62,6 +62,9 @@ public:
     ~TTempFolder() {
         std::error_code Ec;
         fs::remove_all(Path, Ec);
+        // Its lock goes with it, and the program's temporary folder when nothing else is left.
+        ReleaseTempFolder(Path);
+        ReleaseEmptyTempFolder(Path);
     }
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;

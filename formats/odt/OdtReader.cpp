@@ -25,10 +25,6 @@ namespace mv {
 
 namespace {
 
-// Largest part the reader unpacks (the archive's own limits hold as well): a part beyond it
-// would make a tree of gigabytes. The content of a thousand-page document is about 15 MB.
-constexpr size_t MaxPartSize = size_t(48) << 20;
-
 // The product A * B / C rounded to the nearest, halves away from zero.
 int64_t MulDivRound(int64_t A, int64_t B, int64_t C) {
     const int64_t P = A * B;
@@ -201,7 +197,9 @@ TXML& TOdtReader::LoadPart(std::string_view Name, bool ContentNodes) {
         Listed = Zip.Name(I) == Full;
     if (!Listed) return EmptyXML();
     std::vector<uint8_t> Bytes;
-    if (!Zip.ExtractToMemory(Full, Bytes, MaxPartSize + 1) || Bytes.size() > MaxPartSize)
+    // The archive's limits on one entry's size and ratio, and on all entries together, stop a
+    // part made to blow up.
+    if (!Zip.ExtractToMemory(Full, Bytes, SIZE_MAX))
         throw std::runtime_error("damaged or oversized package part");
     Xml.ContentNodes = ContentNodes;
     auto Root =

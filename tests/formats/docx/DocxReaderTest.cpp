@@ -853,6 +853,48 @@ TEST_F(DocxReaderTest, AlternativeContentIsReadOnce) {
     EXPECT_EQ(BodyTexts(*Doc), (std::vector<std::string>{"new", "next"}));
 }
 
+// A long document's main part is no bomb: 54,000 paragraphs of varied words make a document
+// part of about 35 MB, as a word processor writes a long document; it opens whole. (A cap on the part's size once refused it; the archive's ratio and total limits are
+// what stop a part made to blow up.)
+TEST_F(DocxReaderTest, ALongDocumentPartOpens) {
+    constexpr int32_t Paragraphs = 54000;
+    static const char* const Words[] = {"alpha", "river", "stone", "lantern", "copper", "meadow",
+                                        "quiet", "harbour", "violet", "ember", "north", "tablet"};
+    std::string Body;
+    Body.reserve(size_t(Paragraphs) * 700);
+    uint32_t X = 12345;
+    for (int32_t I = 0; I < Paragraphs; ++I) {
+        std::string Text = "P" + std::to_string(I);
+        for (int K = 0; K < 60; ++K) {
+            X = X * 1103515245u + 12345u;
+            Text += ' ';
+            Text += Words[(X >> 16) % 12];
+            Text += std::to_string((X >> 8) % 97);
+        }
+        Body += "<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr><w:sz w:val=\"24\"/>"
+                "</w:rPr><w:t xml:space=\"preserve\">" + Text + "</w:t></w:r></w:p>";
+    }
+    TPackage P;
+    P.Body(Body);
+    ASSERT_GT(P.Parts["word/document.xml"].size(), size_t(33) << 20);
+    // The long part is stored (packing it would take the test seconds); the reader's limits
+    // see the same size either way.
+    std::vector<test::TRawEntry> Entries{
+        {"[Content_Types].xml",
+         "<Types><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>",
+         true},
+        {"word/document.xml", P.Parts["word/document.xml"], false}};
+    test::WriteFileBytes(Dir / "long.docx", test::RawZip(Entries));
+    auto Doc = Load(Dir / "long.docx");
+    ASSERT_NE(Doc, nullptr);
+    EXPECT_TRUE(Messages.Errors.empty());
+    EXPECT_EQ(Doc->StoryCounts[stBody], Paragraphs);
+    const std::vector<std::string> Texts = BodyTexts(*Doc);
+    ASSERT_EQ(Texts.size(), size_t(Paragraphs));
+    EXPECT_EQ(Texts.back().substr(0, 7), "P53999 ");
+}
+
 // ---- Refused packages ------------------------------------------------------------------------
 
 // A package without content types or without a main part is no DOCX document: false, no
