@@ -568,6 +568,8 @@ void ReadFileRow(benchmark::State& State, const std::string& Row, const std::str
             State.ResumeTiming();
         }
     }
+    std::error_code Ec;
+    if (Pdf) State.counters["pdf_KB"] = double(std::filesystem::file_size(PdfFile, Ec)) / 1024.0;
     std::filesystem::remove(File);
     std::filesystem::remove(PdfFile);
     auto& Smaller = SmallerSizeSeconds();
@@ -809,5 +811,27 @@ void BM_UnknownFontsPrinted(benchmark::State& State) {
     ReadFileRow(State, "unknown_fonts", Rtf, ".rtf", true, N);
 }
 BENCHMARK(BM_UnknownFontsPrinted)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// About 100 pages of words in N fonts in turn (two faces at N / 2 sizes each), printed to PDF:
+// with more fonts in turn than the program's font cache holds (40), nearly every word makes a
+// font again. The time and the PDF's size ("pdf_KB", as every printing row gives) should not
+// grow with N.
+void BM_FontsInRotation(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    const int64_t Pages = FullRun() ? 100 : 20;
+    std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}"
+                      "{\\f1\\fswiss Liberation Sans;}}";
+    int64_t K = 0;
+    for (int64_t P = 0; P < Pages * 30; ++P) {
+        Rtf += "\\pard ";
+        for (int J = 0; J < 12; ++J, ++K)
+            Rtf += "{\\f" + std::to_string(K % 2) + "\\fs" + std::to_string(16 + (K / 2) % (N / 2)) +
+                   " word" + std::to_string(J) + "} ";
+        Rtf += "\\par ";
+    }
+    Rtf += "}";
+    ReadFileRow(State, "fonts_in_rotation", Rtf, ".rtf", true, N);
+}
+BENCHMARK(BM_FontsInRotation)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

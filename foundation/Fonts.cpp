@@ -219,8 +219,7 @@ TSharedFont::TSharedFont(TFontManager& Manager, const TCharFormat& Fmt, bool Pre
             if (retry) used = Handle->TextFace();
             // A symbol font keeps its name: the face standing in shows its symbols.
             if (!SameText(used, lf.FaceName) && !IsKnownSymbolFont(lf.FaceName)) {
-                Manager.SubstFrom.push_back(lf.FaceName);
-                Manager.SubstTo.push_back(used);
+                Manager.LearnSubstitute(lf.FaceName, used);
             }
         }
     }
@@ -616,13 +615,21 @@ void TFontManager::GetSubstituteName(std::string_view Name, bool Strict,
         visited.push_back(Result);
     }
     if (!Strict && Result.empty()) {
-        for (size_t i = 0; i < SubstFrom.size() && i < SubstTo.size(); ++i)
-            if (SameText(SubstFrom[i], Name)) {
-                Result = SubstTo[i];
-                return;
-            }
+        const auto learned = FSubstIndex.find(platform::LowerAscii(std::string(Name)));
+        if (learned != FSubstIndex.end() && learned->second < SubstTo.size()) {
+            Result = SubstTo[learned->second];
+            return;
+        }
         Result = std::string(Name);
     }
+}
+
+void TFontManager::LearnSubstitute(const std::string& From, const std::string& To) {
+    // The first pair learned for a face is the one asked for later: a later one is dropped.
+    const auto [at, added] = FSubstIndex.emplace(platform::LowerAscii(From), SubstFrom.size());
+    if (!added) return;
+    SubstFrom.push_back(From);
+    SubstTo.push_back(To);
 }
 
 platform::TLogFont TFontManager::BuildLogFont(const TCharFormat& Format) const {
@@ -716,6 +723,7 @@ void TFontManager::RefreshFonts() {
     SharedFonts.clear();
     SubstFrom.clear();
     SubstTo.clear();
+    FSubstIndex.clear();
     if (KerningManager) KerningManager->Clear();
     if (const auto& refreshed = FoundationHooks().FontsRefreshed) refreshed();
 }

@@ -88,7 +88,10 @@ public:
     std::vector<std::string> PrivateFontFiles;
     bool FontSelected = false;
     std::vector<std::unique_ptr<TSharedFont>> SharedFonts;
+    // The faces the system replaced and what it drew instead, learned as fonts are made: each
+    // face once (LearnSubstitute), found through an index.
     std::vector<std::string> SubstFrom, SubstTo;
+    void LearnSubstitute(const std::string& From, const std::string& To);
     int32_t NextFontId = 0;
     int32_t ArialFont = -1, TimesFont = -1, SymbolFont = -1;
     std::vector<std::string> FavoriteFonts; // kept sorted by the options holder
@@ -165,6 +168,8 @@ private:
     void ForgetRegFontIndex() { FIndex = TRegFontIndex(); }
 
     std::map<std::pair<std::string, char16_t>, bool> FCoverage;
+    // SubstFrom by name, lower case: the place of each face's pair.
+    std::unordered_map<std::string, size_t> FSubstIndex;
     int32_t FDefaultCharset = 0;
     bool FPortable = false;
 };

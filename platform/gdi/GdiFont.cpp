@@ -186,6 +186,18 @@ struct TFontSystem {
     // The faces found so far for bold and italic, asked first (a search is slow, and a
     // text's characters mostly come from one script).
     std::map<std::pair<bool, bool>, std::vector<TFaceEntry*>> FallbacksFound;
+    // The drawing faces, by face and synthesised styles (SharedCairoFace): each holds one
+    // reference for the run of the program.
+    std::map<std::pair<const TFaceEntry*, unsigned>, cairo_font_face_t*> CairoFaces;
+    // What fontconfig matched for a family name, weight and slant: a font made again (a
+    // document that uses more fonts in turn than the program's font cache holds makes one at
+    // nearly every change of font) is not matched again. Cleared when the private fonts
+    // change.
+    struct TMatch {
+        std::string File, Family;
+        int Index = 0, Weight = FC_WEIGHT_REGULAR, Slant = FC_SLANT_ROMAN;
+    };
+    std::map<std::tuple<std::string, int, bool>, TMatch> Matches;
 
     TFontSystem() {
         // Outline fonts in the sfnt container only: their tables can be read and their
@@ -226,6 +238,20 @@ const std::array<char16_t, 256>& CodePageChars(TFontSystem& sys, uint32_t CodePa
         chars[b] = w.size() == 1 ? w[0] : 0;
     }
     return sys.CodePageChars.emplace(CodePage, chars).first->second;
+}
+
+// The drawing face of an installed face with the styles Cairo synthesises: one for the run of
+// the program, shared by every font made of that face, so that a printed document embeds each
+// face's glyphs once however often its fonts are made again (a cache of fonts that misses
+// would otherwise give every new font a face, and the PDF a subset, of its own). A new
+// reference for the caller. The caller holds sys.Lock.
+cairo_font_face_t* SharedCairoFace(TFontSystem& sys, const TFaceEntry* e, unsigned synth) {
+    cairo_font_face_t*& slot = sys.CairoFaces[{e, synth}];
+    if (!slot) {
+        slot = cairo_ft_font_face_create_for_ft_face(e->Face, FT_LOAD_NO_HINTING);
+        if (synth) cairo_ft_font_face_set_synthesize(slot, synth);
+    }
+    return cairo_font_face_reference(slot);
 }
 
 TFaceEntry* OpenFace(TFontSystem& sys, const std::string& File, int Index,
@@ -411,8 +437,7 @@ bool TGdiFont::TImpl::Fallback(char32_t Ch, TFallbackGlyph& Out) const {
     auto it = std::find_if(FallbackFaces.begin(), FallbackFaces.end(),
                            [&](const auto& p) { return p.first == e; });
     if (it == FallbackFaces.end()) {
-        FallbackFaces.emplace_back(
-            e, cairo_ft_font_face_create_for_ft_face(e->Face, FT_LOAD_NO_HINTING));
+        FallbackFaces.emplace_back(e, SharedCairoFace(sys, e, 0));
         it = std::prev(FallbackFaces.end());
     }
     Out.Face = it->second;
@@ -432,31 +457,38 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
     std::lock_guard<std::mutex> guard(sys.Lock);
 
     // Find the face.
-    FcPattern* pat = FcPatternCreate();
     const std::string& face = Request.FaceName;
-    if (!face.empty())
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
     const int weight = Request.Weight <= 0 ? FW_NORMAL : std::clamp(Request.Weight, 1, 1000);
-    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pat, FC_SLANT, Request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    FcPatternDestroy(pat);
-    std::string file, family;
-    int index = 0, matchWeight = FC_WEIGHT_REGULAR, matchSlant = FC_SLANT_ROMAN;
-    if (match) {
-        FcChar8* s = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &s) == FcResultMatch && s)
-            file = reinterpret_cast<const char*>(s);
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &matchWeight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &matchSlant);
-        family = PatternFamily(match);
-        FcPatternDestroy(match);
+    const auto key = std::make_tuple(face, weight, Request.Italic != 0);
+    auto known = sys.Matches.find(key);
+    if (known == sys.Matches.end()) {
+        TFontSystem::TMatch m;
+        FcPattern* pat = FcPatternCreate();
+        if (!face.empty())
+            FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+        FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
+        FcPatternAddInteger(pat, FC_SLANT, Request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pat, &res);
+        FcPatternDestroy(pat);
+        if (match) {
+            FcChar8* s = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &s) == FcResultMatch && s)
+                m.File = reinterpret_cast<const char*>(s);
+            FcPatternGetInteger(match, FC_INDEX, 0, &m.Index);
+            FcPatternGetInteger(match, FC_WEIGHT, 0, &m.Weight);
+            FcPatternGetInteger(match, FC_SLANT, 0, &m.Slant);
+            m.Family = PatternFamily(match);
+            FcPatternDestroy(match);
+        }
+        known = sys.Matches.emplace(key, std::move(m)).first;
     }
+    const std::string file = known->second.File, family = known->second.Family;
+    const int index = known->second.Index, matchWeight = known->second.Weight,
+              matchSlant = known->second.Slant;
     f.Face = file.empty() ? nullptr : OpenFace(sys, file, index, family);
 
     // The face the request gets: a standard face served by its metric-compatible font keeps
@@ -558,8 +590,7 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
             auto it = std::find_if(f.FallbackFaces.begin(), f.FallbackFaces.end(),
                                    [&](const auto& p) { return p.first == fe; });
             if (it == f.FallbackFaces.end()) {
-                f.FallbackFaces.emplace_back(
-                    fe, cairo_ft_font_face_create_for_ft_face(fe->Face, FT_LOAD_NO_HINTING));
+                f.FallbackFaces.emplace_back(fe, SharedCairoFace(sys, fe, 0));
                 it = std::prev(f.FallbackFaces.end());
             }
             fb.Face = it->second;
@@ -583,11 +614,10 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
     }
 
     // Drawing face; bold and italic are synthesised when the family lacks them.
-    f.CairoFace = cairo_ft_font_face_create_for_ft_face(e.Face, FT_LOAD_NO_HINTING);
     unsigned synth = 0;
     if (weight >= 600 && FcWeightToOpenType(matchWeight) < 600) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
     if (Request.Italic && matchSlant == FC_SLANT_ROMAN) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
-    if (synth) cairo_ft_font_face_set_synthesize(f.CairoFace, synth);
+    f.CairoFace = SharedCairoFace(sys, &e, synth);
 }
 
 TGdiFont::~TGdiFont() = default;
@@ -975,6 +1005,7 @@ bool AddFontResource(const std::string& FileName) {
     std::lock_guard<std::mutex> guard(sys.Lock);
     sys.Fallbacks.clear();
     sys.FallbacksFound.clear();
+    sys.Matches.clear();
     FT_Face probe = nullptr;
     if (FT_New_Face(sys.Library, FileName.c_str(), 0, &probe) != 0) return false;
     FT_Done_Face(probe);
@@ -989,6 +1020,7 @@ bool RemoveFontResource(const std::string& FileName) {
     std::lock_guard<std::mutex> guard(sys.Lock);
     sys.Fallbacks.clear();
     sys.FallbacksFound.clear();
+    sys.Matches.clear();
     auto it = std::find(sys.PrivateFiles.begin(), sys.PrivateFiles.end(), FileName);
     if (it == sys.PrivateFiles.end()) return false;
     sys.PrivateFiles.erase(it);

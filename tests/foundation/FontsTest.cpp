@@ -249,6 +249,10 @@ TEST_F(FontsTest, SharedFontsAreFoundAgainAndLearnSubstitutes) {
     std::string learned;
     fm->GetSubstituteName("quite absent face", false, learned);
     EXPECT_EQ(learned, fm->SubstTo[0]);
+    // The same face made again at other sizes (the cache holds it no longer) is learned once.
+    for (int32_t size : {-26, -20, -31})
+        fm->SelectSharedFont(Format(absent), size, false, true, &dc);
+    EXPECT_EQ(fm->SubstFrom.size(), 1u);
     // A symbol font that is not installed keeps its name at every size, so that the face
     // standing in shows its symbols (a learned pair would make later sizes Latin letters).
     const int32_t wing = fm->RegisterFont("Wingdings", SYMBOL_CHARSET, false);

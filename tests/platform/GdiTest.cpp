@@ -545,6 +545,28 @@ TEST(GdiPrint, PdfDocument) {
     EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
 }
 
+// Fonts made again and again (as a font cache that misses makes them) draw with one face each:
+// the PDF embeds each face once, however many font objects drew with it, in how many sizes.
+TEST(GdiPrint, FontsMadeAgainEmbedTheirFaceOnce) {
+    test::TempDir dir;
+    const auto file = dir / "fonts.pdf";
+    {
+        auto dc = TDeviceContext::CreatePdf(file, 595, 842);
+        for (int i = 0; i < 60; ++i) {
+            TGdiFont font(Request(i % 2 ? "Liberation Sans" : "Liberation Serif", -10 - i % 15));
+            dc->SelectFont(&font);
+            dc->TextOut(72, 72 + 10 * (i % 70), u"Words in turn");
+        }
+        dc->EndDocument();
+    }
+    const std::string pdf = test::ReadFileBytes(file);
+    size_t embedded = 0;
+    for (size_t at = pdf.find("/FontFile"); at != std::string::npos; at = pdf.find("/FontFile", at + 1))
+        ++embedded;
+    EXPECT_GE(embedded, 1u);
+    EXPECT_LE(embedded, 2u);
+}
+
 namespace {
 
 // The inflated content streams of a PDF file that show text.
