@@ -217,6 +217,25 @@ bool LoadPictureFile(TDoc& Doc, TDocPicture& Picture, uint8_t Kind, const std::s
     return PicLoadBytes(Doc, Picture, Kind, Bytes);
 }
 
+TDocPicture* AddPictureFromBytes(TDoc& Doc, const std::vector<uint8_t>& Bytes,
+                                 const std::string& Name) {
+    uint8_t Kind = PictureKindFromContent(Bytes);
+    if (Kind >= pkDetect) Kind = LinkHost().PictureFormatFromFileName(Name);
+    auto Picture = std::make_unique<TDocPicture>(&Doc);
+    try {
+        if (!PicLoadBytes(Doc, *Picture, Kind, Bytes)) return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    TDocPicture* Result = Picture.get();
+    Doc.AddObject(std::move(Picture));
+    return Result;
+}
+
+TDocPicture* DuplicatePicture(TDoc& Doc, TDocPicture& Picture) {
+    return PicDuplicate(Doc, Picture);
+}
+
 TDocPicture* InsertPictureFile(TDoc& Doc, std::string& FileName, uint8_t Kind, uint8_t Flags) {
     const bool Silent = (Flags & ipfSilent) != 0;
     FixPortablePath(FileName);

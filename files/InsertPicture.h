@@ -48,6 +48,15 @@ bool LoadPictureAs(TDoc& Doc, TDocPicture& Picture, uint8_t Kind, const std::str
 // kind in turn; false when no kind reads it.
 bool LoadPictureFile(TDoc& Doc, TDocPicture& Picture, uint8_t Kind, const std::string& FileName);
 
+// A new picture of the document from a picture's bytes (a picture inside a package): its
+// kind found from the bytes, else from the extension of Name, as for a file. It only joins
+// the document's objects; the caller places its record. Null when the bytes are no picture.
+TDocPicture* AddPictureFromBytes(TDoc& Doc, const std::vector<uint8_t>& Bytes,
+                                 const std::string& Name);
+// A copy of a picture of the document (its image copied, not decoded again), joining the
+// document's objects only.
+TDocPicture* DuplicatePicture(TDoc& Doc, TDocPicture& Picture);
+
 // A new picture of the document from a picture file (FileName comes back in its portable
 // form resolved). Without ipfInsert the picture only joins the document's objects and the
 // caller places its record; with it, the picture is fitted to the page and inserted at the

@@ -13,6 +13,7 @@
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
+#include "files/InsertPicture.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Par.h"
@@ -326,34 +327,38 @@ std::string TDocxReader::RelationshipTarget(const TXML& Part, const WideString& 
     return DocxAttrUtf8(Rel, "Target");
 }
 
-std::string TDocxReader::RelatedFile(const TXML& Part, const WideString& Id, bool Extract) {
+std::string TDocxReader::RelatedFile(const TXML& Part, const WideString& Id) {
     const std::string Target = RelationshipTarget(Part, Id);
     if (Target.empty()) return {};
     std::string Path;
     if (!NormalizePackageName(Target, PartFolder(PackagePathOf(*this, Part)),
                               TPackageNameKind::PartName, Path))
         return {};
-    const std::string File = ResolvePackageName(Folder, Path);
-    if (!Extract || File.empty()) return File;
-    // A picture goes into the load's folder under a name of the reader's own (keeping its
-    // extension, by which a picture of no known signature is recognised).
+    return ResolvePackageName(Folder, Path);
+}
+
+TDocPicture* TDocxReader::RelatedPicture(const TXML& Part, const WideString& Id) {
+    const std::string Entry = RelatedFile(Part, Id);
+    if (Entry.empty()) return nullptr;
+    // The reader removes no object of the document while it reads, so the first copy lives.
+    if (const auto It = PicturesByEntry.find(Entry); It != PicturesByEntry.end()) {
+        TDocPicture* Copy = DuplicatePicture(Doc, *It->second.First);
+        if (Copy) {
+            Copy->ScaleX = It->second.ScaleX;
+            Copy->ScaleY = It->second.ScaleY;
+        }
+        return Copy;
+    }
     std::vector<uint8_t> Bytes;
-    if (!UnpackEntry(*this, File, Bytes)) return {};
-    const size_t Dot = Path.rfind('.');
-    std::string Ext = Dot == std::string::npos || Path.find('/', Dot) != std::string::npos
-                          ? std::string()
-                          : Path.substr(Dot);
-    if (Ext.size() > 6) Ext.clear();
-    const std::string Out = Folder + "picture" + std::to_string(++PictureFiles) + Ext;
-    if (!SaveStringToFile(
-            Out, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size())))
-        return {};
-    return Out;
+    if (!UnpackEntry(*this, Entry, Bytes)) return nullptr;
+    TDocPicture* Picture = AddPictureFromBytes(Doc, Bytes, Entry);
+    if (Picture) PicturesByEntry[Entry] = {Picture, Picture->ScaleX, Picture->ScaleY};
+    return Picture;
 }
 
 TXML& TDocxReader::OpenRelatedPart(const WideString& Id) {
     if (!CurPart) return EmptyXML();
-    const std::string File = RelatedFile(*CurPart, Id, false);
+    const std::string File = RelatedFile(*CurPart, Id);
     if (File.empty()) return EmptyXML();
     return LoadPartWithRels(*this, File.substr(Folder.size()));
 }

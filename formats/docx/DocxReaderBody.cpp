@@ -741,9 +741,7 @@ namespace {
 TDocPicture* LoadPicture(TDocxReader& R, const TXML& Part, const WideString& RelId, int64_t Cx,
                          int64_t Cy) {
     if (!Part.Rels || RelId.empty()) return nullptr;
-    std::string File = R.RelatedFile(Part, RelId, true);
-    if (File.empty()) return nullptr;
-    TDocPicture* Picture = InsertPictureFile(R.Doc, File, pkDetect, ipfSilent);
+    TDocPicture* Picture = R.RelatedPicture(Part, RelId);
     if (!Picture) return nullptr;
     const auto Scale = [](int64_t Emu, int32_t Own) {
         if (Emu < 0 || Own <= 0) return -1;

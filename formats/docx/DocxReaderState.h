@@ -166,7 +166,13 @@ public:
     TParFormat DefaultPar{};
     TCharFormat DefaultChar{};
     TNoteSettings DocFootnotes{}, DocEndnotes{};
-    int32_t PictureFiles = 0; // pictures written to the folder so far
+    // The pictures read so far by their package entry, with their scale as read: a picture
+    // that many places show is unpacked and decoded once, and copied for the others.
+    struct TReadPicture {
+        TDocPicture* First = nullptr;
+        int32_t ScaleX = 100, ScaleY = 100;
+    };
+    std::map<std::string, TReadPicture> PicturesByEntry;
     std::map<std::pair<const TXML*, std::string>, std::unique_ptr<TXMLChildIndex>> ChildIndexes;
 
     // ---- Package (DocxReader.cpp) --------------------------------------------------------
@@ -178,9 +184,12 @@ public:
                    std::string_view Prefix = "application/vnd.openxmlformats-officedocument.");
     // The part a relationship id of the current part names; EmptyXML when none.
     TXML& OpenRelatedPart(const WideString& Id);
-    // The full path of the target of a relationship id of Part ("" when none or refused);
-    // with Extract, the file a picture target is written to ("" when the package lacks it).
-    std::string RelatedFile(const TXML& Part, const WideString& Id, bool Extract);
+    // The full path of the target of a relationship id of Part ("" when none or refused).
+    std::string RelatedFile(const TXML& Part, const WideString& Id);
+    // The picture a relationship id of Part names, as a new picture of the document (not yet
+    // placed): unpacked and decoded on its first use, copied on later ones. Null when the
+    // package lacks it or it is no picture.
+    TDocPicture* RelatedPicture(const TXML& Part, const WideString& Id);
     // The target of a relationship as written (external hyperlinks).
     std::string RelationshipTarget(const TXML& Part, const WideString& Id);
     // Parent.FindChildByAttr through an index made on the first look-up of that parent, child

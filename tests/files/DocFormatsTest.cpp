@@ -392,6 +392,13 @@ TEST(UnpackedZipTest, ListsAndExtracts) {
     EXPECT_EQ(Out, std::vector<uint8_t>(4096, 'a'));
     ASSERT_TRUE(Packed.ExtractToMemory(Folder + "doc.xml", Out, SIZE_MAX));
     EXPECT_EQ(std::string(Out.begin(), Out.end()), Ordinary);
+    // The buffer is sized once for the entry: it never grows by doubling past what it holds.
+    EXPECT_EQ(Out.capacity(), Ordinary.size());
+    const std::vector<uint8_t> Fresh;
+    Out = Fresh;
+    Out.shrink_to_fit();
+    ASSERT_TRUE(Packed.ExtractToMemory(Folder + "bomb.xml", Out, 100000));
+    EXPECT_EQ(Out.capacity(), 100000u);
 
     // A comment, a damaged end record or a bad first byte: no entries.
     std::string Commented = Z;

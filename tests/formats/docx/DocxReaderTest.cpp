@@ -810,7 +810,8 @@ TEST_F(DocxReaderTest, Pictures) {
                             WPar("<w:r><w:pict><v:shape "
                                  "style=\"width:1.5pt;height:0.02083in\"><v:imagedata r:id=\"rP\"/>"
                                  "<o:lock aspectratio=\"f\"/></v:shape></w:pict></w:r>") +
-                            WPar(Drawing("rOut", 1, 1) + Drawing("rNone", 1, 1) + WRun("end")));
+                            WPar(Drawing("rOut", 1, 1) + Drawing("rNone", 1, 1) + WRun("end")) +
+                            WPar(Drawing("rP", -1, -1)));
     P.Parts["word/media/p.png"] = std::string(std::begin(WhitePixelPng), std::end(WhitePixelPng));
     P.Parts["outside.png"] = P.Parts["word/media/p.png"];
     P.Rels("word/document.xml", "<Relationship Id=\"rP\" Target=\"media/p.png\"/>"
@@ -829,7 +830,7 @@ TEST_F(DocxReaderTest, Pictures) {
             Pos += It.Len;
         }
     }
-    ASSERT_EQ(Pics.size(), 2u) << "one drawing (not the alternative) and one VML picture";
+    ASSERT_EQ(Pics.size(), 3u) << "two drawings (not the alternative) and one VML picture";
     ASSERT_NE(Pics[0], nullptr);
     ASSERT_NE(Pics[1], nullptr);
     EXPECT_EQ(Pics[0]->ScaleX, 100);
@@ -839,7 +840,15 @@ TEST_F(DocxReaderTest, Pictures) {
     EXPECT_EQ(Pics[1]->ScaleY,
               std::clamp<int32_t>(int32_t(std::lround(1.5 * 20 * 100 / Pics[1]->Height)), 1, 1000));
     EXPECT_EQ(Pics[1]->LockAspect, 0);
-    EXPECT_EQ(BodyTexts(*Doc).back(), "end");
+    EXPECT_EQ(BodyTexts(*Doc)[size_t(Doc->StoryCounts[stBody]) - 2], "end");
+    // The picture used a third time is a picture of its own, as read (not as the second was
+    // scaled), of the same image.
+    ASSERT_NE(Pics[2], nullptr);
+    EXPECT_NE(Pics[2], Pics[0]);
+    EXPECT_EQ(Pics[2]->ScaleX, 100);
+    EXPECT_EQ(Pics[2]->ScaleY, 100);
+    EXPECT_EQ(Pics[2]->Width, Pics[0]->Width);
+    EXPECT_EQ(Pics[2]->Height, Pics[0]->Height);
 }
 
 // Alternative content outside runs holds the same content twice: it is read once, by its
