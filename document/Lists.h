@@ -56,7 +56,10 @@ struct TListLevel {
     uint8_t Follow = lfTab;
     uint8_t NoRestart = 0;
     uint8_t Legal = 0;
-    std::string TextBefore, TextAfter; // old-style paragraph numbering
+    // Old-style paragraph numbering: the texts before and after the number, and whether the
+    // label shows the previous level's number before its own ("1.1").
+    std::string TextBefore, TextAfter;
+    uint8_t IncludePrevious = 0;
     uint8_t ReaderByte = 0;
     int32_t ReaderValue = 0;
     int32_t WorkSlot = 0;

@@ -240,7 +240,8 @@ void ConvertParagraphNumbering(TDocLoadState& State) {
             if (Level.TextBefore.empty() && Level.TextAfter.empty() && Level.NumberFormat != nfNone)
                 Level.TextAfter = ".";
             WideString Text;
-            if (i > 0 && ShowPrevious[size_t(i)]) Text = L->Levels[size_t(i - 1)].LevelText;
+            if (i > 0 && (ShowPrevious[size_t(i)] || Level.IncludePrevious))
+                Text = L->Levels[size_t(i - 1)].LevelText;
             Text += Wide(Level.TextBefore);
             Text += char16_t(i);
             Text += Wide(Level.TextAfter);

@@ -393,6 +393,7 @@ void TWordReader::ApplyNumbering6(TParRecord& Par, TBytes Op) {
     const uint8_t Before = Op[1], After = Op[2];
     const uint8_t Set = Op[3], Values = Op[4];
     Level.NumberAlignment = uint8_t(std::min(Set & 3, 2));
+    Level.IncludePrevious = (Set >> 2) & 1;
     Level.Legal = 0;
     ResetCharFormat(Level.CharFormat);
     if (Set & 0x10) Level.CharFormat.Bold = (Values >> 3) & 1;

@@ -139,6 +139,13 @@ TEST(WordReaderTest, Word6NumberedParagraphsInARowNumberOn) {
     B.Reader.ApplyParSprm(Other, MakeSprm(12, Anld), false, -1);
     EXPECT_NE(Other[pfList], First[pfList]);
     EXPECT_EQ(B.Doc.Lists.back()->Levels[0].Start, 5);
+    EXPECT_EQ(B.Doc.Lists.back()->Levels[0].IncludePrevious, 0);
+    // A level that includes the previous levels' numbers ("1.1") is marked so.
+    Anld[3] = 0x04;
+    TParRecord Outline = UnsetPar();
+    B.Reader.ApplyParSprm(Outline, MakeSprm(12, Anld), false, -1);
+    EXPECT_EQ(B.Doc.Lists.back()->Levels[0].IncludePrevious, 1);
+    EXPECT_EQ(B.Doc.Lists.back()->Levels[0].NumberAlignment, 0);
 }
 
 // ---- Whole documents -----------------------------------------------------------------------
