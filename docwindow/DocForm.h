@@ -423,6 +423,10 @@ public:
     // whole-paragraph range each, and the floating bullets toolbar works on them.
     bool BulletMode = false;
     std::vector<int32_t> BulletPars;
+    // The minimised-by-all mark the window carries: the state it had before the main window's
+    // Minimize All minimised it, -1 without the mark. It goes with the window, so that a
+    // window opened later never inherits it.
+    int32_t MinimizedByAllMark = -1;
 
     // ==== Controls (created by the constructor) ===========================================
     TRuler* Ruler = nullptr;

@@ -87,6 +87,15 @@ void TMainForm::SetDocWindowState(TDoc& Doc, int32_t State) {
     UpdateMainCaption();
 }
 
+int32_t TMainForm::MinimizedByAllMark(TDoc& Doc) {
+    TDocForm* F = DocFormOf(Doc);
+    return F ? F->MinimizedByAllMark : -1;
+}
+
+void TMainForm::SetMinimizedByAllMark(TDoc& Doc, int32_t State) {
+    if (TDocForm* F = DocFormOf(Doc)) F->MinimizedByAllMark = State;
+}
+
 void TMainForm::DocumentAreaSize(int32_t& Width, int32_t& Height) {
     const TPoint Area = GetDocumentArea();
     Width = Area.X;

@@ -308,6 +308,8 @@ public:
     TDocWindowPlacement GetDocWindowPlacement(TDoc& Doc) override;
     void SetDocWindowPlacement(TDoc& Doc, const TDocWindowPlacement& Placement) override;
     void SetDocWindowState(TDoc& Doc, int32_t State) override;
+    int32_t MinimizedByAllMark(TDoc& Doc) override;
+    void SetMinimizedByAllMark(TDoc& Doc, int32_t State) override;
     void DocumentAreaSize(int32_t& Width, int32_t& Height) override;
     bool SideBySideDocs(TDoc*& A, TDoc*& B) override;
     void RearrangeSideBySide() override;

@@ -180,6 +180,10 @@ public:
     virtual TDocWindowPlacement GetDocWindowPlacement(TDoc&) { return {}; }
     virtual void SetDocWindowPlacement(TDoc&, const TDocWindowPlacement&) {}
     virtual void SetDocWindowState(TDoc&, int32_t /*State*/) {}
+    // The minimised-by-all mark of a document's window (Minimize All): the state the window
+    // had before, -1 without the mark; it lives and dies with the window.
+    virtual int32_t MinimizedByAllMark(TDoc&) { return -1; }
+    virtual void SetMinimizedByAllMark(TDoc&, int32_t /*State*/) {}
     // The document windows cascaded (Mode 0), tiled one above the other (1) or side by side
     // (2).
     virtual void ArrangeDocWindows(int /*Mode*/) {}

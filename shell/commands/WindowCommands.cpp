@@ -4,7 +4,6 @@
 #include "shell/commands/WindowCommands.h"
 
 #include <algorithm>
-#include <map>
 
 #include "document/Doc.h"
 #include "foundation/Links.h"
@@ -41,10 +40,6 @@ bool WorkerMissing(int32_t Command) {
     }
 }
 
-bool Contains(const std::vector<TDoc*>& Docs, const TDoc* Doc) {
-    return std::find(Docs.begin(), Docs.end(), Doc) != Docs.end();
-}
-
 // Window animation is off for the scope.
 struct TNoWindowAnimation {
     TNoWindowAnimation() { DisableWindowAnimation(); }
@@ -63,17 +58,14 @@ private:
     void SideBySide();
     void RestoreSideBySide();
     void UndoMinimizeAll();
-    // Forgets the marks of windows that are gone.
-    void PruneMarks(const std::vector<TDoc*>& Open);
 
-    // The minimised-by-all mark: the document windows that Minimize All minimised, with the
-    // state each had before. The documents are only compared with the open ones, never
-    // reached through these pointers.
-    std::map<const TDoc*, int32_t> FMinimizedByAll;
 };
 
-void TWindowCommands::PruneMarks(const std::vector<TDoc*>& Open) {
-    std::erase_if(FMinimizedByAll, [&](const auto& Mark) { return !Contains(Open, Mark.first); });
+// The open document windows that carry the minimised-by-all mark.
+bool AnyMinimizedByAll(const TMainServices& Main) {
+    for (TDoc* D : Main.Windows->DocWindowDocs())
+        if (Main.Windows->MinimizedByAllMark(*D) >= 0) return true;
+    return false;
 }
 
 bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
@@ -88,9 +80,7 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     }
     case cmUndoMinimizeAll: {
         if (!Manager.GetCommandDoc()) return false;
-        const std::vector<TDoc*> Open = Main.Windows->DocWindowDocs();
-        PruneMarks(Open);
-        return !FMinimizedByAll.empty();
+        return AnyMinimizedByAll(Main);
     }
     case cmMinimizeToTray:
         // Whether another instance waits there is asked when the command runs: asking every
@@ -147,12 +137,11 @@ void TWindowCommands::MinimizeAll() {
     const TMainServices& Main = MainServices();
     TNoWindowAnimation NoAnimation;
     const std::vector<TDoc*> Open = Main.Windows->DocWindowDocs();
-    PruneMarks(Open);
     std::vector<TDoc*> Collected;
     for (auto It = Open.rbegin(); It != Open.rend(); ++It) {
         const int32_t State = Main.Windows->DocWindowState(**It);
         if (State == MainWindowMinimized) continue;
-        FMinimizedByAll[*It] = State;
+        Main.Windows->SetMinimizedByAllMark(**It, State);
         Collected.push_back(*It);
     }
     for (auto It = Collected.rbegin(); It != Collected.rend(); ++It)
@@ -163,21 +152,20 @@ void TWindowCommands::MinimizeAll() {
 void TWindowCommands::UndoMinimizeAll() {
     const TMainServices& Main = MainServices();
     TNoWindowAnimation NoAnimation;
-    const std::vector<TDoc*> Open = Main.Windows->DocWindowDocs();
-    PruneMarks(Open);
     // Windows whose state the user changed since keep it; every mark goes.
     std::vector<std::pair<TDoc*, int32_t>> Collected;
-    for (TDoc* D : Open) {
-        auto It = FMinimizedByAll.find(D);
-        if (It != FMinimizedByAll.end() && Main.Windows->DocWindowState(*D) != It->second)
-            Collected.push_back({D, It->second});
+    bool HadMarks = false;
+    for (TDoc* D : Main.Windows->DocWindowDocs()) {
+        const int32_t Before = Main.Windows->MinimizedByAllMark(*D);
+        if (Before < 0) continue;
+        HadMarks = true;
+        Main.Windows->SetMinimizedByAllMark(*D, -1);
+        if (Main.Windows->DocWindowState(*D) != Before) Collected.push_back({D, Before});
     }
-    // Without marks the command itself is no longer available: the menu shows it so.
-    const bool HadMarks = !FMinimizedByAll.empty();
-    FMinimizedByAll.clear();
     for (auto It = Collected.rbegin(); It != Collected.rend(); ++It)
         Main.Windows->SetDocWindowState(*It->first, It->second);
-    if (HadMarks || !Collected.empty()) Main.Refresh->UpdateUI();
+    // Without marks the command itself is no longer available: the menu shows it so.
+    if (HadMarks) Main.Refresh->UpdateUI();
 }
 
 bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const void*) {

@@ -449,6 +449,9 @@ const char* CommandRun::GreyedBecause(int32_t Command) {
         return "no header or footer is being edited";
     case cmSideBySide:
         return "one document is open";
+    case cmUndoMinimizeAll:
+        return "no window carries the mark of Minimize All (the journey opened its document "
+               "anew since)";
     case cmShowMoreSelections:
         return "the whole selection lies on the visible page";
     default:
@@ -522,9 +525,6 @@ std::string CommandRun::QuietBecause(int32_t Command) {
         return "the line is the selection already";
     case cmSelectCurrentParagraph:
         return "the paragraph's text is the selection already";
-    case cmUndoMinimizeAll:
-        return "the windows minimised by Minimize All were closed since (the journey opened its "
-               "document again): nothing to restore";
     case cmAddToFavorites:
         return "the document is among the favourites already (the File menu's run added it)";
     default:

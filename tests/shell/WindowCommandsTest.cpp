@@ -94,6 +94,22 @@ TEST_F(WindowCommandsTest, UndoMinimizeAllGivesBackTheStatesOfTheWindowsStillMar
     EXPECT_FALSE(Manager.IsCommandEnabled(cmUndoMinimizeAll));
 }
 
+// The mark goes with the window: a document opened after a marked one closed (its memory
+// may well be the closed one's) has nothing to undo.
+TEST_F(WindowCommandsTest, AWindowOpenedLaterCarriesNoMinimizeAllMark) {
+    TDoc& A = Open("a.rtf");
+    Manager.Execute(cmMinimizeAll);
+    ASSERT_TRUE(Manager.IsCommandEnabled(cmUndoMinimizeAll));
+    A.Modified = false;
+    GetDocDispatcher().CloseDocument(A, false);
+    for (int I = 0; I < 3; ++I) {
+        TDoc& Again = Open("a.rtf");
+        EXPECT_FALSE(Manager.IsCommandEnabled(cmUndoMinimizeAll)) << "opening " << I;
+        Again.Modified = false;
+        GetDocDispatcher().CloseDocument(Again, false);
+    }
+}
+
 TEST_F(WindowCommandsTest, WindowsAreTiledArrangedAndActivatedByNumber) {
     TDoc& A = Open("a.rtf");
     TDoc& B = Open("b.rtf");
