@@ -892,8 +892,10 @@ void TMainForm::EndSessionBySignal() {
 }
 
 void TMainForm::SystemColorsChanged() {
-    // The colour manager refreshes every document window itself.
+    // The colour manager refreshes every document window itself; the side panels that draw
+    // with the scheme's colours (the format palette among them) are drawn again.
     if (ColorManager) ColorManager->SystemColorsChanged();
+    MainServices().Panels->RefreshControlBoardPanels();
     Invalidate();
     RequestUpdateUI();
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -129,6 +130,7 @@ protected:
         Watchdog->OnTimer = [this](platform::TObject*) { StepHung(); };
     }
     void TearDown() override {
+        RestoreViewToggles();
         Watchdog.reset();
         setenv("PATH", KeptPath.c_str(), 1);
         TJourney::TearDown();
@@ -169,7 +171,10 @@ protected:
             Key(platform::VK_END, Shift);
         });
         Named = Main().Caption();
-        if (View.empty()) View = ViewOf(Doc());
+        if (View.empty()) {
+            View = ViewOf(Doc());
+            RecordViewToggles();
+        }
         ASSERT_NE(Named.find(fs::path(File).filename().string()), std::string::npos) << Named;
     }
 
@@ -178,6 +183,26 @@ protected:
         const TDocLayout& L = DocLayout(D);
         return std::to_string(int(D.ViewMode)) + "/" + std::to_string(L.Zoom) + "/" +
                std::to_string(int(L.FitMode)) + "/" + std::to_string(int(L.PrintPreview));
+    }
+
+    // The View menu's items as they were checked on the document as opened, given back at the
+    // end, so that the journeys after this one start from the same frame (the control board,
+    // the bars, the rulers).
+    void RecordViewToggles() {
+        ViewChecked.clear();
+        for (const auto& C : MenuCommands("View"))
+            ViewChecked[C.second] = GetCommandManager().IsCommandChecked(C.second);
+    }
+    void RestoreViewToggles() {
+        // First what was on (a choice among several is set again), then what was off.
+        for (const bool WasOn : {true, false})
+            for (const auto& [Command, Checked] : ViewChecked) {
+                const int32_t Tag = Command;
+                if (Checked == WasOn && GetCommandManager().IsCommandChecked(Tag) != WasOn &&
+                    GetCommandManager().IsCommandEnabled(Tag))
+                    GetCommandManager().Execute(Tag);
+            }
+        test::ProcessEvents();
     }
 
     void Start() {
@@ -400,6 +425,7 @@ protected:
     std::string File, Named, View, Current, KeptPath;
     std::vector<std::string> Opened;
     std::unique_ptr<platform::TTimer> Watchdog;
+    std::map<int32_t, bool> ViewChecked;
     int Hangs = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "docwindow/DocForm.h"
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "foundation/Colors.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/ColorSchemeEdit.h"
@@ -17,6 +18,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
@@ -212,6 +214,22 @@ TEST_F(ControlBoard, PanelsRepaintAfterANewColourScheme) {
         Menu(cmOptions);
     });
     Options.Colors.Colors = Colors;
+}
+
+// The desktop's theme changes while the palette shows: its formats are drawn again in the
+// colours of the scheme reloaded.
+TEST_F(ControlBoard, PanelsRepaintAfterADesktopThemeChange) {
+    Step("new document", [&] { Menu(cmNewDocument); });
+    ShowTab(cbtFormatPalette);
+    const std::string Kept = Options.Colors.Colors;
+    TColorScheme Scheme;
+    Scheme.LoadFromText(Kept);
+    Scheme.Colors[0] = 0x123456;
+    Options.Colors.Colors = Scheme.SaveToText();
+    Step("the desktop changes its theme",
+         [&] { platform::Application->NotifySystemColorsChange(); });
+    Options.Colors.Colors = Kept;
+    Step("and back", [&] { platform::Application->NotifySystemColorsChange(); });
 }
 
 } // namespace
