@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "docwindow/DididoVori.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/SystemRoutines.h"
 #include "platform/base/AsciiCase.h"
 #include "platform/base/Encoding.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/FileIcons.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "shell/ToolbarImages.h"
 #include "shell/commands/CommandIds.h"
@@ -272,16 +274,44 @@ bool TDocBar::OnRowEdge(int32_t X, int32_t Y) const {
     return false;
 }
 
+// The sizing strip at the inner edge of a bar standing at the left or right.
+constexpr int32_t DocBarWidthEdge = 4;
+constexpr int32_t DocBarMinWidth = 60;
+
+bool TDocBar::OnWidthEdge(int32_t X) const {
+    if (FAlign == dbaLeft) return X >= Width() - DocBarWidthEdge;
+    if (FAlign == dbaRight) return X < DocBarWidthEdge;
+    return false;
+}
+
+void TDocBar::ShowEdgeCursor(int32_t X, int32_t Y) {
+    SetCursor(OnRowEdge(X, Y)  ? platform::crSizeNS
+              : OnWidthEdge(X) ? platform::crSizeWE
+                               : platform::crDefault);
+}
+
+void TDocBar::SetProgramCursor(int32_t Shape) {
+    LoadAppCursor(Shape);
+    SetCursor(platform::TCursor(Shape));
+}
+
 void TDocBar::MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button != platform::mbLeft) {
         // A right press ends a drag without a move, and a row resizing.
         if (FDragging || FPressed >= 0) EndDrag();
         FResizingRows = false;
+        FResizingWidth = false;
         return;
     }
     if (OnRowEdge(X, Y)) {
         FResizingRows = true;
+        SetCapture();
+        return;
+    }
+    if (OnWidthEdge(X)) {
+        FResizingWidth = true;
+        FPressPoint = {X, Y};
         SetCapture();
         return;
     }
@@ -318,8 +348,18 @@ void TDocBar::MouseMove(platform::TShiftState Shift, int X, int Y) {
         }
         return;
     }
+    if (FResizingWidth) {
+        // The inner edge follows the pointer: at the left its right edge, at the right its
+        // left edge (the outer edge stays).
+        const int32_t ScreenWidth = platform::Screen ? platform::Screen->Width() : 1600;
+        const int32_t Wanted = FAlign == dbaLeft ? X : Width() - X;
+        const int32_t NewWidth =
+            std::clamp(Wanted, DocBarMinWidth, std::max(DocBarMinWidth, ScreenWidth / 3));
+        if (NewWidth != Width() && OnWidthChanged) OnWidthChanged(NewWidth);
+        return;
+    }
     if (FPressed < 0) {
-        SetCursor(OnRowEdge(X, Y) ? platform::crSizeNS : platform::crDefault);
+        ShowEdgeCursor(X, Y);
         return;
     }
     if (!FDragging && (std::abs(X - FPressPoint.X) >= DocBarDragDistance ||
@@ -328,17 +368,23 @@ void TDocBar::MouseMove(platform::TShiftState Shift, int X, int Y) {
     if (!FDragging) return;
     FDragPoint = {X, Y};
     const TDocBarDrop Drop = DocBarDropAt(Input(), FLayout, FPressed, X, Y);
-    SetCursor(Drop.Kind == TDocBarDrop::Move    ? platform::crDrag
-              : Drop.Kind == TDocBarDrop::Close ? platform::crNo
-                                                : platform::crNoDrop);
+    // A drop place shows the text-dragging shape, a drop that closes the document the removing
+    // one, anything else (its own place, the margin round the bar) no drop.
+    if (Drop.Kind == TDocBarDrop::Move)
+        SetProgramCursor(crDragText);
+    else if (Drop.Kind == TDocBarDrop::Close)
+        SetProgramCursor(crDragRmv);
+    else
+        SetCursor(platform::crNoDrop);
     Invalidate();
 }
 
 void TDocBar::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
     if (Button != platform::mbLeft) return;
-    if (FResizingRows) {
+    if (FResizingRows || FResizingWidth) {
         FResizingRows = false;
+        FResizingWidth = false;
         ReleaseCapture();
         return;
     }
@@ -388,6 +434,7 @@ void TDocBar::DblClick() {
 void TDocBar::CancelMode() {
     TCustomControl::CancelMode();
     FResizingRows = false;
+    FResizingWidth = false;
     if (FPressed >= 0) EndDrag();
 }
 
@@ -462,12 +509,19 @@ void TDocBar::Paint() {
         PaintArrow(FLayout.ScrollBack, -1, FLayout.ScrollBackEnabled);
         PaintArrow(FLayout.ScrollForward, 1, FLayout.ScrollForwardEnabled);
     }
-    // A 2-pixel bevel along the top edge unless the bar stands at the bottom.
+    // A 2-pixel bevel along the top edge unless the bar stands at the bottom, and along the
+    // left edge when the bar does not start at the window's left edge.
     if (FAlign != dbaBottom) {
         C.Brush().Color = platform::clBtnShadow;
         C.FillRect({0, 0, Width(), 1});
         C.Brush().Color = platform::clBtnHighlight;
         C.FillRect({0, 1, Width(), 2});
+    }
+    if (Left() > 0) {
+        C.Brush().Color = platform::clBtnShadow;
+        C.FillRect({0, 0, 1, Height()});
+        C.Brush().Color = platform::clBtnHighlight;
+        C.FillRect({1, FAlign != dbaBottom ? 1 : 0, 2, Height()});
     }
     if (FDragging && FLayout.Shown(FPressed)) {
         platform::TDeviceContext* DC = C.Handle();

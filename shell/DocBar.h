@@ -71,6 +71,9 @@ public:
     // The rows were changed by dragging the inner edge; the edge was double-clicked.
     std::function<void(int32_t Rows)> OnRowsChanged;
     std::function<void()> OnEdgeDoubleClick;
+    // At the left or right the inner edge was dragged: the bar's new width (60 pixels to a
+    // third of the screen).
+    std::function<void(int32_t Width)> OnWidthChanged;
 
     // Objects dragged from other programs: the document whose button one hovers over (null:
     // none), told when it changes (the owner activates it after a second); a drop without a
@@ -117,6 +120,10 @@ private:
     };
     int32_t ButtonAt(int32_t X, int32_t Y) const;
     bool OnRowEdge(int32_t X, int32_t Y) const;
+    bool OnWidthEdge(int32_t X) const;
+    // The pointer over the bar, pressing nothing: a sizing shape on an inner edge.
+    void ShowEdgeCursor(int32_t X, int32_t Y);
+    void SetProgramCursor(int32_t Shape);
     void EndDrag();
     void PaintButton(int32_t Index);
     void PaintArrow(const TRect& R, int32_t Direction, bool Enabled);
@@ -137,8 +144,9 @@ private:
     TPoint FPressPoint{};
     bool FDragging = false;
     TPoint FDragPoint{};
-    // Dragging the inner edge to change the rows.
+    // Dragging the inner edge to change the rows, or (at the left or right) the width.
     bool FResizingRows = false;
+    bool FResizingWidth = false;
 };
 
 } // namespace mv

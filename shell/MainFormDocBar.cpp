@@ -56,6 +56,10 @@ void TMainForm::CreateDocBar() {
         ArrangeRegions();
     };
     DocBar->OnEdgeDoubleClick = [this] { ExecuteCommand(cmDocumentBar); };
+    DocBar->OnWidthChanged = [this](int32_t Width) {
+        Options.View.DocBarWidth = Width;
+        ArrangeRegions();
+    };
     // An object dragged from another program activates the document whose button it rests
     // over for a second (timer 13), unless that is the active one already.
     DocBar->DragDropAllowed = [] { return Options.Edit.DragDrop; };

@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "foundation/OffscreenBitmaps.h"
+#include "foundation/Options.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
 #include "shell/DocBar.h"
+#include "shell/DocBarLayout.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/MainForm.h"
@@ -116,6 +121,65 @@ TEST_F(DocBarJourney, SwitchReorderAndKeepTheDocumentsAsAProject) {
     Step("end the side-by-side view", [&] { Main().ExecuteCommand(cmSideBySide); });
     EXPECT_FALSE(List.HasFlag(ddfSideBySide));
     Step("close the project at the end", [&] { Main().ExecuteCommand(cmCloseDocProject); });
+}
+
+// The bar at the left, right of the control board: its inner edge shows the sizing pointer and
+// dragged sets its width; its left edge has its bevel; a dragged button shows the drop
+// pointers.
+TEST_F(DocBarJourney, LeftBarWidthBevelAndPointers) {
+    const auto SavedView = Options.View;
+    Open("open one.rtf", WriteRtf("one.rtf", "First document"));
+    Open("open two.rtf", WriteRtf("two.rtf", "Second document"));
+    Step("the bar to the left, the control board shown", [&] {
+        Options.View.DocBar = true;
+        Options.View.DocBarAlign = dbaLeft;
+        Options.View.DocBarWidth = 120;
+        Menu(cmControlBoard);
+        Main().ArrangeRegions();
+    });
+    ASSERT_TRUE(Bar().Visible());
+    ASSERT_EQ(Bar().Width(), 120);
+    ASSERT_GT(Bar().Left(), 0);
+    const int Y = Bar().Height() - 4;
+    Step("the pointer over the bar's inner edge", [&] {
+        test::SendMouse(&Bar(), platform::mbLeft, Bar().Width() - 2, Y, {},
+                        test::TMouseKind::Move);
+    });
+    EXPECT_EQ(Bar().Cursor(), platform::crSizeWE);
+    Step("the inner edge dragged 50 pixels to the right", [&] {
+        const int X = Bar().Width() - 2;
+        test::SendMouse(&Bar(), platform::mbLeft, X, Y);
+        test::SendMouse(&Bar(), platform::mbLeft, X + 50, Y, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        test::SendMouse(&Bar(), platform::mbLeft, X + 50, Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Bar().Width(), 168);
+    EXPECT_EQ(Options.View.DocBarWidth, 168);
+    const platform::TBitmapPixels Shot = platform::GrabPixels(&Bar(), true);
+    ASSERT_FALSE(Shot.Empty());
+    const size_t Row = size_t(Y) * size_t(Shot.Width);
+    EXPECT_NE(Shot.Pixels[Row + 0], Shot.Pixels[Row + 2]) << "no bevel along the left edge";
+    EXPECT_NE(Shot.Pixels[Row + 1], Shot.Pixels[Row + 2]) << "no bevel along the left edge";
+    Step("the first button dragged below the second", [&] {
+        const TPoint P = Middle(0);
+        const TRect Second = Bar().ButtonRect(1);
+        test::SendMouse(&Bar(), platform::mbLeft, P.X, P.Y);
+        test::SendMouse(&Bar(), platform::mbLeft, P.X, Second.Bottom - 2, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        EXPECT_EQ(Bar().Cursor(), platform::TCursor(crDragText));
+        test::SendMouse(&Bar(), platform::mbLeft, Bar().Width() + 40, P.Y, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        EXPECT_EQ(Bar().Cursor(), platform::TCursor(crDragRmv));
+        test::SendMouse(&Bar(), platform::mbRight, Bar().Width() + 40, P.Y);
+        test::SendMouse(&Bar(), platform::mbLeft, Bar().Width() + 40, P.Y, {},
+                        test::TMouseKind::Up);
+    });
+    EXPECT_EQ(DocCount(), 2) << "a right press ends the drag without closing";
+    Step("the bar back at the bottom, the board hidden", [&] {
+        Menu(cmControlBoard);
+        Options.View = SavedView;
+        Main().ArrangeRegions();
+    });
 }
 
 } // namespace
