@@ -636,18 +636,29 @@ scenario_controls() {
 
   # Word completion: a word typed once is offered when its start is typed again; the letters
   # typed while the popup shows reach the document (the word typed first begins a sentence).
+  # Typed words are collected once the spellchecker has loaded its word list (slow in an
+  # instrumented build): until the popup shows, the start is taken back and the word typed
+  # again.
   focus "$Main"
   keys ctrl+End
-  type_text " marvellously "
-  sleep 0.5
-  Before=$(window_count "$Pid")
-  type_text "mar"
-  wait_until 10 "completion popup" more_windows "$Pid" "$Before"
+  local End=$((SECONDS + 120)) Shown=0
+  while ((SECONDS < End)); do
+    type_text " marvelously "
+    sleep 0.5
+    Before=$(window_count "$Pid")
+    type_text "mar"
+    local Wait=$((SECONDS + 3))
+    while ((SECONDS < Wait)) && ! more_windows "$Pid" "$Before"; do sleep 0.1; done
+    if more_windows "$Pid" "$Before"; then Shown=1; break; fi
+    keys BackSpace BackSpace BackSpace
+    sleep 1
+  done
+  ((Shown)) || fail "no completion popup after typing \"mar\""
   type_text "vix"
   sleep 0.3
   keys ctrl+s
   wait_until 30 "the letters typed over the popup in the saved file" \
-    holds_text "$Doc" "arvellously marvix"
+    holds_text "$Doc" "arvelously marvix"
   step "completion: every letter typed while the popup showed reached the document"
   quit_program "$Pid" "$Main"
 }
