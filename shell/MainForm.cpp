@@ -19,6 +19,7 @@
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
 #include "platform/system/InstanceChannel.h"
+#include "platform/system/Shell.h"
 #include "platform/system/Signals.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
@@ -36,6 +37,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/Emergency.h"
+#include "shell/FileAssoc.h"
 #include "shell/FileDialogs.h"
 #include "shell/FloatingToolbar.h"
 #include "shell/HotKeys.h"
@@ -1027,6 +1029,17 @@ void TMainForm::AddListPreview(TListPreviewEntry& Entry) {
 
 void TMainForm::RemoveListPreview(TListPreviewEntry& Entry) {
     GetListPreviews().Remove(&Entry);
+}
+
+void TMainForm::AddToSystemRecentDocs(const std::string& FileName) {
+    const std::string Ext = std::filesystem::path(FileName).extension().string();
+    platform::AddToRecentlyUsed(
+        FileName, Ext.empty() ? "application/octet-stream" : MimeTypeOfExtension(Ext), "Mervolin",
+        "mervolin %u");
+}
+
+void TMainForm::ReassociateExtension(const std::string& Ext) {
+    AssociateFileType(Ext, true);
 }
 
 void TMainForm::MinimizeToTray() {

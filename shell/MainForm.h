@@ -319,6 +319,10 @@ public:
     void MinimizeMainToTray() override { MinimizeToTray(); }
     bool InTray() override { return Tray.InTray; }
     void RemoveTrayIcon() override { Tray.RemoveTrayIcon(); }
+    // The desktop's recently-used list (other programs' recent-file menus) takes the file.
+    void AddToSystemRecentDocs(const std::string& FileName) override;
+    // The program becomes the user's application for the extension's files again.
+    void ReassociateExtension(const std::string& Ext) override;
     // The list previews' "Full preview" button follows the mouse.
     void UpdateListPreviewButton() override;
     void AddListPreview(TListPreviewEntry& Entry) override;

@@ -325,6 +325,13 @@ void TProgramCommandHost::ShowNewCommands(const std::vector<int32_t>& /*Commands
 
 // ---- TProgramEditHooks -----------------------------------------------------------------------
 
+bool TProgramEditHooks::IsAbbreviation(uint32_t Lcid, const std::string& Word) {
+    const std::vector<std::string>& List = GetAutocorrectManager().GetLangOptions(Lcid).CapSentEx;
+    return std::any_of(List.begin(), List.end(), [&](const std::string& Entry) {
+        return SameTextForLocale(Lcid, Entry, Word);
+    });
+}
+
 int TProgramEditHooks::ToolMode() {
     return MainServices().Modes->ToolMode();
 }

@@ -146,6 +146,8 @@ public:
     int32_t FontBrushColor() override;
     bool CaretRectBelowView(TDoc& Doc) override;
     void HidePopupWindows() override;
+    // A word of the autocorrect options' list of words after which no sentence begins.
+    bool IsAbbreviation(uint32_t Lcid, const std::string& Word) override;
 };
 
 // The main window's stored state ("State" of "Internal\\MainWnd": 0 normal, 1 minimised,

@@ -469,6 +469,165 @@ std::string PathToFileUrl(const std::string& Path) {
     return "file://" + PercentEncode(Path);
 }
 
+// ---- The recently-used list ------------------------------------------------------------------
+
+namespace {
+
+std::string XmlEscape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string IsoTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S.000000Z", &tm);
+    return buf;
+}
+
+// The value of attribute Name in the start tag Tag ("" when it has none).
+std::string AttributeOf(const std::string& Tag, const std::string& Name) {
+    const std::string key = " " + Name + "=\"";
+    const size_t at = Tag.find(key);
+    if (at == std::string::npos) return {};
+    const size_t from = at + key.size();
+    const size_t to = Tag.find('"', from);
+    return to == std::string::npos ? std::string() : Tag.substr(from, to - from);
+}
+
+// Tag with attribute Name set to Value (added when missing).
+std::string WithAttribute(const std::string& Tag, const std::string& Name,
+                          const std::string& Value) {
+    const std::string key = " " + Name + "=\"";
+    const size_t at = Tag.find(key);
+    if (at == std::string::npos) {
+        const size_t end = Tag.size() >= 2 && Tag.compare(Tag.size() - 2, 2, "/>") == 0
+                               ? Tag.size() - 2
+                               : Tag.size() - 1;
+        return Tag.substr(0, end) + key + Value + "\"" + Tag.substr(end);
+    }
+    const size_t from = at + key.size();
+    const size_t to = Tag.find('"', from);
+    if (to == std::string::npos) return Tag;
+    return Tag.substr(0, from) + Value + Tag.substr(to);
+}
+
+std::string ApplicationElement(const std::string& Name, const std::string& Exec,
+                               const std::string& When, long Count) {
+    return "<bookmark:application name=\"" + XmlEscape(Name) + "\" exec=\"" +
+           XmlEscape("'" + Exec + "'") + "\" modified=\"" + When + "\" count=\"" +
+           std::to_string(Count) + "\"/>";
+}
+
+std::string NewBookmark(const std::string& Href, const std::string& Mime, const std::string& App,
+                        const std::string& Exec, const std::string& When) {
+    return "  <bookmark href=\"" + XmlEscape(Href) + "\" added=\"" + When + "\" modified=\"" +
+           When + "\" visited=\"" + When +
+           "\">\n    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
+           "        <mime:mime-type type=\"" +
+           XmlEscape(Mime) +
+           "\"/>\n        <bookmark:applications>\n          " +
+           ApplicationElement(App, Exec, When, 1) +
+           "\n        </bookmark:applications>\n      </metadata>\n    </info>\n  </bookmark>\n";
+}
+
+const char* const EmptyRecentList =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+    "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+    "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n</xbel>\n";
+
+// The list with Href's entry updated (or added); false when Text is no list we can change
+// without losing what it holds.
+bool UpdateRecentList(std::string& Text, const std::string& Href, const std::string& Mime,
+                      const std::string& App, const std::string& Exec) {
+    const std::string when = IsoTimeNow();
+    const size_t close = Text.rfind("</xbel>");
+    if (close == std::string::npos || Text.find("<xbel") == std::string::npos) return false;
+    const std::string open = "<bookmark href=\"" + XmlEscape(Href) + "\"";
+    const size_t at = Text.find(open);
+    if (at == std::string::npos) {
+        Text.insert(close, NewBookmark(Href, Mime, App, Exec, when));
+        return true;
+    }
+    const size_t tagEnd = Text.find('>', at);
+    const size_t end = Text.find("</bookmark>", at);
+    if (tagEnd == std::string::npos || end == std::string::npos || end < tagEnd) return false;
+    std::string entry = Text.substr(at, end - at);
+    std::string tag = entry.substr(0, tagEnd - at + 1);
+    if (tag.back() != '>' || tag.find('<', 1) != std::string::npos) return false;
+    tag = WithAttribute(WithAttribute(tag, "modified", when), "visited", when);
+    entry.replace(0, tagEnd - at + 1, tag);
+    const std::string mine = "<bookmark:application name=\"" + XmlEscape(App) + "\"";
+    const size_t appAt = entry.find(mine);
+    if (appAt != std::string::npos) {
+        const size_t appEnd = entry.find("/>", appAt);
+        if (appEnd == std::string::npos) return false;
+        const std::string old = entry.substr(appAt, appEnd + 2 - appAt);
+        const long count = std::strtol(AttributeOf(old, "count").c_str(), nullptr, 10);
+        entry.replace(appAt, old.size(), ApplicationElement(App, Exec, when, count + 1));
+    } else {
+        const size_t apps = entry.find("</bookmark:applications>");
+        if (apps == std::string::npos) return false;
+        entry.insert(apps, "  " + ApplicationElement(App, Exec, when, 1) + "\n        ");
+    }
+    Text.replace(at, end - at, entry);
+    return true;
+}
+
+} // namespace
+
+std::string RecentlyUsedFile() {
+    return DataHome() + "/recently-used.xbel";
+}
+
+bool AddToRecentlyUsed(const std::string& Path, const std::string& MimeType,
+                       const std::string& AppName, const std::string& AppExec) {
+    if (Path.empty() || Path[0] != '/') return false;
+    const std::string file = RecentlyUsedFile();
+    std::error_code ec;
+    std::filesystem::create_directories(DataHome(), ec);
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (in) {
+            std::ostringstream all;
+            all << in.rdbuf();
+            text = all.str();
+        } else if (std::filesystem::exists(file, ec)) {
+            return false;
+        }
+    }
+    if (text.empty()) text = EmptyRecentList;
+    if (!UpdateRecentList(text, PathToFileUrl(Path), MimeType, AppName, AppExec)) return false;
+
+    std::string tmp = file + ".XXXXXX";
+    std::vector<char> buf(tmp.begin(), tmp.end());
+    buf.push_back('\0');
+    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAllFd(fd, text);
+    ok = ::fchmod(fd, 0600) == 0 && ok;
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(buf.data(), file.c_str()) != 0) {
+        ::unlink(buf.data());
+        return false;
+    }
+    return true;
+}
+
 std::string SpecialFolderPath(TSpecialFolder Folder) {
     const std::string home = HomeFolder().string();
     if (home.empty()) return {};

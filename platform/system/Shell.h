@@ -50,6 +50,16 @@ std::string QuoteExecLine(const std::vector<std::string>& Argv);
 // (%f, %u, ...) are dropped and "%%" becomes "%". Empty on a malformed value.
 std::vector<std::string> SplitExecLine(const std::string& Exec);
 
+// Records a file in the desktop's list of recently used files ($XDG_DATA_HOME/recently-used.xbel)
+// for the application AppName started by AppExec ("%u" stands for the file): its entry is
+// added, or moved forward with the application's use counted. The list is written whole to a
+// temporary name and renamed into place; a list that cannot be read as one is left as it is.
+// False when nothing was recorded.
+bool AddToRecentlyUsed(const std::string& Path, const std::string& MimeType,
+                       const std::string& AppName, const std::string& AppExec);
+// The recently-used list's file.
+std::string RecentlyUsedFile();
+
 // A file: URL as a local path (percent-decoded); empty when Url is no local file URL.
 std::string FileUrlToPath(const std::string& Url);
 // An absolute path as a file:// URL, reserved characters percent-encoded.

@@ -152,7 +152,7 @@ TEST_F(SearchLoops, OverlongSentencesGoRoundPastNotesFieldsBookmarksAndPictures)
 
 // The document other word processors were timed on (300 paragraphs: headings, bookmarks,
 // footnotes after full stops, lists, fields): Next on the overlong sentences ends when none is
-// long enough, and comes round when some are.
+// long enough, and comes round when some are; sentences run on past abbreviations.
 TEST_F(SearchLoops, OverlongSentencesGoRoundTheGeneratedDocument) {
     const std::filesystem::path Corpus = CorpusDir();
     const std::filesystem::path Generator =
@@ -166,13 +166,27 @@ TEST_F(SearchLoops, OverlongSentencesGoRoundTheGeneratedDocument) {
     Open(File);
     TOverusedWordsForm* W = OpenOverusedWords(&TOverusedWordsForm::SentencesPage);
     ASSERT_NE(W, nullptr);
-    {
-        // With the default size no sentence is long enough: the search passes over every
-        // sentence, note and field once and says so.
+    // The generated sentences have 6 to 18 words; "ex.", "ea." and "est." stand in the
+    // abbreviation list, so a sentence ending in one of them goes on into the next.
+    Step("Next sentence of 25 words", [&] {
         test::TLoopGuard Guard("the overlong-sentence search");
         W->SentSizeEdt->SetText("25");
+        W->SentNextBtn->Click();
+    });
+    ASSERT_TRUE(Doc().HasSelection()) << "no sentence of 25 words found";
+    {
+        const std::string S = " " + Selected() + " ";
+        EXPECT_TRUE(S.find(" ex. ") != std::string::npos || S.find(" ea. ") != std::string::npos ||
+                    S.find(" est. ") != std::string::npos)
+            << "a sentence of 25 words not joined at an abbreviation: " << S;
+    }
+    {
+        // No sentence is long enough: the search passes over every sentence, note and field
+        // once and says so.
+        test::TLoopGuard Guard("the overlong-sentence search");
+        W->SentSizeEdt->SetText("500");
         const size_t Before = Dialogs.size();
-        Step("Next sentence of 25 words", [&] {
+        Step("Next sentence of 500 words", [&] {
             AnswerDialogs({AnswerMessage(platform::VK_RETURN)});
             W->SentNextBtn->Click();
         });

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,9 +23,11 @@
 #include "proofing/Autocorrect.h"
 #include "shell/Emergency.h"
 #include "shell/MainServices.h"
+#include "platform/system/Shell.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
+#include "shell/FileAssoc.h"
 #include "shell/MainForm.h"
 #include "shell/StatusBar.h"
 #include "shell/commands/CommandIds.h"
@@ -222,6 +228,107 @@ TEST_F(Wiring, DocumentWindowsKeepStillWhileAnUnexpectedErrorIsHandled) {
     EXPECT_EQ(Text(Doc()), "");
     Step("type again", [&] { Type("kept"); });
     EXPECT_EQ(Text(Doc()), "kept");
+}
+
+TEST_F(Wiring, AWordOfTheAbbreviationListEndsNoSentence) {
+    Step("open a document", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("abbr.rtf", "We met Qrstv. Johnson there."))});
+        Key('O', Ctrl);
+    });
+    const TDocPos Next{0, 14}; // "Johnson"
+    const uint32_t Lang = uint32_t(Doc().GetLanguageAt(0, 15));
+    std::vector<std::string>& List = GetAutocorrectManager().GetLangOptions(Lang).CapSentEx;
+    const std::vector<std::string> Kept = List;
+    EXPECT_TRUE(Doc().IsSentenceStart(Next));
+    List.push_back("qrstv.");
+    std::sort(List.begin(), List.end());
+    EXPECT_FALSE(Doc().IsSentenceStart(Next)) << "the list is compared without regard to case";
+    List = Kept;
+}
+
+namespace {
+std::string ReadAll(const std::string& File) {
+    std::ifstream In(File, std::ios::binary);
+    std::ostringstream All;
+    All << In.rdbuf();
+    return All.str();
+}
+size_t CountOf(const std::string& Text, const std::string& Part) {
+    size_t N = 0;
+    for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
+    return N;
+}
+} // namespace
+
+TEST_F(Wiring, AnOpenedDocumentJoinsTheDesktopsRecentlyUsedList) {
+    const std::string List = platform::RecentlyUsedFile();
+    std::filesystem::create_directories(std::filesystem::path(List).parent_path());
+    // Another program's entry stays as it is.
+    const std::string Other =
+        "  <bookmark href=\"file:///elsewhere/notes.txt\" added=\"2026-01-01T00:00:00Z\" "
+        "modified=\"2026-01-01T00:00:00Z\" visited=\"2026-01-01T00:00:00Z\">\n    <info>\n"
+        "      <metadata owner=\"http://freedesktop.org\">\n        <mime:mime-type "
+        "type=\"text/plain\"/>\n        <bookmark:applications>\n          "
+        "<bookmark:application name=\"Notes\" exec=\"&apos;notes %u&apos;\" "
+        "modified=\"2026-01-01T00:00:00Z\" count=\"3\"/>\n        "
+        "</bookmark:applications>\n      </metadata>\n    </info>\n  </bookmark>\n";
+    {
+        std::ofstream Out(List, std::ios::binary);
+        Out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+               "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+               "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n"
+            << Other << "</xbel>\n";
+    }
+    const std::string File = WriteRtf("recent one.rtf", "Recent");
+    const std::string Href = "<bookmark href=\"" + platform::PathToFileUrl(File) + "\"";
+    Step("open a document", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    std::string Text = ReadAll(List);
+    EXPECT_EQ(CountOf(Text, Href), 1u) << Text;
+    EXPECT_NE(Text.find("%20one.rtf"), std::string::npos) << "the blank is escaped: " << Text;
+    EXPECT_NE(Text.find("<mime:mime-type type=\"" + MimeTypeOfExtension(".rtf") + "\"/>"),
+              std::string::npos)
+        << Text;
+    EXPECT_NE(Text.find("name=\"Mervolin\""), std::string::npos) << Text;
+    EXPECT_NE(Text.find(Other), std::string::npos) << "another program's entry was changed";
+    Step("close it and open it again", [&] {
+        Key('W', Ctrl);
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    Text = ReadAll(List);
+    EXPECT_EQ(CountOf(Text, Href), 1u) << "one entry per file: " << Text;
+    EXPECT_EQ(CountOf(Text, "name=\"Mervolin\""), 1u) << Text;
+    EXPECT_NE(Text.find("count=\"2\""), std::string::npos) << "the second use counted: " << Text;
+    EXPECT_NE(Text.find(Other), std::string::npos);
+    std::filesystem::remove(List);
+}
+
+// A document path with a blank passed by a broken association arrives as two arguments that
+// name no file: Yes to the start's offer registers the program for the extension again.
+TEST_F(Wiring, TheMainWindowRegistersTheProgramForAnExtensionAgain) {
+    struct TFake : TDesktopAssociations {
+        std::map<std::string, std::string> Defaults;
+        void RegisterTypes(const std::string&) override {}
+        void DefineExtensionType(const std::string&, const std::string&) override {}
+        std::string DefaultApp(const std::string& Mime) override { return Defaults[Mime]; }
+        void SetDefaultApp(const std::string& Mime, const std::string& Id) override {
+            Defaults[Mime] = Id;
+        }
+        void RemoveProgramFiles() override {}
+    } Fake;
+    Fake.Defaults[MimeTypeOfExtension(".rtf")] = "other-editor.desktop";
+    SetDesktopAssociations(&Fake);
+    struct TPutBack {
+        ~TPutBack() { SetDesktopAssociations(nullptr); }
+    } PutBack;
+    Step("the start's association repair for \".RTF\"",
+         [&] { MainServices().Desktop->ReassociateExtension(".RTF"); });
+    EXPECT_EQ(Fake.Defaults[MimeTypeOfExtension(".rtf")], DesktopEntryId)
+        << "the repair registered nothing";
 }
 
 } // namespace
