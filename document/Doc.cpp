@@ -125,7 +125,6 @@ void TDoc::InitNewDocument() {
 }
 
 TDoc::~TDoc() {
-    Pagination().CloseFile(*this);
     OpenDocList().DocumentDestroyed(*this);
     FreeCompanions();
     FreeContents();
@@ -172,9 +171,7 @@ void TDoc::FreeContents() {
     RepaintLines.Clear();
     Styles.reset();
 
-    for (const auto& Obj : Objects)
-        if (Obj->Image && !Obj->Image->IsPacked)
-            OpenDocList().DecodedImageReleased(Obj->Image->DecodedSize);
+    // Each decoded picture takes itself out of the picture cache's totals as it goes.
     Objects.clear();
 
     Fields.clear();

@@ -484,7 +484,6 @@ public:
     void SetCaret(int32_t Flags);
     void SetCaretAt(int32_t Par, int32_t Char, int32_t LineHint, int32_t Flags);
     void CollapseSelectionToStart();
-    void RevealSelection();
     // Flags: 1 no UI refresh, 2 no repaint and no old selection, 4 add the range, 8 (with 4)
     // append as is without updating formats, 16 (with 4) insert first.
     void SetSelection(int32_t StartPar, int32_t StartChar, int32_t EndPar, int32_t EndChar,
@@ -510,7 +509,6 @@ public:
     bool IsAtNoteEnd(const TDocPos& Pos);
     void GetStoryNotes(std::vector<TField*>& List, uint8_t Story);
     bool RangeTouchesMultiParField(const TDocRange& Range);
-    bool RangeHasSpecialChars(const TDocRange& Range) const;
     void InvertFragment(TCompoundFragment& Fragment);
     // A copy of the selection, or an empty range at the start of the caret's paragraph.
     std::unique_ptr<TCompoundFragment> GetSelectionFragment() const;
@@ -522,7 +520,6 @@ public:
     void GetScopeRange(TDocRange& Range);
     void UpdateCurrentFormat();
     void UpdateInsertFormat(const TDocPos& Pos, bool Force);
-    void CaptureEdgeFormats(const TDocRange& Range);
     void RedrawRange(const TDocRange& Range);
     void RedrawSelectionChange(const TDocRange& OldRange);
 

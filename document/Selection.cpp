@@ -212,37 +212,10 @@ void TDoc::SetCaretAt(int32_t ParIndex, int32_t Char, int32_t LineHint, int32_t 
 }
 
 void TDoc::CollapseSelectionToStart() {
+    // Anchor and caret go to the first range's start; the ranges stay selected.
     const TDocPos Start = Selection->First()->From;
     SelAnchor = Start;
-    SetCaretAt(Start.Par, Start.Char, LineHintLater, 4);
-}
-
-void TDoc::RevealSelection() {
-    Pagination().PaginateAll(*this);
-    std::vector<TDocRange> Hidden;
-    for (int32_t i = 0; i < Selection->Count(); ++i)
-        if (!PageViewState().IsRangeVisible(*this, *Selection->Ranges(i)))
-            Hidden.push_back(*Selection->Ranges(i));
-    if (Hidden.empty()) return;
-    for (const TDocRange& R : Hidden) {
-        bool Below;
-        {
-            TFlagScope NoClamp(*this, dfNoScrollClamp);
-            TDocPos P = R.From;
-            P.Line = LineHintLater;
-            CaretGeometry().LocatePosition(*this, P, false);
-            const TDocPos Keep = Caret;
-            Caret = P;
-            CaretGeometry().UpdateCaretPos(*this);
-            Below = EditHooks().CaretRectBelowView(*this);
-            Caret = Keep;
-        }
-        if (Below) {
-            SetCaretAt(R.To.Par, R.To.Char, LineHintLater, 0);
-            return;
-        }
-    }
-    SetCaretAt(Hidden.front().From.Par, Hidden.front().From.Char, LineHintLater, 0);
+    SetCaretAt(Start.Par, Start.Char, LineHintLater, 0);
 }
 
 // ---- Selection ---------------------------------------------------------------------------
@@ -565,18 +538,6 @@ bool TDoc::RangeTouchesMultiParField(const TDocRange& Range) {
     return false;
 }
 
-bool TDoc::RangeHasSpecialChars(const TDocRange& Range) const {
-    for (int32_t p = std::max(0, Range.From.Par); p <= Range.To.Par && p < ParCount(); ++p) {
-        const TPar& P = Par(p);
-        const int32_t From = p == Range.From.Par ? std::max(0, Range.From.Char) : 0;
-        const int32_t To =
-            p == Range.To.Par ? std::min(Range.To.Char, P.CharCount()) : P.CharCount();
-        for (int32_t c = From; c < To; ++c)
-            if (P.Chars.Data[c] < 32) return true;
-    }
-    return false;
-}
-
 void NormalizeSelectionRange(const TDoc& Doc, TDocRange& R) {
     if (Doc.ParCount() == 0) return;
     // A position past the last paragraph is the end of the document.
@@ -804,12 +765,6 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
     case tmFontColorBrush: TypingFormat.Color = Hooks.FontBrushColor(); break;
     default: break;
     }
-}
-
-void TDoc::CaptureEdgeFormats(const TDocRange& Range) {
-    TFlagScope Plain(*this, dfPlainFormatLookup);
-    GetParCharFormat(Range.From.Par, Range.From.Char + 1, DeletedStartFormat);
-    GetParCharFormat(Range.To.Par, Range.To.Char + 1, RangeEndFormat);
 }
 
 // ---- Repainting ----------------------------------------------------------------------------

@@ -38,9 +38,6 @@ public:
     virtual bool GetBrushFormat(TCharFormat& /*F*/) { return false; }
     virtual int32_t HighlighterColor() { return 0x00FFFF; }
     virtual int32_t FontBrushColor() { return 0x0000FF; }
-    // After the caret was placed (UpdateCaretPos): its rectangle reaches below the bottom
-    // edge of the window's view area.
-    virtual bool CaretRectBelowView(TDoc&) { return false; }
     // Hides the completion and clip popups.
     virtual void HidePopupWindows() {}
     // The word (with its dots) stands in the autocorrect abbreviation list of the language.

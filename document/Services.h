@@ -75,7 +75,6 @@ public:
                           int32_t /*ReferencePage*/) {}
     virtual void PaginateAll(TDoc&) {}
     virtual void ResetPages(TDoc&) {}
-    virtual void CloseFile(TDoc&) {}
 
     // Pages. PageIndexOf: the index of a page in the document's page list (-1 for none).
     virtual int32_t PageCount(const TDoc&) { return 0; }
@@ -295,8 +294,6 @@ public:
     virtual void DocumentDestroyed(TDoc&) {}
     // Side-by-side scrolling: called after a document scrolled.
     virtual void DocumentScrolled(TDoc&) {}
-    // Decoded pictures counted over all open documents.
-    virtual void DecodedImageReleased(int64_t /*Bytes*/) {}
     // The extension of a document format (new document names).
     virtual std::string FormatExtension(int32_t /*FormatCode*/) { return "rtf"; }
     // The open document with this file name (expanded to a full path first); null for none.

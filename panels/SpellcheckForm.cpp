@@ -7,9 +7,11 @@
 #include "document/Doc.h"
 #include "foundation/CodePages.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
+#include "proofing/Autocorrect.h"
 #include "proofing/SpellWords.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -212,6 +214,11 @@ void TSpellcheckForm::Act(int Action) {
             std::string Word = Q.Word;
             SpellAutocorrect().ExpandLigatures(uint32_t(Q.Language), Word);
             SC->AddReplaceAll(Word, Q.Replacement);
+            // With "SplChkrAdds" the pair also becomes an autocorrect replacement.
+            if (Options.Autocorrect.SplChkrAdds)
+                GetAutocorrectManager()
+                    .GetLangOptions(uint32_t(Q.Language))
+                    .SetReplacement(Word, Q.Replacement);
         }
         Close(SpellDialogChange);
         break;

@@ -17,6 +17,15 @@
 # ccache when installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Built code the program never reaches (a hook nobody overrides, a function only tests call)
+# is listed first, in three seconds; any listing fails the run once the tests have run too.
+UNWIRED_FAILED=0
+if [ -x ../shared/tools/unwired ]; then
+  ../shared/tools/unwired --allow tests/unwired-allowed.txt --quiet . || UNWIRED_FAILED=1
+else
+  echo "../shared/tools/unwired is absent: the check for unreached code is skipped"
+fi
+trap '[ "$UNWIRED_FAILED" = 0 ] || { echo "unwired: code the program never reaches (listed at the start)"; exit 1; }' EXIT
 bash scripts/setup.sh
 JOBS="${JOBS:-$(nproc)}"
 if [ "${MV_SANITIZE:-0}" = "1" ]; then

@@ -25,6 +25,7 @@
 #include "files/SaveCommands.h"
 #include "files/WriterOutput.h"
 #include "foundation/Files.h"
+#include "layout/DocLayout.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/OptionalMsgs.h"
@@ -35,6 +36,7 @@
 #include "shell/DocProject.h"
 #include "shell/MainServices.h"
 #include "shell/ToolbarManager.h"
+#include "shell/commands/CommandManager.h"
 
 namespace mv {
 
@@ -647,6 +649,18 @@ void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& Drop, int 
     }
 }
 
+void TDocDispatcher::RestoreToolMode(TDoc& Doc) {
+    if (!IsOpenDocument(Doc)) return;
+    TTargetDocScope Pin(GetCommandManager(), &Doc);
+    const TMainServices& M = MainServices();
+    const int32_t Mode =
+        (DocLayout(Doc).PrintPreview ? Options.Preview.Flags : Options.View.Flags).MouseMode;
+    if (M.Modes->ToolMode() == Mode) return;
+    M.Modes->SetToolMode(Mode);
+    M.Refresh->RefreshCursorUnderMouse();
+    M.Refresh->RepaintToolStates();
+}
+
 void TDocDispatcher::RefreshAllDocWindows() {
     for (auto& D : Docs)
         if (TDocWindow* W = D->Window()) W->RefreshLayout();
@@ -674,18 +688,6 @@ void TDocDispatcher::EnterSensitiveOp(TDoc& Doc) {
 
 void TDocDispatcher::LeaveSensitiveOp() {
     --SensitiveCount;
-}
-
-int32_t TDocDispatcher::UnpackedPictureCount() {
-    return PictureCache().Count;
-}
-
-int64_t TDocDispatcher::UnpackedPictureBytes() {
-    return PictureCache().Bytes;
-}
-
-bool TDocDispatcher::PictureCacheExceeded() const {
-    return PictureCache().Exceeded();
 }
 
 // ---- Reload list and writing statistics --------------------------------------------------

@@ -88,9 +88,8 @@ public:
     std::string DocsToReload; // ";"-separated
     std::string DocToActivate;
     // The unpacked pictures of all open documents are counted by the documents' picture
-    // cache (document/PictureImages.h); the list sets its limits and reads its totals.
-    static int32_t UnpackedPictureCount();
-    static int64_t UnpackedPictureBytes();
+    // cache (document/PictureImages.h), which also says when they are too many; the list
+    // sets its limits.
     // The file last previewed in a file dialog and the (scrambled) password it was opened
     // with: opening that file takes the password once instead of asking again.
     std::string PreviewedFileName, PreviewedPassword;
@@ -148,6 +147,9 @@ public:
     void OpenDroppedFiles(const std::vector<std::string>& Drop, int Mode);
     // Lays every document window out again (client area, view, zoom, caret, rulers).
     void RefreshAllDocWindows();
+    // The mouse tool the user last chose for the document's view kind (print preview or
+    // editing) becomes the main window's again; nothing for a document that is not open.
+    void RestoreToolMode(TDoc& Doc);
     void ReformatAllDocs();
     void SaveSafeCopies();
 
@@ -155,7 +157,6 @@ public:
     void EnterSensitiveOp(TDoc& Doc);
     void LeaveSensitiveOp();
     bool InSensitiveOp() const { return SensitiveCount > 0; }
-    bool PictureCacheExceeded() const;
 
     // ---- Recent lists and the writing statistics ----------------------------------------
     void AddToRecentLists(const std::string& FileName);

@@ -1031,6 +1031,10 @@ void TMainForm::RemoveListPreview(TListPreviewEntry& Entry) {
     GetListPreviews().Remove(&Entry);
 }
 
+void TMainForm::RestoreToolMode(TDoc& Doc) {
+    GetDocDispatcher().RestoreToolMode(Doc);
+}
+
 void TMainForm::AddToSystemRecentDocs(const std::string& FileName) {
     const std::string Ext = std::filesystem::path(FileName).extension().string();
     platform::AddToRecentlyUsed(

@@ -251,6 +251,8 @@ public:
     // The main menu's states and its generated lists (MainMenu.cpp).
     void UpdateMenus() override;
     void UpdateToolbars() override;
+    // The active document's view kind brings back its mouse tool (TDocDispatcher).
+    void RestoreToolMode(TDoc& Doc) override;
     void SetFullScreenMode(bool On) override;
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;

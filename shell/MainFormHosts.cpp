@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "docwindow/DocForm.h"
+#include "shell/DocDispatcher.h"
 #include "shell/Emergency.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
@@ -33,6 +34,9 @@ void TMainFormWindowHost::EndSearchProgress() {
 int TMainFormWindowHost::MouseToolMode() {
     TMainForm* M = GetMainForm();
     return M ? M->CurrentToolMode : TDocWindowMouseTools::MouseToolMode();
+}
+void TMainFormWindowHost::RestoreToolMode(TDoc& Doc) {
+    if (GetMainForm()) GetDocDispatcher().RestoreToolMode(Doc);
 }
 bool TMainFormWindowHost::FullScreen() {
     TMainForm* M = GetMainForm();

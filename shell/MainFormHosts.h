@@ -21,6 +21,7 @@ public:
     void SearchProgress(int32_t Par) override;
     void EndSearchProgress() override;
     int MouseToolMode() override;
+    void RestoreToolMode(TDoc& Doc) override;
     bool FullScreen() override;
     void RequestCursorRefresh() override;
     // The unexpected-error handler is dealing with a damaged document: document windows keep

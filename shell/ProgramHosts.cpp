@@ -106,6 +106,13 @@ bool TProgramWindowHost::IsCommandEnabled(int32_t Command) {
 std::string TProgramWindowHost::CommandHint(int32_t Command) {
     return GetCommandManager().GetCommandHint(Command, false);
 }
+bool TProgramWindowHost::CommandImage(int32_t Command, platform::TBitmapPixels& Image) {
+    TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
+    Images.LoadImages(false);
+    if (Images.ImageIndexOf(Command) < 0) return false;
+    Image = Images.CommandImage(Command);
+    return true;
+}
 bool TProgramWindowHost::ToolbarImage(int32_t ImageId, platform::TBitmapPixels& Image) {
     TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
     Images.LoadImages(false);
@@ -264,6 +271,10 @@ bool TProgramHotKeyHost::IsCommandEnabled(int32_t Command) {
 TDoc* TProgramHotKeyHost::ActiveDoc() {
     return GetActiveDoc();
 }
+bool TProgramHotKeyHost::CanProcess(TDoc& Doc) {
+    const auto* Form = dynamic_cast<const TDocForm*>(Doc.Window());
+    return Form && Form->CanProcess();
+}
 void TProgramHotKeyHost::InsertCharByCode(TDoc& Doc, const std::string& CodeText) {
     if (auto* Form = dynamic_cast<TDocForm*>(Doc.Window())) Form->InsertCharByCode(CodeText);
 }
@@ -345,13 +356,6 @@ int32_t TProgramEditHooks::HighlighterColor() {
 }
 int32_t TProgramEditHooks::FontBrushColor() {
     return Options.Internal.FontCol;
-}
-bool TProgramEditHooks::CaretRectBelowView(TDoc& Doc) {
-    const TDocWindow* W = Doc.Window();
-    if (!W) return false;
-    TRect Caret;
-    DocLayout(Doc).GetCaretRect(Caret);
-    return Caret.Bottom > W->ViewRect().Bottom;
 }
 void TProgramEditHooks::HidePopupWindows() {
     GetCommandManager().Host().HidePopupWindows();

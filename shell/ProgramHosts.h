@@ -36,6 +36,8 @@ public:
     bool ExecuteWithParam(int32_t Command, const void* Param) override;
     bool IsCommandEnabled(int32_t Command) override;
     std::string CommandHint(int32_t Command) override;
+    // A command's 16 x 16 toolbar image on an olive background (false: it has none).
+    bool CommandImage(int32_t Command, platform::TBitmapPixels& Image) override;
     // The 16 x 16 image of an image identifier, from the toolbars' images.
     bool ToolbarImage(int32_t ImageId, platform::TBitmapPixels& Image) override;
     // The command manager hands Click to the commands the context menu runs or asks.
@@ -109,6 +111,9 @@ public:
     void ExecuteWithParam(int32_t Command, const void* Param) override;
     bool IsCommandEnabled(int32_t Command) override;
     TDoc* ActiveDoc() override;
+    // The document's window takes input (not while a damaged document is reported or the
+    // program ends).
+    bool CanProcess(TDoc& Doc) override;
     void InsertCharByCode(TDoc& Doc, const std::string& CodeText) override;
     void DblCtrlKeyDown(uint16_t Key) override;
     void DblCtrlKeyUp(uint16_t Key) override;
@@ -144,7 +149,6 @@ public:
     // The colours chosen for the highlighter and the font-colour brush.
     int32_t HighlighterColor() override;
     int32_t FontBrushColor() override;
-    bool CaretRectBelowView(TDoc& Doc) override;
     void HidePopupWindows() override;
     // A word of the autocorrect options' list of words after which no sentence begins.
     bool IsAbbreviation(uint32_t Lcid, const std::string& Word) override;

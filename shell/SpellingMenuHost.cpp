@@ -5,9 +5,14 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "document/Selection.h"
+#include "document/SmallCommands.h"
+#include "foundation/Languages.h"
 #include "foundation/Options.h"
+#include "proofing/Autocorrect.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
+#include "shell/MainServices.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
@@ -175,6 +180,11 @@ bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
     return true;
 }
 
+std::vector<int32_t> TProgramSpelling::LanguageHistory() {
+    const std::vector<uint32_t>& History = GetLangManager().History;
+    return std::vector<int32_t>(History.begin(), History.end());
+}
+
 void TProgramSpelling::SpellingMenuChoice(TDoc& Doc, const TWordCheck& W, int Action,
                                           int32_t Value) {
     TSpellchecker* SC = CheckerOf(W);
@@ -192,8 +202,30 @@ void TProgramSpelling::SpellingMenuChoice(TDoc& Doc, const TWordCheck& W, int Ac
     case smEditDictionary:
         if (SC) SC->EditDictionary(SC->EditableLexicons().empty() ? -1 : Value);
         break;
+    case smAutoCorrect:
+        // The pair word -> suggestion joins the language's autocorrect replacements; then the
+        // word is replaced as by the suggestion itself.
+        if (Value < 0 || size_t(Value) >= W.Suggestions.size()) return;
+        GetAutocorrectManager()
+            .GetLangOptions(uint32_t(W.Language))
+            .SetReplacement(W.Misspelt, W.Suggestions[size_t(Value)]);
+        Doc.SetSelection(W.Range.From.Par, W.Range.From.Char, W.Range.To.Par, W.Range.To.Char, 0);
+        RunDocumentSpellcheck(Doc, smReplaceWord, nullptr, &W.Suggestions[size_t(Value)]);
+        break;
+    case smLanguage: {
+        // Without a selection the language goes to the word under check; the caret stays.
+        const TDocPos Caret = Doc.Caret;
+        const bool Widen = !Doc.HasSelection();
+        if (Widen)
+            Doc.SetSelection(W.Range.From.Par, W.Range.From.Char, W.Range.To.Par,
+                             W.Range.To.Char, 0);
+        SetSelectionLanguage(Doc, Value);
+        if (Widen) Doc.SetCaretAt(Caret.Par, Caret.Char, LineHintLater, 4);
+        GetLangManager().AddToHistory(uint32_t(Value));
+        MainServices().Refresh->RequestUpdateUI();
+        break;
+    }
     default:
-        // Autocorrect entries and the language of the word come with their own dialogs.
         break;
     }
 }

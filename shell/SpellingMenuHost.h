@@ -36,6 +36,8 @@ class TProgramSpelling : public TDocWindowSpelling {
 public:
     bool CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) override;
     void SpellingMenuChoice(TDoc& Doc, const TWordCheck& Word, int Action, int32_t Value) override;
+    // The language manager's history, most recent first.
+    std::vector<int32_t> LanguageHistory() override;
 };
 
 } // namespace mv

@@ -919,8 +919,7 @@ void TEditCommands::SelectWord(TDoc& D) {
         PosLenToRange(At, 1, R);
     D.SetSelection(R.From.Par, R.From.Char, R.To.Par, R.To.Char, 0);
     // Anchor and caret go to the word's start; the word stays selected.
-    D.SelAnchor = R.From;
-    D.SetCaretAt(R.From.Par, R.From.Char, 0, 0);
+    D.CollapseSelectionToStart();
 }
 
 void TEditCommands::SelectLine(TDoc& D) {

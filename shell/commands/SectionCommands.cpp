@@ -177,10 +177,11 @@ private:
                 TFlagScope Quiet(Doc, {dfStoreScrollOnly, dfNoSelectionRepaint});
                 Doc.SetCaretAt(First, 0, LineHintLater, 4);
                 DocLayout(Doc).ScrollCaretIntoView(1);
-                // The caret stays at the start of the selection.
                 Doc.SetSelection(First, 0, Last, Doc.Par(Last).CharCount(), 0);
             }
             PagePainting().RepaintView(Doc);
+            // The caret goes back to the start of the selected section.
+            Doc.CollapseSelectionToStart();
         }
         MainServices().Windows->FocusDocWindow(Doc);
     }

@@ -103,7 +103,6 @@ public:
     void ReformatAll(TDoc&) override { Log.Add("ReformatAll"); }
     void ResetPages(TDoc&) override { Log.Add("ResetPages"); }
     void ArrangePages(TDoc&) override { Log.Add("ArrangePages"); }
-    void CloseFile(TDoc&) override { Log.Add("CloseFile"); }
     void GetPageRect(TDoc&, int32_t Page, TRect& R) override {
         R = Page >= 0 && size_t(Page) < PageRects.size() ? PageRects[size_t(Page)] : TRect{};
     }

@@ -18,6 +18,7 @@
 #include "panels/SectionPanel.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
@@ -136,6 +137,36 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
     EXPECT_EQ(Section(0).HeaderFooterAreas[1], nullptr) << "the first section's areas too";
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
     EXPECT_EQ(Text(Doc()), Body) << "nothing lost";
+}
+
+// "Select section in the document window" selects the highlighted section and leaves the
+// caret at its start, where the user reads on.
+TEST_F(Sections, SelectingTheHighlightedSectionLeavesTheCaretAtItsStart) {
+    Step("open a document of two sections", [&] {
+        AnswerDialogs({AnswerFileDialog(
+            WriteRtf("select.rtf", "First section|more text\\sect Second section|the end"))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    TSectionPanel* Panel = ShowSectionsTab();
+    ASSERT_NE(Panel, nullptr);
+    ASSERT_EQ(Panel->SectionsLst->Count(), 2);
+    Step("highlight Section 2 in the list", [&] {
+        const TRect R = Panel->SectionsLst->ItemRect(1);
+        Click(Panel->SectionsLst, R.Left + 10, (R.Top + R.Bottom) / 2);
+    });
+    Step("select the section in the document window", [&] {
+        GetCommandManager().Execute(cmSelectHighlightedSection);
+    });
+    ASSERT_TRUE(Doc().HasSelection());
+    TDocRange Span;
+    Doc().Selection->GetSpan(Span);
+    EXPECT_EQ(Span.From.Par, 2);
+    EXPECT_EQ(Span.From.Char, 0);
+    EXPECT_EQ(Span.To.Par, 3);
+    EXPECT_EQ(Doc().Caret.Par, 2) << "the caret is left at the section's end";
+    EXPECT_EQ(Doc().Caret.Char, 0);
+    EXPECT_EQ(Doc().SelAnchor.Par, 2);
 }
 
 TEST_F(Sections, UnseenHeaderPreviewedInItsOwnWindow) {

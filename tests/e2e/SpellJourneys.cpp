@@ -7,12 +7,14 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/SpellcheckForm.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "proofing/Autocorrect.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
@@ -141,6 +143,126 @@ TEST_F(Spelling, RightClickAMisspeltWordAndChooseASuggestion) {
     EXPECT_EQ(Text(Doc()), "I saw the cat");
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), Typed);
+}
+
+// The key of the autocorrect pair FindReplacement gives for Key ("" when none): keys the
+// collation holds equal give a neighbour.
+std::string PairKey(const TAutocorrectLangOptions& Ac, const std::string& Key) {
+    const int32_t I = Ac.FindReplacement(Key);
+    if (I < 0) return {};
+    TReplaceText_Pair Pair;
+    Ac.GetPair(size_t(I), Pair);
+    return Pair.Key;
+}
+
+// With "Spellchecker's Change All adds to the autocorrect list" on, Change All keeps the pair.
+TEST_F(Spelling, ChangeAllAddsThePairToAutoCorrectWhenTheOptionSaysSo) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a misspelling twice", [&] { Type("I saw tje cat and tje cat"); });
+    const uint32_t Lang = uint32_t(Doc().GetCurrentLanguage());
+    UseSpellchecker(Lang);
+    TAutocorrectLangOptions& Ac = GetAutocorrectManager().GetLangOptions(Lang);
+    const std::vector<std::string> KeptPairs = Ac.RplcTxt;
+    const bool KeptOption = Options.Autocorrect.SplChkrAdds;
+    struct TPutBack {
+        TAutocorrectLangOptions& Ac;
+        const std::vector<std::string>& Pairs;
+        bool Option;
+        ~TPutBack() {
+            Ac.RplcTxt = Pairs;
+            Ac.RebuildIndex();
+            Options.Autocorrect.SplChkrAdds = Option;
+        }
+    } PutBack{Ac, KeptPairs, KeptOption};
+    // The built-in list may hold the pair already: it goes for the journey.
+    if (PairKey(Ac, "tje") == "tje") Ac.DeletePair(size_t(Ac.FindReplacement("tje")));
+    ASSERT_NE(PairKey(Ac, "tje"), "tje");
+    Options.Autocorrect.SplChkrAdds = true;
+    Step("Spellcheck from the menu: Change All", [&] {
+        AnswerDialogs({OnWord("tje", "the", TSpellcheckForm::aChangeAll),
+                       AnswerMessage(platform::VK_RETURN)});
+        Menu(cmSpellcheck);
+    });
+    EXPECT_EQ(Text(Doc()), "I saw the cat and the cat");
+    EXPECT_EQ(PairKey(Ac, "tje"), "tje") << "Change All did not add the pair";
+}
+
+// The spelling menu's item under Placeholder (the autocorrect entries 818, the languages 820)
+// tagged Tag.
+platform::TMenuItem* SpellingMenuItem(platform::TPopupMenu* Menu, intptr_t Placeholder,
+                                      intptr_t Tag) {
+    platform::TMenuItem* Mark = Menu->FindItemByTag(Placeholder);
+    if (!Mark || !Mark->Parent()) return nullptr;
+    platform::TMenuItem* Parent = Mark->Parent();
+    for (int I = 0; I < Parent->Count(); ++I)
+        if (Parent->Items(I)->Tag() == Tag) return Parent->Items(I);
+    return nullptr;
+}
+
+// The spelling menu's "Add to AutoCorrect" entry replaces the word and keeps the pair for
+// typing; a language of the menu goes to the word under check.
+TEST_F(Spelling, TheSpellingMenuAddsToAutoCorrectAndSetsTheWordsLanguage) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a misspelling", [&] { Type("I saw tje cat"); });
+    const uint32_t Lang = uint32_t(Doc().GetCurrentLanguage());
+    UseSpellchecker(Lang);
+    auto RightClick = [&](int32_t Char) {
+        const TPoint At = PointAt(0, Char);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+    };
+    TAutocorrectLangOptions& Ac = GetAutocorrectManager().GetLangOptions(Lang);
+    const std::vector<std::string> KeptPairs = Ac.RplcTxt;
+    struct TPutBack {
+        TAutocorrectLangOptions& Ac;
+        const std::vector<std::string>& Pairs;
+        ~TPutBack() {
+            Ac.RplcTxt = Pairs;
+            Ac.RebuildIndex();
+        }
+    } PutBack{Ac, KeptPairs};
+    // The built-in list may hold the pair already: it goes for the journey.
+    if (PairKey(Ac, "tje") == "tje") Ac.DeletePair(size_t(Ac.FindReplacement("tje")));
+    ASSERT_NE(PairKey(Ac, "tje"), "tje");
+    Step("right-click the misspelt word: Add to AutoCorrect, \"the\"", [&] {
+        AnswerDialogs({[&](platform::TComponent* Shown) {
+            auto* Menu = dynamic_cast<platform::TPopupMenu*>(Shown);
+            ASSERT_NE(Menu, nullptr) << "the spelling menu was expected";
+            platform::TMenuItem* Item = SpellingMenuItem(Menu, 818, -1);
+            Menu->CloseMenu();
+            ASSERT_NE(Item, nullptr) << "no autocorrect entry in the spelling menu";
+            Item->Click();
+        }});
+        RightClick(7);
+    });
+    EXPECT_EQ(Text(Doc()), "I saw the cat");
+    EXPECT_EQ(PairKey(Ac, "tje"), "tje") << "the pair did not join the autocorrect list";
+
+    // A language the history does not hold yet: the word's own stands in the menu too.
+    const int32_t Other = Lang == 0x0407 ? 0x040C : 0x0407;
+    Step("type another misspelling at the end", [&] {
+        Key(platform::VK_END);
+        Type(" dogx");
+    });
+    ASSERT_EQ(Text(Doc()), "I saw the cat dogx");
+    const std::vector<std::string> Before = Describe(Doc());
+    Step("right-click it: a language of the menu", [&] {
+        GetLangManager().AddToHistory(uint32_t(Other));
+        AnswerDialogs({[&](platform::TComponent* Shown) {
+            auto* Menu = dynamic_cast<platform::TPopupMenu*>(Shown);
+            ASSERT_NE(Menu, nullptr) << "the spelling menu was expected";
+            platform::TMenuItem* Item = SpellingMenuItem(Menu, 820, -intptr_t(Other));
+            Menu->CloseMenu();
+            ASSERT_NE(Item, nullptr) << "the language is not in the spelling menu";
+            Item->Click();
+        }});
+        RightClick(15);
+    });
+    EXPECT_EQ(Doc().GetLanguageAt(0, 15), Other) << "the word under check keeps its language";
+    EXPECT_NE(Doc().GetLanguageAt(0, 7), Other) << "only the word under check changes";
+    EXPECT_FALSE(Doc().HasSelection());
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Describe(Doc()), Before);
 }
 
 // The completion word list from the Tools menu: a phrase typed into the editor and added is

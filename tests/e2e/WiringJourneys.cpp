@@ -14,7 +14,9 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "foundation/Styles.h"
 #include "docwindow/DocForm.h"
+#include "docwindow/FindReplaceForm.h"
 #include "files/Hooks.h"
 #include "foundation/Colors.h"
 #include "foundation/Options.h"
@@ -24,10 +26,12 @@
 #include "shell/Emergency.h"
 #include "shell/MainServices.h"
 #include "platform/system/Shell.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/FileAssoc.h"
+#include "shell/KeyCode.h"
 #include "shell/MainForm.h"
 #include "shell/StatusBar.h"
 #include "shell/commands/CommandIds.h"
@@ -244,6 +248,81 @@ TEST_F(Wiring, AWordOfTheAbbreviationListEndsNoSentence) {
     std::sort(List.begin(), List.end());
     EXPECT_FALSE(Doc().IsSentenceStart(Next)) << "the list is compared without regard to case";
     List = Kept;
+}
+
+// The mouse tool is remembered per view kind: print preview brings back its own (the
+// magnifying glass by default), editing its own.
+TEST_F(Wiring, PrintPreviewBringsBackTheMouseToolChosenForIt) {
+    struct TPutBack {
+        uint8_t Preview = Options.Preview.Flags.MouseMode, View = Options.View.Flags.MouseMode;
+        ~TPutBack() {
+            Options.Preview.Flags.MouseMode = Preview;
+            Options.View.Flags.MouseMode = View;
+        }
+    } PutBack;
+    Options.Preview.Flags.MouseMode = 3;
+    Options.View.Flags.MouseMode = 0;
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    EXPECT_EQ(Main().CurrentToolMode, 0);
+    Step("print preview", [&] { Menu(cmPrintPreview); });
+    EXPECT_EQ(Main().CurrentToolMode, 3) << "the magnifying glass remembered for print preview";
+    Step("the Easy Hand in print preview", [&] { Menu(cmToolNone + 1); });
+    EXPECT_EQ(Main().CurrentToolMode, 1);
+    Step("print preview closed", [&] { Menu(cmPrintPreview); });
+    EXPECT_EQ(Main().CurrentToolMode, 0) << "editing keeps its own tool (none)";
+    Step("print preview again", [&] { Menu(cmPrintPreview); });
+    EXPECT_EQ(Main().CurrentToolMode, 1) << "the hand chosen in print preview";
+    Step("print preview closed", [&] { Menu(cmPrintPreview); });
+}
+
+// The Replace window's symbol buttons and format toolbars show the toolbar images of their
+// commands.
+TEST_F(Wiring, TheReplaceWindowsButtonsShowTheirCommandsImages) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("Replace with Ctrl+H", [&] { Key('H', Ctrl); });
+    TFindReplaceForm& W = CreateFindReplaceForm();
+    ASSERT_TRUE(W.Visible());
+    if (!W.MoreMode) Step("More", [&] { ClickOn(W.MoreLessSpdBtn); });
+    ASSERT_TRUE(W.MoreMode);
+    EXPECT_FALSE(W.AddSymbToFindSpdBtn->Glyph().Empty()) << "the symbol button has no image";
+    EXPECT_FALSE(W.AddSymbToRplcSpdBtn->Glyph().Empty()) << "the symbol button has no image";
+    Step("Replace with formats", [&] { ClickOn(W.RplcFmtChkBx); });
+    for (int I = 0; I < 4; ++I) {
+        ASSERT_NE(W.FormatButtons[1][I], nullptr);
+        EXPECT_FALSE(W.FormatButtons[1][I]->Glyph().Empty()) << "format button " << I;
+    }
+    Step("Replace without formats", [&] { ClickOn(W.RplcFmtChkBx); });
+    Step("close the window", [&] { ClickOn(W.CloseBtn); });
+}
+
+// A style's hot key waits, as typing does, while the error handler deals with a damaged
+// document.
+TEST_F(Wiring, AStylesHotKeyWaitsWhileAnUnexpectedErrorIsHandled) {
+    Step("new document with Ctrl+N and a word", [&] {
+        Key('N', Ctrl);
+        Type("words");
+    });
+    TStyleList& Styles = *Doc().Styles;
+    ASSERT_GE(Styles.Count(), 2);
+    const int32_t Style = 1;
+    const uint32_t Kept = Styles[Style].HotKeyCode;
+    struct TPutBack {
+        TStyleList& Styles;
+        int32_t Style;
+        uint32_t Code;
+        ~TPutBack() { Styles[Style].HotKeyCode = Code; }
+    } PutBack{Styles, Style, Kept};
+    Styles[Style].HotKeyCode = MakeKeyCode(kcCtrl | kcAlt | kcShift, 'J');
+    ASSERT_NE(Doc().Par(0).ParFormat.Style, Style);
+    const platform::TShiftState Keys{platform::ssCtrl, platform::ssAlt, platform::ssShift};
+    Step("the style's hot key while the error handler deals with a damaged document", [&] {
+        SetEmergencyInProgress(true);
+        Key('J', Keys);
+        SetEmergencyInProgress(false);
+    });
+    EXPECT_NE(Doc().Par(0).ParFormat.Style, Style) << "the style was applied meanwhile";
+    Step("the style's hot key again", [&] { Key('J', Keys); });
+    EXPECT_EQ(Doc().Par(0).ParFormat.Style, Style);
 }
 
 namespace {

@@ -110,5 +110,33 @@ TEST(ShellTest, TrashKeepsRestoreInformation) {
     EXPECT_FALSE(MoveToTrash((dir / "gone").string()));
 }
 
+// The recently-used list: made when missing, a name's entry counted once per use with the
+// attribute quoting of XML, and a list that is not one left as it is.
+TEST(ShellTest, RecentlyUsedListKeepsOneEntryPerFileAndLeavesADamagedListAlone) {
+    const std::string list = RecentlyUsedFile();
+    fs::remove(list);
+    ASSERT_TRUE(AddToRecentlyUsed("/docs/a&b \"1\".rtf", "text/rtf", "Mervolin", "mervolin %u"));
+    ASSERT_TRUE(AddToRecentlyUsed("/docs/a&b \"1\".rtf", "text/rtf", "Mervolin", "mervolin %u"));
+    ASSERT_TRUE(AddToRecentlyUsed("/docs/c.rtf", "text/rtf", "Mervolin", "mervolin %u"));
+    const std::string text = test::ReadFileBytes(list);
+    const std::string href = "<bookmark href=\"file:///docs/a%26b%20%221%22.rtf\"";
+    ASSERT_NE(text.find(href), std::string::npos) << text;
+    EXPECT_EQ(text.find(href), text.rfind(href)) << text;
+    EXPECT_NE(text.find("count=\"2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("exec=\"&apos;mervolin %u&apos;\""), std::string::npos) << text;
+    EXPECT_NE(text.find("file:///docs/c.rtf"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 8), "</xbel>\n");
+    EXPECT_FALSE(AddToRecentlyUsed("docs/relative.rtf", "text/rtf", "Mervolin", "mervolin %u"));
+
+    for (const std::string damaged : {std::string("<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"),
+                                      std::string("not a list at all"),
+                                      text.substr(0, text.find(href) + href.size() + 20)}) {
+        test::WriteFileBytes(list, damaged);
+        EXPECT_FALSE(AddToRecentlyUsed("/docs/a&b \"1\".rtf", "text/rtf", "Mervolin", "m %u"));
+        EXPECT_EQ(test::ReadFileBytes(list), damaged) << "a damaged list was changed";
+    }
+    fs::remove(list);
+}
+
 } // namespace
 } // namespace mv::platform
