@@ -659,6 +659,8 @@ void TDocDispatcher::RestoreToolMode(TDoc& Doc) {
     M.Modes->SetToolMode(Mode);
     M.Refresh->RefreshCursorUnderMouse();
     M.Refresh->RepaintToolStates();
+    // The menus show the tool's check at the next refresh.
+    M.Refresh->RequestUpdateUI();
 }
 
 void TDocDispatcher::RefreshAllDocWindows() {

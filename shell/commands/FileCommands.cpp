@@ -610,6 +610,10 @@ void TFileCommands::ToolModeCommand(TCommandManager& Manager, int32_t Command, T
         New = Kind == Old ? 0 : Kind;
     }
     M.Modes->SetToolMode(New);
+    // The view kind remembers the tool (RestoreToolMode brings it back), also when the brush
+    // goes at once to a selection below.
+    const bool Preview = Doc && DocLayout(*Doc).PrintPreview != 0;
+    (Preview ? Options.Preview.Flags : Options.View.Flags).MouseMode = uint8_t(New);
     if (New == 2) {
         if (!FontFormatClipboard.Filled) {
             ResetCharFormat(FontFormatClipboard.CharFormat);
@@ -635,7 +639,6 @@ void TFileCommands::ToolModeCommand(TCommandManager& Manager, int32_t Command, T
         New = 0;
     }
     M.Refresh->RefreshCursorUnderMouse();
-    const bool Preview = Doc && DocLayout(*Doc).PrintPreview != 0;
     (Preview ? Options.Preview.Flags : Options.View.Flags).MouseMode = uint8_t(New);
     if (Old == 2 || New == 2) M.Refresh->RepaintToolStates();
 }

@@ -164,12 +164,16 @@ TEST_F(WindowCommandsTest, FullScreenGivesEveryWindowItsPlaceBack) {
     auto Recorder = std::make_unique<TRecorder>();
     TRecorder& FileRange = *Recorder;
     Manager.AddHandler(std::move(Recorder), {TCommandRange::File});
+    // The format-picking tool as its command leaves it: the editing view's tool remembers it.
     Main->CurrentToolMode = 6;
+    const uint8_t KeptMouseMode = Options.View.Flags.MouseMode;
+    Options.View.Flags.MouseMode = 6;
     Options.View.FS_GUI = 0x80;
 
     Manager.Execute(cmFullScreen);
     EXPECT_TRUE(Main->FullScreen);
     EXPECT_EQ(FileRange.Ran, std::vector<int32_t>{cmToolNone});
+    Options.View.Flags.MouseMode = KeptMouseMode;
     EXPECT_EQ(Manager.GetCommandState(cmFullScreen), 0);
     EXPECT_EQ(StateOf(*Docs[2]), MainWindowMaximized);
 
