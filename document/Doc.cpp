@@ -416,14 +416,14 @@ TSection* TDoc::SectionOfPar(int32_t P) {
     const int32_t LastBody = std::max(0, StoryCounts[stBody] - 1);
     int32_t Q = P;
     if (Story == stFootnotes) {
-        if (ViewMode == 1) {
+        if (ViewMode == vmDraft) {
             Q = LastBody;
         } else {
             const int32_t Ref = NoteRefParOf(P, false);
             Q = Ref >= 0 ? Ref : LastBody;
         }
     } else if (Story == stEndnotes) {
-        if (ViewMode == 1 || Sections.back()->EndnoteSettings.Position == 3) {
+        if (ViewMode == vmDraft || Sections.back()->EndnoteSettings.Position == 3) {
             Q = LastBody;
         } else {
             const int32_t Ref = NoteRefParOf(P, false);

@@ -27,6 +27,7 @@
 #include "foundation/Formats.h"
 #include "foundation/Memory.h"
 #include "foundation/SystemRoutines.h"
+#include "foundation/ViewMode.h"
 #include "platform/base/Types.h"
 
 namespace mv {
@@ -82,7 +83,7 @@ public:
     // what stays here is what the model's own answers depend on: the view kind (where notes
     // belong to in Draft view), the screen resolution that paragraph widths are measured in,
     // and the header/footer area being edited with its page (the selection's scope).
-    uint8_t ViewMode = 0; // 0 Print Layout, 1 Draft
+    uint8_t ViewMode = vmPrintLayout; // TViewMode (foundation/ViewMode.h)
     int32_t ScreenDpi = 96;
     TField* EditedHeaderFooter = nullptr;
     int32_t EditedHeaderFooterPage = 0;
@@ -112,11 +113,7 @@ public:
         PostActionsStack;
     std::unique_ptr<TPostActions> SparePending, SpareStep;
     TMemory RepaintLines; // pairs of 32-bit (paragraph, line)
-    // The pairs of RepaintLines as keys, so that noting a line is not a walk over the list
-    // (Replace All notes thousands); rebuilt whenever its count differs from the list's.
-    std::unordered_set<uint64_t> RepaintLineKeys;
     uint8_t KindOverride = 255;
-
 
     // ---- Typing state (document window) ----------------------------------------------------
     // Characters typed into the document: one per typed character, and the characters an
@@ -365,9 +362,8 @@ public:
     // ---- Bookmarks and hyperlinks (Bookmarks.cpp, Hyperlinks.cpp) -----------------------
     // The followed links and references, by handle (one field may stand in it more than
     // once; an entry whose field has left the field list is skipped, and a freed field never
-    // resolves again), and the current entry (-1: none).
+    // resolves again); the current entry is LinkHistoryIndex.
     std::vector<TObjectHandle> LinkHistory;
-    int32_t LinkHistoryIndex = -1;
     // The bookmark last moved to with GoToBookmark (NoHandle: none).
     TObjectHandle CurrentBookmark = NoHandle;
 
@@ -467,15 +463,6 @@ public:
     TCharFormat FormatAfter = DefaultCharFormat;
     TCharFormat DeletedStartFormat = DefaultCharFormat;
     TCharFormat RangeEndFormat = DefaultCharFormat;
-    // What the last typing did (autocorrect and word completion state); cleared by caret and
-    // selection changes unless state flag 134 is set.
-    std::array<int32_t, 4> TypingContext{};
-    // Typing-format state of the formatting commands; the first byte is cleared by caret
-    // moves and both by selection changes unless state flag 123 is set.
-    std::array<uint8_t, 2> TypingFormatState{};
-    // Set by the formatting code while the current format was set for the selection itself;
-    // cleared whenever the current formats are recomputed.
-    uint8_t SelectionFormatByte = 0;
 
     // Moves the caret to a located position. Flags: 1 nothing when unchanged and visible,
     // 2 keep a caret after break characters, 4 also clear the selection.
@@ -606,9 +593,8 @@ public:
     // True when something was deleted.
     bool DeleteText(TCompoundFragment* Fragment, const TDocPos& Start, const TDocPos& End,
                     uint16_t Flags);
-    void ReplaceRangeWithText(TDocPos Start, TDocPos End, const TMemory& Text,
-                              int32_t ParMarks, uint16_t Flags,
-                              struct THeldObjects* Objects = nullptr);
+    void ReplaceRangeWithText(TDocPos Start, TDocPos End, const TMemory& Text, int32_t ParMarks,
+                              uint16_t Flags, struct THeldObjects* Objects = nullptr);
     void ReplaceRangeText(TDocPos Start, TDocPos End, const TMemory& Text, uint16_t Flags);
     void TypeText(const TMemory& Text, int32_t ParMarks, uint16_t Flags,
                   struct THeldObjects* Objects = nullptr);
@@ -671,17 +657,16 @@ public:
     // Flags bit 0: collapse the selection after the change.
     void FormatFont(const TCompoundFragment* Fragment, const TDocRange* Range, uint8_t Flags,
                     const TCharFormat& CharFormat);
-    void StepCharFormat(const TCompoundFragment* Fragment, const TDocRange* Range,
-                        int32_t Field, int32_t Step);
+    void StepCharFormat(const TCompoundFragment* Fragment, const TDocRange* Range, int32_t Field,
+                        int32_t Step);
     // StyleName may be null.
     void ApplyFormatBrush(const TCharFormat& CharFormat, const TParFormat& ParFormat,
                           const std::string* StyleName);
 
     // ---- Applying styles (ApplyStyles.cpp) ------------------------------------------------
     // CharFormat and ParFormat, when given, replace the style's resolved formats.
-    void ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range,
-                    int32_t StyleIndex, bool UseStyle, const TCharFormat* CharFormat,
-                    const TParFormat* ParFormat);
+    void ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range, int32_t StyleIndex,
+                    bool UseStyle, const TCharFormat* CharFormat, const TParFormat* ParFormat);
     void FormatStyleList(const TCompoundFragment* Fragment, const TDocRange* Range,
                          std::unique_ptr<class TFormatStyleListInfo> Info);
     // StyleIndex -1: the style of the selected paragraphs.
@@ -853,6 +838,22 @@ public:
     // =====================================================================================
 
 private:
+    // Only the document's own members keep these.
+    // The pairs of RepaintLines as keys, so that noting a line is not a walk over the list
+    // (Replace All notes thousands); rebuilt whenever its count differs from the list's.
+    std::unordered_set<uint64_t> RepaintLineKeys;
+    // The link history's current entry (-1: none).
+    int32_t LinkHistoryIndex = -1;
+    // What the last typing did (autocorrect and word completion state); cleared by caret and
+    // selection changes unless state flag 134 is set.
+    std::array<int32_t, 4> TypingContext{};
+    // Typing-format state of the formatting commands; the first byte is cleared by caret
+    // moves and both by selection changes unless state flag 123 is set.
+    std::array<uint8_t, 2> TypingFormatState{};
+    // Set by the formatting code while the current format was set for the selection itself;
+    // cleared whenever the current formats are recomputed.
+    uint8_t SelectionFormatByte = 0;
+
     void FreeCompanions();
     void FreeContents();
 
@@ -956,10 +957,9 @@ int32_t DivHalfUp(int64_t P, int64_t D);
 // The cleaning of SuggestName: control characters (and, for a file name, the characters a
 // file name may not hold and typographic quotes) become spaces, ends trimmed; an empty text
 // gives Default; a file name is cut to 100 characters and takes Default's extension.
-std::string CleanSuggestedName(const std::string& Text, const std::string& Default,
-                               bool AsTitle);
+std::string CleanSuggestedName(const std::string& Text, const std::string& Default, bool AsTitle);
 
 // The program-wide document counter (the number of the last document created).
 int32_t LastDocNumber();
 
-}  // namespace mv
+} // namespace mv

@@ -398,7 +398,7 @@ void TDoc::ShowStatistics() {
     std::string Text;
     const bool Selected = HasSelection();
     if (Selected) Text += "Selected fragments: " + std::to_string(Selection->Count()) + "\r";
-    if (ViewMode == 0) Text += "Pages: " + Num(S.Pages) + "\r";
+    if (ViewMode == vmPrintLayout) Text += "Pages: " + Num(S.Pages) + "\r";
     Text += "Words: " + Num(S.Words) + "\rSentences: " + Num(S.Sentences) +
             "\rChar. (without spaces): " + Num(S.CharsWithoutSpaces) +
             "\rChar. (with spaces): " + Num(S.CharsWithSpaces) + "\rParagraphs: " +

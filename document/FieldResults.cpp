@@ -700,9 +700,9 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
 
     // 1. Draft view shows no pages: page-dependent results are computed in Print Layout.
     TFlagScope LayoutFlags(*this);
-    const bool SwitchLayout = ViewMode == 1 && PageDependent && !ForPage && !Restoring;
+    const bool SwitchLayout = ViewMode == vmDraft && PageDependent && !ForPage && !Restoring;
     if (SwitchLayout) {
-        ViewMode = 0;
+        ViewMode = vmPrintLayout;
         for (int F : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfPaginateToEnd})
             LayoutFlags.On(F);
         LineBuilding().InvalidateAllLayouts(*this);
@@ -855,7 +855,7 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
 
     // 8. Back to Draft view.
     if (SwitchLayout) {
-        ViewMode = 1;
+        ViewMode = vmDraft;
         LineBuilding().InvalidateAllLayouts(*this);
         Pagination().ResetPages(*this);
         ClearFlag(dfBackgroundPagination);

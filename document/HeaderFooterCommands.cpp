@@ -232,8 +232,8 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
     // 2. Print Layout view.
     if (PageViewState().IsPrintPreview(*this))
         CommandSink().ExecuteCommand(LeavePrintPreviewCommand);
-    if (ViewMode != 0) {
-        ViewMode = 0;
+    if (ViewMode != vmPrintLayout) {
+        ViewMode = vmPrintLayout;
         LineBuilding().InvalidateAllLayouts(*this);
         Pagination().ResetPages(*this);
         Pagination().PaginateAll(*this);

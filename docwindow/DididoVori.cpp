@@ -157,7 +157,7 @@ void TDididoVori::BuildFromRtf(const std::string& Rtf) {
 void TDididoVori::MarkAsBank() {
     Bank->FileName = DididoVoriName;
     Bank->FormatCode = 0;
-    Bank->ViewMode = uint8_t(Options.NewDoc.ViewMode == 1 ? 1 : 0);
+    Bank->ViewMode = Options.NewDoc.ViewMode == vmDraft ? vmDraft : vmPrintLayout;
     Bank->SetModified(false);
 }
 

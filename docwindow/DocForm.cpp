@@ -329,11 +329,11 @@ void TDocForm::ArrangeControls(const TRect& C) {
     const bool FullScreen = Services.Desktop->FullScreen();
     const bool HideRulers = FullScreen && !(Options.View.FS_GUI & 4);
     const bool HideBars = FullScreen && !(Options.View.FS_GUI & 8);
-    const bool Draft = D.ViewMode == 1;
+    const bool Draft = D.ViewMode == vmDraft;
 
     TControlLayout A;
     A.Ruler = Flags.Ruler && !HideRulers;
-    A.VerRuler = Flags.VerRuler && D.ViewMode == 0 && !HideRulers;
+    A.VerRuler = Flags.VerRuler && D.ViewMode == vmPrintLayout && !HideRulers;
     A.VerBar = (Flags.ScrollBars == 2 || Flags.ScrollBars == 3) && !HideBars;
     A.ViewPanel = A.VerBar && !L.PrintPreview;
 
@@ -774,7 +774,7 @@ void TDocForm::PlaceViewButtons(bool PageButtons) {
     if (DraftSpdBtn && PrintLayoutSpdBtn) {
         DraftSpdBtn->SetBounds(0, 0, S, S);
         PrintLayoutSpdBtn->SetBounds(0, S, S, S);
-        (FDoc->ViewMode == 1 ? DraftSpdBtn : PrintLayoutSpdBtn)->SetDown(true);
+        (FDoc->ViewMode == vmDraft ? DraftSpdBtn : PrintLayoutSpdBtn)->SetDown(true);
     }
     if (PgUpSpdBtn && PgDnSpdBtn) {
         Place(PgUpSpdBtn, PageButtons, 0, 0, S, S);

@@ -701,7 +701,7 @@ void TDocForm::DoubleClick(const THitInfo& Hit, uint32_t Keys) {
         return;
     }
     if (Hit.Kind == hkOutside) {
-        if (D.ViewMode != 0) return;
+        if (D.ViewMode != vmPrintLayout) return;
         if (Hit.OnNoteSeparator && Hit.SeparatorLine) {
             const TLine& L = *Hit.SeparatorLine;
             const int32_t Par = L.Par ? L.Par->Index : 0;

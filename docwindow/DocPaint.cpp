@@ -189,7 +189,7 @@ void TDocForm::PaintWindow(platform::TDeviceContext& DC) {
     TColor Workspace = PaintGrey;
     if (ColorManager) {
         const TColorPalette& Pal = ColorManager->GetCurrentPalette();
-        Workspace = Pal[FDoc->ViewMode == 1 ? csPageBackground : csInterpageSpace].Color;
+        Workspace = Pal[FDoc->ViewMode == vmDraft ? csPageBackground : csInterpageSpace].Color;
     }
     for (const TRect& S : {TRect{Update.Left, Update.Top, Update.Right, V.Top},
                            TRect{Update.Left, V.Bottom, Update.Right, Update.Bottom},
@@ -399,7 +399,7 @@ void TDocForm::ShowPageHint(int32_t Pos) {
         FPageHint.Window->Hide();
     }
     auto* Hint = static_cast<TPageHintWindow*>(FPageHint.Window);
-    const bool Draft = D.ViewMode == 1;
+    const bool Draft = D.ViewMode == vmDraft;
     const int32_t Target = Pos + FViewHeight / 2;
 
     // The page whose middle lies nearest the middle of the view the thumb stands for.

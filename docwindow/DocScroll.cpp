@@ -144,7 +144,7 @@ void TDocForm::WMWindowPosChanging(int32_t& Width, int32_t& Height, bool Showing
     L.UpdateCaretPos();
     {
         TFlagScope NoArrange(D, dfNoFitArrange);
-        if (D.ViewMode == 1 && Options.View.Draft_WrapToWnd) {
+        if (D.ViewMode == vmDraft && Options.View.Draft_WrapToWnd) {
             TFlagScope StoreOnly(D, dfStoreScrollOnly);
             LineBuilding().InvalidateAllLayouts(D);
             L.ResetPages();

@@ -152,7 +152,7 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
     TDocLayout& L = DocLayout(D);
     const TPoint V = ClientToView(TPoint{X, Y});
     Info.Pos.Page = -1;
-    const bool Draft = D.ViewMode == 1;
+    const bool Draft = D.ViewMode == vmDraft;
 
     // 2. The page. Pages below the last one laid out are built on demand.
     int32_t PageIndex = -1;
@@ -554,7 +554,7 @@ void TDocForm::ComputeClickAndType(THitInfo& Info, TLine& Ln, int32_t PageIndex,
     TClickAndTypeInfo& CT = Info.ClickAndType;
     CT = TClickAndTypeInfo{};
     const uint8_t Kind = Info.Kind;
-    if (!Options.Edit.ClickType || D.ViewMode != 0 || Info.InSelection) return;
+    if (!Options.Edit.ClickType || D.ViewMode != vmPrintLayout || Info.InSelection) return;
     if (!(Kind == hkText || Kind == hkAbove || Kind == hkSelBar || Kind == hkRightOfEnd ||
           Kind == hkBelow))
         return;

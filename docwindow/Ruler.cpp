@@ -426,7 +426,7 @@ void TRuler::Paint() {
     const TRect R = ClientRect();
     C.Brush().Color = RulerBackground();
     C.FillRect(R);
-    const bool Draft = FState.ViewMode == 1;
+    const bool Draft = FState.ViewMode == vmDraft;
     if (FVertical) {
         C.Brush().Color = RulerMarginColor();
         C.FillRect(FTopArea);
@@ -479,7 +479,7 @@ void TRuler::PaintScale(platform::TCanvas& C) {
             ColLeftTw = E.Left;
         }
         Origin = FTextArea.Left + ColLeftPx;
-        Forward = P.PageWidth - P.LeftMargin - ColLeftTw - (S.ViewMode == 1 ? P.RightMargin : 0);
+        Forward = P.PageWidth - P.LeftMargin - ColLeftTw - (S.ViewMode == vmDraft ? P.RightMargin : 0);
         Backward = ColLeftTw + P.LeftMargin;
     } else {
         // From the top margin, the header distance or the footer area's top.
@@ -564,7 +564,7 @@ void TRuler::DrawTabGlyph(platform::TCanvas& C, int32_t Kind, int32_t X, TColor 
 
 void TRuler::PaintHorizontalMarks(platform::TCanvas& C) {
     const TRulerState& S = FState;
-    const bool Draft = S.ViewMode == 1;
+    const bool Draft = S.ViewMode == vmDraft;
     // Column gaps (Print Layout, two or more columns).
     if (!Draft && S.SectionFormat.ColumnCount >= 2) {
         for (int32_t i = 0; i + 1 < S.SectionFormat.ColumnCount; ++i) {
@@ -691,7 +691,7 @@ TRulerHitInfo TRuler::HitTest(int X, int Y) const {
         H.Kind = TRulerHit::TabKindBox;
         return H;
     }
-    const bool Draft = S.ViewMode == 1;
+    const bool Draft = S.ViewMode == vmDraft;
     if (!Draft) {
         if (Contains(FLeftArea, X, Y)) H.Kind = TRulerHit::LeftMarginArea;
         if (Contains(FRightArea, X, Y)) H.Kind = TRulerHit::RightMarginArea;

@@ -13,6 +13,7 @@
 #include "document/Sections.h"
 #include "foundation/DocPos.h"
 #include "foundation/Formats.h"
+#include "foundation/ViewMode.h"
 #include "platform/ui/Controls.h"
 
 namespace mv {
@@ -38,7 +39,7 @@ struct TRulerState {
     int32_t Unit = 0;
     int32_t DefaultTab = 720;
     uint8_t PrintPreview = 0;
-    uint8_t ViewMode = 0; // 0 Print Layout, 1 Draft
+    uint8_t ViewMode = vmPrintLayout; // TViewMode
     TSectionFormat SectionFormat{};
     int32_t ColumnIndex = -1; // -1 while a header or footer is edited
     TField* EditedHeaderFooter = nullptr;

@@ -191,7 +191,7 @@ void TDocLayout::KeepCaretLineShown(bool WasShown) {
     const TRect V = VisibleRect();
     TPoint Pt = ScrollPos;
     const auto Row = std::upper_bound(RowTops.begin(), RowTops.end(), CaretY);
-    const bool WholePages = Doc.ViewMode != 1 && (FitMode == 3 || FitMode == 4);
+    const bool WholePages = Doc.ViewMode != vmDraft && (FitMode == 3 || FitMode == 4);
     if (WholePages && Row != RowTops.begin()) Pt.Y = *std::prev(Row) - 10;
     if (!WholePages || CaretY < Pt.Y || CaretY + CaretHeight > Pt.Y + V.Height())
         Pt.Y = CaretY - (V.Height() - CaretHeight) / 2;

@@ -32,8 +32,8 @@ void TDocLayout::SetPrintPreview(bool On) {
             SavedViewMode = Doc.ViewMode;
             SavedScroll = ScrollPos;
             SaveNormalZoom();
-            if (Doc.ViewMode != 0) {
-                Doc.ViewMode = 0;
+            if (Doc.ViewMode != vmPrintLayout) {
+                Doc.ViewMode = vmPrintLayout;
                 LineBuilding().ReformatAll(Doc);
             }
         } else {
@@ -96,7 +96,7 @@ int32_t TDocLayout::CalcFitZoom() {
         return Zw;
     };
     const int32_t TextPx = Doc.TwipsToScreen(M.TextWidthTwips);
-    if (Doc.ViewMode == 0) {
+    if (Doc.ViewMode == vmPrintLayout) {
         if ((FitMode == 3 || FitMode == 4) && !Doc.Flag(dfNoFitArrange)) {
             Window->ArrangeControls();
             Window->ArrangeControls();
@@ -169,7 +169,7 @@ void TDocLayout::SetZoomAnchored(int32_t Percent, const TZoomAnchor* Anchor) {
     if (Window) Window->HideDocCaret();
     {
         TFlagScope StoreScroll(Doc, dfStoreScrollOnly);
-        if (Doc.ViewMode == 1 && Options.View.Draft_WrapToWnd && Zoom != OldZoom) {
+        if (Doc.ViewMode == vmDraft && Options.View.Draft_WrapToWnd && Zoom != OldZoom) {
             LineBuilding().InvalidateAllLayouts(Doc);
             Pages.clear();
             Doc.SetCaret(0);
@@ -218,7 +218,7 @@ void TDocLayout::ClampScrollPos(TPoint& Pt) {
     bool FixedX = false;
     if (FitMode == 2 && Doc.Caret.Page >= 0 && Doc.Caret.Page < PageCount()) {
         FixedX = true;
-        if (Doc.ViewMode == 1) {
+        if (Doc.ViewMode == vmDraft) {
             Pt.X = 0;
         } else {
             TRect PageRect;

@@ -120,7 +120,7 @@ bool RenderTextToPng(std::string_view Text, const THeadlessRenderParams& Params,
 
 int32_t PaginateForRender(TDoc& Doc, int32_t Zoom) {
     TDocLayout& layout = DocLayout(Doc);
-    if (Doc.ViewMode != 0) Doc.ViewMode = 0;
+    if (Doc.ViewMode != vmPrintLayout) Doc.ViewMode = vmPrintLayout;
     if (Zoom != layout.Zoom) layout.SetZoom(std::clamp(Zoom, 10, 500));
     Doc.UpdateSectionBounds();
     layout.UpdatePixelMetrics();

@@ -14,7 +14,7 @@ int32_t ParagraphLayoutWidth(TDoc& Doc, int32_t Par) {
     SetDefaultPageParams(Default);
     const TSection* S = Par >= 0 && Par < Doc.ParCount() ? Doc.PageSetupSectionOfPar(Par) : nullptr;
     const TPageSetup& P = S ? S->PageSetup : Default;
-    if (Doc.ViewMode == 1 && Options.View.Draft_WrapToWnd)
+    if (Doc.ViewMode == vmDraft && Options.View.Draft_WrapToWnd)
         return DocLayout(Doc).GetDraftWrapWidth(P) - P.LeftMargin - P.RightMargin;
     return P.TextWidth > 0 ? P.TextWidth : P.PageWidth - P.LeftMargin - P.RightMargin;
 }

@@ -250,7 +250,7 @@ void TLayoutRun::BeginParagraph(TPar& P) {
     const TParFormat& F = P.ParFormat;
     ExactSpacing = F.LineSpacingRule == 0 && F.LineSpacing < 0;
     IsLabel = (P.Flags & pfListLabel) != 0;
-    Draft = Doc->ViewMode == 1;
+    Draft = Doc->ViewMode == vmDraft;
     const int32_t DefTab = Doc->DefaultTab > 0 ? Doc->DefaultTab : StandardDefaultTabWidth;
     const int32_t Right = F.RightIndent == NotSet ? 0 : F.RightIndent;
     TTabManager& M = TabsOrFallback();

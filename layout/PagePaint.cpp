@@ -389,7 +389,7 @@ struct TPagePainter {
             if (!Sec ||
                 (Doc.StoryOfPar(Ln->Par->Index) == stBody && Ln->Par->Index > Sec->LastPar)) {
                 Sec = Doc.SectionOfPar(Ln->Par->Index);
-                Columns = Sec && Sec->Format.ColumnCount > 1 && Doc.ViewMode == 0;
+                Columns = Sec && Sec->Format.ColumnCount > 1 && Doc.ViewMode == vmPrintLayout;
                 if (Columns) SectionSpan(*Sec, SecTop, SecBottom);
             }
             const int32_t Top = Y + L.ZoomY(Ln->Top);
@@ -494,8 +494,8 @@ void TPage::Paint(platform::TDeviceContext& DC, int32_t X, int32_t FromPar, int3
         P.BorderColor = Pal[csPageMarginBorder].Color;
         P.SeparatorColor = Pal[csPageBorderShadow].Color;
     }
-    P.Borders = Options.View.MarginBorders && Doc->ViewMode == 0 && !L.PrintPreview && !P.Off;
-    P.Editing = Doc->EditedHeaderFooter != nullptr && Doc->ViewMode == 0;
+    P.Borders = Options.View.MarginBorders && Doc->ViewMode == vmPrintLayout && !L.PrintPreview && !P.Off;
+    P.Editing = Doc->EditedHeaderFooter != nullptr && Doc->ViewMode == vmPrintLayout;
     const int Saved = DC.SaveDC();
     if (!P.Off) {
         TRect Clip{X, Y, X + P.W, Y + P.H};

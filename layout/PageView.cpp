@@ -51,7 +51,7 @@ void TDocLayout::ArrangePages() {
     TMaxPageMetrics M;
     GetMaxPageMetrics(M);
     const int32_t W = M.WidthZoomed, H = M.HeightZoomed;
-    const bool Draft = Doc.ViewMode == 1;
+    const bool Draft = Doc.ViewMode == vmDraft;
     // The two-page arrangement puts an empty slot before page 1, so that page 1 stands alone
     // on the right and later pages pair up even-left, odd-right.
     const bool TwoPages = !Draft && FitMode == 4;
@@ -171,7 +171,7 @@ static int32_t FirstVisibleRow(const std::vector<int32_t>& RowTops, int32_t Scro
 int32_t TDocLayout::GetFirstVisiblePage() const {
     const int32_t Row = FirstVisibleRow(RowTops, ScrollPos.Y);
     if (Row < 0) return 0;
-    const bool TwoPages = Doc.ViewMode != 1 && FitMode == 4;
+    const bool TwoPages = Doc.ViewMode != vmDraft && FitMode == 4;
     return std::max(0, Row * PagesPerRow - (TwoPages ? 1 : 0));
 }
 
@@ -181,7 +181,7 @@ int32_t TDocLayout::GetLastVisiblePage() const {
     while (Row + 1 < int32_t(RowTops.size()) && RowTops[size_t(Row + 1)] < Bottom)
         ++Row;
     int32_t Last = (Row + 1) * PagesPerRow - 1;
-    const bool TwoPages = Doc.ViewMode != 1 && FitMode == 4;
+    const bool TwoPages = Doc.ViewMode != vmDraft && FitMode == 4;
     if (TwoPages && Last > 0) --Last;
     return Last;
 }

@@ -100,7 +100,7 @@ void TPaginator::Run(int32_t FromPage, int32_t PageLimit, int32_t Base) {
     TSensitiveOpScope Sensitive(Doc);
     Doc.UpdateSectionBounds();
     BaseCount = Base;
-    Draft = Doc.ViewMode == 1;
+    Draft = Doc.ViewMode == vmDraft;
     BodyLast = Doc.StoryCounts[stBody] - 1;
     for (const auto& S : Doc.Sections)
         if (S->PageSetup.TextHeightPx <= 0 || S->PageSetup.PageHeightPx <= 0) {

@@ -801,7 +801,7 @@ void TLinePainter::PaintNoteSeparator() {
 }
 
 void TLinePainter::PaintMarginGuides() {
-    if (P.Direct || !Options.View.MarginBorders || Doc.ViewMode == 1 || L.PrintPreview) return;
+    if (P.Direct || !Options.View.MarginBorders || Doc.ViewMode == vmDraft || L.PrintPreview) return;
     if (Par.Flags & pfListLabel) return;
     const TColor a =
         ColorManager ? ColorManager->GetCurrentPalette()[csPageMarginBorder].Color : PaintGrey;

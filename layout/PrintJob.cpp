@@ -508,7 +508,7 @@ TPrintOutcome PrintDocumentPages(TDoc& Doc, const PrintJobSettings& Settings,
     TPrintOutcome outcome;
     TJobDocState state(Doc);
     TDocLayout& layout = state.Layout;
-    if (Doc.ViewMode != 0) layout.SetViewMode(0);
+    if (Doc.ViewMode != vmPrintLayout) layout.SetViewMode(vmPrintLayout);
     Doc.UpdateSectionBounds();
     layout.PaginateAll();
 

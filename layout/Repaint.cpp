@@ -37,7 +37,7 @@ void PutAt(std::vector<TLine*>& List, int32_t Index, TLine* Line) {
 int32_t ReformatWidth(TDoc& Doc, TDocLayout& Layout, TPar& P) {
     const TSection* Setup = Doc.PageSetupSectionOfPar(P.Index);
     const TLine& First = *P.Lines.front();
-    if (!Setup || (Doc.ViewMode == 1 && Options.View.Draft_WrapToWnd) || First.Column < 0)
+    if (!Setup || (Doc.ViewMode == vmDraft && Options.View.Draft_WrapToWnd) || First.Column < 0)
         return ParagraphLayoutWidth(Doc, P.Index);
     TSection* S = Doc.SectionOfPar(P.Index);
     if (!S) return ParagraphLayoutWidth(Doc, P.Index);
@@ -231,7 +231,7 @@ void TDocLayout::RepaintView() {
 bool TDocLayout::IsPageInRect(int32_t PageIndex, const TRect& R) const {
     TRect P;
     GetPageRect(PageIndex, P);
-    if (Doc.ViewMode != 1) P = TRect{P.Left - 1, P.Top - 1, P.Right + 5, P.Bottom + 5};
+    if (Doc.ViewMode != vmDraft) P = TRect{P.Left - 1, P.Top - 1, P.Right + 5, P.Bottom + 5};
     return P.Left < R.Right && R.Left < P.Right && P.Top < R.Bottom && R.Top < P.Bottom;
 }
 
@@ -264,7 +264,7 @@ void TDocLayout::PaintVisiblePages(platform::TDeviceContext* GivenDC) {
         const TRect Client = ClientRect();
         platform::TRegion Background(Client);
         const TRect Invalid = InvalidRegion;
-        const bool PageView = Doc.ViewMode != 1;
+        const bool PageView = Doc.ViewMode != vmDraft;
         const int32_t Dx = Client.Left - ScrollPos.X, Dy = Client.Top - ScrollPos.Y;
         platform::TDeviceContext* DC = GivenDC ? GivenDC : Window ? Window->Canvas() : nullptr;
         const TColorPalette* Palette = ColorManager ? &ColorManager->GetCurrentPalette() : nullptr;
@@ -356,7 +356,7 @@ bool TDocLayout::LineBand(const TDocPos& Pos, TLineBand& Band) const {
     // The last full-width line of a page without footer is painted 15 % taller when its
     // content reaches below its box, so that what overhangs is not cut off.
     const bool Taller = !Page.BodyLines.empty() && Page.BodyLines.back() == &L && L.Column < 0 &&
-                        L.Overhang && Doc.ViewMode != 1 &&
+                        L.Overhang && Doc.ViewMode != vmDraft &&
                         Doc.StoryOfPar(Pos.Par) != stHeadersFooters && !Page.Footer;
     int32_t H = PaintHeight(L);
     if (Taller) H += H * 15 / 100;

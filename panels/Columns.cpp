@@ -24,7 +24,6 @@ using namespace mv::dlgparts;
 namespace {
 
 constexpr int32_t ColumnsHelpTopic = 15100;
-constexpr uint8_t PrintLayoutView = 0;
 const char* const PresetCaptions[ColumnPresetCount] = {"&One", "T&wo", "&Three", "&Left", "&Right"};
 
 // The last "Apply to" choice of the section dialogs (255: the list's default).
@@ -240,7 +239,7 @@ bool ShowColumnsDialog(TDoc& Doc, bool OneSection) {
     auto* Form = TForm::Create<TColumnEditForm>(nullptr, Doc, OneSection);
     const bool Ok = Form->ShowModal() == platform::mrOk;
     if (Ok) {
-        DocLayout(Doc).SetViewMode(PrintLayoutView);
+        DocLayout(Doc).SetViewMode(vmPrintLayout);
         if (!OneSection) LastColumnsApplyTo = Form->ApplyTo;
         TSectionSettingsRequest Request;
         Request.Format = Form->Work;

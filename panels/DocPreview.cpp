@@ -38,7 +38,7 @@ void PaintPreviewPage(TDoc& D, TPage& Page, platform::TDeviceContext& DC) {
 
 void SetPreviewLayout(TDoc& Doc) {
     TDocLayout& Layout = DocLayout(Doc);
-    Doc.ViewMode = 0;
+    Doc.ViewMode = vmPrintLayout;
     if (Layout.Zoom != 100 || Layout.FitMode != 0) {
         Layout.FitMode = 0;
         Layout.SetZoom(100);
@@ -142,7 +142,7 @@ std::unique_ptr<platform::TDeviceContext> TDocPreviewer::RenderPage(int32_t Inde
     } RestoreWrap{Wrap};
     if (Layout.PageCount() == 0) {
         SetPreviewLayout(D);
-        if (FReadable) D.ViewMode = 1;
+        if (FReadable) D.ViewMode = vmDraft;
     }
     while (Layout.PageCount() <= Index && !Layout.PaginationComplete()) {
         const int32_t Before = Layout.PageCount();

@@ -130,7 +130,7 @@ void TGoToForm::UpdateControls() {
     // Draft view has no pages: "Page" leaves the list, and comes back in Print Layout.
     const TGoToTarget Chosen = Target();
     ActiveDoc();
-    const bool Draft = FDoc && FDoc->ViewMode == 1;
+    const bool Draft = FDoc && FDoc->ViewMode == vmDraft;
     const bool HasPage = !FRows.empty() && FRows.front() == gtPage;
     if (Draft && HasPage) {
         FRows.erase(FRows.begin());

@@ -507,7 +507,7 @@ bool ShowOptionsDialog(int32_t Page, TCommandManager* Manager) {
         // Documents in draft view break their lines at the window edge, or no longer.
         if (OldWrap != Options.View.Draft_WrapToWnd)
             for (const auto& Doc : GetDocDispatcher().Docs)
-                if (Doc->ViewMode == 1) DocLayout(*Doc).ReformatAll();
+                if (Doc->ViewMode == vmDraft) DocLayout(*Doc).ReformatAll();
         if (TInsertSymbolForm* Symbols = InsertSymbolWindow()) Symbols->RefreshFonts();
         if (const auto& Refresh = FoundationHooks().RefreshDocuments) Refresh();
         S.Refresh->RequestUpdateUI();

@@ -227,7 +227,7 @@ std::array<TToolbarColumnPreset, ToolbarColumnPresetCount> ToolbarColumnPresets(
 }
 
 void ApplyColumnPreset(TDoc& Doc, const TSectionFormat& Preset) {
-    DocLayout(Doc).SetViewMode(0);
+    DocLayout(Doc).SetViewMode(vmPrintLayout);
     TSectionSettingsRequest Request;
     Request.Format = Preset;
     // Each section keeps its break kind and its line between columns.

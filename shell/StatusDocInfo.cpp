@@ -15,7 +15,6 @@ namespace {
 
 // The format code of encrypted documents.
 constexpr int32_t EncryptedFormat = 4;
-constexpr uint8_t DraftViewMode = 1;
 
 int32_t SectionNumber(TDoc& Doc, const TSection* Section) {
     for (size_t i = 0; i < Doc.Sections.size(); ++i)
@@ -29,7 +28,7 @@ void FillStatusDocInfo(TDoc& Doc, TStatusDocInfo& Info) {
     TDocLayout& Layout = DocLayout(Doc);
     Info.DocKey = &Doc;
     Info.ViewMode = Doc.ViewMode;
-    Info.DraftView = Doc.ViewMode == DraftViewMode;
+    Info.DraftView = Doc.ViewMode == vmDraft;
     Info.PageView = !Info.DraftView;
 
     TDocPos Pos = Doc.Caret;

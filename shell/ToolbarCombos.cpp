@@ -485,7 +485,7 @@ void TToolbarCombos::RefreshBox(TToolbarComboBox& Box) {
             ShowText(Box, "");
             break;
         }
-        const bool Draft = Doc->ViewMode == 1;
+        const bool Draft = Doc->ViewMode == vmDraft;
         const std::vector<TZoomChoice> Choices = ZoomChoices(Draft, Options.View.Draft_WrapToWnd);
         if (Box.Items().Count() != int(Choices.size())) {
             Box.Items().Clear();

@@ -221,7 +221,7 @@ namespace printdialog {
 class TPrintView {
 public:
     explicit TPrintView(TDoc& ADoc) : Doc(ADoc), Layout(DocLayout(ADoc)), Mode(ADoc.ViewMode) {
-        if (Doc.ViewMode != 0) Layout.SetViewMode(0);
+        if (Doc.ViewMode != vmPrintLayout) Layout.SetViewMode(vmPrintLayout);
         Doc.UpdateSectionBounds();
         Layout.PaginateAll();
     }

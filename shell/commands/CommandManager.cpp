@@ -317,9 +317,9 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     case cmHeaderFooter:
         return Checked(Doc && Doc->EditedHeaderFooter != nullptr);
     case cmDraftView:
-        return Checked(Doc && Doc->ViewMode == 1);
+        return Checked(Doc && Doc->ViewMode == vmDraft);
     case cmPrintLayoutView:
-        return Checked(Doc && Doc->ViewMode == 0);
+        return Checked(Doc && Doc->ViewMode == vmPrintLayout);
     case cmPaletteApply:
         return Checked(ToolMode() == 2);
     case cmSideBySideSyncScroll:

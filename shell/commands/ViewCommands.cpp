@@ -27,9 +27,8 @@ namespace {
 
 constexpr int32_t seFullScreen = 3020;
 // Bits of the option "FS_GUI": the parts of the interface full-screen mode keeps.
-constexpr uint8_t fsgToolbars = 0x02, fsgRulers = 0x04, fsgScrollBars = 0x08, fsgControlBoard = 0x10,
-                  fsgDocBar = 0x20,
-                  fsgStatusBar = 0x40;
+constexpr uint8_t fsgToolbars = 0x02, fsgRulers = 0x04, fsgScrollBars = 0x08,
+                  fsgControlBoard = 0x10, fsgDocBar = 0x20, fsgStatusBar = 0x40;
 // The optional question whether a section's own header or footer gives way to the previous
 // section's.
 constexpr uint8_t SameAsPreviousQuestion = 20;
@@ -266,18 +265,18 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmSpecialSymbols:
         return Doc && !InPreview(*Doc);
     case cmPageMarginBorders:
-        return Doc && Doc->ViewMode == 0 && !InPreview(*Doc);
+        return Doc && Doc->ViewMode == vmPrintLayout && !InPreview(*Doc);
     case cmHorizontalRuler:
         return Doc && FullScreenKeeps(fsgRulers);
     case cmVerticalRuler:
-        return Doc && Doc->ViewMode != 1 && FullScreenKeeps(fsgRulers);
+        return Doc && Doc->ViewMode != vmDraft && FullScreenKeeps(fsgRulers);
     case cmVerticalScrollbar:
         return Doc && FullScreenKeeps(fsgScrollBars);
     case cmHorizontalScrollbar: {
         if (!Doc || !FullScreenKeeps(fsgScrollBars)) return false;
         TDocLayout& L = DocLayout(*Doc);
         if (L.FitMode == 1 || L.FitMode == 2) return false;
-        if (Doc->ViewMode == 1 && Options.View.Draft_WrapToWnd) return false;
+        if (Doc->ViewMode == vmDraft && Options.View.Draft_WrapToWnd) return false;
         if (L.FitMode == 0) {
             // At a percentage zoom the bar is offered only when the largest page is wider
             // than the view.
@@ -303,9 +302,9 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmZoomPageWidth:
     case cmZoomWholePage:
     case cmZoomTwoPages:
-        return Doc && Doc->ViewMode == 0;
+        return Doc && Doc->ViewMode == vmPrintLayout;
     case cmZoomTextWidth:
-        return Doc && !(Doc->ViewMode == 1 && Options.View.Draft_WrapToWnd);
+        return Doc && !(Doc->ViewMode == vmDraft && Options.View.Draft_WrapToWnd);
     case cmControlBoard:
         return Doc && !InPreview(*Doc) && FullScreenKeeps(fsgControlBoard);
     case cmHeaderFooter:
@@ -514,7 +513,7 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
     case cmPrintLayoutView:
         // The view mode belongs to the active document, also while another one is pinned.
         if (TDoc* Active = Manager.Host().ActiveDoc())
-            DocLayout(*Active).SetViewMode(Command == cmDraftView ? 1 : 0);
+            DocLayout(*Active).SetViewMode(Command == cmDraftView ? vmDraft : vmPrintLayout);
         return;
     default:
         break;

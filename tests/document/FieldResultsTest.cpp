@@ -764,7 +764,7 @@ TEST_F(FieldUpdateTest, DraftViewIsLaidOutAsPagesForPageResultsOnly) {
         int Resets;
     };
     for (const Case& C : {Case{15, 0}, Case{26, 2}}) {
-        Doc->ViewMode = 1;
+        Doc->ViewMode = vmDraft;
         Layout.Log.Clear();
         TFieldTypeSet Types;
         Types.set(C.Type);

@@ -345,7 +345,7 @@ TEST_F(WindowFixture, ViewAndPageButtons) {
     test::SendMouse(F.PgDnSpdBtn, platform::mbLeft, 5, 5);
     test::SendMouse(F.PgDnSpdBtn, platform::mbLeft, 5, 5, {}, TMouseKind::Up);
     EXPECT_TRUE(Host.Log.Has("Execute 4226"));
-    Doc->ViewMode = 1;
+    Doc->ViewMode = vmDraft;
     F.ArrangeControls();
     EXPECT_TRUE(F.DraftSpdBtn->Down());
     EXPECT_FALSE(F.PrintLayoutSpdBtn->Down());

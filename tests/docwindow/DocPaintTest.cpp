@@ -238,7 +238,7 @@ TEST_F(WindowFixture, PageHintWithoutHeadings) {
     EXPECT_TRUE(F.FPageHint.Text == u"Page 2");
     F.HidePageHint();
 
-    Doc->ViewMode = 1;
+    Doc->ViewMode = vmDraft;
     F.ShowPageHint(Pos);
     EXPECT_TRUE(F.FPageHint.Text.empty());
     EXPECT_TRUE(F.FPageHint.Window == nullptr || !F.FPageHint.Window->Visible());

@@ -153,7 +153,7 @@ TEST_F(WindowFixture, PanningMovesTheView) {
 TEST_F(WindowFixture, DraftWrapFollowsTheWindowWidth) {
     Options.View.Draft_WrapToWnd = true;
     TDocForm& F = Open(LongBody(3), 800, 400);
-    DL().SetViewMode(1);
+    DL().SetViewMode(vmDraft);
     F.SetClientSize(800, 400);
     int32_t W = 800, H = 400;
     F.WMWindowPosChanging(W, H, false);

@@ -225,7 +225,7 @@ TEST_F(WindowFixture, HitTestPaginatesAndFindsPagesInDraftView) {
     EXPECT_GT(H.Pos.Par, 0);
 
     const uint8_t OldMode = Options.NewDoc.ViewMode;
-    DL.SetViewMode(1);
+    DL.SetViewMode(vmDraft);
     DL.PaginateAll();
     DL.ArrangePages();
     ASSERT_GT(DL.PageCount(), 0);
@@ -238,7 +238,7 @@ TEST_F(WindowFixture, HitTestPaginatesAndFindsPagesInDraftView) {
     const THitInfo Right = G.Hit(First.Right + 300, First.Top + 10);
     EXPECT_EQ(Right.Pos.Page, 0);
     EXPECT_EQ(Right.Kind, hkRightOfEnd);
-    DL.SetViewMode(0);
+    DL.SetViewMode(vmPrintLayout);
     Options.NewDoc.ViewMode = OldMode;
 }
 
@@ -539,12 +539,12 @@ TEST_F(WindowFixture, HitTestClickAndTypeNotInColumnsOrDraftView) {
     const int32_t Below2 = L2.Page->ScreenRect.Top + DocLayout(*Doc).ZoomY(L2.Top + L2.Height) + 5;
     EXPECT_TRUE(G2.Hit(G2.BoundaryX(0, 0) + 100, Below2).ClickAndType.Offered);
     const uint8_t OldMode = Options.NewDoc.ViewMode;
-    DocLayout(*Doc).SetViewMode(1);
+    DocLayout(*Doc).SetViewMode(vmDraft);
     DocLayout(*Doc).PaginateAll();
     TLine& L3 = G2.Line(0);
     const int32_t Below3 = L3.Page->ScreenRect.Top + DocLayout(*Doc).ZoomY(L3.Top + L3.Height) + 5;
     EXPECT_FALSE(G2.Hit(G2.BoundaryX(0, 0) + 100, Below3).ClickAndType.Offered);
-    DocLayout(*Doc).SetViewMode(0);
+    DocLayout(*Doc).SetViewMode(vmPrintLayout);
     Options.NewDoc.ViewMode = OldMode;
 }
 

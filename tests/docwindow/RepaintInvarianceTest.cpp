@@ -47,9 +47,9 @@ TEST_F(RepaintInvarianceTest, ViewSwitchesModesAndScrollsLeaveNoDebris) {
     TDocForm& F = Open(Document(), 900, 700);
     Pump();
     ExpectInvariant(F, "open");
-    DL().SetViewMode(1);
+    DL().SetViewMode(vmDraft);
     ExpectInvariant(F, "draft");
-    DL().SetViewMode(0);
+    DL().SetViewMode(vmPrintLayout);
     ExpectInvariant(F, "back-to-pages");
     DL().SetPrintPreview(true);
     ExpectInvariant(F, "preview");

@@ -152,7 +152,7 @@ TEST_F(PageView, PagesStandInRowsAtEveryFitMode) {
         SCOPED_TRACE(C.Name);
         // Every paragraph starts a page in Print Layout view; Draft view knows no page
         // breaks before paragraphs, so there long paragraphs make the pages.
-        const bool Draft = C.ViewMode == 1;
+        const bool Draft = C.ViewMode == vmDraft;
         Make(5, Draft ? 300 : 3, true, TRect{0, 0, C.ViewWidth, 900});
         Doc->ViewMode = C.ViewMode;
         PaginateAll();
@@ -169,7 +169,7 @@ TEST_F(PageView, PagesStandInRowsAtEveryFitMode) {
             const TRect R = L().Pages[size_t(i)]->ScreenRect;
             EXPECT_GT(R.Height(), 0) << i;
             EXPECT_LE(R.Bottom, L().ViewSize.cy) << i;
-            if (C.ViewMode == 1) {
+            if (C.ViewMode == vmDraft) {
                 // Draft: the text starts 28 pixels from the view's left edge; pages follow
                 // each other without gaps.
                 EXPECT_EQ(R.Left + L().TwipsToZoomedX(L().Pages[size_t(i)]->LeftMargin), 28);
@@ -184,7 +184,7 @@ TEST_F(PageView, PagesStandInRowsAtEveryFitMode) {
                 }
             }
         }
-        if (C.Fit == 4 && C.ViewMode == 0) {
+        if (C.Fit == 4 && C.ViewMode == vmPrintLayout) {
             // (empty, 1), (2, 3), (4, 5).
             const auto& P = L().Pages;
             EXPECT_EQ(P[0]->ScreenRect.Top, L().RowTops[0]);

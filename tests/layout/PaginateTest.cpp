@@ -540,7 +540,7 @@ TEST_F(PaginateTest, DraftViewSimplifications) {
     TSection& S = BreakSectionAt(C, sbContinuous);
     S.Format.ColumnCount = 2;
     AddLines(1);
-    Doc->ViewMode = 1;
+    Doc->ViewMode = vmDraft;
     SmallPages();
     PaginateAll();
     ExpectConsistent();
@@ -657,7 +657,7 @@ TEST_F(PaginateTest, DraftViewPutsNotesAfterTheText) {
     const int32_t A = AddLines(1);
     AddFootnote(A, 1);
     const int32_t B = AddLines(1);
-    Doc->ViewMode = 1;
+    Doc->ViewMode = vmDraft;
     SmallPages();
     PaginateAll();
     ExpectConsistent();

@@ -22,7 +22,7 @@ protected:
 TEST_F(ColumnsTest, TwoColumnsWithALineBetween) {
     Open();
     const std::string Before = Rtf();
-    DocLayout(*Doc).SetViewMode(1);
+    DocLayout(*Doc).SetViewMode(vmDraft);
     EXPECT_TRUE(Run(cmColumns, [&](platform::TForm& F) {
         TColumnEditForm& C = Form(F);
         EXPECT_EQ(C.ColCountUpDnEdt->Value(), 1);

@@ -95,11 +95,11 @@ TEST_F(GoToFormTest, GoesToPagesAndBookmarks) {
     W->NumUpDnEdt->SetText("1");
     EXPECT_FALSE(W->GoToBtn->Enabled());
 
-    Doc->ViewMode = 1; // Draft: no pages
+    Doc->ViewMode = vmDraft; // Draft: no pages
     W->UpdateControls();
     EXPECT_EQ(W->GoToLstBx->Items().IndexOf("Page"), -1);
     EXPECT_EQ(W->Target(), gtFootnote);
-    Doc->ViewMode = 0;
+    Doc->ViewMode = vmPrintLayout;
     W->UpdateControls();
     EXPECT_EQ(W->GoToLstBx->Items().IndexOf("Page"), 0);
 }

@@ -178,7 +178,7 @@ TEST_F(StatusBarTest, TextsOfADocumentAtItsCaret) {
     EXPECT_NE(Bar->PanelText(spkLineColumn).find("  Line 4  Col 7"), std::string::npos);
 
     // Draft view, overwrite mode, a selection, no language, a short writing time.
-    D.DraftView = true, D.PageView = false, D.ViewMode = 1;
+    D.DraftView = true, D.PageView = false, D.ViewMode = vmDraft;
     D.Modified = false, D.Language = 0, D.WritingTimeMs = 14999, D.FileSize = -1;
     Host.Insert = false;
     Bar->UpdateStatusPanels();

@@ -158,13 +158,13 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
         EXPECT_EQ(Enabled(C.Command), C.WithDoc) << C.Command;
 
     // Draft view with wrapping to the window.
-    Doc.ViewMode = 1;
+    Doc.ViewMode = vmDraft;
     Options.View.Draft_WrapToWnd = true;
     for (int32_t Id : {cmPageMarginBorders, cmVerticalRuler, cmZoomPageWidth, cmZoomTextWidth,
                        cmZoomTwoPages, cmHorizontalScrollbar})
         EXPECT_FALSE(Enabled(Id)) << Id;
     EXPECT_TRUE(Enabled(cmZoom100));
-    Doc.ViewMode = 0;
+    Doc.ViewMode = vmPrintLayout;
 
     // Print preview.
     DocLayout(Doc).PrintPreview = 1;
