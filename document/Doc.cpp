@@ -1,6 +1,7 @@
 #include "document/Doc.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -155,6 +156,10 @@ void TDoc::FreeCompanions() {
             C.reset();
         }
     }
+    // Invariant: no companion comes back while the document goes: a companion's destructor
+    // that reached a subsystem's accessor would leave a companion behind the freed contents.
+    assert(std::none_of(Companions.begin(), Companions.end(),
+                        [](const auto& C) { return C != nullptr; }));
 }
 
 void TDoc::FreeContents() {

@@ -237,7 +237,7 @@ void TDoc::UpdateListNumbers() {
             if (!LabelText.empty() || L.Follow != lfNothing) {
                 TCharFormat Fmt;
                 GetParCharFormat(p, P.CharCount(), Fmt);
-                Fmt.Underline = 0;
+                Fmt.Underline = ulNone;
                 if (IsBulletFormat(L.NumberFormat))
                     for (int n : {cfBold, cfItalic, cfStrike, cfDoubleStrike, cfSmallCaps,
                                   cfAllCaps, cfScript, cfSpacing, cfKerning})

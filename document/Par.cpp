@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 
 #include "document/Doc.h"
@@ -78,11 +79,14 @@ void SwapRecords(TMemory& Text, int32_t A) {
 
 bool IsDbcsLeadByte(uint32_t CodePage, uint8_t B) {
     switch (CodePage) {
-    case 932: return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC);
+    case 932:
+        return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC);
     case 936:
     case 949:
-    case 950: return B >= 0x81 && B <= 0xFE;
-    default: return false;
+    case 950:
+        return B >= 0x81 && B <= 0xFE;
+    default:
+        return false;
     }
 }
 
@@ -119,7 +123,7 @@ void AppendPlainRun(WideString& Out, const uint8_t* P, int32_t N, uint32_t CodeP
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- Helpers ---------------------------------------------------------------------------
 
@@ -177,8 +181,7 @@ uint32_t CharsetBytesCodePage(int32_t Charset) {
     const uint32_t Cp = CharsetToCodePage(Charset);
     // The ANSI and double-byte pages of the font character sets; anything else (OEM pages,
     // no page) reads as 1252.
-    if (Cp == 874 || Cp == 932 || Cp == 936 || Cp == 949 || Cp == 950 ||
-        (Cp >= 1250 && Cp <= 1258))
+    if (Cp == 874 || Cp == 932 || Cp == 936 || Cp == 949 || Cp == 950 || (Cp >= 1250 && Cp <= 1258))
         return Cp;
     return 1252;
 }
@@ -339,8 +342,10 @@ void TPar::Normalize() {
     }
     // The format records that end the text.
     std::vector<int32_t> Tail;
+    [[maybe_unused]] int32_t TextChars = 0; // the characters the text stands for
     for (int32_t Pos = 0; Pos < Text.Size;) {
         const TTextItem R = TextItemAt(Text, Pos);
+        TextChars += R.Chars();
         if (R.IsRecord() && IsCharFormatCode(R.Code))
             Tail.push_back(Pos);
         else
@@ -349,6 +354,9 @@ void TPar::Normalize() {
     }
     for (; Text.Size > 15 && !Tail.empty(); Tail.pop_back())
         Text.SetSize(Tail.back());
+    // Invariant: the character buffer holds one byte per character of the text. An edit that
+    // changed one without the other would shift every later position of the paragraph.
+    assert(TextChars == Chars.Size);
     Flags |= pfNormalized;
 }
 
@@ -447,15 +455,32 @@ void TPar::BuildWideText() {
         case TTextItem::Plain:
             AppendPlainRun(WideText, Text.Data + Pos, R.Len, FontCodePage(Font));
             break;
-        case cfFont: Font = R.Value; break;
-        case rcSpecialChar: WideText += char16_t(uint32_t(R.Value) & 0xFFu); break;
-        case rcUnicodeChar: WideText += char16_t(uint32_t(R.Value) & 0xFFFFu); break;
-        case rcSectionBreak: WideText += char16_t(SectionBreakCharByte); break;
-        case rcCellEnd: WideText += char16_t(CellEndCharByte); break;
-        case rcRowEnd: WideText += char16_t(RowEndCharByte); break;
-        case rcPicture: WideText += char16_t(PictureCharByte); break;
-        case rcOLEObject: WideText += char16_t(OLEObjectCharByte); break;
-        default: break;
+        case cfFont:
+            Font = R.Value;
+            break;
+        case rcSpecialChar:
+            WideText += char16_t(uint32_t(R.Value) & 0xFFu);
+            break;
+        case rcUnicodeChar:
+            WideText += char16_t(uint32_t(R.Value) & 0xFFFFu);
+            break;
+        case rcSectionBreak:
+            WideText += char16_t(SectionBreakCharByte);
+            break;
+        case rcCellEnd:
+            WideText += char16_t(CellEndCharByte);
+            break;
+        case rcRowEnd:
+            WideText += char16_t(RowEndCharByte);
+            break;
+        case rcPicture:
+            WideText += char16_t(PictureCharByte);
+            break;
+        case rcOLEObject:
+            WideText += char16_t(OLEObjectCharByte);
+            break;
+        default:
+            break;
         }
         Pos += R.Len;
     }
@@ -473,7 +498,8 @@ std::vector<int32_t> TPar::GetSymbolCharIndexes() {
         if (Text.Data[Pos] != 0) {
             const int32_t n = PlainRunLength(Text.Data + Pos, Text.Size - Pos);
             if (SymbolFont || InSymbolField > 0)
-                for (int32_t i = 0; i < n; ++i) Result.push_back(Index + i);
+                for (int32_t i = 0; i < n; ++i)
+                    Result.push_back(Index + i);
             Index += n;
             Pos += n;
             continue;
@@ -514,7 +540,8 @@ void TPar::GetListLabelText(WideString& Result) const {
         Pos += R.Code < 0 ? 1 : ControlRecordSize;
     }
     const TAutoList* List = ParFormat.GetList<TAutoList>();
-    if (!Result.empty() && CharCount() > 1 && List->LevelOf(ParFormat.ListLevel).Follow != lfNothing)
+    if (!Result.empty() && CharCount() > 1 &&
+        List->LevelOf(ParFormat.ListLevel).Follow != lfNothing)
         Result += u' ';
 }
 
@@ -616,7 +643,8 @@ bool TPar::NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteN
             if (Doc && Ref->NoteText) {
                 const int32_t From = std::max(0, Ref->NoteText->Range.From.Par);
                 const int32_t To = std::min(Ref->NoteText->Range.To.Par, Doc->ParCount() - 1);
-                for (int32_t p = From; p <= To; ++p) Doc->Par(p).Relayout(false, 0);
+                for (int32_t p = From; p <= To; ++p)
+                    Doc->Par(p).Relayout(false, 0);
             }
         }
         ++(Endnote ? EndnoteNo : FootnoteNo);
@@ -636,8 +664,8 @@ bool TPar::UpdateNoteMarks(TField* RefField) {
             continue;
         }
         const TRec R = RecordAt(Text, Pos);
-        const TField* F = R.Code == rcFieldStart ? FieldOfHandle(TObjectHandle(uint32_t(R.Value)))
-                                                 : nullptr;
+        const TField* F =
+            R.Code == rcFieldStart ? FieldOfHandle(TObjectHandle(uint32_t(R.Value))) : nullptr;
         if (!F || F->Kind != fkNoteNumber) {
             if (IsCharCode(R.Code)) ++CharIndex;
             Pos += R.Code < 0 ? 1 : ControlRecordSize;
@@ -747,4 +775,4 @@ bool TPar::IsRangeSpellchecked(int32_t First, int32_t Last) const {
            Last <= ProofedTo();
 }
 
-}  // namespace mv
+} // namespace mv

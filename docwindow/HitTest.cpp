@@ -138,125 +138,168 @@ TLine* HitStepLine(TDocLayout& L, TDoc& Doc, int32_t& Page, int32_t& Index, bool
     return nullptr;
 }
 
-} // namespace
+// One hit test, step by step: the page under the point, its zones, the line, the place in
+// the line, the object and its handles, and the fields at the point. A step that settles the
+// answer returns false and the test ends with it.
+class THitTestRun {
+public:
+    THitTestRun(TDoc& D, TPoint V, bool MouseSelecting, bool BulletMode, TContextClick& AtPointer,
+                THitInfo& Info)
+        : D(D), L(DocLayout(D)), V(V), Draft(D.ViewMode == vmDraft), MouseSelecting(MouseSelecting),
+          BulletMode(BulletMode), AtPointer(AtPointer), Info(Info) {}
 
-void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
-    // 1. Preparation.
-    Info = THitInfo{};
-    FAtPointer.Fields.clear();
-    FAtPointer.Links.clear();
-    FAtPointer.Tocs.clear();
-    FAtPointer.NoteRefs.clear();
-    FAtPointer.Notes.clear();
-    TDoc& D = Doc();
-    TDocLayout& L = DocLayout(D);
-    const TPoint V = ClientToView(TPoint{X, Y});
-    Info.Pos.Page = -1;
-    const bool Draft = D.ViewMode == vmDraft;
+    // The steps up to the fields at the point; false when a step settled the answer.
+    bool Locate() {
+        Info.Pos.Page = -1;
+        FindPage();
+        if (!PageHasLines() || !ClampToZones() || !FindLine() || !LocateInLine()) return false;
+        FindObject();
+        if (OnText) CollectFields();
+        return true;
+    }
+    // Click & Type is computed where the point lies in a single-column section, with the
+    // text tool, outside print preview and in a paragraph that is not dimmed.
+    bool ClickAndTypeApplies(int32_t MouseToolMode) const {
+        const TSection* Sec = D.SectionOfPar(Ln->Par->Index);
+        const bool MultiColumn = Sec && Sec->Format.ColumnCount > 1;
+        return !MultiColumn && MouseToolMode == 0 && !L.PrintPreview &&
+               !D.IsParDimmed(Ln->Par->Index);
+    }
 
-    // 2. The page. Pages below the last one laid out are built on demand.
     int32_t PageIndex = -1;
-    TRect PR{};
-    for (int32_t i = 0;; ++i) {
-        if (i >= L.PageCount()) {
-            const bool Below = L.PageCount() == 0 || V.Y >= L.Pages.back()->ScreenRect.Bottom;
-            if (!Below || L.PaginationComplete()) break;
-            const int32_t Count = L.PageCount();
-            TMainWindowRefresh& Shell = MainWindowRefresh();
-            Shell.SaveStatusBarState();
-            L.Paginate(Count, Count, Count);
-            Shell.RestoreStatusBarState();
-            if (L.PageCount() <= i) break;
-        }
-        TRect R;
-        L.GetPageRect(i, R);
-        const TPoint T = Draft ? TPoint{R.Left, V.Y} : V;
-        if (T.X >= R.Left && T.X < R.Right && T.Y >= R.Top && T.Y < R.Bottom) {
-            PageIndex = i;
-            PR = R;
-            break;
-        }
-    }
-    if (PageIndex < 0 && Draft && L.PageCount() > 0) {
-        if (V.Y < L.Pages.front()->ScreenRect.Top + 1)
-            PageIndex = 0;
-        else if (V.Y >= L.Pages.back()->ScreenRect.Bottom)
-            PageIndex = L.PageCount() - 1;
-        if (PageIndex >= 0) L.GetPageRect(PageIndex, PR);
-    }
-
-    // 3. No page, or a page without lines.
-    TPage* Pg = PageIndex >= 0 ? L.Pages[size_t(PageIndex)].get() : nullptr;
-    const bool HasLines = Pg && std::any_of(Pg->Lines.begin(), Pg->Lines.end(),
-                                            [](const TLine* Ln) { return Ln && Ln->Par; });
-    if (PageIndex >= 0) Info.Pos.Page = PageIndex;
-    if (!HasLines) {
-        Info.Kind = hkOutside;
-        return;
-    }
-    Info.Kind = hkText;
-    const int32_t PageX = V.X - PR.Left, PageY = V.Y - PR.Top;
-    int32_t y = PageY;
-
-    // 4. Zones of the page.
-    const TPageSetup PS = HitPageSetup(L, PageIndex);
-    TPageSideMargins M;
-    L.GetPageSideMargins(PS, PageIndex, M);
-    const int32_t TopMargin = L.TwipsToZoomedY(PS.TopMargin);
-    const int32_t BottomMargin = L.TwipsToZoomedY(PS.BottomMargin);
-    const int32_t PageHeight = L.TwipsToZoomedY(PS.PageHeight);
-    const int32_t HeaderDistance = L.TwipsToZoomedY(PS.HeaderDistance);
-    const int32_t FooterDistance = L.TwipsToZoomedY(PS.FooterDistance);
-    const int32_t HeaderRoom = L.ZoomY(Pg->HeaderExtra);
-    const int32_t FooterRoom = L.ZoomY(Pg->FooterExtra);
-    const int32_t BodyBottom = TopMargin + L.ZoomY(Pg->HeaderExtra + Pg->ContentHeight);
-    auto Edited = [&](const TField* Area) {
-        return Area && D.EditedHeaderFooter == Area && D.EditedHeaderFooterPage == PageIndex;
-    };
-    if (Pg->Header) {
-        if (y < HeaderDistance) {
-            Info.Kind = hkAbove;
-            y = HeaderDistance + 1;
-        }
-    } else if (!Draft && y < TopMargin) {
-        Info.Kind = hkAbove;
-        y = TopMargin + 1;
-    }
-    if (Pg->Footer) {
-        if (y >= PageHeight - FooterDistance) {
-            Info.Kind = hkBelow;
-            y = PageHeight - FooterDistance - 2;
-        }
-    } else if (!Draft && y >= BodyBottom) {
-        Info.Kind = hkBelow;
-        y = BodyBottom - 2;
-    }
-    const int32_t HeaderBandEnd = TopMargin + HeaderRoom;
-    const int32_t FooterBandTop = PageHeight - BottomMargin - FooterRoom;
-    if (Pg->Header && y >= HeaderDistance && y < HeaderBandEnd && !Edited(Pg->Header)) {
-        Info.Kind = hkHeader;
-        return;
-    }
-    if (Pg->Footer && y >= FooterBandTop && y < PageHeight - FooterDistance &&
-        !Edited(Pg->Footer)) {
-        Info.Kind = hkFooter;
-        return;
-    }
-
-    // 5. The line.
-    Info.Pos.Line = kNone;
+    int32_t PageX = 0, PageY = 0; // the point, page-relative and unclamped
     TLine* Ln = nullptr;
-    const bool InEditedBand = (Edited(Pg->Header) && PageY < HeaderBandEnd) ||
-                              (Edited(Pg->Footer) && PageY >= FooterBandTop);
-    if (InEditedBand) {
-        for (auto It = Pg->Lines.rbegin(); It != Pg->Lines.rend(); ++It) {
-            TLine* C = *It;
-            if (!C || !C->Par || !HitIsHeaderFooter(D, C)) continue;
-            Ln = C; // ends as the first such line when none lies above the point
-            if (L.ZoomY(C->Top) <= PageY) break;
+
+private:
+    // The page under the point. Pages below the last one laid out are built on demand; in
+    // Draft view a point above or below all pages takes the first or the last.
+    void FindPage() {
+        for (int32_t i = 0;; ++i) {
+            if (i >= L.PageCount()) {
+                const bool Below = L.PageCount() == 0 || V.Y >= L.Pages.back()->ScreenRect.Bottom;
+                if (!Below || L.PaginationComplete()) break;
+                const int32_t Count = L.PageCount();
+                TMainWindowRefresh& Shell = MainWindowRefresh();
+                Shell.SaveStatusBarState();
+                L.Paginate(Count, Count, Count);
+                Shell.RestoreStatusBarState();
+                if (L.PageCount() <= i) break;
+            }
+            TRect R;
+            L.GetPageRect(i, R);
+            const TPoint T = Draft ? TPoint{R.Left, V.Y} : V;
+            if (T.X >= R.Left && T.X < R.Right && T.Y >= R.Top && T.Y < R.Bottom) {
+                PageIndex = i;
+                PR = R;
+                return;
+            }
+        }
+        if (PageIndex < 0 && Draft && L.PageCount() > 0) {
+            if (V.Y < L.Pages.front()->ScreenRect.Top + 1)
+                PageIndex = 0;
+            else if (V.Y >= L.Pages.back()->ScreenRect.Bottom)
+                PageIndex = L.PageCount() - 1;
+            if (PageIndex >= 0) L.GetPageRect(PageIndex, PR);
         }
     }
-    if (!Ln) {
+
+    // No page, or a page without lines, is outside.
+    bool PageHasLines() {
+        Pg = PageIndex >= 0 ? L.Pages[size_t(PageIndex)].get() : nullptr;
+        const bool HasLines = Pg && std::any_of(Pg->Lines.begin(), Pg->Lines.end(),
+                                                [](const TLine* Ln) { return Ln && Ln->Par; });
+        if (PageIndex >= 0) Info.Pos.Page = PageIndex;
+        if (!HasLines) {
+            Info.Kind = hkOutside;
+            return false;
+        }
+        Info.Kind = hkText;
+        PageX = V.X - PR.Left;
+        PageY = V.Y - PR.Top;
+        y = PageY;
+        return true;
+    }
+
+    bool Edited(const TField* Area) const {
+        return Area && D.EditedHeaderFooter == Area && D.EditedHeaderFooterPage == PageIndex;
+    }
+
+    // The zones of the page: a point above or below the text is moved into it; a point on a
+    // header or footer that is not being edited is the header's or footer's.
+    bool ClampToZones() {
+        PS = HitPageSetup(L, PageIndex);
+        L.GetPageSideMargins(PS, PageIndex, M);
+        const int32_t TopMargin = L.TwipsToZoomedY(PS.TopMargin);
+        const int32_t BottomMargin = L.TwipsToZoomedY(PS.BottomMargin);
+        const int32_t PageHeight = L.TwipsToZoomedY(PS.PageHeight);
+        const int32_t HeaderDistance = L.TwipsToZoomedY(PS.HeaderDistance);
+        const int32_t FooterDistance = L.TwipsToZoomedY(PS.FooterDistance);
+        const int32_t HeaderRoom = L.ZoomY(Pg->HeaderExtra);
+        const int32_t FooterRoom = L.ZoomY(Pg->FooterExtra);
+        const int32_t BodyBottom = TopMargin + L.ZoomY(Pg->HeaderExtra + Pg->ContentHeight);
+        if (Pg->Header) {
+            if (y < HeaderDistance) {
+                Info.Kind = hkAbove;
+                y = HeaderDistance + 1;
+            }
+        } else if (!Draft && y < TopMargin) {
+            Info.Kind = hkAbove;
+            y = TopMargin + 1;
+        }
+        if (Pg->Footer) {
+            if (y >= PageHeight - FooterDistance) {
+                Info.Kind = hkBelow;
+                y = PageHeight - FooterDistance - 2;
+            }
+        } else if (!Draft && y >= BodyBottom) {
+            Info.Kind = hkBelow;
+            y = BodyBottom - 2;
+        }
+        HeaderBandEnd = TopMargin + HeaderRoom;
+        FooterBandTop = PageHeight - BottomMargin - FooterRoom;
+        if (Pg->Header && y >= HeaderDistance && y < HeaderBandEnd && !Edited(Pg->Header)) {
+            Info.Kind = hkHeader;
+            return false;
+        }
+        if (Pg->Footer && y >= FooterBandTop && y < PageHeight - FooterDistance &&
+            !Edited(Pg->Footer)) {
+            Info.Kind = hkFooter;
+            return false;
+        }
+        return true;
+    }
+
+    // The line: in the band of the header or footer being edited, its line at the point;
+    // elsewhere the body line at or above the point in the nearest column, kept in the story of
+    // a mouse selection's anchor.
+    bool FindLine() {
+        Info.Pos.Line = kNone;
+        const bool InEditedBand = (Edited(Pg->Header) && PageY < HeaderBandEnd) ||
+                                  (Edited(Pg->Footer) && PageY >= FooterBandTop);
+        if (InEditedBand) {
+            for (auto It = Pg->Lines.rbegin(); It != Pg->Lines.rend(); ++It) {
+                TLine* C = *It;
+                if (!C || !C->Par || !HitIsHeaderFooter(D, C)) continue;
+                Ln = C; // ends as the first such line when none lies above the point
+                if (L.ZoomY(C->Top) <= PageY) break;
+            }
+        }
+        if (!Ln) {
+            TakeBodyLine();
+            if (Ln && MouseSelecting && D.SelAnchor.Par >= 0 && D.SelAnchor.Par < D.ParCount())
+                KeepAnchorStory();
+        }
+        if (!Ln) {
+            Info.Kind = hkOutside;
+            return false;
+        }
+        return true;
+    }
+
+    // The first body line at or above the point; the first line at or above it of each other
+    // column of its section competes by the distance of its column from the point. A point
+    // above every line takes the page's first body line.
+    void TakeBodyLine() {
         int32_t TakenDistance = 0;
         const TSection* TakenSection = nullptr;
         std::vector<int32_t> SeenColumns;
@@ -275,8 +318,6 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
             }
             if (D.SectionOfPar(C->Par->Index) != TakenSection) break;
             if (L.ZoomY(C->Top) > y) continue;
-            // The first line at or above the point of each other column competes by the
-            // distance of its column from the point.
             if (std::find(SeenColumns.begin(), SeenColumns.end(), C->Column) != SeenColumns.end())
                 continue;
             SeenColumns.push_back(C->Column);
@@ -295,199 +336,207 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
                     break;
                 }
         }
-        // A mouse selection stays in the story of its anchor.
-        if (Ln && (FFlags & dwMouseSelecting) && D.SelAnchor.Par >= 0 &&
-            D.SelAnchor.Par < D.ParCount()) {
-            const uint8_t Story = D.StoryOfPar(D.SelAnchor.Par);
-            if (D.StoryOfPar(Ln->Par->Index) != Story) {
-                TPar& AP = D.Par(D.SelAnchor.Par);
-                int32_t AnchorPage = PageIndex, AnchorTop = 0;
-                if (!AP.Lines.empty()) {
-                    const int32_t AL =
-                        std::clamp(AP.FindLine(D.SelAnchor.Char, D.SelAnchor.Line, false), 0,
-                                   AP.LineCount() - 1);
-                    const TLine& A = *AP.Lines[size_t(AL)];
-                    AnchorPage = L.PageNumberOf(A.Page);
-                    AnchorTop = A.Top;
-                }
-                const bool Upwards =
-                    PageIndex > AnchorPage || (PageIndex == AnchorPage && Ln->Top > AnchorTop);
-                int32_t P = PageIndex, I = Ln->PageLineIndex;
-                if (I < 0 || I >= int32_t(Pg->Lines.size()) || Pg->Lines[size_t(I)] != Ln)
-                    I = int32_t(std::find(Pg->Lines.begin(), Pg->Lines.end(), Ln) -
-                                Pg->Lines.begin());
-                while (TLine* Next = HitStepLine(L, D, P, I, Upwards)) {
-                    if (D.StoryOfPar(Next->Par->Index) == Story) {
-                        Ln = Next;
-                        if (P != PageIndex && P >= 0 && P < L.PageCount()) {
-                            // The line found lies on another page: the answer follows it.
-                            PageIndex = P;
-                            Pg = L.Pages[size_t(P)].get();
-                            L.GetPageRect(P, PR);
-                            Info.Pos.Page = P;
-                        }
-                        break;
-                    }
-                }
+    }
+
+    // A mouse selection stays in the story of its anchor: from a line of another story the
+    // lines towards the anchor are walked to the first of the anchor's story, which may lie
+    // on another page (the answer then follows it).
+    void KeepAnchorStory() {
+        const uint8_t Story = D.StoryOfPar(D.SelAnchor.Par);
+        if (D.StoryOfPar(Ln->Par->Index) == Story) return;
+        TPar& AP = D.Par(D.SelAnchor.Par);
+        int32_t AnchorPage = PageIndex, AnchorTop = 0;
+        if (!AP.Lines.empty()) {
+            const int32_t AL = std::clamp(AP.FindLine(D.SelAnchor.Char, D.SelAnchor.Line, false), 0,
+                                          AP.LineCount() - 1);
+            const TLine& A = *AP.Lines[size_t(AL)];
+            AnchorPage = L.PageNumberOf(A.Page);
+            AnchorTop = A.Top;
+        }
+        const bool Upwards =
+            PageIndex > AnchorPage || (PageIndex == AnchorPage && Ln->Top > AnchorTop);
+        int32_t P = PageIndex, I = Ln->PageLineIndex;
+        if (I < 0 || I >= int32_t(Pg->Lines.size()) || Pg->Lines[size_t(I)] != Ln)
+            I = int32_t(std::find(Pg->Lines.begin(), Pg->Lines.end(), Ln) - Pg->Lines.begin());
+        while (TLine* Next = HitStepLine(L, D, P, I, Upwards)) {
+            if (D.StoryOfPar(Next->Par->Index) != Story) continue;
+            Ln = Next;
+            if (P != PageIndex && P >= 0 && P < L.PageCount()) {
+                PageIndex = P;
+                Pg = L.Pages[size_t(P)].get();
+                L.GetPageRect(P, PR);
+                Info.Pos.Page = P;
             }
-        }
-    }
-    if (!Ln) {
-        Info.Kind = hkOutside;
-        return;
-    }
-
-    // 6. Within the line.
-    auto ZoomedSeparator = [&](const TLine& Line, int32_t& Offset, int32_t& Push) {
-        Offset = L.ZoomY(Line.SpacingOverlap);
-        Push = L.ZoomY(Line.BottomPush);
-    };
-    {
-        int32_t Offset, Push;
-        ZoomedSeparator(*Ln, Offset, Push);
-        const int32_t Ly = y - L.ZoomY(Ln->Top);
-        const int32_t Prev = Ln->PageLineIndex - 1;
-        if (Ln->SeparatorSpace > 0 && Ly >= Offset && Ly < Offset + Push && Prev >= 0 &&
-            Prev < int32_t(Pg->Lines.size()) && Pg->Lines[size_t(Prev)] &&
-            Pg->Lines[size_t(Prev)]->Par && Pg->Lines[size_t(Prev)]->Column == Ln->Column)
-            Ln = Pg->Lines[size_t(Prev)];
-    }
-    TPar& P = *Ln->Par;
-    const int32_t ParIndex = P.Index;
-    THitLine H{L, *Ln, HitColumnLeft(*Ln, M)};
-    const int32_t Ly = y - H.Top();
-    Info.InLineHeight = Ly >= 0 && Ly < L.ZoomY(Ln->Height);
-    int32_t x = PageX - H.ColumnLeft;
-    Info.X = x;
-    Info.InLineWidth = true;
-    const int32_t EndX = H.X(Ln->CharCount);
-    const int32_t StartX = H.X(0);
-    if (x > EndX) {
-        Info.Kind = hkRightOfEnd;
-        x = EndX;
-        Info.InLineWidth = false;
-    } else if (x < StartX) {
-        const bool Label = ShowsListLabel(*Ln);
-        if (x < StartX - 10 / (1 + (Label ? 1 : 0))) {
-            Info.Kind = hkSelBar;
-            if (Label) Info.OnListLabel = x > StartX - HitLabelWidth(L, P);
-        }
-        x = StartX;
-        Info.InLineWidth = false;
-    }
-    if (Info.Kind == hkSelBar || Info.Kind == hkRightOfEnd) Info.X = x;
-    // The smallest boundary at or right of x (boundaries only grow along the line).
-    int32_t j = 0;
-    for (int32_t Hi = Ln->CharCount; j < Hi;) {
-        const int32_t Mid = j + (Hi - j) / 2;
-        if (H.X(Mid) < x)
-            j = Mid + 1;
-        else
-            Hi = Mid;
-    }
-    const int32_t Xj = H.X(j);
-
-    if (Ln->SeparatorSpace > 0) {
-        int32_t Offset, Push;
-        ZoomedSeparator(*Ln, Offset, Push);
-        const int32_t Band = L.ZoomY(Ln->SeparatorSpace) * 7 / 10;
-        if (Ly >= Offset && Ly < Offset + Push + Band) {
-            Info.Kind = hkOutside;
-            Info.OnNoteSeparator = Ly >= Offset + Push;
-            Info.SeparatorLine = Ln;
             return;
         }
     }
 
-    const int32_t Start = Ln->FirstChar;
-    const int32_t LineIndex = Ln->LineIndex;
-    // Positions never fall behind the paragraph mark, nor a pointed character past the line.
-    const bool LastLine = LineIndex == P.LineCount() - 1;
-    const int32_t LastBoundary = Start + std::max(0, Ln->CharCount - (LastLine ? 1 : 0));
-    Info.PointedChar.Par = ParIndex;
-    Info.PointedChar.Char = std::min(j > 0 && Xj > x ? Start + j - 1 : Start + j,
-                                     Start + std::max(0, Ln->CharCount - 1));
-    Info.PointedChar.Line = LineIndex;
-    Info.PointedChar.Page = PageIndex;
-    const bool OnText = Info.InLineHeight && Info.InLineWidth;
-    // In bullet mode the selection is the list labels', so text never counts as selected.
-    Info.InSelection = OnText && D.IsInSelection(Info.PointedChar) && !BulletMode;
-
-    Info.Pos.Par = ParIndex;
-    Info.Pos.Char =
-        std::min(j > 0 && x - H.X(j - 1) < Xj - x ? Start + j - 1 : Start + j, LastBoundary);
-    Info.Pos.Line = LineIndex;
-    Info.CharUnder = Info.Pos;
-    Info.CharUnder.Char = j > 0 ? Start + j - 1 : Start;
-    if (Info.CharUnder.Char >= 0 && Info.CharUnder.Char < P.CharCount() &&
-        P.Chars.Data[Info.CharUnder.Char] == 32)
-        Info.CharUnder.Char = kNone;
-
-    D.GetAddressAt(Info.Pos, Info.AddressSpan);
-    Info.OnAddress = OnText && Info.AddressSpan.Count > 0 &&
-                     Info.Pos.Char < Info.AddressSpan.Pos.Char + Info.AddressSpan.Count;
-
-    const int32_t PointedIndex = Info.PointedChar.Char - Start;
-    const int32_t PointedLeft = H.X(PointedIndex);
-    if (OnText && x > PointedLeft && Info.PointedChar.Char < P.CharCount()) {
-        const uint8_t C = P.Chars.Data[Info.PointedChar.Char];
-        Info.OverObject = C == 10 || C == 11;
+    // The space a note separator line pushes down: its offset from the line's top and height.
+    void ZoomedSeparator(const TLine& Line, int32_t& Offset, int32_t& Push) const {
+        Offset = L.ZoomY(Line.SpacingOverlap);
+        Push = L.ZoomY(Line.BottomPush);
     }
-    Info.Handle = 0;
 
-    // 7. The object and its handles.
-    if (Info.OverObject) {
-        Info.Object = D.GetObjectAt(Info.PointedChar);
-        if (Info.Object) {
-            TCharFormat F;
-            {
-                TFlagScope Plain(D, dfPlainFormatLookup);
-                D.GetParCharFormat(ParIndex, Info.PointedChar.Char, F);
+    // Within the line: the side zones (selection bar, right of the end), the note separator,
+    // the pointed character and the position between characters.
+    bool LocateInLine() {
+        {
+            // The separator's space above a line belongs to the line before it in its column.
+            int32_t Offset, Push;
+            ZoomedSeparator(*Ln, Offset, Push);
+            const int32_t Ly = y - L.ZoomY(Ln->Top);
+            const int32_t Prev = Ln->PageLineIndex - 1;
+            if (Ln->SeparatorSpace > 0 && Ly >= Offset && Ly < Offset + Push && Prev >= 0 &&
+                Prev < int32_t(Pg->Lines.size()) && Pg->Lines[size_t(Prev)] &&
+                Pg->Lines[size_t(Prev)]->Par && Pg->Lines[size_t(Prev)]->Column == Ln->Column)
+                Ln = Pg->Lines[size_t(Prev)];
+        }
+        TPar& P = *Ln->Par;
+        ParIndex = P.Index;
+        const THitLine H{L, *Ln, HitColumnLeft(*Ln, M)};
+        ColumnLeft = H.ColumnLeft;
+        const int32_t Ly = y - H.Top();
+        Info.InLineHeight = Ly >= 0 && Ly < L.ZoomY(Ln->Height);
+        x = PageX - H.ColumnLeft;
+        Info.X = x;
+        Info.InLineWidth = true;
+        const int32_t EndX = H.X(Ln->CharCount);
+        const int32_t StartX = H.X(0);
+        if (x > EndX) {
+            Info.Kind = hkRightOfEnd;
+            x = EndX;
+            Info.InLineWidth = false;
+        } else if (x < StartX) {
+            const bool Label = ShowsListLabel(*Ln);
+            if (x < StartX - 10 / (1 + (Label ? 1 : 0))) {
+                Info.Kind = hkSelBar;
+                if (Label) Info.OnListLabel = x > StartX - HitLabelWidth(L, P);
             }
-            const int32_t Offset = F.VertOffset == NotSet ? 0 : F.VertOffset;
-            const int32_t Baseline = L.ZoomY(TopExtra(*Ln) + Ln->Ascent) +
-                                     L.TwipsToZoomedY(Pt100ToTwips((Ln->MaxRaise - Offset) * 100));
-            const int32_t W = L.ScaledTwipsToZoomedX(Info.Object->Width, Info.Object->ScaleX);
-            const int32_t Ht = L.ScaledTwipsToZoomedY(Info.Object->Height, Info.Object->ScaleY);
-            const int32_t Left = PR.Left + H.ColumnLeft + PointedLeft;
-            const int32_t Bottom = PR.Top + H.Top() + Baseline;
-            Info.ObjectRect = TRect{Left, Bottom - Ht, Left + W, Bottom};
-            if (Info.InSelection && D.IsObjectSelected()) {
-                const TRect& R = Info.ObjectRect;
-                const int32_t Lx = R.Left, T = R.Top, Rx = R.Right, B = R.Bottom;
-                const TPoint Corners[8] = {
-                    {Lx - 6, T - 6},
-                    {Lx + (Rx - Lx) / 2 - 9, T - 6},
-                    {Rx - 12, T - 6},
-                    {Lx - 6, T + (B - T) / 2 - 9},
-                    {Rx - 12, T + (B - T) / 2 - 9},
-                    {Lx - 6, B - 6},
-                    {Lx + (Rx - Lx) / 2 - 9, B - 6},
-                    {Rx - 12, B - 6},
-                };
-                int32_t Best = 0x7FFFFFFF;
-                for (int32_t h = 0; h < 8; ++h) {
-                    int32_t Dist;
-                    if (HitHandle(Corners[h], V, Dist) && Dist <= Best) {
-                        Best = Dist;
-                        Info.Handle = uint8_t(h + 1);
-                    }
-                }
+            x = StartX;
+            Info.InLineWidth = false;
+        }
+        if (Info.Kind == hkSelBar || Info.Kind == hkRightOfEnd) Info.X = x;
+        // The smallest boundary at or right of x (boundaries only grow along the line).
+        int32_t j = 0;
+        for (int32_t Hi = Ln->CharCount; j < Hi;) {
+            const int32_t Mid = j + (Hi - j) / 2;
+            if (H.X(Mid) < x)
+                j = Mid + 1;
+            else
+                Hi = Mid;
+        }
+        const int32_t Xj = H.X(j);
+
+        if (Ln->SeparatorSpace > 0) {
+            int32_t Offset, Push;
+            ZoomedSeparator(*Ln, Offset, Push);
+            const int32_t Band = L.ZoomY(Ln->SeparatorSpace) * 7 / 10;
+            if (Ly >= Offset && Ly < Offset + Push + Band) {
+                Info.Kind = hkOutside;
+                Info.OnNoteSeparator = Ly >= Offset + Push;
+                Info.SeparatorLine = Ln;
+                return false;
+            }
+        }
+
+        const int32_t Start = Ln->FirstChar;
+        const int32_t LineIndex = Ln->LineIndex;
+        // Positions never fall behind the paragraph mark, nor a pointed character past the line.
+        const bool LastLine = LineIndex == P.LineCount() - 1;
+        const int32_t LastBoundary = Start + std::max(0, Ln->CharCount - (LastLine ? 1 : 0));
+        Info.PointedChar.Par = ParIndex;
+        Info.PointedChar.Char = std::min(j > 0 && Xj > x ? Start + j - 1 : Start + j,
+                                         Start + std::max(0, Ln->CharCount - 1));
+        Info.PointedChar.Line = LineIndex;
+        Info.PointedChar.Page = PageIndex;
+        OnText = Info.InLineHeight && Info.InLineWidth;
+        // In bullet mode the selection is the list labels', so text never counts as selected.
+        Info.InSelection = OnText && D.IsInSelection(Info.PointedChar) && !BulletMode;
+
+        Info.Pos.Par = ParIndex;
+        Info.Pos.Char =
+            std::min(j > 0 && x - H.X(j - 1) < Xj - x ? Start + j - 1 : Start + j, LastBoundary);
+        Info.Pos.Line = LineIndex;
+        Info.CharUnder = Info.Pos;
+        Info.CharUnder.Char = j > 0 ? Start + j - 1 : Start;
+        if (Info.CharUnder.Char >= 0 && Info.CharUnder.Char < P.CharCount() &&
+            P.Chars.Data[Info.CharUnder.Char] == ' ')
+            Info.CharUnder.Char = kNone;
+
+        D.GetAddressAt(Info.Pos, Info.AddressSpan);
+        Info.OnAddress = OnText && Info.AddressSpan.Count > 0 &&
+                         Info.Pos.Char < Info.AddressSpan.Pos.Char + Info.AddressSpan.Count;
+
+        PointedLeft = H.X(Info.PointedChar.Char - Start);
+        if (OnText && x > PointedLeft && Info.PointedChar.Char < P.CharCount()) {
+            const uint8_t C = P.Chars.Data[Info.PointedChar.Char];
+            Info.OverObject = C == PictureCharByte || C == OLEObjectCharByte;
+        }
+        Info.Handle = 0;
+        return true;
+    }
+
+    // The object under the point, its rectangle on the window and, when it is the selected
+    // object, the handle under the point.
+    void FindObject() {
+        if (!Info.OverObject) return;
+        Info.Object = D.GetObjectAt(Info.PointedChar);
+        if (!Info.Object) return;
+        TCharFormat F;
+        {
+            TFlagScope Plain(D, dfPlainFormatLookup);
+            D.GetParCharFormat(ParIndex, Info.PointedChar.Char, F);
+        }
+        const int32_t Offset = F.VertOffset == NotSet ? 0 : F.VertOffset;
+        const int32_t Baseline = L.ZoomY(TopExtra(*Ln) + Ln->Ascent) +
+                                 L.TwipsToZoomedY(Pt100ToTwips((Ln->MaxRaise - Offset) * 100));
+        const int32_t W = L.ScaledTwipsToZoomedX(Info.Object->Width, Info.Object->ScaleX);
+        const int32_t Ht = L.ScaledTwipsToZoomedY(Info.Object->Height, Info.Object->ScaleY);
+        const int32_t Left = PR.Left + ColumnLeft + PointedLeft;
+        const int32_t Bottom = PR.Top + L.ZoomY(Ln->Top) + Baseline;
+        Info.ObjectRect = TRect{Left, Bottom - Ht, Left + W, Bottom};
+        if (Info.InSelection && D.IsObjectSelected()) FindHandle();
+    }
+
+    // The handle squares: corners and edge middles, top row first; the nearest centre wins.
+    void FindHandle() {
+        const TRect& R = Info.ObjectRect;
+        const int32_t Lx = R.Left, T = R.Top, Rx = R.Right, B = R.Bottom;
+        const TPoint Corners[8] = {
+            {Lx - 6, T - 6},
+            {Lx + (Rx - Lx) / 2 - 9, T - 6},
+            {Rx - 12, T - 6},
+            {Lx - 6, T + (B - T) / 2 - 9},
+            {Rx - 12, T + (B - T) / 2 - 9},
+            {Lx - 6, B - 6},
+            {Lx + (Rx - Lx) / 2 - 9, B - 6},
+            {Rx - 12, B - 6},
+        };
+        int32_t Best = 0x7FFFFFFF;
+        for (int32_t h = 0; h < 8; ++h) {
+            int32_t Dist;
+            if (HitHandle(Corners[h], V, Dist) && Dist <= Best) {
+                Best = Dist;
+                Info.Handle = uint8_t(h + 1);
             }
         }
     }
 
-    // 8. Fields at the point.
-    if (OnText) {
-        auto FieldAt = [&](const TDocPos& At, uint8_t Kind, uint8_t Type,
-                           const TFieldTypeSet& Excluded) -> TField* {
-            TDocRange R;
-            TField* F = D.FindFieldAt(At, &R, Excluded, Type, Kind);
-            // A field that begins at the pointed character counts only right of its left edge.
-            if (F && ComparePos(F->Range.From, Info.PointedChar) == 0 && x <= PointedLeft)
-                return nullptr;
-            return F;
-        };
+    // A field of a kind (and type) at a position; one that begins at the pointed character
+    // counts only right of its left edge.
+    TField* FieldAt(const TDocPos& At, uint8_t Kind, uint8_t Type,
+                    const TFieldTypeSet& Excluded) const {
+        TDocRange R;
+        TField* F = D.FindFieldAt(At, &R, Excluded, Type, Kind);
+        if (F && ComparePos(F->Range.From, Info.PointedChar) == 0 && x <= PointedLeft)
+            return nullptr;
+        return F;
+    }
+
+    // The fields at the point for the context menu: within a selection, those of the
+    // selection with the one at the point first (notes by position); the note reference and
+    // number under the point.
+    void CollectFields() {
         TFieldTypeSet NotTocOrLink;
         NotTocOrLink.set(ftToc);
         NotTocOrLink.set(ftHyperlink);
@@ -500,39 +549,28 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
         if (D.HasSelection() && D.IsInSelection(Info.PointedChar)) {
             const TCompoundFragment& Sel = *D.Selection;
             if (A) {
-                D.GetFieldsInFragment(Sel, fkField, A->FieldType, FAtPointer.Fields);
-                HitMoveToFront(FAtPointer.Fields, A);
+                D.GetFieldsInFragment(Sel, fkField, A->FieldType, AtPointer.Fields);
+                HitMoveToFront(AtPointer.Fields, A);
             }
             if (B) {
-                D.GetFieldsInFragment(Sel, fkField, ftHyperlink, FAtPointer.Links);
-                HitMoveToFront(FAtPointer.Links, B);
+                D.GetFieldsInFragment(Sel, fkField, ftHyperlink, AtPointer.Links);
+                HitMoveToFront(AtPointer.Links, B);
             }
             if (Dn) {
-                D.GetFieldsInFragment(Sel, fkNoteRef, 255, FAtPointer.NoteRefs);
-                HitMoveToFront(FAtPointer.NoteRefs, Dn);
+                D.GetFieldsInFragment(Sel, fkNoteRef, 255, AtPointer.NoteRefs);
+                HitMoveToFront(AtPointer.NoteRefs, Dn);
             }
             if (E) {
-                D.GetFieldsInFragment(Sel, fkNoteText, 255, FAtPointer.Notes);
-                // Insertion sort by start position.
-                for (size_t i = 1; i < FAtPointer.Notes.size(); ++i) {
-                    TField* F = FAtPointer.Notes[i];
-                    const TDocPos From = D.GetFieldRange(F).From;
-                    size_t k = i;
-                    while (k > 0 &&
-                           ComparePos(D.GetFieldRange(FAtPointer.Notes[k - 1]).From, From) > 0) {
-                        FAtPointer.Notes[k] = FAtPointer.Notes[k - 1];
-                        --k;
-                    }
-                    FAtPointer.Notes[k] = F;
-                }
+                D.GetFieldsInFragment(Sel, fkNoteText, 255, AtPointer.Notes);
+                SortNotesByStart();
             }
         } else {
-            if (A) FAtPointer.Fields.push_back(A);
-            if (B) FAtPointer.Links.push_back(B);
-            if (Dn) FAtPointer.NoteRefs.push_back(Dn);
-            if (E) FAtPointer.Notes.push_back(E);
+            if (A) AtPointer.Fields.push_back(A);
+            if (B) AtPointer.Links.push_back(B);
+            if (Dn) AtPointer.NoteRefs.push_back(Dn);
+            if (E) AtPointer.Notes.push_back(E);
         }
-        if (C) FAtPointer.Tocs.push_back(C);
+        if (C) AtPointer.Tocs.push_back(C);
         const TDocPos NoteAt = Info.CharUnder.Char == kNone ? Info.PointedChar : Info.CharUnder;
         Info.NoteRef = D.FindFieldAt(NoteAt, nullptr, {}, 255, fkNoteRef);
         const uint8_t Story = D.StoryOfPar(ParIndex);
@@ -540,12 +578,58 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
             Info.NoteNumber = D.FindFieldAt(NoteAt, nullptr, {}, 255, fkNoteNumber);
     }
 
-    // 9. Click & Type, from the unclamped page-relative point.
-    const TSection* Sec = D.SectionOfPar(ParIndex);
-    const bool MultiColumn = Sec && Sec->Format.ColumnCount > 1;
-    if (!MultiColumn && DocWindowServices().MouseTools->MouseToolMode() == 0 && !L.PrintPreview &&
-        !D.IsParDimmed(ParIndex))
-        ComputeClickAndType(Info, *Ln, PageIndex, TPoint{PageX, PageY});
+    // Insertion sort of the notes at the pointer by start position.
+    void SortNotesByStart() {
+        std::vector<TField*>& Notes = AtPointer.Notes;
+        for (size_t i = 1; i < Notes.size(); ++i) {
+            TField* F = Notes[i];
+            const TDocPos From = D.GetFieldRange(F).From;
+            size_t k = i;
+            while (k > 0 && ComparePos(D.GetFieldRange(Notes[k - 1]).From, From) > 0) {
+                Notes[k] = Notes[k - 1];
+                --k;
+            }
+            Notes[k] = F;
+        }
+    }
+
+    TDoc& D;
+    TDocLayout& L;
+    const TPoint V; // the point in view coordinates
+    const bool Draft;
+    const bool MouseSelecting;
+    const bool BulletMode;
+    TContextClick& AtPointer;
+    THitInfo& Info;
+
+    TRect PR{}; // the page's rectangle
+    TPage* Pg = nullptr;
+    int32_t y = 0; // page-relative, moved into the text zone
+    TPageSetup PS;
+    TPageSideMargins M;
+    int32_t HeaderBandEnd = 0, FooterBandTop = 0;
+    int32_t ParIndex = 0;
+    int32_t ColumnLeft = 0; // the line's column, page-relative
+    int32_t x = 0;          // column-relative, moved onto the line
+    int32_t PointedLeft = 0;
+    bool OnText = false;
+};
+
+} // namespace
+
+void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
+    Info = THitInfo{};
+    FAtPointer.Fields.clear();
+    FAtPointer.Links.clear();
+    FAtPointer.Tocs.clear();
+    FAtPointer.NoteRefs.clear();
+    FAtPointer.Notes.clear();
+    THitTestRun Run(Doc(), ClientToView(TPoint{X, Y}), (FFlags & dwMouseSelecting) != 0, BulletMode,
+                    FAtPointer, Info);
+    if (!Run.Locate()) return;
+    // Click & Type, from the unclamped page-relative point.
+    if (Run.ClickAndTypeApplies(DocWindowServices().MouseTools->MouseToolMode()))
+        ComputeClickAndType(Info, *Run.Ln, Run.PageIndex, TPoint{Run.PageX, Run.PageY});
 }
 
 void TDocForm::ComputeClickAndType(THitInfo& Info, TLine& Ln, int32_t PageIndex, TPoint At) {

@@ -37,6 +37,13 @@ namespace {
 // notices of that change do not reload the ruler mid-way (UpdateFromDoc ignores them).
 constexpr uint8_t RulerApplying = 1;
 
+// The ruler's sound events.
+constexpr int32_t seRulerTabKind = 11000;      // the tab kind switched
+constexpr int32_t seRulerChangeMargin = 11020; // a margin or column value changed while dragged
+constexpr int32_t seRulerDragBox = 11040;      // an indent changed while dragged
+constexpr int32_t seRulerPlaceTabStop = 11060; // a tab table applied
+constexpr int32_t seRulerDragTabStop = 11080;  // a dragged tab moved
+
 // Sets RulerApplying for a scope, and clears it however the scope ends.
 class TRulerApplying {
 public:
@@ -479,7 +486,8 @@ void TRuler::PaintScale(platform::TCanvas& C) {
             ColLeftTw = E.Left;
         }
         Origin = FTextArea.Left + ColLeftPx;
-        Forward = P.PageWidth - P.LeftMargin - ColLeftTw - (S.ViewMode == vmDraft ? P.RightMargin : 0);
+        Forward =
+            P.PageWidth - P.LeftMargin - ColLeftTw - (S.ViewMode == vmDraft ? P.RightMargin : 0);
         Backward = ColLeftTw + P.LeftMargin;
     } else {
         // From the top margin, the header distance or the footer area's top.
@@ -876,7 +884,7 @@ void TRuler::NextTabKind() {
     for (TDoc* D : DocWindowServices().Documents->OpenDocuments())
         if (TDocForm* F = D ? DocFormOf(*D) : nullptr)
             if (F->Ruler && F->Ruler != this) F->Ruler->Invalidate();
-    Play(11000);
+    Play(seRulerTabKind);
 }
 
 void TRuler::MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) {
@@ -974,7 +982,7 @@ void TRuler::ApplyMarginValue(int32_t Value) {
     int32_t& Field = FMarginEdge == meLeft    ? P.LeftMargin
                      : FMarginEdge == meRight ? P.RightMargin
                                               : VerticalEdgeField(P, FState, FMarginEdge == meTop);
-    if (Field != Value) Play(11020);
+    if (Field != Value) Play(seRulerChangeMargin);
     Field = Value;
     FMarginValue = Value;
     P.TextWidth = P.PageWidth - P.LeftMargin - P.RightMargin;
@@ -984,226 +992,254 @@ void TRuler::ApplyMarginValue(int32_t Value) {
 
 void TRuler::MouseMove(platform::TShiftState Shift, int X, int Y) {
     if (!Dragging()) {
-        const TRulerHitInfo H = HitTest(X, Y);
-        switch (H.Kind) {
-        case TRulerHit::LeftMarginEdge:
-        case TRulerHit::RightMarginEdge:
-        case TRulerHit::GapLeftEdge:
-        case TRulerHit::GapRightEdge:
-            SetCursor(platform::crSizeWE);
-            break;
-        case TRulerHit::TopMarginEdge:
-        case TRulerHit::BottomMarginEdge:
-            SetCursor(platform::crSizeNS);
-            break;
-        case TRulerHit::GapMiddle:
-            SetCursor(platform::crHSplit);
-            break;
-        default:
-            SetCursor(platform::crArrow);
-            break;
-        }
-        SetHint(HintAt(X, Y));
-        SetShowHint(true);
-        if (!Shift.Contains(platform::ssLeft)) TrackAddTabPreview(X, Y);
+        Hover(Shift, X, Y);
         return;
     }
     const bool Alt = Shift.Contains(platform::ssAlt);
-    const int32_t Unit = FState.Unit;
     const int32_t Along = (FVertical ? Y : X) - FGrabOffset;
-    const TPageSetup& P = FState.PageSetup;
-    int32_t ColL, ColR, ColW;
-    GetColumnExtent(ColL, ColR, ColW);
     switch (FDrag) {
-    case TDragMode::Margin: {
-        const bool HfHeader = FState.EditedHeaderFooter && !FState.EditingFooter;
-        const bool HfFooter = FState.EditedHeaderFooter && FState.EditingFooter;
-        int32_t Dist = 0;
-        switch (FMarginEdge) {
-        case meLeft:
-            Dist = Along - FPage.Left;
-            break;
-        case meRight:
-            Dist = FPage.Right - Along;
-            break;
-        case meTop:
-            // The bottom margin a footer's top edge stands for is measured from the bottom.
-            Dist = HfFooter ? FPage.Bottom - Along : Along - FPage.Top;
-            break;
-        case meBottom:
-            Dist = HfHeader ? Along - FPage.Top : FPage.Bottom - Along;
-            break;
-        }
-        int32_t V = 0;
-        if (Dist >= 0)
-            V = SnapToRulerGrid(FMarginStart + Tw(Dist - FMarginStartPx), FMarginStart, true, Alt,
-                                Unit);
-        V = std::clamp(V, 0, PageLengthTwips() * 40 / 100);
-        // The margin beside the edited area keeps room for the area.
-        if (HfHeader && FMarginEdge == meBottom)
-            V = std::max(V, P.HeaderDistance + FState.AreaHeight);
-        if (HfFooter && FMarginEdge == meTop) V = std::max(V, P.FooterDistance + FState.AreaHeight);
-        ApplyMarginValue(V);
-        Layout();
-        Invalidate();
-        const int32_t Edge = FMarginEdge == meLeft    ? FTextArea.Left
-                             : FMarginEdge == meRight ? FTextArea.Right
-                             : FMarginEdge == meTop   ? FTextArea.Top
-                                                      : FTextArea.Bottom;
-        ShowDragFeedback(Edge, FormatTwips(V));
+    case TDragMode::Margin:
+        DragMargin(Along, Alt);
         break;
-    }
-    case TDragMode::Indent: {
-        const int32_t Ptr = Tw(Along - ColumnLeftPx());
-        const TParFormat& S0 = FIndentStart;
-        TParFormat N = FIndentNow;
-        int32_t FeedbackX = 0;
-        std::string Text;
-        switch (FIndentMarker) {
-        case TRulerHit::FirstLineMarker: {
-            const int32_t Abs =
-                SnapToRulerGrid(Ptr, S0.LeftIndent + S0.FirstIndent, true, Alt, Unit);
-            N.FirstIndent = Abs - S0.LeftIndent;
-            if (S0.LeftIndent + N.FirstIndent > ColW) N.FirstIndent = ColW - S0.LeftIndent;
-            if (S0.LeftIndent + N.FirstIndent < -P.LeftMargin)
-                N.FirstIndent = -(S0.LeftIndent + P.LeftMargin);
-            Text = FormatTwips(N.FirstIndent);
-            break;
-        }
-        case TRulerHit::HangingMarker:
-        case TRulerHit::LeftIndentBox:
-            N.LeftIndent = std::clamp(SnapToRulerGrid(Ptr, S0.LeftIndent, true, Alt, Unit),
-                                      -P.LeftMargin, std::max(-P.LeftMargin, ColW));
-            N.FirstIndent = FIndentMarker == TRulerHit::HangingMarker
-                                ? S0.LeftIndent + S0.FirstIndent - N.LeftIndent
-                                : S0.FirstIndent;
-            Text = FormatTwips(N.LeftIndent);
-            break;
-        default:
-            N.RightIndent = std::clamp(SnapToRulerGrid(ColW - Ptr, S0.RightIndent, true, Alt, Unit),
-                                       -P.RightMargin, std::max(-P.RightMargin, ColW));
-            Text = FormatTwips(N.RightIndent);
-            break;
-        }
-        if (std::memcmp(&N, &FIndentNow, sizeof N) != 0) Play(11040);
-        FIndentNow = N;
-        for (TParFormat* F : {&FState.SelFormat, &FState.CaretFormat}) {
-            F->FirstIndent = N.FirstIndent;
-            F->LeftIndent = N.LeftIndent;
-            F->RightIndent = N.RightIndent;
-        }
-        Invalidate();
-        FeedbackX = FIndentMarker == TRulerHit::FirstLineMarker     ? FirstLineX()
-                    : FIndentMarker == TRulerHit::RightIndentMarker ? RightIndentX()
-                                                                    : LeftIndentX();
-        ShowDragFeedback(FeedbackX, Text);
+    case TDragMode::Indent:
+        DragIndent(Along, Alt);
         break;
-    }
-    case TDragMode::Tab: {
-        const int32_t ColLeft = ColumnLeftPx();
-        const bool InStrip = X >= ColLeft && X < FRightArea.Right && Y >= 0 && Y < Height();
-        const int32_t Pos = SnapToRulerGrid(Tw(Along - ColLeft), FTabStart, true, Alt, Unit);
-        const TTabTable* Table = ParTabTable();
-        if (InStrip && Pos > 0) {
-            const int32_t At = Table ? Table->IndexOfPos(Pos) : -1;
-            if (At == -1 || At == FTabIndex) {
-                if (Pos != FTabNow) Play(11080);
-                FTabNow = Pos;
-                FTabRemoved = false;
-            }
-            ShowDragFeedback(ColLeft + Px(FTabNow), FormatTwips(FTabNow));
-        } else {
-            FTabRemoved = true;
-            EraseGuideLines();
-            if (FHint) FHint->ReleaseHandle();
-            FFeedbackText.clear();
-            FFeedbackPos = NoSticky;
-        }
-        Invalidate();
+    case TDragMode::Tab:
+        DragTab(X, Y, Along, Alt);
         break;
-    }
     case TDragMode::ColumnSpacing:
-    case TDragMode::ColumnMove: {
-        TColumnEntry A;
-        ColumnPlacement(FGapIndex, A);
-        const int32_t Ptr = Tw(Along - FTextArea.Left);
-        TSectionFormat& SF = FState.SectionFormat;
-        const TRulerUnitInfo& U = RulerUnitInfo(Unit);
-        if (FDrag == TDragMode::ColumnSpacing && SF.EqualColumns) {
-            const int32_t H = std::max<int32_t>(
-                1, int32_t(int64_t(UnitsToTwips(U.BaseStep, Unit)) / (2 * U.Subdivisions)));
-            const int32_t N = std::max(1, SF.ColumnCount);
-            const int32_t TW = P.TextWidth;
-            int32_t Best = FColSpacingNow, BestDist = INT32_MAX;
-            for (int32_t n = TW / H; n >= 0; --n) {
-                const int32_t Sp = n * H;
-                const int32_t W = (TW - (N - 1) * Sp) / N;
-                if (W < 0) continue;
-                const int32_t End = FGapIndex * (W + Sp) + W;
-                const int32_t Edge = FGapRightEdge ? End + Sp : End;
-                const int32_t D = std::abs(Edge - Ptr);
-                if (D < BestDist) {
-                    BestDist = D;
-                    Best = Sp;
-                }
-            }
-            if (Best != FColSpacingNow) {
-                FColSpacingNow = Best;
-                SF.ColumnSpacing = Best;
-                Play(11020);
-                Layout();
-                Invalidate();
-                ShowDragFeedback(Along + FGrabOffset, FormatTwips(Best));
-            }
-        } else if (FDrag == TDragMode::ColumnSpacing) {
-            int32_t Sp;
-            if (FGapRightEdge) {
-                Sp = std::max(
-                    0, std::min((FColSpacing0 + FColWidth1) * 4 / 5, Ptr - A.Left - FColWidth0));
-                Sp = SnapToRulerGrid(Sp, FColSpacing0, true, Alt, Unit);
-                FColWidthNow1 = FColSpacing0 + FColWidth1 - Sp;
-            } else {
-                Sp = std::max(0, std::min((FColWidth0 + FColSpacing0) * 4 / 5,
-                                          A.Left + FColWidth0 + FColSpacing0 - Ptr));
-                Sp = SnapToRulerGrid(Sp, FColSpacing0, true, Alt, Unit);
-                FColWidthNow0 = FColWidth0 + FColSpacing0 - Sp;
-            }
-            if (Sp != FColSpacingNow) {
-                FColSpacingNow = Sp;
-                TColumnEntry* C = SF.Columns.data();
-                C[FGapIndex].Width = FColWidthNow0;
-                C[FGapIndex].SpacingAfter = Sp;
-                C[FGapIndex + 1].Width = FColWidthNow1;
-                Play(11020);
-                Invalidate();
-                ShowDragFeedback(Along + FGrabOffset, FormatTwips(Sp));
-            }
-        } else if (!SF.EqualColumns) {
-            const int32_t W = std::min(std::max(FColWidth0 + FColWidth1 - 720, FColWidth0),
-                                       SnapToRulerGrid(std::max(std::min(720, FColWidth0),
-                                                                Ptr - FColSpacing0 / 2 - A.Left),
-                                                       FColWidth0, true, Alt, Unit));
-            if (W != FColWidthNow0) {
-                FColWidthNow1 = FColWidth0 + FColWidth1 - W;
-                FColWidthNow0 = W;
-                TColumnEntry* C = SF.Columns.data();
-                C[FGapIndex].Width = FColWidthNow0;
-                C[FGapIndex + 1].Width = FColWidthNow1;
-                Play(11020);
-                Invalidate();
-                const int32_t Centre = FTextArea.Left + Px(A.Left + W + FColSpacing0 / 2);
-                const int32_t Half = Px(FColSpacing0 / 2);
-                ShowDragFeedback(Centre,
-                                 FormatTwips(FColWidthNow0) + "     " + FormatTwips(FColWidthNow1),
-                                 Half > 3 ? Half : NoSticky);
-            }
-        }
+    case TDragMode::ColumnMove:
+        DragColumns(Along, Alt);
         break;
-    }
     default:
         break;
     }
     if (TDocForm* F = Form()) F->UpdateAutoScrollAt(ClientToScreen(TPoint{X, Y}));
+}
+
+// No drag: the cursor and hint of what lies under the pointer, and the preview of a tab a
+// click would add.
+void TRuler::Hover(platform::TShiftState Shift, int X, int Y) {
+    const TRulerHitInfo H = HitTest(X, Y);
+    switch (H.Kind) {
+    case TRulerHit::LeftMarginEdge:
+    case TRulerHit::RightMarginEdge:
+    case TRulerHit::GapLeftEdge:
+    case TRulerHit::GapRightEdge:
+        SetCursor(platform::crSizeWE);
+        break;
+    case TRulerHit::TopMarginEdge:
+    case TRulerHit::BottomMarginEdge:
+        SetCursor(platform::crSizeNS);
+        break;
+    case TRulerHit::GapMiddle:
+        SetCursor(platform::crHSplit);
+        break;
+    default:
+        SetCursor(platform::crArrow);
+        break;
+    }
+    SetHint(HintAt(X, Y));
+    SetShowHint(true);
+    if (!Shift.Contains(platform::ssLeft)) TrackAddTabPreview(X, Y);
+}
+
+// A margin edge follows the pointer, snapped to the grid, at most 40 % of the page; the
+// margin beside an edited header or footer keeps room for it.
+void TRuler::DragMargin(int32_t Along, bool Alt) {
+    const int32_t Unit = FState.Unit;
+    const TPageSetup& P = FState.PageSetup;
+    const bool HfHeader = FState.EditedHeaderFooter && !FState.EditingFooter;
+    const bool HfFooter = FState.EditedHeaderFooter && FState.EditingFooter;
+    int32_t Dist = 0;
+    switch (FMarginEdge) {
+    case meLeft:
+        Dist = Along - FPage.Left;
+        break;
+    case meRight:
+        Dist = FPage.Right - Along;
+        break;
+    case meTop:
+        // The bottom margin a footer's top edge stands for is measured from the bottom.
+        Dist = HfFooter ? FPage.Bottom - Along : Along - FPage.Top;
+        break;
+    case meBottom:
+        Dist = HfHeader ? Along - FPage.Top : FPage.Bottom - Along;
+        break;
+    }
+    int32_t V = 0;
+    if (Dist >= 0)
+        V = SnapToRulerGrid(FMarginStart + Tw(Dist - FMarginStartPx), FMarginStart, true, Alt,
+                            Unit);
+    V = std::clamp(V, 0, PageLengthTwips() * 40 / 100);
+    // The margin beside the edited area keeps room for the area.
+    if (HfHeader && FMarginEdge == meBottom) V = std::max(V, P.HeaderDistance + FState.AreaHeight);
+    if (HfFooter && FMarginEdge == meTop) V = std::max(V, P.FooterDistance + FState.AreaHeight);
+    ApplyMarginValue(V);
+    Layout();
+    Invalidate();
+    const int32_t Edge = FMarginEdge == meLeft    ? FTextArea.Left
+                         : FMarginEdge == meRight ? FTextArea.Right
+                         : FMarginEdge == meTop   ? FTextArea.Top
+                                                  : FTextArea.Bottom;
+    ShowDragFeedback(Edge, FormatTwips(V));
+}
+
+// An indent marker follows the pointer within the column (the first line and left indent
+// down to the left margin).
+void TRuler::DragIndent(int32_t Along, bool Alt) {
+    const int32_t Unit = FState.Unit;
+    const TPageSetup& P = FState.PageSetup;
+    int32_t ColL, ColR, ColW;
+    GetColumnExtent(ColL, ColR, ColW);
+    const int32_t Ptr = Tw(Along - ColumnLeftPx());
+    const TParFormat& S0 = FIndentStart;
+    TParFormat N = FIndentNow;
+    int32_t FeedbackX = 0;
+    std::string Text;
+    switch (FIndentMarker) {
+    case TRulerHit::FirstLineMarker: {
+        const int32_t Abs = SnapToRulerGrid(Ptr, S0.LeftIndent + S0.FirstIndent, true, Alt, Unit);
+        N.FirstIndent = Abs - S0.LeftIndent;
+        if (S0.LeftIndent + N.FirstIndent > ColW) N.FirstIndent = ColW - S0.LeftIndent;
+        if (S0.LeftIndent + N.FirstIndent < -P.LeftMargin)
+            N.FirstIndent = -(S0.LeftIndent + P.LeftMargin);
+        Text = FormatTwips(N.FirstIndent);
+        break;
+    }
+    case TRulerHit::HangingMarker:
+    case TRulerHit::LeftIndentBox:
+        N.LeftIndent = std::clamp(SnapToRulerGrid(Ptr, S0.LeftIndent, true, Alt, Unit),
+                                  -P.LeftMargin, std::max(-P.LeftMargin, ColW));
+        N.FirstIndent = FIndentMarker == TRulerHit::HangingMarker
+                            ? S0.LeftIndent + S0.FirstIndent - N.LeftIndent
+                            : S0.FirstIndent;
+        Text = FormatTwips(N.LeftIndent);
+        break;
+    default:
+        N.RightIndent = std::clamp(SnapToRulerGrid(ColW - Ptr, S0.RightIndent, true, Alt, Unit),
+                                   -P.RightMargin, std::max(-P.RightMargin, ColW));
+        Text = FormatTwips(N.RightIndent);
+        break;
+    }
+    if (std::memcmp(&N, &FIndentNow, sizeof N) != 0) Play(seRulerDragBox);
+    FIndentNow = N;
+    for (TParFormat* F : {&FState.SelFormat, &FState.CaretFormat}) {
+        F->FirstIndent = N.FirstIndent;
+        F->LeftIndent = N.LeftIndent;
+        F->RightIndent = N.RightIndent;
+    }
+    Invalidate();
+    FeedbackX = FIndentMarker == TRulerHit::FirstLineMarker     ? FirstLineX()
+                : FIndentMarker == TRulerHit::RightIndentMarker ? RightIndentX()
+                                                                : LeftIndentX();
+    ShowDragFeedback(FeedbackX, Text);
+}
+
+// A tab stop follows the pointer along the strip; dragged off the strip it is removed.
+void TRuler::DragTab(int X, int Y, int32_t Along, bool Alt) {
+    const int32_t Unit = FState.Unit;
+    const int32_t ColLeft = ColumnLeftPx();
+    const bool InStrip = X >= ColLeft && X < FRightArea.Right && Y >= 0 && Y < Height();
+    const int32_t Pos = SnapToRulerGrid(Tw(Along - ColLeft), FTabStart, true, Alt, Unit);
+    const TTabTable* Table = ParTabTable();
+    if (InStrip && Pos > 0) {
+        const int32_t At = Table ? Table->IndexOfPos(Pos) : -1;
+        if (At == -1 || At == FTabIndex) {
+            if (Pos != FTabNow) Play(seRulerDragTabStop);
+            FTabNow = Pos;
+            FTabRemoved = false;
+        }
+        ShowDragFeedback(ColLeft + Px(FTabNow), FormatTwips(FTabNow));
+    } else {
+        FTabRemoved = true;
+        EraseGuideLines();
+        if (FHint) FHint->ReleaseHandle();
+        FFeedbackText.clear();
+        FFeedbackPos = NoSticky;
+    }
+    Invalidate();
+}
+
+// A column gap: its spacing (equal columns: the nearest fitting spacing) or, moved whole,
+// the width of the column left of it.
+void TRuler::DragColumns(int32_t Along, bool Alt) {
+    const int32_t Unit = FState.Unit;
+    const TPageSetup& P = FState.PageSetup;
+    TColumnEntry A;
+    ColumnPlacement(FGapIndex, A);
+    const int32_t Ptr = Tw(Along - FTextArea.Left);
+    TSectionFormat& SF = FState.SectionFormat;
+    const TRulerUnitInfo& U = RulerUnitInfo(Unit);
+    if (FDrag == TDragMode::ColumnSpacing && SF.EqualColumns) {
+        const int32_t H = std::max<int32_t>(
+            1, int32_t(int64_t(UnitsToTwips(U.BaseStep, Unit)) / (2 * U.Subdivisions)));
+        const int32_t N = std::max(1, SF.ColumnCount);
+        const int32_t TW = P.TextWidth;
+        int32_t Best = FColSpacingNow, BestDist = INT32_MAX;
+        for (int32_t n = TW / H; n >= 0; --n) {
+            const int32_t Sp = n * H;
+            const int32_t W = (TW - (N - 1) * Sp) / N;
+            if (W < 0) continue;
+            const int32_t End = FGapIndex * (W + Sp) + W;
+            const int32_t Edge = FGapRightEdge ? End + Sp : End;
+            const int32_t D = std::abs(Edge - Ptr);
+            if (D < BestDist) {
+                BestDist = D;
+                Best = Sp;
+            }
+        }
+        if (Best != FColSpacingNow) {
+            FColSpacingNow = Best;
+            SF.ColumnSpacing = Best;
+            Play(seRulerChangeMargin);
+            Layout();
+            Invalidate();
+            ShowDragFeedback(Along + FGrabOffset, FormatTwips(Best));
+        }
+    } else if (FDrag == TDragMode::ColumnSpacing) {
+        int32_t Sp;
+        if (FGapRightEdge) {
+            Sp = std::max(0,
+                          std::min((FColSpacing0 + FColWidth1) * 4 / 5, Ptr - A.Left - FColWidth0));
+            Sp = SnapToRulerGrid(Sp, FColSpacing0, true, Alt, Unit);
+            FColWidthNow1 = FColSpacing0 + FColWidth1 - Sp;
+        } else {
+            Sp = std::max(0, std::min((FColWidth0 + FColSpacing0) * 4 / 5,
+                                      A.Left + FColWidth0 + FColSpacing0 - Ptr));
+            Sp = SnapToRulerGrid(Sp, FColSpacing0, true, Alt, Unit);
+            FColWidthNow0 = FColWidth0 + FColSpacing0 - Sp;
+        }
+        if (Sp != FColSpacingNow) {
+            FColSpacingNow = Sp;
+            TColumnEntry* C = SF.Columns.data();
+            C[FGapIndex].Width = FColWidthNow0;
+            C[FGapIndex].SpacingAfter = Sp;
+            C[FGapIndex + 1].Width = FColWidthNow1;
+            Play(seRulerChangeMargin);
+            Invalidate();
+            ShowDragFeedback(Along + FGrabOffset, FormatTwips(Sp));
+        }
+    } else if (!SF.EqualColumns) {
+        const int32_t W = std::min(
+            std::max(FColWidth0 + FColWidth1 - 720, FColWidth0),
+            SnapToRulerGrid(std::max(std::min(720, FColWidth0), Ptr - FColSpacing0 / 2 - A.Left),
+                            FColWidth0, true, Alt, Unit));
+        if (W != FColWidthNow0) {
+            FColWidthNow1 = FColWidth0 + FColWidth1 - W;
+            FColWidthNow0 = W;
+            TColumnEntry* C = SF.Columns.data();
+            C[FGapIndex].Width = FColWidthNow0;
+            C[FGapIndex + 1].Width = FColWidthNow1;
+            Play(seRulerChangeMargin);
+            Invalidate();
+            const int32_t Centre = FTextArea.Left + Px(A.Left + W + FColSpacing0 / 2);
+            const int32_t Half = Px(FColSpacing0 / 2);
+            ShowDragFeedback(Centre,
+                             FormatTwips(FColWidthNow0) + "     " + FormatTwips(FColWidthNow1),
+                             Half > 3 ? Half : NoSticky);
+        }
+    }
 }
 
 void TRuler::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) {
@@ -1211,139 +1247,159 @@ void TRuler::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift,
     (void)X;
     (void)Y;
     if (Button != platform::mbLeft) return;
-    TDocForm* F = Form();
-    TDoc& D = FDoc;
-    const TDragMode Mode = FDrag;
-    auto Cancel = [&] {
-        if (F)
-            F->WMCancelMode();
-        else
-            CancelMode();
-    };
-    switch (Mode) {
+    switch (FDrag) {
     case TDragMode::Margin:
-        if (FMarginValue != FMarginStart) {
-            TSectionSettingsRequest Req;
-            FillNotSet(&Req.PageSetup, sizeof(TPageSetup) / 4);
-            const TSection* Setup = D.PageSetupSectionOfPar(D.Caret.Par);
-            const bool Swap = Setup && Setup->PageSetup.MirrorMargins && (D.Caret.Page & 1);
-            switch (FMarginEdge) {
-            case meLeft:
-                (Swap ? Req.PageSetup.RightMargin : Req.PageSetup.LeftMargin) = FMarginValue;
-                break;
-            case meRight:
-                (Swap ? Req.PageSetup.LeftMargin : Req.PageSetup.RightMargin) = FMarginValue;
-                break;
-            case meTop:
-            case meBottom: {
-                const bool Top = FMarginEdge == meTop;
-                int32_t Value = FMarginValue;
-                // The margin beside an edited area is taken only while the area fits.
-                const TPageSetup& Shown = FState.PageSetup;
-                const bool AreaMargin =
-                    FState.EditedHeaderFooter && (FState.EditingFooter ? Top : !Top);
-                if (AreaMargin) {
-                    const int32_t Need =
-                        (FState.EditingFooter ? Shown.FooterDistance : Shown.HeaderDistance) +
-                        FState.AreaHeight;
-                    if (Value < Need || (Value > FMarginStart && Value <= Need))
-                        Value = FMarginStart;
-                }
-                VerticalEdgeField(Req.PageSetup, FState, Top) = Value;
-                break;
-            }
-            }
-            {
-                TRulerApplying Applying(FSuppress);
-                Cancel();
-                TDocRange R{D.Caret, D.Caret}, Wide{};
-                ExpandToPageSetupRuns(D, R, Wide);
-                ApplySectionSettings(D, atThisSection, &Wide, Req, ssPageSetup);
-            }
-            FState.Valid = false;
-            UpdateFromDoc();
-        } else {
-            Cancel();
-        }
+        FinishMarginDrag();
         break;
-    case TDragMode::Indent: {
-        TParFormat Req;
-        FillNotSet(&Req, sizeof(TParFormat) / 4);
-        if (FIndentMarker == TRulerHit::RightIndentMarker) {
-            Req.RightIndent = FIndentNow.RightIndent;
-        } else {
-            Req.FirstIndent = FIndentNow.FirstIndent;
-            Req.LeftIndent = FIndentNow.LeftIndent;
+    case TDragMode::Indent:
+        FinishIndentDrag();
+        break;
+    case TDragMode::Tab:
+        FinishTabDrag();
+        break;
+    case TDragMode::ColumnSpacing:
+    case TDragMode::ColumnMove:
+        FinishColumnDrag();
+        break;
+    default:
+        if (TDocForm* F = Form()) F->ScheduleCaretShow();
+        break;
+    }
+}
+
+// Ends the drag through the window when there is one (it also ends its auto-scroll).
+void TRuler::CancelDrag() {
+    if (TDocForm* F = Form())
+        F->WMCancelMode();
+    else
+        CancelMode();
+}
+
+// A moved margin becomes the page setup of the caret's page-setup run (mirrored margins
+// swap left and right on even pages); the margin beside an edited area only while it fits.
+void TRuler::FinishMarginDrag() {
+    TDoc& D = FDoc;
+    if (FMarginValue != FMarginStart) {
+        TSectionSettingsRequest Req;
+        FillNotSet(&Req.PageSetup, sizeof(TPageSetup) / 4);
+        const TSection* Setup = D.PageSetupSectionOfPar(D.Caret.Par);
+        const bool Swap = Setup && Setup->PageSetup.MirrorMargins && (D.Caret.Page & 1);
+        switch (FMarginEdge) {
+        case meLeft:
+            (Swap ? Req.PageSetup.RightMargin : Req.PageSetup.LeftMargin) = FMarginValue;
+            break;
+        case meRight:
+            (Swap ? Req.PageSetup.LeftMargin : Req.PageSetup.RightMargin) = FMarginValue;
+            break;
+        case meTop:
+        case meBottom: {
+            const bool Top = FMarginEdge == meTop;
+            int32_t Value = FMarginValue;
+            // The margin beside an edited area is taken only while the area fits.
+            const TPageSetup& Shown = FState.PageSetup;
+            const bool AreaMargin =
+                FState.EditedHeaderFooter && (FState.EditingFooter ? Top : !Top);
+            if (AreaMargin) {
+                const int32_t Need =
+                    (FState.EditingFooter ? Shown.FooterDistance : Shown.HeaderDistance) +
+                    FState.AreaHeight;
+                if (Value < Need || (Value > FMarginStart && Value <= Need)) Value = FMarginStart;
+            }
+            VerticalEdgeField(Req.PageSetup, FState, Top) = Value;
+            break;
+        }
         }
         {
             TRulerApplying Applying(FSuppress);
-            Cancel();
-            std::unique_ptr<TCompoundFragment> Frag = D.GetSelectionFragment();
-            {
-                TFlagScope NoScroll(D, dfNoScrollToCaret);
-                D.PerformOperation(opFormatParagraph, TOpArgs{Frag.get(), std::monostate{}, Req});
-            }
+            CancelDrag();
+            TDocRange R{D.Caret, D.Caret}, Wide{};
+            ExpandToPageSetupRuns(D, R, Wide);
+            ApplySectionSettings(D, atThisSection, &Wide, Req, ssPageSetup);
         }
         FState.Valid = false;
         UpdateFromDoc();
-        break;
+    } else {
+        CancelDrag();
     }
-    case TDragMode::Tab: {
-        const bool Changed = FTabRemoved || FTabNow != FTabStart;
-        if (Changed && TabManager) {
-            TTabTable T;
-            if (const TTabTable* Old = ParTabTable()) T.Assign(*Old);
-            const TTabStop Stop = (FTabIndex >= 0 && FTabIndex < T.Count())
-                                      ? T.Tabs[size_t(FTabIndex)]
-                                      : PackTabStop(FTabStart, tkLeft, tlNone);
-            T.DeleteAt(FTabStart);
-            if (!FTabRemoved) T.Add(PackTabStop(FTabNow, TabKind(Stop), TabLeader(Stop)));
-            T.Sort();
-            TFormatTabsRequest Req;
-            Req.DefaultTab = D.DefaultTab;
-            Req.TabTable = TabManager->RegisterTable(T);
-            Req.Fragment = *D.GetSelectionFragment();
-            {
-                TRulerApplying Applying(FSuppress);
-                D.PerformOperation(opFormatTabs, TOpArgs{std::any(Req)});
-            }
-            Play(11060);
+}
+
+// A moved indent becomes the paragraph format of the selection.
+void TRuler::FinishIndentDrag() {
+    TDoc& D = FDoc;
+    TParFormat Req;
+    FillNotSet(&Req, sizeof(TParFormat) / 4);
+    if (FIndentMarker == TRulerHit::RightIndentMarker) {
+        Req.RightIndent = FIndentNow.RightIndent;
+    } else {
+        Req.FirstIndent = FIndentNow.FirstIndent;
+        Req.LeftIndent = FIndentNow.LeftIndent;
+    }
+    {
+        TRulerApplying Applying(FSuppress);
+        CancelDrag();
+        std::unique_ptr<TCompoundFragment> Frag = D.GetSelectionFragment();
+        {
+            TFlagScope NoScroll(D, dfNoScrollToCaret);
+            D.PerformOperation(opFormatParagraph, TOpArgs{Frag.get(), std::monostate{}, Req});
         }
-        Cancel();
-        break;
     }
-    case TDragMode::ColumnSpacing:
-    case TDragMode::ColumnMove: {
-        const bool Changed = FColSpacingNow != FColSpacing0 || FColWidthNow0 != FColWidth0;
-        if (Changed) {
-            TSectionSettingsRequest Req;
-            Req.Format = FState.SectionFormat;
-            Req.Format.BreakKind = 255;
-            const auto Sections = D.HasSelection() && D.Selection
-                                      ? D.GetSectionsOfFragment(*D.Selection)
-                                      : std::vector<TSection*>{};
-            bool Agree = Sections.size() > 1;
-            for (size_t i = 1; Agree && i < Sections.size(); ++i)
-                Agree =
-                    std::memcmp(&Sections[i]->Format.ColumnCount, &Sections[0]->Format.ColumnCount,
+    FState.Valid = false;
+    UpdateFromDoc();
+}
+
+// A moved or removed tab stop becomes the tab table of the selection's paragraphs.
+void TRuler::FinishTabDrag() {
+    TDoc& D = FDoc;
+    const bool Changed = FTabRemoved || FTabNow != FTabStart;
+    if (Changed && TabManager) {
+        TTabTable T;
+        if (const TTabTable* Old = ParTabTable()) T.Assign(*Old);
+        const TTabStop Stop = (FTabIndex >= 0 && FTabIndex < T.Count())
+                                  ? T.Tabs[size_t(FTabIndex)]
+                                  : PackTabStop(FTabStart, tkLeft, tlNone);
+        T.DeleteAt(FTabStart);
+        if (!FTabRemoved) T.Add(PackTabStop(FTabNow, TabKind(Stop), TabLeader(Stop)));
+        T.Sort();
+        TFormatTabsRequest Req;
+        Req.DefaultTab = D.DefaultTab;
+        Req.TabTable = TabManager->RegisterTable(T);
+        Req.Fragment = *D.GetSelectionFragment();
+        {
+            TRulerApplying Applying(FSuppress);
+            D.PerformOperation(opFormatTabs, TOpArgs{std::any(Req)});
+        }
+        Play(seRulerPlaceTabStop);
+    }
+    CancelDrag();
+}
+
+// Changed columns become the format of the selected sections when they agree and the caret
+// is in the selection, else of the caret's section.
+void TRuler::FinishColumnDrag() {
+    TDoc& D = FDoc;
+    const bool Changed = FColSpacingNow != FColSpacing0 || FColWidthNow0 != FColWidth0;
+    if (Changed) {
+        TSectionSettingsRequest Req;
+        Req.Format = FState.SectionFormat;
+        Req.Format.BreakKind = 255;
+        const auto Sections = D.HasSelection() && D.Selection
+                                  ? D.GetSectionsOfFragment(*D.Selection)
+                                  : std::vector<TSection*>{};
+        bool Agree = Sections.size() > 1;
+        for (size_t i = 1; Agree && i < Sections.size(); ++i)
+            Agree = std::memcmp(&Sections[i]->Format.ColumnCount, &Sections[0]->Format.ColumnCount,
                                 sizeof(TSectionFormat) - sizeof(int32_t)) == 0;
-            const bool UseSelected = Agree && D.IsInSelection(D.Caret);
-            {
-                TRulerApplying Applying(FSuppress);
-                Cancel();
-                ApplySectionSettings(D, UseSelected ? atSelectedSections : atThisSection, nullptr,
-                                     Req, ssSectionFormat);
-            }
-            FState.Valid = false;
-            UpdateFromDoc();
-        } else {
-            Cancel();
+        const bool UseSelected = Agree && D.IsInSelection(D.Caret);
+        {
+            TRulerApplying Applying(FSuppress);
+            CancelDrag();
+            ApplySectionSettings(D, UseSelected ? atSelectedSections : atThisSection, nullptr, Req,
+                                 ssSectionFormat);
         }
-        break;
-    }
-    default:
-        if (F) F->ScheduleCaretShow();
-        break;
+        FState.Valid = false;
+        UpdateFromDoc();
+    } else {
+        CancelDrag();
     }
 }
 
@@ -1404,7 +1460,7 @@ void TRuler::AddTabAt(int X) {
     Req.TabTable = TabManager->RegisterTable(T);
     Req.Fragment = *FDoc.GetSelectionFragment();
     FDoc.PerformOperation(opFormatTabs, TOpArgs{std::any(Req)});
-    Play(11060);
+    Play(seRulerPlaceTabStop);
 }
 
 void TRuler::TrackAddTabPreview(int X, int Y) {

@@ -238,6 +238,18 @@ private:
     void AddTabAt(int X);
     void NextTabKind();
     void Play(int32_t Event) const;
+
+    // The pointer's moves and the button's release, by drag mode (MouseMove, MouseUp).
+    void Hover(platform::TShiftState Shift, int X, int Y);
+    void DragMargin(int32_t Along, bool Alt);
+    void DragIndent(int32_t Along, bool Alt);
+    void DragTab(int X, int Y, int32_t Along, bool Alt);
+    void DragColumns(int32_t Along, bool Alt);
+    void CancelDrag();
+    void FinishMarginDrag();
+    void FinishIndentDrag();
+    void FinishTabDrag();
+    void FinishColumnDrag();
 };
 
 } // namespace mv

@@ -116,7 +116,8 @@ uint8_t WriteTextDocument(TSaveState& State, bool Wide) {
         // paragraph (no end mark) keeps its last character.
         const TPar& Last = State.Doc.Par(R.To.Par);
         if (!State.Options.ToMemory && R.To.Char > 0 && R.To.Char == Last.CharCount() &&
-            (Last.Chars.Data[R.To.Char - 1] == 2 || Last.Chars.Data[R.To.Char - 1] == 3)) {
+            (Last.Chars.Data[R.To.Char - 1] == scParMark ||
+             Last.Chars.Data[R.To.Char - 1] == SectionBreakCharByte)) {
             --R.To.Char;
             RangeEnd = R.To.Char;
         }

@@ -137,7 +137,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
     case rwStriked:
         return SetChar(cfDoubleStrike, N != 0 ? 1 : 0);
     case rwUl:
-        return SetChar(cfUnderline, Toggle != 0 ? 1 : 0);
+        return SetChar(cfUnderline, Toggle != 0 ? ulSingle : ulNone);
     case rwUlc:
         return SetChar(cfUnderlineColor, ColorOfIndex(N));
     case rwCs:

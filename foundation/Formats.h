@@ -173,6 +173,28 @@ static_assert(sizeof(TParFormat) == 76, "TParFormat keeps its 19-field binary la
 
 // ---- Underline kinds -----------------------------------------------------------------------
 
+// The underline kinds by code (character field cfUnderline); ulWords leaves spaces out.
+enum TUnderline : int32_t {
+    ulNone = 0,
+    ulSingle = 1,
+    ulWords = 2,
+    ulDouble = 3,
+    ulDotted = 4,
+    ulThick = 6,
+    ulDash = 7,
+    ulDashDot = 9,
+    ulDashDotDot = 10,
+    ulWave = 11,
+    ulThickDotted = 20,
+    ulThickDash = 23,
+    ulThickDashDot = 25,
+    ulThickDashDotDot = 26,
+    ulHeavyWave = 27,
+    ulLongDash = 39,
+    ulDoubleWave = 43,
+    ulThickLongDash = 55,
+};
+
 struct TUnderlineKind {
     int32_t Code;
     std::string_view Words; // how a format description names it

@@ -41,18 +41,18 @@ constexpr int32_t NoWrap = 0x7FFFFFFF;
 
 // Characters after which a line may break.
 constexpr bool IsBreakChar(uint8_t C) {
-    return C == 9 || C == 14 || C == 15 || C == 16 || C == 19 || C == 20 || C == 21 || C == 32 ||
-           C == 45;
+    return C == scTab || C == scEmDash || C == scEnDash || C == scOptionalHyphen ||
+           C == scEnSpace || C == scEmSpace || C == scQuarterEmSpace || C == ' ' || C == '-';
 }
 
 // Spaces that may hang beyond the right margin.
 constexpr bool IsHangingSpace(uint8_t C) {
-    return C == 32 || C == 19 || C == 20 || C == 21;
+    return C == ' ' || C == scEnSpace || C == scEmSpace || C == scQuarterEmSpace;
 }
 
 // Characters that contribute no ascent or descent to a line.
 constexpr bool IsBlank(uint8_t C) {
-    return C == 32 || C == 12 || C == 9;
+    return C == ' ' || C == scNonBreakingSpace || C == scTab;
 }
 
 // Characters that end a line's visible text (paragraph, cell and row ends and breaks).

@@ -29,7 +29,8 @@ int32_t TUnderlineGeometry::PatternLength() const {
 namespace {
 
 bool IsHeavyKind(int32_t Kind) {
-    return Kind == 20 || Kind == 23 || Kind == 25 || Kind == 26 || Kind == 27 || Kind == 55;
+    return Kind == ulThickDotted || Kind == ulThickDash || Kind == ulThickDashDot ||
+           Kind == ulThickDashDotDot || Kind == ulHeavyWave || Kind == ulThickLongDash;
 }
 
 int32_t MakeEven(int32_t V) {
@@ -42,31 +43,31 @@ TUnderlineGeometry UnderlineGeometry(int32_t Kind, int32_t s, bool Bold) {
     TUnderlineGeometry g;
     const bool heavy = IsHeavyKind(Kind);
     switch (Kind) {
-    case 1:
-    case 2:
+    case ulSingle:
+    case ulWords:
         g.Shape = TUnderlineGeometry::Bars;
         g.Offset = ShareOf(s, 120, 1);
         g.Thickness = ShareOf(s, Bold ? 110 : 70, 1);
         return g;
-    case 3:
+    case ulDouble:
         g.Shape = TUnderlineGeometry::Bars;
         g.Offset = ShareOf(s, 68, 1);
         g.SecondOffset = ShareOf(s, Bold ? 163 : 155, 2);
         g.Thickness = ShareOf(s, Bold ? 53 : 33, 1);
         return g;
-    case 6:
+    case ulThick:
         g.Shape = TUnderlineGeometry::Bars;
         g.Offset = ShareOf(s, 70, 1);
         g.Thickness = ShareOf(s, 120, 2);
         return g;
-    case 11:
-    case 27:
-    case 43: {
+    case ulWave:
+    case ulHeavyWave:
+    case ulDoubleWave: {
         g.Shape = TUnderlineGeometry::Wave;
         // Pen width: 3 % (heavy 5 %), 1 % more when bold.
         const int32_t pen = (heavy ? 50 : 30) + (Bold ? 10 : 0);
         g.Thickness = ShareOf(s, pen, heavy ? 2 : 1);
-        if (Kind == 43) {
+        if (Kind == ulDoubleWave) {
             g.Offset = ShareOf(s, 100);
             g.WaveGap = ShareOf(s, 100, 2);
             g.Period = MakeEven(ShareOf(s, 200, 4));
@@ -94,26 +95,26 @@ TUnderlineGeometry UnderlineGeometry(int32_t Kind, int32_t s, bool Bold) {
     const int32_t dash = ShareOf(s, 600, 7);
     const int32_t dot = ShareOf(s, 120, 2);
     switch (Kind) {
-    case 4:
-    case 20: {
+    case ulDotted:
+    case ulThickDotted: {
         const int32_t d = ShareOf(s, 40, 2);
         pattern({d, d});
         break;
     }
-    case 7:
-    case 23:
+    case ulDash:
+    case ulThickDash:
         pattern({dash, ShareOf(s, 150, 2)});
         break;
-    case 39:
-    case 55:
+    case ulLongDash:
+    case ulThickLongDash:
         pattern({ShareOf(s, 1300, 18), ShareOf(s, 350, 5)});
         break;
-    case 9:
-    case 25:
+    case ulDashDot:
+    case ulThickDashDot:
         pattern({dash, dot, dot, dot});
         break;
-    case 10:
-    case 26:
+    case ulDashDotDot:
+    case ulThickDashDotDot:
         pattern({dash, dot, dot, dot, dot, dot});
         break;
     default:

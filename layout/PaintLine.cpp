@@ -48,7 +48,8 @@ struct TUnderlineRun {
 };
 
 bool IsSpaceLike(uint8_t Ch) {
-    return Ch == ' ' || Ch == 19 || Ch == 20 || Ch == 21 || Ch < 13;
+    return Ch == ' ' || Ch == scEnSpace || Ch == scEmSpace || Ch == scQuarterEmSpace ||
+           Ch <= scNonBreakingSpace;
 }
 
 // The metrics of a line that a list label borrows from its owner's line while it paints.
@@ -381,7 +382,7 @@ void TLinePainter::DrawRun(const TCharFormat& F, int32_t First, std::string_view
         if ((F.Emboss > 0 || F.Engrave > 0) && text == clWhite) c = AutoText;
         DrawStrikeThrough(DC, x, x2, Y0 + top, font->Ascent, F.DoubleStrike > 0, c);
     }
-    if (F.Underline > 0 && !IsParMark && !Mark)
+    if (F.Underline > ulNone && !IsParMark && !Mark)
         Underlines.push_back({First, First + count - 1, top, font->Ascent, font->Descent,
                               top + font->Ascent, text, F});
     LastFontAscent = font->Ascent;
@@ -398,12 +399,12 @@ void TLinePainter::PaintSpecial(uint8_t Ch, int32_t Index, const TCharFormat& F,
     const int32_t textTop = Y0 + Baseline - ZoomPx(Line.Ascent);
     const int32_t textBottom = Y0 + Baseline + ZoomPx(Line.Descent);
     switch (Ch) {
-    case 3:
-    case 6:
-    case 8: {
+    case SectionBreakCharByte:
+    case scColumnBreak:
+    case scPageBreak: {
         if (!Marks) return;
         int32_t kind = 0;
-        if (Ch == 3) {
+        if (Ch == SectionBreakCharByte) {
             TControlRecord rec{Item.Code, Item.Value};
             if (const TSection* s = rec.Object<TSection>()) kind = s->Format.Kind();
         }
@@ -416,10 +417,10 @@ void TLinePainter::PaintSpecial(uint8_t Ch, int32_t Index, const TCharFormat& F,
         DrawBreakMark(DC, Ch, BreakMarkLabel(Ch, kind), x1, x2, mid, mark);
         return;
     }
-    case 7:
+    case scLineBreak:
         if (Marks) DrawLineBreakGlyph(DC, TRect{x1, textTop, x2, textBottom}, mark);
         return;
-    case 9: {
+    case scTab: {
         const uint8_t tabByte = Par.Text.Bytes()[size_t(Offset) + 2];
         const int32_t leader = tabByte >> 4, kind = tabByte & 15;
         if (LeaderChar(leader)) {
@@ -436,7 +437,7 @@ void TLinePainter::PaintSpecial(uint8_t Ch, int32_t Index, const TCharFormat& F,
         if (Marks && (Types & mtTabs)) DrawTabArrow(DC, TRect{x1, textTop, x2, textBottom}, mark);
         return;
     }
-    case 17: {
+    case scNoteRefMark: {
         // The note reference's mark text, character by character within the mark's width.
         const std::string_view text = NoteRef && !NoteRef->NumberText.empty()
                                           ? std::string_view(NoteRef->NumberText)
@@ -627,13 +628,13 @@ void TLinePainter::PaintUnderlines() {
                                  ? r.TextColor
                                  : SchemeAdjust(TColor(f.UnderlineColor));
         const TEffectPasses passes = TextEffectPasses(f, color, Paper, r.Ascent + r.Descent, true);
-        const int32_t kind = f.Underline == 2 ? 1 : f.Underline;
+        const int32_t kind = f.Underline == ulWords ? ulSingle : f.Underline;
         auto draw = [&](int32_t A, int32_t B) {
             for (const TEffectPass& p : passes)
                 DrawUnderline(DC, kind, CharX(A) + p.Dx, CharX(B + 1) + p.Dx,
                               Y0 + r.Baseline + p.Dy, r.Ascent, f.Bold > 0, p.Color, origin + p.Dx);
         };
-        if (f.Underline != 2) {
+        if (f.Underline != ulWords) {
             draw(r.First, r.Last);
             continue;
         }
@@ -801,7 +802,8 @@ void TLinePainter::PaintNoteSeparator() {
 }
 
 void TLinePainter::PaintMarginGuides() {
-    if (P.Direct || !Options.View.MarginBorders || Doc.ViewMode == vmDraft || L.PrintPreview) return;
+    if (P.Direct || !Options.View.MarginBorders || Doc.ViewMode == vmDraft || L.PrintPreview)
+        return;
     if (Par.Flags & pfListLabel) return;
     const TColor a =
         ColorManager ? ColorManager->GetCurrentPalette()[csPageMarginBorder].Color : PaintGrey;

@@ -418,7 +418,7 @@ void TFontFormatForm::SetData() {
             ? (ColorManager ? ColorManager->GetCurrentPalette()[0].Color : 0)
             : Rec.Color;
     UColorCmbBx->Invalidate();
-    UColorCmbBx->SetEnabled(AllowUndefined || (Rec.Underline != NotSet && Rec.Underline != 0));
+    UColorCmbBx->SetEnabled(AllowUndefined || (Rec.Underline != NotSet && Rec.Underline != ulNone));
     for (TCheckBox* C : FChecks) {
         const int32_t Field = int32_t(C->Tag());
         const int32_t Checked = C == SubChkBx ? 2 : 1;
@@ -565,7 +565,7 @@ void TFontFormatForm::PaintPreview() {
     if (Image && C.Handle()) {
         const int H = Image->Height();
         int Top = (R.Height() - H) / 2;
-        if (Rec.Underline != NotSet && Rec.Underline != 0 && H * 14 / 10 > R.Height())
+        if (Rec.Underline != NotSet && Rec.Underline != ulNone && H * 14 / 10 > R.Height())
             Top = R.Height() - H * 14 / 10;
         C.Handle()->BitBlt(0, std::max(Top, -H), std::min(R.Width(), Image->Width()), H, *Image, 0,
                            0);

@@ -301,7 +301,7 @@ void TOptionsEditorForm::GetData(TObject* Sender) {
     Work.View.FS_GUI = FullScreenFromBoxes(CheckedBits(FSBoxes, FullScreenBoxes()));
     Work.View.FldShading = std::max(0, FieldShadingCmbBx->ItemIndex());
     Work.Edit.HLinkFormat.Color = HLinkColorCmbBx->SelectedColor();
-    Work.Edit.HLinkFormat.Underline = HLinkULineChkBx->Checked() ? 1 : 0;
+    Work.Edit.HLinkFormat.Underline = HLinkULineChkBx->Checked() ? ulSingle : ulNone;
     if (Sender == SafeguardChkBx)
         Work.LoadSave.AutoSave = SafeguardChkBx->Checked() ? SafeguardOnMinutes : 0;
     else if (SafeguardIntervalUpDnEdt->TextW().empty())
@@ -326,7 +326,7 @@ void TOptionsEditorForm::SetData() {
     ShowBits(FSBoxes, FullScreenBoxes(), FullScreenBoxesOf(Work.View.FS_GUI));
     FieldShadingCmbBx->SetItemIndex(Work.View.FldShading);
     HLinkColorCmbBx->SetSelectedColor(Work.Edit.HLinkFormat.Color);
-    HLinkULineChkBx->SetChecked(Work.Edit.HLinkFormat.Underline != 0);
+    HLinkULineChkBx->SetChecked(Work.Edit.HLinkFormat.Underline != ulNone);
     // Typing 0 keeps the box checked; only the box itself switches safeguarding off.
     if (FDlgManager->ChangingControl != SafeguardIntervalUpDnEdt)
         SafeguardChkBx->SetChecked(Work.LoadSave.AutoSave > 0);

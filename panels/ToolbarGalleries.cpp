@@ -320,7 +320,7 @@ void TToolbarGalleries::PaletteColorChosen(int32_t Command, int32_t Color) {
         int32_t Value = Color;
         M.ExecuteWithParam(cmSetUnderlineColor, &Value);
         TDoc* Doc = M.GetCommandDoc();
-        if (Doc && !Doc->HasSelection() && Doc->CurCharFormat.Underline == 0) {
+        if (Doc && !Doc->HasSelection() && Doc->CurCharFormat.Underline == ulNone) {
             int32_t Single = 1;
             M.ExecuteWithParam(cmUnderlineKind, &Single);
         }

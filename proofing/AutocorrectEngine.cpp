@@ -45,10 +45,11 @@ TAutocorrectAt_Report Report;
 constexpr char16_t Nbsp = 0x00A0;
 
 bool IsSpaceLikeByte(uint8_t C) {
-    return C == 12 || C == 19 || C == 20 || C == 21 || C == 32;
+    return C == scNonBreakingSpace || C == scEnSpace || C == scEmSpace || C == scQuarterEmSpace ||
+           C == ' ';
 }
 bool IsBreakByte(uint8_t C) {
-    return C >= 2 && C <= 8;
+    return C >= scParMark && C <= scPageBreak;
 }
 bool IsApostropheChar(char16_t C) {
     return C == '\'' || C == 0x60 || C == 0x2018 || C == 0x2019;

@@ -228,7 +228,7 @@ std::string CharFormatToCss(const TCharFormat& Diff, const TCharFormat& Full, bo
             S += "vertical-align:baseline;";
     }
     if (Diff.Underline != NotSet || Diff.Strike != NotSet) {
-        const bool U = Full.Underline != NotSet && Full.Underline != 0;
+        const bool U = Full.Underline != NotSet && Full.Underline != ulNone;
         const bool St = Full.Strike == 1;
         S += std::string("text-decoration:") +
              (U && St ? "underline line-through;"
@@ -670,7 +670,7 @@ void TEpubExport::ComputeStatistics() {
     if (BaseChar >= 0) {
         auto Decorated = [&](int32_t I) {
             const TCharFormat& F = ClassStats.Item(I);
-            return (F.Underline != NotSet && F.Underline != 0) || F.Strike == 1;
+            return (F.Underline != NotSet && F.Underline != ulNone) || F.Strike == 1;
         };
         if (Decorated(BaseChar)) {
             int32_t Best = -1;

@@ -690,7 +690,7 @@ void THtmlWriter::StartLink(TField* Field) {
         Look.Color = Options.Edit.HLinkFormat.Color;
         Look.Underline = Options.Edit.HLinkFormat.Underline;
     }
-    const bool Under = Look.Underline != NotSet && Look.Underline != 0;
+    const bool Under = Look.Underline != NotSet && Look.Underline != ulNone;
     const bool Strike = (Look.Strike != NotSet && Look.Strike != 0) ||
                         (Look.DoubleStrike != NotSet && Look.DoubleStrike != 0);
     const char* Decoration = Under && Strike ? "underline line-through"

@@ -199,7 +199,7 @@ private:
         else if (Brush && B == 0)
             Change.Underline = NotSet;
         else
-            Change.Underline = B == Kind ? 0 : Kind;
+            Change.Underline = B == Kind ? ulNone : Kind;
     }
 
     static void RunEnding(TCommandManager& Manager, TDoc& Doc, int32_t Command) {
