@@ -403,8 +403,19 @@ TEST_F(SpellcheckTest, UserDictionariesExclusionsAndTheSession) {
     TSuggestionList sugg;
     EXPECT_EQ(s.CheckWord("aple", UsEnglish, false, &sugg), SpellReplaceAll);
     EXPECT_EQ(sugg.Items, std::vector<std::string>{"apple"});
-    // The session list survives a reload of the lexicons.
+    // The session list survives a reload of the lexicons; the document's marks are redrawn.
+    struct TRedrawHost : TSpellcheckHost {
+        int Redraws = 0;
+        void RefreshSpellingMarks() override { ++Redraws; }
+    } Redraw;
+    TSpellcheckHooks Hooks = SpellcheckHooks();
+    TSpellcheckHost* const OldHost = Hooks.Host;
+    Hooks.Host = &Redraw;
+    SetSpellcheckHooks(Hooks);
     GetSpellcheckManager().ReloadLexicons();
+    EXPECT_EQ(Redraw.Redraws, 1);
+    Hooks.Host = OldHost;
+    SetSpellcheckHooks(Hooks);
     EXPECT_EQ(Check(UsEnglish, "blorp"), SpellCorrect);
     EXPECT_TRUE(SpellcheckManagerExists());
     FreeSpellcheckGlobals();
