@@ -64,6 +64,8 @@ TEST_F(OverusedFinderTest, RepeatedWordsGrowToPhrasesWithoutWeakEnds) {
         {"page 12 is here and page 12 too.", "0:0-4 0:20-24"},
         {"page 12 times here and page 12 times too.", "0:0-13 0:23-36"},
         {"nothing repeats here at all.", "none"},
+        // Quotes around a word are not part of it.
+        {"'quoted' words and 'quoted' again.", "0:1-7 0:20-26"},
     };
     for (const TCase& C : Cases) {
         Body({C.Text});
