@@ -22,6 +22,7 @@
 #include "document/Par.h"
 #include "docwindow/ClipboardHtml.h"
 #include "files/Hooks.h"
+#include "files/InsertPicture.h"
 #include "files/WriterOutput.h"
 #include "formats/html/HtmlGlyphs.h"
 #include "formats/html/HtmlPictures.h"
@@ -134,6 +135,15 @@ public:
 private:
     TSaveState& State;
     TDoc& Doc;
+    // A file path made absolute: a relative one against the folder of the document's own file
+    // (the page may be written elsewhere). False when it stays relative (a new document).
+    bool AbsoluteFromDocFolder(std::string& Path) const {
+        if (fs::path(Path).is_absolute()) return true;
+        const fs::path Folder = fs::path(Doc.FileName).parent_path();
+        if (!Folder.is_absolute()) return false;
+        Path = (Folder / Path).lexically_normal().string();
+        return true;
+    }
     const THtmlWriteSettings& Settings;
     THtmlPageColors Page;
     std::string Out;
@@ -260,13 +270,31 @@ void THtmlWriter::Write() {
     };
     if (Page.Background != NotSet) AddCss("background-color:" + HtmlColor(Page.Background));
     if (!Settings.BackgroundPicture.empty() && !PageFolder.empty()) {
-        const std::string Ext = fs::path(Settings.BackgroundPicture).extension().string();
+        // The background in the web pages' picture format, which every browser shows (a TIFF,
+        // PCX or Targa file would show in none); a file that reads as no picture is copied.
+        std::vector<uint8_t> Converted;
+        std::string Ext = fs::path(Settings.BackgroundPicture).extension().string();
+        {
+            TDoc Temp(true);
+            std::string Source = Settings.BackgroundPicture;
+            if (TDocPicture* Picture = InsertPictureFile(Temp, Source, pkDetect, ipfSilent)) {
+                THtmlPicture Converter(*Picture, "background");
+                Converter.Choose(Settings.BackgroundFormat);
+                Converted = Converter.Data(Converter.Format());
+                if (!Converted.empty()) Ext = std::string(HtmlPictureExts[size_t(Converter.Format())]);
+            }
+        }
         std::string Name;
         int32_t Number = 0;
         const std::string File =
             NewPictureFile(StemOf(Settings.PageFile) + "_background", Number, Ext, Name);
-        if (!platform::CopyFileData(Settings.BackgroundPicture, File, true))
-            throw EHtmlFileError{File};
+        const bool Written =
+            Converted.empty()
+                ? platform::CopyFileData(Settings.BackgroundPicture, File, true)
+                : SaveStringToFile(File, std::string_view(reinterpret_cast<const char*>(
+                                                              Converted.data()),
+                                                          Converted.size()));
+        if (!Written) throw EHtmlFileError{File};
         AddCss("background-image:url('" + PictureSrc(Name) + "')");
     }
     if (!Css.empty()) {
@@ -663,7 +691,7 @@ void THtmlWriter::StartLink(TField* Field) {
     if (Address[0] != '#') {
         if (IsURLText(Address) || HasURLPrefix(Address)) {
             Address = AddDefaultScheme(Address);
-        } else if (!PageFolder.empty() && fs::path(Address).is_absolute()) {
+        } else if (!PageFolder.empty() && AbsoluteFromDocFolder(Address)) {
             // A file path: relative to the page's folder when it lies below it.
             const fs::path Rel = fs::path(Address).lexically_relative(PageFolder);
             if (!Rel.empty() && Rel.native().rfind("..", 0) != 0)
@@ -873,6 +901,7 @@ THtmlWriteSettings HtmlSettingsForSave(TSaveState& State) {
     if (!S.ClipboardMode) {
         S.BackgroundColor = Options.SaveAsWeb.BkClr;
         S.BackgroundPicture = Options.SaveAsWeb.BkImg;
+        S.BackgroundFormat = std::clamp(Options.SaveAsWeb.DefImgFmt, 0, 3);
         S.SmartColors = Options.Colors.SmrtClrs;
     }
     S.WebAddress = Options.Internal.WebHost;

@@ -29,7 +29,8 @@ struct THtmlWriteSettings {
     bool ClipboardMode = false; // fragment markers, "file://" paths
     bool SeparateFolder = true; // pictures in "<page name>_files"
     TColor BackgroundColor = static_cast<TColor>(0x80000000u); // none
-    std::string BackgroundPicture; // a picture file copied beside the page; empty: none
+    std::string BackgroundPicture; // a picture file written beside the page; empty: none
+    int BackgroundFormat = 1;      // the format it is converted to (THtmlPictureFormat)
     bool SmartColors = false;
     std::string WebAddress; // the program's web address in the Generator element
 };

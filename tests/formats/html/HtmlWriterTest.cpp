@@ -258,6 +258,50 @@ TEST_F(HtmlWriterTest, TitleAuthorKeywordsAndBackground) {
     EXPECT_FALSE(Has(Html, ";color:black;")) << Html;
 }
 
+// A background picture in a format no browser shows (PCX, Targa) is written, through the
+// program's own readers and picture converter, in the web pages' picture format: GIF by
+// default, PNG or JPEG as chosen.
+TEST(HtmlWriterProgramTest, BackgroundPictureIsConvertedToTheWebFormat) {
+    MV_REQUIRE_CORPUS(Images, "images/other");
+    const struct {
+        const char* File;
+        int Format;
+        const char* Ext;
+        const char* Signature;
+    } Cases[] = {{"01r_00.pcx", hpfGif, ".gif", "GIF8"},
+                 {"200x32_p_bl_raw_origin.tga", hpfPng, ".png", "\x89PNG"},
+                 {"01r_00.pcx", hpfJpg, ".jpg", "\xFF\xD8\xFF"}};
+    TWindowlessRoot Env;
+    const TSaveAsWebOptions Kept = Options.SaveAsWeb;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File);
+        test::TempDir Dir;
+        Options.SaveAsWeb.BkImg = (Images / C.File).string();
+        Options.SaveAsWeb.DefImgFmt = C.Format;
+        TDoc Doc(true);
+        ASSERT_TRUE(test::LoadRtfFromMemory(Doc, "{\\rtf1\\ansi x\\par}"));
+        const std::string File = (Dir / "page.htm").string();
+        ASSERT_EQ(DocFiles(Doc).WriteToFile(File, 1), 0);
+        const std::string Html = ReadText(File);
+        const std::string Name = std::string("page_background") + C.Ext;
+        EXPECT_TRUE(Has(Html, "background-image:url('page_files/" + Name + "')")) << Html;
+        const std::string Bytes = ReadText((Dir / "page_files" / Name).string());
+        EXPECT_EQ(Bytes.rfind(C.Signature, 0), 0u) << "not a " << C.Ext << " file";
+    }
+    Options.SaveAsWeb = Kept;
+}
+
+// A link to a file named relative to the document is written relative to the page, wherever
+// the page is saved.
+TEST_F(HtmlWriterTest, RelativeFileLinksFollowTheDocument) {
+    auto Doc = Load("\\pard {\\field{\\*\\fldinst HYPERLINK \"notes/a b.rtf\"}{\\fldrslt y}}\\par");
+    Doc->FileName = (Dir / "docs" / "letter.rtf").string();
+    THtmlWriteSettings S;
+    S.PageFile = (Dir / "Page.htm").string();
+    const std::string Html = Page(*Doc, &S);
+    EXPECT_TRUE(Has(Html, "href=\"docs/notes/a%20b.rtf\"")) << Html;
+}
+
 TEST_F(HtmlWriterTest, AutomaticSpacingIsFourteenPointsButBeforeTheFirstParagraph) {
     auto Doc = Load("\\pard a\\par\\pard b\\par\\pard c\\par\\pard d\\par");
     for (int32_t P : {0, 1}) {
