@@ -118,7 +118,7 @@ int CopyOver(int Src, int Dst, int64_t Size, bool Overwrite, uint64_t* Hash = nu
     for (int64_t At = 0; At < Size;) {
         int64_t Limit = int64_t(Buffer.size());
         // The pause comes with half of the bytes written, the file neither old nor new.
-        if (!Paused && At < Size / 2) Limit = std::max<int64_t>(1, Size / 2 - At);
+        if (!Paused && At < Size / 2) Limit = std::clamp<int64_t>(Size / 2 - At, 1, Limit);
         const size_t Want = size_t(std::min<int64_t>(Limit, Size - At));
         const ssize_t N = ::pread(Src, Buffer.data(), Want, off_t(At));
         if (N < 0 && errno == EINTR) continue;
