@@ -459,6 +459,9 @@ bool TToolbarCombos::Apply(TToolbarComboBox& Box) {
     }
     FManager.Ready = true;
     if (Ok) {
+        // The choice is made: the list closes and the keys go back to the document, so that
+        // the box follows the caret again.
+        if (Box.DroppedDown()) Box.SetDroppedDown(false);
         FManager.Host().FocusActiveDocument();
         MainServices().Refresh->RequestUpdateUI();
     }

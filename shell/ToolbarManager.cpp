@@ -129,9 +129,13 @@ int TToolbarHost::ToolMode() {
     return MainServices().Modes->ToolMode();
 }
 void TToolbarHost::FocusActiveDocument() {
-    if (TDoc* Doc = GetActiveDoc())
-        if (TDocForm* Form = DocFormOf(*Doc))
-            if (Form->CanFocus()) Form->SetFocus();
+    TDoc* Doc = GetActiveDoc();
+    TDocForm* Form = Doc ? DocFormOf(*Doc) : nullptr;
+    if (!Form || !Form->CanFocus()) return;
+    Form->SetFocus();
+    // The keys go to the document's view itself: a window that never had a focused control
+    // keeps the focus where it was (a toolbar box would then never follow the caret).
+    if (platform::TCustomControl* View = Form->View(); View && View->CanFocus()) View->SetFocus();
 }
 void TToolbarHost::PlaySwitchSound() {
     PlayEvent(SwitchSoundEvent);

@@ -134,7 +134,7 @@ TEST_F(DocBarJourney, LeftBarWidthBevelAndPointers) {
         Options.View.DocBar = true;
         Options.View.DocBarAlign = dbaLeft;
         Options.View.DocBarWidth = 120;
-        Menu(cmControlBoard);
+        if (!Options.View.ControlBoard) Menu(cmControlBoard);
         Main().ArrangeRegions();
     });
     ASSERT_TRUE(Bar().Visible());
@@ -175,8 +175,8 @@ TEST_F(DocBarJourney, LeftBarWidthBevelAndPointers) {
                         test::TMouseKind::Up);
     });
     EXPECT_EQ(DocCount(), 2) << "a right press ends the drag without closing";
-    Step("the bar back at the bottom, the board hidden", [&] {
-        Menu(cmControlBoard);
+    Step("the bar back at the bottom, the board as it was", [&] {
+        if (!SavedView.ControlBoard) Menu(cmControlBoard);
         Options.View = SavedView;
         Main().ArrangeRegions();
     });
