@@ -682,13 +682,15 @@ scenario_autocorrect() {
   type_text "x"
   focus "$Notice"
   keys Return
-  sleep 0.5
+  # The second question comes once the first correction is made: on a slow machine (an
+  # instrumented build on two busy cores) that takes a while, and a key sent before it is lost.
+  sleep 2
   has_window "$Pid" '^AutoCorrect:' || fail "Enter on Accept ended the run after the first question"
   step "Enter accepted the first correction; the notice asks again"
   Before=$(window_count "$Pid")
   focus "$Notice"
   keys space
-  wait_until 20 "the notice gone" no_window "$Pid" '^AutoCorrect:'
+  wait_until 60 "the notice gone" no_window "$Pid" '^AutoCorrect:'
   step "Space accepted the second correction"
   # The summary: "AutoCorrect complete." with the count, closed with Enter.
   wait_until 20 "the summary" more_windows "$Pid" 1
