@@ -118,16 +118,17 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, uint32_t La
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetHelpTopic(OptionsHelpTopic);
-    SetClientSize(582, 431);
+    SetClientSize(658, 431);
 
-    const int L = 8, W = 280;
+    // The left column holds the options; the buttons of a row sit at its right.
+    const int L = 8, W = 340, BtnL = 262, BtnW = 90;
     AsYouTypeChkBx = MakeCheck(this, "Autocorrect as you &type", L, 8, W);
     InitCapsChkBx = MakeCheck(this, "Correct TWo INitial CApita&ls", L, 32, W);
-    CapSentChkBx = MakeCheck(this, "Capitalize first letter of &sentences", L, 56, 220);
-    CapSentExceptBtn = MakeButton(this, "Except&ions...", 230, 52, 70);
+    CapSentChkBx = MakeCheck(this, "Capitalize first letter of &sentences", L, 56, 250);
+    CapSentExceptBtn = MakeButton(this, "Except&ions...", BtnL, 52, BtnW);
     CapsLockChkBx = MakeCheck(this, "Correct accidental use of &cAPS LOCK key", L, 80, W);
-    RmvSpacesChkBx = MakeCheck(this, "Smart space &management", L, 104, 220);
-    RulesBtn = MakeButton(this, "Rules...", 230, 100, 70);
+    RmvSpacesChkBx = MakeCheck(this, "Smart space &management", L, 104, 250);
+    RulesBtn = MakeButton(this, "Rules...", BtnL, 100, BtnW);
     RplcQuotesChkBx = MakeCheck(this, "Replace \"quotes\" with", L, 128, W);
     const char16_t* QuoteCaptions[4] = {u"\u201C \u201D", u"\u00AB \u00BB", u"\u201E \u201C",
                                         u"\u00BB \u00AB"};
@@ -143,9 +144,9 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, uint32_t La
     }
     FmtUrlChkBx = MakeCheck(this, "Format Internet addresses with &hyperlinks", L, 176, W);
     OrdinalChkBx =
-        MakeCheck(this, "Format ordinals (&1st, 2nd, etc) with superscript", L, 200, 220);
-    OrdinalBtn = MakeButton(this, "Ordi&nals...", 230, 196, 70);
-    FileExtsBtn = MakeButton(this, "Supp&orted File Extensions...", L + 16, 224, 180);
+        MakeCheck(this, "Format ordinals (&1st, 2nd, etc) with superscript", L, 200, W);
+    OrdinalBtn = MakeButton(this, "Ordi&nals...", L + 16, 224, BtnW);
+    FileExtsBtn = MakeButton(this, "Supp&orted File Extensions...", L + 112, 224, 190);
     FractChkBx =
         MakeCheck(this, "Format fractions (1/2) with s&uperscript and subscript", L, 252, W);
     OtherExceptBtn = MakeButton(this, "Other E&xceptions...", L + 16, 276, 140);
@@ -155,27 +156,29 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, uint32_t La
 
     RplcGrpBx = new platform::TGroupBox(this);
     RplcGrpBx->SetParent(this);
-    RplcGrpBx->SetBounds(306, 4, 270, 386);
+    RplcGrpBx->SetBounds(356, 4, 296, 386);
     RplcChkBx = MakeCheck(RplcGrpBx, "R&eplace text", 8, 16, 250);
-    MakeLabel(RplcGrpBx, "&Replace:", 8, 40, 90);
-    MakeLabel(RplcGrpBx, "&With:", 104, 40, 90);
+    auto* RplcLbl = MakeLabel(RplcGrpBx, "&Replace:", 8, 40, 90);
+    auto* WithLbl = MakeLabel(RplcGrpBx, "&With:", 104, 40, 90);
     RplcEdt = new TEdit(RplcGrpBx);
     RplcEdt->SetParent(RplcGrpBx);
     RplcEdt->SetBounds(8, 58, 90, 21);
     RplcEdt->SetMaxLength(MaxKeyLength);
     WithEdt = new TEdit(RplcGrpBx);
     WithEdt->SetParent(RplcGrpBx);
-    WithEdt->SetBounds(104, 58, 158, 21);
+    WithEdt->SetBounds(104, 58, 184, 21);
+    RplcLbl->SetFocusControl(RplcEdt);
+    WithLbl->SetFocusControl(WithEdt);
     RplcLstBx = new platform::TListBox(RplcGrpBx);
     RplcLstBx->SetParent(RplcGrpBx);
     RplcLstBx->SetBounds(8, 86, 170, 260);
-    AddBtn = MakeButton(RplcGrpBx, "&Add", 186, 86, 76);
-    RplcBtn = MakeButton(RplcGrpBx, "Re&place", 186, 114, 76);
-    DelBtn = MakeButton(RplcGrpBx, "&Delete", 186, 142, 76);
-    RestoreBtn = MakeButton(RplcGrpBx, "Restore De&fault...", 186, 323, 76);
+    AddBtn = MakeButton(RplcGrpBx, "&Add", 186, 86, 102);
+    RplcBtn = MakeButton(RplcGrpBx, "Re&place", 186, 114, 102);
+    DelBtn = MakeButton(RplcGrpBx, "&Delete", 186, 142, 102);
+    RestoreBtn = MakeButton(RplcGrpBx, "Restore De&fault...", 186, 323, 102);
     SplchkChkBx = MakeCheck(
         this, "Spellchec&ker's \"Change All\" automatically adds associated words to this list",
-        306, 396, 270);
+        L, 396, 450);
 
     for (TCheckBox* C : {AsYouTypeChkBx, InitCapsChkBx, CapSentChkBx, CapsLockChkBx, RmvSpacesChkBx,
                          RplcQuotesChkBx, FmtUrlChkBx, OrdinalChkBx, FractChkBx, NumberingChkBx,

@@ -24,7 +24,9 @@ using namespace mv::dlgparts;
 namespace {
 
 constexpr int32_t ColumnsHelpTopic = 15100;
-const char* const PresetCaptions[ColumnPresetCount] = {"&One", "T&wo", "&Three", "&Left", "&Right"};
+// The presets are picked with the mouse: their captions mark no access key, which would reach
+// nothing (a picture takes no keyboard).
+const char* const PresetCaptions[ColumnPresetCount] = {"One", "Two", "Three", "Left", "Right"};
 
 // The last "Apply to" choice of the section dialogs (255: the list's default).
 uint8_t LastColumnsApplyTo = 255;
@@ -84,6 +86,8 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, TDoc& Doc, bool OneSection)
             Manager->AddValidationEdit(E);
         }
     }
+    FWidthLbl->SetFocusControl(WidthEdts[0]);
+    FSpacingLbl->SetFocusControl(SpacingEdts[0]);
     ScrlBar = Make<TScrollBar>(this, this, 262, 152, 17, 74);
     ScrlBar->SetKind(sbVertical);
     ScrlBar->OnChange = [this](TObject* S) { Changed(S); };
@@ -91,8 +95,8 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, TDoc& Doc, bool OneSection)
     for (TCheckBox* C : {LineBetweenChkBx, EqualWidthChkBx})
         C->OnClick = [this](TObject* S) { Changed(S); };
 
-    Label(this, this, 10, 268, "&Apply to:");
     ApplyToCmbBx = List(this, this, 80, 264, 200);
+    Label(this, this, 10, 268, "&Apply to:", ApplyToCmbBx);
     FillSectionApplyTo(Doc, amColumns, ApplyToCmbBx, LastColumnsApplyTo, OneSection);
     ApplyToCmbBx->OnChange = [this](TObject*) { PreviewImg->Invalidate(); };
 

@@ -152,7 +152,8 @@ TDateTimeForm::TDateTimeForm(TComponent* AOwner, uint32_t DocLang) : TStdDlgForm
     SetCaption("Date & Time");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    SetClientSize(470, 330);
+    // The right column is wide enough for the longest language names.
+    SetClientSize(500, 330);
     SetHelpTopic(DateTimeHelpTopic);
     Formats.Assign(DateTimeFormats());
     Formats.LastUsedDateTimeCaseFormat = DateTimeFormats().LastUsedDateTimeCaseFormat;
@@ -161,13 +162,13 @@ TDateTimeForm::TDateTimeForm(TComponent* AOwner, uint32_t DocLang) : TStdDlgForm
 
     FmtLstBx = dp::Make<TListBox>(this, this, 8, 24, 300, 260);
     dp::Label(this, this, 8, 6, "&Available formats:", FmtLstBx);
-    DefDateFmtBtn = AddDialogButton(this, "Default &Date", 318, 24, 144, 23);
-    DefTimeFmtBtn = AddDialogButton(this, "Default &Time", 318, 52, 144, 23);
-    EditBtn = AddDialogButton(this, "&Edit...", 318, 80, 144, 23);
-    RestoreBtn = AddDialogButton(this, "&Restore...", 318, 108, 144, 23);
-    LangCmbBx = dp::List(this, this, 318, 156, 144);
+    DefDateFmtBtn = AddDialogButton(this, "Default &Date", 318, 24, 174, 23);
+    DefTimeFmtBtn = AddDialogButton(this, "Default &Time", 318, 52, 174, 23);
+    EditBtn = AddDialogButton(this, "&Edit...", 318, 80, 174, 23);
+    RestoreBtn = AddDialogButton(this, "&Restore...", 318, 108, 174, 23);
+    LangCmbBx = dp::List(this, this, 318, 156, 174);
     dp::Label(this, this, 318, 138, "&Language:", LangCmbBx);
-    CaseLstBx = dp::Make<TListBox>(this, this, 318, 200, 144, 84);
+    CaseLstBx = dp::Make<TListBox>(this, this, 318, 200, 174, 84);
     dp::Label(this, this, 318, 182, "&Case:", CaseLstBx);
     AutoUpdateChkBx = dp::Make<TCheckBox>(this, this, 8, 292, 300, 17, "&Update automatically");
 

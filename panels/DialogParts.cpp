@@ -77,9 +77,10 @@ TTabSheet* TRecordDlgForm::AddPage(const char* Caption, int Width, int Height) {
 }
 
 void TRecordDlgForm::FinishRecordDialog(int Top) {
-    DefaultBtn = AddDialogButton(this, "&Default...", 8, Top, 76, 25);
-    CopyFrmtBtn = AddDialogButton(this, "Copy", 88, Top, 76, 25);
-    PasteFrmtBtn = AddDialogButton(this, "Paste", 168, Top, 76, 25);
+    // Narrow enough to leave the OK and Cancel buttons of a 400-pixel dialog their room.
+    DefaultBtn = AddDialogButton(this, "&Default...", 8, Top, 70, 25);
+    CopyFrmtBtn = AddDialogButton(this, "Copy", 82, Top, 70, 25);
+    PasteFrmtBtn = AddDialogButton(this, "Paste", 156, Top, 70, 25);
     DefaultBtn->OnClick = [this](TObject*) { DefaultClick(); };
     CopyFrmtBtn->OnClick = [this](TObject*) { CopyClick(); };
     PasteFrmtBtn->OnClick = [this](TObject*) { PasteClick(); };

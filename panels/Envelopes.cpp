@@ -169,22 +169,23 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     Label(this, this, 320, 6, "Envelope si&ze:", SizeCmbBx);
     SizeCmbBx->OnChange = [this](TObject*) { SizeCmbBxChange(); };
     WidthUpDnEdt =
-        NumEdit(this, this, 320, 70, 90, TwipsToInch100(1440), TwipsToInch100(31680), 2, "\"");
+        NumEdit(this, this, 320, 70, 80, TwipsToInch100(1440), TwipsToInch100(31680), 2, "\"");
     Label(this, this, 320, 52, "&Width:", WidthUpDnEdt);
     HeightUpDnEdt =
-        NumEdit(this, this, 420, 70, 90, TwipsToInch100(1440), TwipsToInch100(31680), 2, "\"");
-    Label(this, this, 420, 52, "&Height:", HeightUpDnEdt);
-    DelivAddrLeftUpDnEdt = NumEdit(this, this, 320, 120, 70, 0, 8000, 2, "%");
+        NumEdit(this, this, 424, 70, 80, TwipsToInch100(1440), TwipsToInch100(31680), 2, "\"");
+    Label(this, this, 424, 52, "&Height:", HeightUpDnEdt);
+    DelivAddrLeftUpDnEdt = NumEdit(this, this, 320, 120, 60, 0, 8000, 2, "%");
     Label(this, this, 320, 102, "From &left:", DelivAddrLeftUpDnEdt);
-    DelivAddrTopUpDnEdt = NumEdit(this, this, 400, 120, 70, 4000, 8000, 2, "%");
-    Label(this, this, 400, 102, "From &top:", DelivAddrTopUpDnEdt);
-    RetAddrLeftUpDnEdt = NumEdit(this, this, 320, 170, 70, 0, 8000, 2, "%");
+    DelivAddrTopUpDnEdt = NumEdit(this, this, 404, 120, 60, 4000, 8000, 2, "%");
+    Label(this, this, 404, 102, "From &top:", DelivAddrTopUpDnEdt);
+    RetAddrLeftUpDnEdt = NumEdit(this, this, 320, 170, 60, 0, 8000, 2, "%");
     Label(this, this, 320, 152, "From l&eft:", RetAddrLeftUpDnEdt);
-    RetAddrTopUpDnEdt = NumEdit(this, this, 400, 170, 70, 0, 2000, 2, "%");
-    Label(this, this, 400, 152, "From to&p:", RetAddrTopUpDnEdt);
-    DelivAddrFntBtn = Make<TButton>(this, this, 480, 118, 80, 23, "&Font...");
+    RetAddrTopUpDnEdt = NumEdit(this, this, 404, 170, 60, 0, 2000, 2, "%");
+    Label(this, this, 404, 152, "From to&p:", RetAddrTopUpDnEdt);
+    // Each edit's arrows take 17 pixels right of it.
+    DelivAddrFntBtn = Make<TButton>(this, this, 488, 118, 80, 23, "&Font...");
     DelivAddrFntBtn->OnClick = [this](TObject*) { FontClick(true); };
-    RetAddrFntBtn = Make<TButton>(this, this, 480, 168, 80, 23, "Fo&nt...");
+    RetAddrFntBtn = Make<TButton>(this, this, 488, 168, 80, 23, "Fo&nt...");
     RetAddrFntBtn->OnClick = [this](TObject*) { FontClick(false); };
     Make<TLabel>(this, this, 10, 310, 100, 15, "Preview:");
     PreviewSpdBtn = Make<TSpeedButton>(this, this, 60, 306, 23, 22);

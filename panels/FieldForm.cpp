@@ -116,9 +116,9 @@ TFieldForm::TFieldForm(TComponent* AOwner, TDoc& Doc, uint8_t FieldType,
     SetHelpTopic(FieldHelpTopic);
     FLang = uint32_t(Doc.GetCurrentLanguage());
 
-    FieldLstBx = dp::Make<TListBox>(this, this, 8, 24, 250, 290);
+    FieldLstBx = dp::Make<TListBox>(this, this, 8, 24, 250, 284);
     dp::Label(this, this, 8, 6, "&Fields:", FieldLstBx);
-    Desc2Lbl = dp::Make<TLabel>(this, this, 8, 318, 540, 30);
+    Desc2Lbl = dp::Make<TLabel>(this, this, 8, 312, 540, 30);
     Desc2Lbl->SetWordWrap(true);
     auto* FmtLbl = dp::Label(this, this, 270, 6, "Formatting");
     CaseLstBx = dp::Make<TListBox>(this, this, 270, 24, 130, 80);

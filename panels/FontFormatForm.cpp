@@ -93,12 +93,12 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     // ---- Font page
     FontNameEdt = new TEdit(this);
     FontNameEdt->SetParent(FontPage);
-    FontNameEdt->SetBounds(8, 24, 170, 21);
+    FontNameEdt->SetBounds(8, 24, 180, 21);
     AddDialogLabel(FontPage, "&Font:", 8, 6, FontNameEdt);
     Tagged(FontNameEdt, cfFont);
     FontNameLstBx = new TListBox(this);
     FontNameLstBx->SetParent(FontPage);
-    FontNameLstBx->SetBounds(8, 48, 170, 96);
+    FontNameLstBx->SetBounds(8, 48, 180, 96);
     Tagged(FontNameLstBx, cfFont);
     if (FontManager) {
         std::vector<TFontNameEntry> Names;
@@ -132,13 +132,13 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     FontSizeEdt->SetNrOfDigitsAfterSeparator(1);
     FontSizeEdt->SetMin(10);
     FontSizeEdt->SetMax(10000);
-    FontSizeEdt->SetBounds(190, 24, 60, 21);
-    AddDialogLabel(FontPage, "&Size:", 190, 6, FontSizeEdt);
+    FontSizeEdt->SetBounds(194, 24, 60, 21);
+    AddDialogLabel(FontPage, "&Size:", 194, 6, FontSizeEdt);
     Tagged(FontSizeEdt, cfSize);
     FontSizeEdt->OnChange = Notify;
     FontSizeLstBx = new TListBox(this);
     FontSizeLstBx->SetParent(FontPage);
-    FontSizeLstBx->SetBounds(190, 48, 60, 96);
+    FontSizeLstBx->SetBounds(194, 48, 60, 96);
     Tagged(FontSizeLstBx, cfSize);
     {
         const std::vector<int32_t>& Sizes =
@@ -205,12 +205,12 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
         {&BoldChkBx, "&Bold", cfBold},
         {&ItalicChkBx, "&Italic", cfItalic},
         {&StrikeChkBx, "Stri&keout", cfStrike},
-        {&DblStrikeChkBx, "Dou&ble strikeout", cfDoubleStrike},
+        {&DblStrikeChkBx, "Doub&le strikeout", cfDoubleStrike},
         {&SupChkBx, "Su&perscript", cfScript},
         {&SubChkBx, "Subscrip&t", cfScript},
         {&SmallCapsChkBx, "S&mall caps", cfSmallCaps},
         {&AllCapsChkBx, "&All caps", cfAllCaps},
-        {&ShadChkBx, "Sh&adow", cfShadow},
+        {&ShadChkBx, "Shado&w", cfShadow},
         {&OutlChkBx, "&Outline", cfOutline},
         {&EmbossChkBx, "&Emboss", cfEmboss},
         {&EngraveChkBx, "En&grave", cfEngrave},
@@ -219,7 +219,8 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
         auto* C = new TCheckBox(this);
         C->SetParent(FontPage);
         C->SetCaption(Checks[i].Caption);
-        C->SetBounds(8 + 130 * int(i % 3), 156 + 20 * int(i / 3), 125, 18);
+        // Below the underline colour box.
+        C->SetBounds(8 + 130 * int(i % 3), 184 + 20 * int(i / 3), 125, 18);
         C->OnClick = Notify;
         Tagged(C, Checks[i].Field);
         *Checks[i].Box = C;

@@ -49,13 +49,14 @@ constexpr TLocation FootnoteLocations[] = {{"Bottom of page", 1}, {"Below text",
 constexpr TLocation EndnoteLocations[] = {{"End of section", 0}, {"End of document", 3}};
 
 // "1, 2, 3, 4, 5, 6, 7..." in a number format.
-std::string FormatSample(int32_t Format) {
-    std::string S;
+// The sample stays UTF-16: the symbol marks (dagger, section sign) are not in every code page.
+WideString FormatSample(int32_t Format) {
+    WideString S;
     for (int32_t N = 1; N <= 7; ++N) {
-        if (N > 1) S += ", ";
-        S += platform::WideToUtf8(FormatNumberByNfc(N, Format));
+        if (N > 1) S += u", ";
+        S += FormatNumberByNfc(N, Format);
     }
-    return S + "...";
+    return S + u"...";
 }
 
 // The number kind a start edit shows for a format.
@@ -94,16 +95,16 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
     NumFmtCmbBx = List(this, this, 120, 72, 150);
     NumFmtCmbBx->Font().SetName("Arial");
     for (int32_t F : NoteNumberFormats)
-        NumFmtCmbBx->Items().Add(FormatSample(F));
+        NumFmtCmbBx->Items().AddW(FormatSample(F));
     Label(this, this, 10, 75, "Number for&mat:", NumFmtCmbBx);
     CustomMarkEdtW = Make<TEdit>(this, this, 120, 100, 90, 21);
     Label(this, this, 10, 103, "&Custom mark:", CustomMarkEdtW);
-    SymbBtn = Make<TButton>(this, this, 216, 99, 54, 23, "&Symbol...");
-    StartAtUpDnEdt = NumEdit(this, this, 120, 128, 90, 1, MaxNoteStart, 0, "");
+    SymbBtn = Make<TButton>(this, this, 216, 99, 62, 23, "&Symbol...");
+    StartAtUpDnEdt = NumEdit(this, this, 120, 128, 78, 1, MaxNoteStart, 0, "");
     StartAtUpDnEdt->Font().SetName("Arial");
     StartAtUpDnEdt->NotifyChanges = true;
     Label(this, this, 10, 131, "S&tart at:", StartAtUpDnEdt);
-    FntBtn = Make<TButton>(this, this, 216, 127, 54, 23, "F&ont...");
+    FntBtn = Make<TButton>(this, this, 216, 127, 62, 23, "F&ont...");
     NumberingCmbBx = List(this, this, 120, 158, 150);
     Label(this, this, 10, 161, "&Numbering:", NumberingCmbBx);
     ApplyCmbBx = List(this, this, 120, 190, 150);

@@ -77,13 +77,13 @@ THyperlinkForm::THyperlinkForm(TComponent* AOwner, TDoc& Doc, TField* Link)
                        "Enter the name of the &file, bookmark, or Internet address to create a "
                        "hyperlink to:",
                        94);
-    FileBtn = AddDialogButton(this, "&File...", 416, 111, 96, 23);
+    FileBtn = AddDialogButton(this, "F&ile...", 416, 111, 96, 23);
     FileBtn->OnClick = [this](TObject*) { ChooseFile(); };
     BookmarkBtn = AddDialogButton(this, "&Bookmark from the active document...", 8, 140, 250, 23);
     BookmarkBtn->OnClick = [this](TObject*) { ChooseBookmarkClick(); };
     BookmarkBtn->SetEnabled(!CurrentBookmarkNames(FDoc).empty());
     OtherBookmarkBtn =
-        AddDialogButton(this, "Book&mark from another document...", 264, 140, 144, 23);
+        AddDialogButton(this, "Book&mark from another document...", 264, 140, 248, 23);
     OtherBookmarkBtn->OnClick = [this](TObject*) { ChooseOtherBookmark(); };
     RelPathChkBx = new TCheckBox(this);
     RelPathChkBx->SetParent(this);
@@ -93,7 +93,7 @@ THyperlinkForm::THyperlinkForm(TComponent* AOwner, TDoc& Doc, TField* Link)
     RelPathChkBx->OnClick = [this](TObject*) {
         Options.Internal.InsHLink_RelPaths = RelPathChkBx->Checked();
     };
-    RmvBtn = AddDialogButton(this, "&Deactivate", 416, 140, 96, 23);
+    RmvBtn = AddDialogButton(this, "&Deactivate", 416, 168, 96, 23);
     RmvBtn->SetVisible(Link != nullptr);
     RmvBtn->OnClick = [this](TObject*) { DeactivateClick(); };
 

@@ -127,13 +127,15 @@ THyphOptForm::THyphOptForm(TComponent* AOwner, const THyphOptions& Options, int3
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetHelpTopic(HyphOptHelpTopic);
-    SetClientSize(287, 162);
+    // The OK row goes below the Manual and Customize buttons.
+    SetClientSize(320, 186);
     AutoChkBx = MakeCheckBox(this, "&Automatically hyphenate document", 10, Options.Automatic);
     CapsChkBx = MakeCheckBox(this, "Hyphenate words in &CAPS", 32, Options.Capitals);
-    MakeLabel(this, "Hyphenation &zone:", 12, 62, 150);
+    auto* ZoneLbl = MakeLabel(this, "Hyphenation &zone:", 12, 62, 180);
     HyphZoneUpDnEdt = new TUpDownEdit(this);
     HyphZoneUpDnEdt->SetParent(this);
-    HyphZoneUpDnEdt->SetBounds(170, 58, 90, 21);
+    HyphZoneUpDnEdt->SetBounds(196, 58, 90, 21);
+    ZoneLbl->SetFocusControl(HyphZoneUpDnEdt);
     HyphZoneUpDnEdt->SetNrOfDigitsAfterSeparator(2);
     HyphZoneUpDnEdt->SetTailString(GetUnitSuffix());
     HyphZoneUpDnEdt->SetMin(TwipsToUnits(MinHyphZone));
@@ -142,10 +144,11 @@ THyphOptForm::THyphOptForm(TComponent* AOwner, const THyphOptions& Options, int3
         std::clamp(Options.Zone > 0 ? Options.Zone : DefaultHyphZone, MinHyphZone, MaxHyphZone));
     HyphZoneUpDnEdt->SetValue(FShownZone);
     HyphZoneUpDnEdt->UpdateText();
-    MakeLabel(this, "&Limit consecutive hyphens to:", 12, 90, 150);
+    auto* LimitLbl = MakeLabel(this, "&Limit consecutive hyphens to:", 12, 90, 180);
     ConsecHyphLimitUpDnEdt = new TConsecHyphLimitEdit(this);
     ConsecHyphLimitUpDnEdt->SetParent(this);
-    ConsecHyphLimitUpDnEdt->SetBounds(170, 86, 90, 21);
+    ConsecHyphLimitUpDnEdt->SetBounds(196, 86, 90, 21);
+    LimitLbl->SetFocusControl(ConsecHyphLimitUpDnEdt);
     ConsecHyphLimitUpDnEdt->ShowValue(std::clamp(Options.Limit, 0, MaxConsecHyphens));
     ManualBtn = MakeButton(this, "&Manual...", 12, 116, 80);
     ManualBtn->OnClick = [this](TObject*) { ManualBtnClick(); };

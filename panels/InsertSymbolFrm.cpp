@@ -189,6 +189,7 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
         if (!FUpdating && FontCmbBx->ItemIndex() >= 0)
             FontChanged(FontCmbBx->Items().Strings(FontCmbBx->ItemIndex()));
     };
+    FontLbl->SetFocusControl(FontCmbBx);
     SubsetLbl = Label(CharPage, "&Subset:", 262, 10, 50);
     SubsetCmbBx = new TComboBox(this);
     SubsetCmbBx->SetParent(CharPage);
@@ -197,6 +198,7 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
     SubsetCmbBx->OnChange = [this](TObject*) {
         if (!FUpdating) SubsetChanged();
     };
+    SubsetLbl->SetFocusControl(SubsetCmbBx);
     CharMap = new TCharMap(this, this);
     CharMap->SetParent(CharPage);
     CharMap->SetLeft(8);
@@ -226,11 +228,13 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
     AddFavBtn->OnClick = [this](TObject*) { AddFavoriteClick(); };
     DelFavBtn = Button(CharPage, "Delete Favorite symbol", Right, FavTop + 44, 150);
     DelFavBtn->OnClick = [this](TObject*) { DeleteFavoriteClick(); };
-    const int CodeTop = FavMap->Top() + FavMap->Height() + 10;
+    // The code row goes below the favourites and their buttons.
+    const int CodeTop = std::max(FavMap->Top() + FavMap->Height(), DelFavBtn->Top() + 23) + 10;
     CodeLbl = Label(CharPage, "&Code:", 8, CodeTop + 4, 40);
     CodeEdt = new TEdit(this);
     CodeEdt->SetParent(CharPage);
     CodeEdt->SetBounds(50, CodeTop, 70, 21);
+    CodeLbl->SetFocusControl(CodeEdt);
     CodeEdt->OnChange = [this](TObject*) {
         if (!FUpdating) CodeChanged();
     };

@@ -138,9 +138,9 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalFo
     HomophoneChkBx = Make<TCheckBox>(this, R, 12, 44, 220, 19, "Report &homophones");
     HomophoneBtn = AddDialogButton(R, "C&ustom...", 300, 42, 90, 23);
     IgnoredBtn = AddDialogButton(R, "Words to I&gnore...", 12, 80, 150, 23);
-    AddDialogLabel(R, "Ign&ore repetitions\rseparated by at least", 12, 124);
     MinDistUpDnEdt = dlgparts::NumEdit(this, R, 200, 126, 70, 1, 500, 0, "");
-    AddDialogLabel(R, "words", 280, 130);
+    AddDialogLabel(R, "Ign&ore repetitions\rseparated by at least", 12, 124, MinDistUpDnEdt);
+    AddDialogLabel(R, "words", 294, 130);
     PrevBtn = AddDialogButton(R, "&Previous", 12, 240, 90, 25);
     NextBtn = AddDialogButton(R, "&Next", 110, 240, 90, 25);
     IgnoreBtn = AddDialogButton(R, "Always &Ignore", 208, 240, 110, 25);
@@ -173,7 +173,7 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalFo
             Options.OverusedWords.AlphaSort = Alpha;
             RefreshFrequencies(1);
         };
-    WordLstBx = Make<TListBox>(this, F, 8, 56, 270, 220);
+    WordLstBx = Make<TListBox>(this, F, 8, 56, 210, 220);
     AddDialogLabel(F, "&Words && phrases:", 8, 38, WordLstBx);
     WordLstBx->SetStyle(lbOwnerDrawFixed);
     WordLstBx->OnDrawItem = [this](TWinControl*, int Index, TRect Rect, TOwnerDrawState) {
@@ -181,19 +181,22 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalFo
     };
     WordLstBx->OnClick = [this](TObject*) { UpdateControls(); };
     WordLstBx->OnDblClick = [this](TObject*) { SelAllBtnClick(); };
-    AbortedPanel = Make<TPanel>(this, F, 8, 56, 270, 220);
+    AbortedPanel = Make<TPanel>(this, F, 8, 56, 210, 220);
     AbortedPanel->SetCaption("Operation aborted by user.");
     AbortedPanel->SetBevelOuter(platform::bvLowered);
     AbortedPanel->SetVisible(false);
-    ResumeBtn = AddDialogButton(AbortedPanel, "Resume", 90, 140, 90, 25);
+    ResumeBtn = AddDialogButton(AbortedPanel, "Resume", 60, 140, 90, 25);
     ResumeBtn->OnClick = [this](TObject*) { ResumeBtnClick(); };
-    PrevOccurBtn = AddDialogButton(F, "&Previous Occurence", 286, 56, 112, 25);
-    NextOccurBtn = AddDialogButton(F, "&Next Occurence", 286, 86, 112, 25);
-    SelAllBtn = AddDialogButton(F, "Select &All Occurences", 286, 116, 112, 25);
-    UnwantedBtn = AddDialogButton(F, "&Unwanted Words && Phrases...", 286, 160, 112, 25);
-    AddToUnwantedBtn = AddDialogButton(F, "+", 286, 190, 54, 25);
+    // The buttons take the page's right part, wide enough for their captions.
+    PrevOccurBtn = AddDialogButton(F, "&Previous Occurence", 226, 56, 172, 25);
+    NextOccurBtn = AddDialogButton(F, "&Next Occurence", 226, 86, 172, 25);
+    SelAllBtn = AddDialogButton(F, "Select &All Occurences", 226, 116, 172, 25);
+    UnwantedBtn = AddDialogButton(F, "&Unwanted Words && Phrases...", 226, 160, 172, 25);
+    AddToUnwantedBtn = AddDialogButton(F, "+", 226, 190, 84, 25);
     AddToUnwantedBtn->SetHint("Add highlighted item to Unwanted Words & Phrases");
-    RmvFromUnwantedBtn = AddDialogButton(F, "\xE2\x80\x93", 344, 190, 54, 25);
+    // An en dash: set as UTF-16, the program's code page may not hold it.
+    RmvFromUnwantedBtn = AddDialogButton(F, "", 314, 190, 84, 25);
+    RmvFromUnwantedBtn->SetCaptionW(u"\u2013");
     RmvFromUnwantedBtn->SetHint("Remove highlighted item from Unwanted Words & Phrases");
     WordLstBxPopupMenu = new TPopupMenu(this);
     SendToClipboardMenuItem = new TMenuItem(WordLstBxPopupMenu);
@@ -203,9 +206,9 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalFo
 
     // "Overlong Sentences"
     TTabSheet* S = SentencesPage;
-    AddDialogLabel(S, "&Sentences of at least", 12, 16);
     SentSizeEdt = dlgparts::NumEdit(this, S, 150, 12, 70, 2, 500, 0, "");
-    AddDialogLabel(S, "words are overlong", 230, 16);
+    AddDialogLabel(S, "&Sentences of at least", 12, 16, SentSizeEdt);
+    AddDialogLabel(S, "words are overlong", 244, 16);
     SentPrevBtn = AddDialogButton(S, "&Previous", 12, 240, 90, 25);
     SentNextBtn = AddDialogButton(S, "&Next", 110, 240, 90, 25);
 

@@ -93,6 +93,8 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& Format,
     AddDialogLabel(IndentsPage, "&First line:", 210, 60, FICmbBx);
     FICmbBx->OnChange = [this](TObject*) { FirstLineKindChanged(); };
     FIUpDnEdt = MakeEdit(290, 76, 0, WidthUnits, 10, Unit, pfFirstIndent);
+    // Narrower than the others, so that its arrows stay on the page.
+    FIUpDnEdt->SetWidth(70);
     FIUpDnEdt->OnChange = [this](TObject*) { FirstLineValueChanged(); };
 
     const int32_t HeightPt = Pt100(PageHeight);
@@ -111,7 +113,7 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& Format,
     AddDialogLabel(IndentsPage, "Li&ne spacing:", 210, 124, LineSpacingCmbBx);
     LineSpacingCmbBx->OnChange = [this](TObject*) { LineSpacingKindChanged(); };
     LineSpacingValUpDnEdt = MakeEdit(300, 140, 10, 2000, 10, "", pfLineSpacing);
-    LineSpacingValUpDnEdt->SetWidth(70);
+    LineSpacingValUpDnEdt->SetWidth(60);
 
     struct TCheckDef {
         TCheckBox** Box;
@@ -123,7 +125,7 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& Format,
         {&KeepWithNextChkBx, "Keep with ne&xt", pfKeepWithNext},
         {&KeepIntactChkBx, "&Keep lines together", pfKeepTogether},
         {&PageBreakChkBx, "&Page break before", pfPageBreakBefore},
-        {&DontHyphChkBx, "&Don't hyphenate", pfNoHyphenation},
+        {&DontHyphChkBx, "Don't &hyphenate", pfNoHyphenation},
     };
     for (size_t i = 0; i < std::size(Checks); ++i) {
         auto* C = new TCheckBox(this);

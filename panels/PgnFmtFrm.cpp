@@ -52,7 +52,7 @@ TPgnFmtForm::TPgnFmtForm(TComponent* AOwner, const TPageNumberSettings& Setting)
     SetCaption("Page Numbering Format");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    SetClientSize(300, 120);
+    SetClientSize(300, 128);
     SetHelpTopic(PageNumberFormatHelpTopic);
     NumFmtCmbBx = dp::List(this, this, 120, 10, 170);
     dp::Label(this, this, 10, 13, "Default &format:", NumFmtCmbBx);

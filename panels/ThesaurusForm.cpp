@@ -63,7 +63,7 @@ TThesaurusForm::TThesaurusForm(TComponent* AOwner, TThesaurus& Data, bool AllowR
     MeaningsLst->OnClick = [this](TObject*) { MeaningClick(); };
     auto* TermsLbl = new TLabel(this);
     TermsLbl->SetParent(this);
-    TermsLbl->SetCaption("&Related terms:");
+    TermsLbl->SetCaption("Related &terms:");
     TermsLbl->SetBounds(244, 56, 228, 16);
     TermsLst = new TListBox(this);
     TermsLst->SetParent(this);
@@ -72,12 +72,16 @@ TThesaurusForm::TThesaurusForm(TComponent* AOwner, TThesaurus& Data, bool AllowR
     TermsLst->OnDblClick = [this](TObject*) { TermDblClick(); };
     auto* ReplaceLbl = new TLabel(this);
     ReplaceLbl->SetParent(this);
-    ReplaceLbl->SetCaption("Replace &with:");
+    ReplaceLbl->SetCaption("Replace wit&h:");
     ReplaceLbl->SetBounds(8, 266, 90, 16);
     ReplaceEdt = new TEdit(this);
     ReplaceEdt->SetParent(this);
     ReplaceEdt->SetBounds(100, 262, 372, 21);
     ReplaceEdt->SetEnabled(AllowReplace);
+    WordLbl->SetFocusControl(WordEdt);
+    MeaningsLbl->SetFocusControl(MeaningsLst);
+    TermsLbl->SetFocusControl(TermsLst);
+    ReplaceLbl->SetFocusControl(ReplaceEdt);
     // OK replaces; without a word to replace only Close remains.
     if (FDlgButtons) {
         if (TDlgButton* Ok = FDlgButtons->ButtonsByKind(dbkOK)) {

@@ -91,7 +91,7 @@ TSpellchecker* ViduzIrirSpellchecker(uint32_t Lang) {
 
 void BuildViduzIrirPage(TStrLstEditForm& Form, TSpellchecker& Spellchecker) {
     if (Form.StrEdt) Form.StrEdt->SetMaxLength(int(TSpellchecker::MaxUserCompletionText));
-    constexpr int Room = 104; // the height the options take above the editor's own controls
+    constexpr int Room = 126; // the height the options take above the editor's own controls
     for (int i = 0; i < Form.ControlCount(); ++i) {
         platform::TControl* C = Form.Controls(i);
         C->SetTop(C->Top() + Room);
@@ -114,13 +114,14 @@ void BuildViduzIrirPage(TStrLstEditForm& Form, TSpellchecker& Spellchecker) {
     AddDialogLabel(&Form, "Suggestions must be &longer than the typed word by at least", 8, 76,
                    P.LengthEdt);
     P.LengthEdt->SetParent(&Form);
-    P.LengthEdt->SetBounds(300, 72, 40, 21);
+    // The length and its unit on a row of their own below the sentence that asks for them.
+    P.LengthEdt->SetBounds(26, 94, 40, 21);
     P.LengthEdt->SetNrOfDigitsAfterSeparator(0);
     P.LengthEdt->SetMin(1);
     P.LengthEdt->SetMax(20);
     P.LengthEdt->SetIncrement(1);
     P.LengthEdt->AttachUpDown();
-    AddDialogLabel(&Form, "character(s)", 360, 76);
+    AddDialogLabel(&Form, "character(s)", 90, 98);
     // The switch comes first in the tab order.
     P.EnableChk->SetTabOrder(0);
 

@@ -39,8 +39,10 @@ struct TComboWidth {
     int32_t Command;
     int Width;
 };
-constexpr TComboWidth ComboWidths[] = {{206100, 55},  {209050, 110}, {209150, 80},
-                                       {212100, 120}, {212200, 48},  {212400, 85}};
+// The zoom and font boxes are wider than they were designed, so that "100%" and the common
+// font names show whole in the window layer's font.
+constexpr TComboWidth ComboWidths[] = {{206100, 65},  {209050, 110}, {209150, 80},
+                                       {212100, 135}, {212200, 48},  {212400, 85}};
 
 int ComboWidth(int32_t Command) {
     for (const TComboWidth& C : ComboWidths)

@@ -977,11 +977,29 @@ public:
     TComboBox::TComboImpl* C = nullptr;
     void showPopup() override {
         if (C && C->Box) C->Box->DropDown();
+        WidenListToEntries();
         QComboBox::showPopup();
     }
     void hidePopup() override {
         QComboBox::hidePopup();
         if (C && C->Box) C->Box->CloseUp();
+    }
+
+private:
+    // The open list is at least as wide as its widest entry (an editable box's list is
+    // otherwise only as wide as the box, and cuts longer entries).
+    void WidenListToEntries() {
+        TComboBox* box = C ? C->Box : nullptr;
+        if (!box || box->Style() == csOwnerDrawFixed || box->Style() == csOwnerDrawVariable)
+            return;
+        const QFontMetrics fm(view()->font());
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+        const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 8;
+        const int bar =
+            count() > maxVisibleItems() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+        view()->setMinimumWidth(std::max(width(), widest + margins + bar));
     }
 
 protected:

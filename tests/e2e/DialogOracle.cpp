@@ -135,13 +135,22 @@ void InsideFaults(TControl* C, const std::string& Window, TOracleFaults& Out) {
 // Room for an entry of a list view (the item's margins and the frame).
 constexpr int ListEntryMargins = 8;
 
-void EntryFits(const QString& Text, const QFontMetrics& Fm, int Room, const std::string& Where,
-               TOracleFaults& Out) {
-    if (Text.isEmpty()) return;
-    const int Need = Fm.horizontalAdvance(Text);
-    if (Need > Room)
-        Out.push_back(Where + ": entry \"" + Text.toStdString() + "\" is cut (" +
-                      std::to_string(Need) + " px in " + std::to_string(Room) + ")");
+// The entries of a list that do not fit its width, reported once for the list (the widest).
+void EntriesFit(const std::vector<QString>& Entries, const QFontMetrics& Fm, int Room,
+                const std::string& Where, TOracleFaults& Out) {
+    int Cut = 0, Widest = 0;
+    QString WidestText;
+    for (const QString& Text : Entries) {
+        const int Need =
+            Fm.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextExpandTabs, Text).width();
+        if (Need <= Room) continue;
+        ++Cut;
+        if (Need > Widest) Widest = Need, WidestText = Text;
+    }
+    if (Cut)
+        Out.push_back(Where + ": " + std::to_string(Cut) + " entries are cut, the widest \"" +
+                      WidestText.toStdString() + "\" (" + std::to_string(Widest) + " px in " +
+                      std::to_string(Room) + ")");
 }
 
 void FitFaults(TControl* C, const std::string& Window, TOracleFaults& Out) {
@@ -208,15 +217,17 @@ void FitFaults(TControl* C, const std::string& Window, TOracleFaults& Out) {
             Out.push_back(Where + " shows \"" + Current.toStdString() + "\" cut (" +
                           std::to_string(Fm.horizontalAdvance(Current)) + " px in " +
                           std::to_string(Room) + ")");
-        // The open list is as wide as the box when the box is editable; a list of picks widens
-        // to its entries.
-        if (!Box->isEditable()) return;
-        const bool Scrolls = Box->count() > Box->maxVisibleItems();
-        const int ListRoom = Box->width() - ListEntryMargins -
-                             (Scrolls ? Box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
-        const QFontMetrics ListFm(Box->view()->font());
-        for (int I = 0; I < Box->count(); ++I)
-            EntryFits(Box->itemText(I), ListFm, ListRoom, Where, Out);
+        // The entries as the open list shows them: the list is opened as the user opens it.
+        if (Box->count() == 0 || !Box->isEnabled()) return;
+        Box->showPopup();
+        test::ProcessEvents();
+        // The view's area left of its scroll bar.
+        const int ListRoom = Box->view()->viewport()->width() - ListEntryMargins;
+        Box->hidePopup();
+        test::ProcessEvents();
+        std::vector<QString> Entries;
+        for (int I = 0; I < Box->count(); ++I) Entries.push_back(Box->itemText(I));
+        EntriesFit(Entries, QFontMetrics(Box->view()->font()), ListRoom, Where, Out);
         return;
     }
     if (auto* List = dynamic_cast<TListBox*>(C)) {
@@ -227,9 +238,9 @@ void FitFaults(TControl* C, const std::string& Window, TOracleFaults& Out) {
         int Room = View->viewport()->width() - ListEntryMargins;
         if (dynamic_cast<TCheckListBox*>(C))
             Room -= View->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
-        const QFontMetrics ListFm(View->font());
-        for (int I = 0; I < List->Count(); ++I)
-            EntryFits(ToQ(List->Items().GetW(I)), ListFm, Room, Where, Out);
+        std::vector<QString> Entries;
+        for (int I = 0; I < List->Count(); ++I) Entries.push_back(ToQ(List->Items().GetW(I)));
+        EntriesFit(Entries, QFontMetrics(View->font()), Room, Where, Out);
     }
 }
 
@@ -423,10 +434,30 @@ TOracleFaults DefaultButtonFaults(TWinControl* Window) {
 
 TOracleFaults WindowFaults(TWinControl* Window) {
     TOracleFaults Out;
+    auto Add = [&Out](const TOracleFaults& Some) {
+        for (const std::string& F : Some)
+            if (std::find(Out.begin(), Out.end(), F) == Out.end()) Out.push_back(F);
+    };
     for (auto* Check : {&LayoutFaults, &TextFaults, &AccessKeyFaults, &DefaultButtonFaults,
-                        &TabFaults}) {
-        TOracleFaults Some = Check(Window);
-        Out.insert(Out.end(), Some.begin(), Some.end());
+                        &TabFaults})
+        Add(Check(Window));
+    // Every page of the window's page controls in turn, then the page it showed.
+    std::vector<TPageControl*> Books;
+    ForEachShown(Window, [&](TControl* C) {
+        if (auto* P = dynamic_cast<TPageControl*>(C)) Books.push_back(P);
+    });
+    for (TPageControl* Book : Books) {
+        TTabSheet* Was = Book->ActivePage();
+        for (int I = 0; I < Book->PageCount(); ++I) {
+            TTabSheet* Page = Book->Pages(I);
+            if (Page == Was || !Page->TabVisible()) continue;
+            Book->SetActivePage(Page);
+            test::ProcessEvents();
+            for (auto* Check : {&LayoutFaults, &TextFaults, &AccessKeyFaults})
+                Add(Check(Window));
+        }
+        Book->SetActivePage(Was);
+        test::ProcessEvents();
     }
     return Out;
 }

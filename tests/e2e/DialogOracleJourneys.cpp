@@ -44,6 +44,10 @@ const std::set<int32_t> NotSwept = {
     101120, // Mervolin on The Web: the desktop's browser
     100090, // How to Get Support: the desktop's browser
     101210, // Check For Updates: the network
+    122,    // View Backups: opens the folder in the desktop's file manager
+    // Full screen and the switched toolbar set change the frame itself; each has its own
+    // journey (ViewJourneys, ToolbarJourneys).
+    cmFullScreen, cmSwitchToolbars,
 };
 
 // Windows whose faults lie in the shared controls (Escape and Enter handling, access keys in
@@ -187,6 +191,83 @@ TEST_F(DialogOracles, EveryMenuHasUniqueAccessKeys) {
     }
     for (const std::string& F : Faults) ADD_FAILURE() << F;
 }
+
+// The main window, its toolbars and status bar, with a document open and again with the
+// control board shown.
+TEST_F(DialogOracles, MainWindowAndControlBoard) {
+    OpenDocument();
+    Step("look at the main window", [&] { Look(&Main(), "the main window"); });
+    Step("show the control board", [&] { Menu(cmControlBoard); });
+    for (TWinControl* W : test::ShownTopLevelForms()) Look(W, "the control board shown");
+    Step("hide the control board", [&] { Menu(cmControlBoard); });
+}
+
+// Every command of the main menu once: each window it shows meets the oracles.
+class EveryWindow : public DialogOracles {
+public:
+    void Sweep(const std::string& Top) {
+        OpenDocument();
+        std::vector<std::pair<std::string, int32_t>> Commands;
+        std::function<void(platform::TMenuItem*, const std::string&)> Collect =
+            [&](platform::TMenuItem* Item, const std::string& Path) {
+                for (int I = 0; I < Item->Count(); ++I) {
+                    platform::TMenuItem* Sub = Item->Items(I);
+                    if (Sub->IsLine()) continue;
+                    std::string Name = Sub->Caption();
+                    std::erase(Name, '&');
+                    if (Sub->Count() > 0) Collect(Sub, Path + Name + " > ");
+                    const int32_t Tag = int32_t(Sub->Tag());
+                    if (Tag > 0 && !NotSwept.count(Tag)) Commands.emplace_back(Path + Name, Tag);
+                }
+            };
+        platform::TMenuItem* Menu = nullptr;
+        for (int I = 0; I < Main().Menu()->Items()->Count(); ++I) {
+            std::string C = Main().Menu()->Items()->Items(I)->Caption();
+            std::erase(C, '&');
+            if (C == Top) Menu = Main().Menu()->Items()->Items(I);
+        }
+        ASSERT_NE(Menu, nullptr) << Top;
+        Collect(Menu, Top + " > ");
+        for (const auto& Entry : Commands) {
+            const std::string Name = Entry.first;
+            const int32_t Command = Entry.second;
+            platform::TMenuItem* Item = Main().Menu()->FindItemByTag(Command);
+            if (!Item || !Item->Visible() || !Item->Enabled()) continue;
+            if (DocCount() == 0) OpenDocument();
+            std::set<TWinControl*> Before;
+            for (TWinControl* W : test::ShownTopLevelForms()) Before.insert(W);
+            const std::vector<std::string> Was = DocCount() ? Describe(Doc()) : std::vector<std::string>{};
+            const bool Opens = Item->Caption().ends_with("...");
+            const int EscapedBefore = Escaped;
+            Step(Name, [&] {
+                AnswerEveryDialog(LookThenEscape(Name));
+                this->Menu(Command);
+            });
+            AnswerEveryDialog(nullptr);
+            // Escape changed nothing: a command that only opens a dialog leaves the document.
+            if (Opens && Escaped > EscapedBefore && DocCount())
+                EXPECT_EQ(Describe(Doc()), Was) << Name << ": Escape changed the document";
+            for (TWinControl* W : test::ShownTopLevelForms()) {
+                if (Before.count(W) || W == &Main()) continue;
+                Look(W, Name);
+                if (auto* F = dynamic_cast<platform::TForm*>(W))
+                    Step("close " + WindowName(W), [&] {
+                        AnswerEveryDialog(CancelDialog());
+                        F->Close();
+                    });
+            }
+        }
+    }
+};
+
+TEST_F(EveryWindow, OfTheFileMenu) { Sweep("File"); }
+TEST_F(EveryWindow, OfTheEditMenu) { Sweep("Edit"); }
+TEST_F(EveryWindow, OfTheViewMenu) { Sweep("View"); }
+TEST_F(EveryWindow, OfTheInsertMenu) { Sweep("Insert"); }
+TEST_F(EveryWindow, OfTheFormatMenu) { Sweep("Format"); }
+TEST_F(EveryWindow, OfTheToolsMenu) { Sweep("Tools"); }
+TEST_F(EveryWindow, OfTheWindowMenu) { Sweep("Window"); }
+TEST_F(EveryWindow, OfTheHelpMenu) { Sweep("Help"); }
 
 } // namespace
 } // namespace mv::journey
