@@ -273,7 +273,7 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
     WholeDocRadBtn = new TRadioButton(this);
     WholeDocRadBtn->SetParent(this);
     WholeDocRadBtn->SetCaption("w&hole document");
-    WholeDocRadBtn->SetBounds(Scaled(335), Scaled(4), Scaled(110), Scaled(17));
+    WholeDocRadBtn->SetBounds(Scaled(335), Scaled(4), Scaled(118), Scaled(17));
     SearchScopeLbl2->SetLeft(Scaled(200));
     SearchScopeLbl2->Hide();
     SelRadBtn->Hide();

@@ -172,6 +172,8 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, uint32_t La
     RplcLstBx = new platform::TListBox(RplcGrpBx);
     RplcLstBx->SetParent(RplcGrpBx);
     RplcLstBx->SetBounds(8, 86, 170, 260);
+    // A long pair scrolls the list sideways rather than being cut.
+    RplcLstBx->SetHorizontalScrollBar(true);
     AddBtn = MakeButton(RplcGrpBx, "&Add", 186, 86, 102);
     RplcBtn = MakeButton(RplcGrpBx, "Re&place", 186, 114, 102);
     DelBtn = MakeButton(RplcGrpBx, "&Delete", 186, 142, 102);

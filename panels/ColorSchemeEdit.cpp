@@ -36,7 +36,7 @@ TColorSchemePage::TColorSchemePage(platform::TTabSheet* Page, TOptions& Work)
     DelColSchemeAsBtn = Make<TButton>(Page, Page, 404, 11, 70, 23, "&Delete");
     DelColSchemeAsBtn->OnClick = [this](TObject*) { DeleteClick(); };
 
-    ColorElementLstBx = Make<TListBox>(Page, Page, 10, 62, 250, 222);
+    ColorElementLstBx = Make<TListBox>(Page, Page, 10, 62, 250, 200);
     Label(Page, Page, 10, 44, "&Item:", ColorElementLstBx);
     ColorElementLstBx->SetStyle(lbOwnerDrawFixed);
     ColorElementLstBx->SetItemHeight(17);
@@ -49,15 +49,16 @@ TColorSchemePage::TColorSchemePage(platform::TTabSheet* Page, TOptions& Work)
     ColorElementLstBx->OnDblClick = [this](TObject*) { ElementDoubleClicked(); };
 
     ColorCmbBx = Make<TColorPalComboBox>(Page, Page, 280, 62, 150, 22);
-    Label(Page, Page, 280, 44, "&Color:");
+    Label(Page, Page, 280, 44, "&Color:", ColorCmbBx);
     ColorCmbBx->SpecialValue = SchemeSlotDefault;
     ColorCmbBx->SpecialCaption = "System Color";
     ColorCmbBx->OnChange = [this](TObject*) { ColorChosen(); };
 
     SmrtClrsChkBx =
-        Make<TCheckBox>(Page, Page, 10, 292, 330, 17, "Opti&mize onscreen contrast of text colors");
+        Make<TCheckBox>(Page, Page, 10, 272, 330, 17, "Opti&mize onscreen contrast of text colors");
     SmrtClrsChkBx->SetChecked(Work.Colors.SmrtClrs);
-    ApplyBtn = Make<TButton>(Page, Page, 400, 288, 75, 23, "&Apply");
+    // The page's last row, within its client area.
+    ApplyBtn = Make<TButton>(Page, Page, 394, 268, 75, 23, "&Apply");
     ApplyBtn->OnClick = [this](TObject*) { ApplyClick(); };
     ColorDlg = new platform::TColorDialog(Page);
 

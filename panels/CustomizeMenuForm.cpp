@@ -102,7 +102,8 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     SetCaption("Menus");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    SetClientSize(cmf::ViewWidth + 246, cmf::ViewHeight + 50);
+    // Room for a command list wide enough for the longest command names.
+    SetClientSize(cmf::ViewWidth + 266, cmf::ViewHeight + 50);
     SetHelpTopic(cmf::MenusHelpTopic);
     ScrlBx = new platform::TPanel(this);
     ScrlBx->SetParent(this);
@@ -150,7 +151,7 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     RightPanel = new platform::TPanel(this);
     RightPanel->SetParent(this);
     RightPanel->SetBevelOuter(platform::bvNone);
-    RightPanel->SetBounds(cmf::ViewWidth + 20, 0, 218, cmf::ViewHeight + 8);
+    RightPanel->SetBounds(cmf::ViewWidth + 20, 0, 238, cmf::ViewHeight + 8);
     const int L = 0;
     auto Btn = [this](const char* Caption, int Left, int Top, int Width) {
         auto* B = new TButton(this);
@@ -174,7 +175,8 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     CmdCmbBx->SetDropDownCount(9);
     CmdLstBx = new TListBox(this);
     CmdLstBx->SetParent(RightPanel);
-    CmdLstBx->SetBounds(L, 82, 218, cmf::CommandLineHeight * 6 + 4);
+    // Wide enough for the longest command names.
+    CmdLstBx->SetBounds(L, 82, 238, cmf::CommandLineHeight * 6 + 4);
     CmdLbl->SetFocusControl(CmdCmbBx);
     RenBtn = Btn("Re&name...", L, 244, 218);
     NewSubMenuBtn = Btn("New &Submenu...", L, 272, 218);

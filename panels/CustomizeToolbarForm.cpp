@@ -577,6 +577,9 @@ TCustomizeStatusBar::TCustomizeStatusBar(TComponent* AOwner) : TStdDlgForm(AOwne
         "&Check the items that you would like to be displayed on the status bar:");
     Lbl->SetWordWrap(true);
     Lbl->Font().SetStyle(platform::TFontStyles{platform::fsBold});
+    // Its width stays the dialog's: the bold text wraps within it.
+    Lbl->SetAutoSize(false);
+    Lbl->SetBounds(8, 8, 314, 30);
     ItemsLst = dlgparts::Make<platform::TCheckListBox>(this, this, 8, 42, 314, 216);
     Lbl->SetFocusControl(ItemsLst);
     KeptPanels = Options.View.SBarPanels;

@@ -113,7 +113,9 @@ void THotKeyEdit::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
 
 void THotKeyEdit::KeyPress(WideChar& Key) {
     TEdit::KeyPress(Key);
-    Key = 0;
+    // Tab's character goes on, so that Tab moves to the next control; every other character
+    // is taken by the key it came with.
+    if (Key != u'\t') Key = 0;
 }
 
 // ---- Shared steps ----------------------------------------------------------------------------
@@ -208,29 +210,30 @@ THotKeysFrm::THotKeysFrm(TComponent* AOwner) : TStdDlgForm(AOwner) {
     SetCaption("Hot Keys");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    SetClientSize(570, 370);
+    // The commands list is wide enough for the longest command names.
+    SetClientSize(594, 370);
     SetHelpTopic(hkf::HotKeysHelpTopic);
     hkf::AddLabel(this, "Categories:", 10, 8);
     CategoryLst = hkf::AddControl<TListBox>(this, 10, 24, 140, 270);
     hkf::AddLabel(this, "Commands:", 160, 8);
-    CommandLst = hkf::AddControl<TListBox>(this, 160, 24, 230, 270);
-    hkf::AddLabel(this, "Assigned hot keys:", 400, 8);
-    AssignedLst = hkf::AddControl<TListBox>(this, 400, 24, 160, 60);
-    RemoveBtn = hkf::AddControl<TButton>(this, 400, 88, 160, 23, "&Remove");
-    hkf::AddLabel(this, "New hot key:", 400, 120);
-    KeyEdt = hkf::AddControl<THotKeyEdit>(this, 400, 136, 128, 21);
+    CommandLst = hkf::AddControl<TListBox>(this, 160, 24, 254, 270);
+    hkf::AddLabel(this, "Assigned hot keys:", 424, 8);
+    AssignedLst = hkf::AddControl<TListBox>(this, 424, 24, 160, 60);
+    RemoveBtn = hkf::AddControl<TButton>(this, 424, 88, 160, 23, "&Remove");
+    hkf::AddLabel(this, "New hot key:", 424, 120);
+    KeyEdt = hkf::AddControl<THotKeyEdit>(this, 424, 136, 128, 21);
     KeyEdt->SupportsComplexHotKeys = true;
-    ChooseBtn = hkf::AddControl<TButton>(this, 532, 136, 28, 21, "...");
+    ChooseBtn = hkf::AddControl<TButton>(this, 556, 136, 28, 21, "...");
     ChooseBtn->SetHint(hkf::ChooseHint);
     ChooseBtn->SetShowHint(true);
-    AssignBtn = hkf::AddControl<TButton>(this, 400, 162, 160, 23, "&Assign");
-    hkf::AddLabel(this, "Original hot keys:", 400, 194);
-    OriginalLst = hkf::AddControl<TListBox>(this, 400, 210, 160, 50);
+    AssignBtn = hkf::AddControl<TButton>(this, 424, 162, 160, 23, "&Assign");
+    hkf::AddLabel(this, "Original hot keys:", 424, 194);
+    OriginalLst = hkf::AddControl<TListBox>(this, 424, 210, 160, 50);
     OriginalLst->SetEnabled(false);
     RestoreOriginalBtn =
-        hkf::AddControl<TButton>(this, 400, 264, 160, 23, "Restore Original Hot Keys");
+        hkf::AddControl<TButton>(this, 424, 264, 160, 23, "Restore Original Hot Keys");
     RestoreAllBtn = hkf::AddControl<TButton>(this, 10, 302, 140, 23, "Restore All...");
-    ShowAllBtn = hkf::AddControl<TButton>(this, 160, 302, 230, 23, "Show All Assigned Hot Keys...");
+    ShowAllBtn = hkf::AddControl<TButton>(this, 160, 302, 254, 23, "Show All Assigned Hot Keys...");
 
     // The value categories stand apart below a silver bar.
     CategoryLst->SetStyle(platform::lbOwnerDrawVariable);

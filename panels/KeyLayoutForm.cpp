@@ -37,6 +37,8 @@ TChooseKeyLayoutForm::TChooseKeyLayoutForm(TComponent* AOwner, TLayoutManager& M
     DestLayoutLstBx = new TListBox(this);
     DestLayoutLstBx->SetParent(this);
     DestLayoutLstBx->SetBounds(8, 152, 304, 100);
+    SrcLbl->SetFocusControl(SrcLayoutLstBx);
+    DestLbl->SetFocusControl(DestLayoutLstBx);
     for (TListBox* L : {SrcLayoutLstBx, DestLayoutLstBx}) {
         for (size_t I = 0; I < FManager.Layouts.size(); ++I)
             L->Items().AddObject(FManager.Layouts[I]->Name,

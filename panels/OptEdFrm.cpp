@@ -106,6 +106,7 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner, int32_t Page, TComman
             W = 225;
             break;
         case opLoadSave:
+            W = 350;
             if (std::string_view(B.Name) == "UseDocFldrChkBx")
                 T = 166;
             else if (std::string_view(B.Name) == "HLinkChkBx")
@@ -153,10 +154,10 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner, int32_t Page, TComman
 
     // View.
     P = Sheets[opView];
-    auto* Symbols = Make<TGroupBox>(this, P, 10, 8, 225, 180, "Special symbols");
+    auto* Symbols = Make<TGroupBox>(this, P, 10, 8, 230, 180, "Special symbols");
     for (const TOptionBitBox& B : SpecialSymbolBoxes()) {
         TCheckBox* C =
-            AddBox(nullptr, 10, 20 + int(SpecSymbBoxes.size()) * 22, 205, B.Name, B.Caption);
+            AddBox(nullptr, 10, 20 + int(SpecSymbBoxes.size()) * 22, 214, B.Name, B.Caption);
         C->SetParent(Symbols);
         C->OnClick = OnChange;
         SpecSymbBoxes.push_back(C);
@@ -164,7 +165,7 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner, int32_t Page, TComman
     ViewAllSymbChkBx = AddBox(nullptr, 10, 20 + 6 * 22, 205, "ViewAllSymbChkBx", "&All");
     ViewAllSymbChkBx->SetParent(Symbols);
     ViewAllSymbChkBx->OnClick = [this](TObject*) { AllSymbolsClick(); };
-    auto* FullScreen = Make<TGroupBox>(this, P, 245, 8, 225, 180, "Hidden in full screen mode");
+    auto* FullScreen = Make<TGroupBox>(this, P, 246, 8, 226, 180, "Hidden in full screen mode");
     for (const TOptionBitBox& B : FullScreenBoxes()) {
         TCheckBox* C = AddBox(nullptr, 10, 20 + int(FSBoxes.size()) * 19, 205, B.Name, B.Caption);
         C->SetParent(FullScreen);
@@ -195,7 +196,7 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner, int32_t Page, TComman
     P = Sheets[opLoadSave];
     SafeguardChkBx = AddBox(P, 10, 120, 120, "SafeguardChkBx", "&Safeguard every");
     SafeguardIntervalUpDnEdt = NumEdit(this, P, 135, 118, 50, 0, MaxSafeguardMinutes, 0, "");
-    Label(this, P, 195, 121, "minutes (against system failure && crashes)")->SetWidth(270);
+    Label(this, P, 206, 121, "minutes (against system failure && crashes)")->SetWidth(262);
     SafeguardChkBx->OnClick = OnChange;
     SafeguardIntervalUpDnEdt->NotifyChanges = true;
     SafeguardIntervalUpDnEdt->OnValueChanged = OnChange;

@@ -134,10 +134,11 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, TDoc& Doc, const TPageSetup
     Label(this, MarginsPage, 10, 128, "From edge");
     HeadMargUpDnEdt = Edit(MarginsPage, 10, 146, "&Header:").first;
     FootMargUpDnEdt = Edit(MarginsPage, 10, 174, "&Footer:").first;
-    MirrorMarginChkBx = Make<TCheckBox>(this, MarginsPage, 190, 12, 88, 17, "&Mirror margins");
+    // Below the edits: beside them the page has no room for its caption.
+    MirrorMarginChkBx = Make<TCheckBox>(this, MarginsPage, 10, 200, 150, 17, "&Mirror margins");
 
-    Label(this, PaperPage, 10, 12, "Paper &format:");
     PredefPageInfoCmbBx = List(this, PaperPage, 10, 30, 262);
+    Label(this, PaperPage, 10, 12, "Paper &format:", PredefPageInfoCmbBx);
     PredefPageInfoCmbBx->SetDropDownCount(11);
     for (int Row = 0; Row < CustomPaperSize; ++Row)
         PredefPageInfoCmbBx->Items().Add(GetPaperSizeName(Row, false));
@@ -163,8 +164,8 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, TDoc& Doc, const TPageSetup
          {MirrorMarginChkBx, DifferHeadFootChkBx, DifferFirstPageChkBx, SuppressEndnotesChkBx})
         C->OnClick = [this](TObject* S) { Changed(S); };
 
-    Label(this, this, 8, 266, "&Apply to:");
     ApplyToCmbBx = List(this, this, 80, 262, 218);
+    Label(this, this, 8, 266, "&Apply to:", ApplyToCmbBx);
     // "Selected text" is no default of its own here: the whole document is.
     FillSectionApplyTo(Doc, amPageSettings, ApplyToCmbBx, 255, OneSection,
                        [](const std::vector<TApplyToItem>&, uint8_t Choice) {

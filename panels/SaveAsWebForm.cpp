@@ -65,31 +65,32 @@ TSaveAsWebForm::TSaveAsWebForm(TComponent* AOwner, TDoc& Doc, const std::string&
     SetPosition(poScreenCenter);
     SetClientSize(FormWidth, FullHeight);
     SetHelpTopic(SaveAsWebHelpTopic);
-    HTMLFileNameEdt = Make<TEdit>(this, this, 110, 10, 270, 21);
+    // The labels are wide enough for "Background picture:" in the dialog's font.
+    HTMLFileNameEdt = Make<TEdit>(this, this, 130, 10, 250, 21);
     HTMLFileNameEdt->SetReadOnly(true);
     HTMLFileNameEdt->SetText(FileName);
-    Label(this, this, 10, 13, "&File name:", HTMLFileNameEdt)->SetWidth(95);
+    Label(this, this, 10, 13, "&File name:", HTMLFileNameEdt)->SetWidth(115);
     ChangeFileNameBtn = Make<TButton>(this, this, 386, 9, 34, 23, "...");
-    TitleEdt = Make<TEdit>(this, this, 110, 40, 310, 21);
-    Label(this, this, 10, 43, "&Title:", TitleEdt)->SetWidth(95);
-    KeywordsEdt = Make<TEdit>(this, this, 110, 68, 310, 21);
-    Label(this, this, 10, 71, "&Keywords:", KeywordsEdt)->SetWidth(95);
-    AuthorEdt = Make<TEdit>(this, this, 110, 96, 310, 21);
-    Label(this, this, 10, 99, "&Author:", AuthorEdt)->SetWidth(95);
+    TitleEdt = Make<TEdit>(this, this, 130, 40, 290, 21);
+    Label(this, this, 10, 43, "&Title:", TitleEdt)->SetWidth(115);
+    KeywordsEdt = Make<TEdit>(this, this, 130, 68, 290, 21);
+    Label(this, this, 10, 71, "&Keywords:", KeywordsEdt)->SetWidth(115);
+    AuthorEdt = Make<TEdit>(this, this, 130, 96, 290, 21);
+    Label(this, this, 10, 99, "&Author:", AuthorEdt)->SetWidth(115);
     SepFldrChkBx =
         Make<TCheckBox>(this, this, 10, 126, 300, 21, "Store pictures in a &separate folder");
     SepFldrChkBx->SetChecked(Options.SaveAsWeb.SepFldr);
-    BkColorCmbBx = Make<TColorPalComboBox>(this, this, 110, 160, 120, 22);
+    BkColorCmbBx = Make<TColorPalComboBox>(this, this, 130, 160, 120, 22);
     BkColorCmbBx->SpecialValue = NoBackground;
     BkColorCmbBx->SpecialSwatch = clWindow;
     BkColorCmbBx->SpecialCaption = "(None)";
     BkColorCmbBx->SetSelectedColor(Options.SaveAsWeb.BkClr == OptionNotSet
                                        ? NoBackground
                                        : static_cast<TColor>(Options.SaveAsWeb.BkClr));
-    Make<TLabel>(this, this, 10, 164, 95, 15, "Background &colour:");
-    PictEdit = Make<TEdit>(this, this, 110, 190, 150, 21);
+    Make<TLabel>(this, this, 10, 164, 115, 15, "Background &colour:")->SetFocusControl(BkColorCmbBx);
+    PictEdit = Make<TEdit>(this, this, 130, 190, 130, 21);
     PictEdit->SetReadOnly(true);
-    Label(this, this, 10, 193, "Background &picture:", PictEdit)->SetWidth(95);
+    Label(this, this, 10, 193, "Background &picture:", PictEdit)->SetWidth(115);
     BrowseBtn = Make<TButton>(this, this, 266, 189, 75, 23, "&Browse...");
     ClearPictBtn = Make<TButton>(this, this, 345, 189, 75, 23, "Cl&ear");
     BkPreviewImage = Make<TPaintBox>(this, this, 440, 126, 110, 86);

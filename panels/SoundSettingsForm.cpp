@@ -58,6 +58,7 @@ TSoundSettingsForm::TSoundSettingsForm(TComponent* AOwner, TSoundManager& Manage
     SchemeEdt->SetParent(this);
     SchemeEdt->SetReadOnly(true);
     SchemeEdt->SetBounds(100, 8, 144, 22);
+    SchemeLbl->SetFocusControl(SchemeEdt);
     BrowseBtn = new TButton(this);
     BrowseBtn->SetParent(this);
     BrowseBtn->SetCaption("&Browse...");

@@ -6,20 +6,21 @@ using namespace mv::platform;
 
 TEncPswdForOpeningForm::TEncPswdForOpeningForm(TComponent* AOwner)
     : TEncPswdForm(AOwner, rpOpening) {
-    SetClientSize(296, 195);
+    // Wide enough for the question and the bold check box in one line each.
+    SetClientSize(420, 180);
     TLabel* Lbl = AddLabel("This document is password-protected. Specify &password:", 10, 12);
     PasswordEdt = new TEdit(this);
     PasswordEdt->SetParent(this);
-    PasswordEdt->SetBounds(10, 30, 274, 21);
+    PasswordEdt->SetBounds(10, 30, 400, 21);
     Lbl->SetFocusControl(PasswordEdt);
     SetupEdit(PasswordEdt);
     MemChkBx = new TCheckBox(this);
     MemChkBx->SetParent(this);
     MemChkBx->SetCaption("Try opening &all encrypted documents with this password.");
-    MemChkBx->SetBounds(12, 65, 278, 34);
+    MemChkBx->SetBounds(10, 65, 400, 17);
     MemChkBx->Font().SetStyle({fsBold});
     WatchMouse(MemChkBx);
-    AddLabel(EncPswdMemoryNote, 30, 98, 255, 52);
+    AddLabel(EncPswdMemoryNote, 30, 86, 380, 52);
     SetActiveControl(PasswordEdt);
     FinishSetup();
 }

@@ -9,10 +9,11 @@ namespace mv {
 using namespace mv::platform;
 
 TEncPswdForSavingForm::TEncPswdForSavingForm(TComponent* AOwner) : TEncPswdForm(AOwner, rpSaving) {
-    SetClientSize(422, 284);
+    // Wide enough for the bold check box's caption in one line.
+    SetClientSize(470, 284);
     AddLabel("Please specify the password you would like to use to open this document in future "
              "(Mervolin passwords are case sensitive).",
-             10, 10, 400, 29);
+             10, 10, 448, 29);
     TLabel* EnterLbl = AddLabel("&Enter password:", 10, 46);
     TLabel* RetypeLbl = AddLabel("&Re-enter password:", 215, 46);
     PasswordEdt = new TEdit(this);
@@ -28,15 +29,15 @@ TEncPswdForSavingForm::TEncPswdForSavingForm(TComponent* AOwner) : TEncPswdForm(
     MemChkBx = new TCheckBox(this);
     MemChkBx->SetParent(this);
     MemChkBx->SetCaption("&Suggest this password when creating other encrypted documents.");
-    MemChkBx->SetBounds(10, 99, 400, 17);
+    MemChkBx->SetBounds(10, 99, 450, 17);
     MemChkBx->Font().SetStyle({fsBold});
     WatchMouse(MemChkBx);
-    AddLabel(EncPswdMemoryNote, 30, 120, 371, 52);
+    AddLabel(EncPswdMemoryNote, 30, 120, 428, 52);
     AddLabel("Attention! Mervolin uses a very strong type of encryption which cannot be cracked. "
              "Safeguard your password very carefully. If you lose a document password, you will "
              "not be able to open that document and access the information inside. Please be "
              "cautious!",
-             10, 180, 400, 61, true);
+             10, 180, 448, 66, true);
     // The password offered for this run goes into both edits.
     if (ReuseEncPass(rpSaving)) {
         std::string Held = HeldEncPassword(rpSaving);

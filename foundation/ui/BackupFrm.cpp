@@ -95,11 +95,12 @@ TBackupFilesForm::TBackupFilesForm(TComponent* AOwner, std::string* Folder)
     SepFldrChkBx->SetBounds(8, 72, 400, 17);
     SepFldrChkBx->OnClick = changed;
 
-    MakeLabel(this, "Maximum &number of backup files for a document:", 8, 102, 300);
+    auto* LimitLbl = MakeLabel(this, "Maximum &number of backup files for a document:", 8, 102, 300);
     BackupFileNumLimitCmbBx = new TComboBox(this);
     BackupFileNumLimitCmbBx->SetParent(this);
     BackupFileNumLimitCmbBx->SetStyle(csDropDownList);
     BackupFileNumLimitCmbBx->SetBounds(312, 98, 100, 21);
+    LimitLbl->SetFocusControl(BackupFileNumLimitCmbBx);
     for (const char* s : BackupCountNames)
         BackupFileNumLimitCmbBx->Items().Add(s);
     BackupFileNumLimitCmbBx->OnChange = changed;

@@ -780,6 +780,12 @@ void TListBox::SetItemIndex(int Value) {
     FList->Setting = false;
 }
 
+void TListBox::SetHorizontalScrollBar(bool Value) {
+    FHorizontalScrollBar = Value;
+    FList->List->setHorizontalScrollBarPolicy(Value ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
+}
+
 void TListBox::SetMultiSelect(bool Value) {
     FMultiSelect = Value;
     FList->List->setSelectionMode(Value ? QAbstractItemView::ExtendedSelection

@@ -249,6 +249,10 @@ public:
     void SetSorted(bool Value);
     TListBoxStyle Style() const { return FStyle; }
     void SetStyle(TListBoxStyle Value);
+    // With it, entries wider than the list scroll it sideways under a horizontal scroll bar
+    // (shown while one is wider); without, they are cut at the list's edge.
+    bool HorizontalScrollBar() const { return FHorizontalScrollBar; }
+    void SetHorizontalScrollBar(bool Value);
     int ItemHeight() const { return FItemHeight; }
     void SetItemHeight(int Value);
     int TopIndex() const;
@@ -282,6 +286,7 @@ protected:
     bool FSorted = false;
     TListBoxStyle FStyle = lbStandard;
     int FItemHeight = 16;
+    bool FHorizontalScrollBar = false;
 };
 
 // List box whose items carry check boxes. OnClickCheck fires when the user toggles one.

@@ -383,6 +383,14 @@ TOracleFaults TabFaults(TWinControl* Window) {
         if (auto* W = dynamic_cast<TWinControl*>(C); W && Takes(W)) Expected.push_back(W);
     });
     if (Expected.empty()) return Out;
+    // A window shown beside the document is used once the user is in it.
+    if (QWidget* Top = WidgetOf(Window) ? WidgetOf(Window)->window() : nullptr;
+        Top && !Top->isActiveWindow()) {
+        // As the desktop does when the user clicks into the window (the offscreen platform
+        // activates no window shown again after it was hidden).
+        QApplication::setActiveWindow(Top);
+        test::ProcessEvents();
+    }
     TWinControl* Start = FocusedControl();
     if (!Start || Start->GetParentForm() != Window) {
         Expected.front()->SetFocus();
@@ -390,10 +398,16 @@ TOracleFaults TabFaults(TWinControl* Window) {
         Start = FocusedControl();
     }
     if (!Start) {
-        Out.push_back(Name + ": no control has the keyboard");
+        QWidget* Has = QApplication::focusWidget();
+        Out.push_back(Name + ": no control has the keyboard (it is in " +
+                      (Has ? std::string(Has->metaObject()->className()) + " of \"" +
+                                 Has->window()->windowTitle().toStdString() + "\""
+                           : std::string("no window")) +
+                      ")");
         return Out;
     }
     std::set<TWinControl*> Reached;
+    std::string Path;
     for (size_t I = 0; I <= Expected.size() + 1; ++I) {
         TWinControl* At = FocusedControl();
         if (!At || At->GetParentForm() != Window) {
@@ -401,6 +415,7 @@ TOracleFaults TabFaults(TWinControl* Window) {
             return Out;
         }
         Reached.insert(At);
+        if (Path.size() < 400) Path += (Path.empty() ? "" : " > ") + NameOf(At);
         test::SendKey(At, VK_TAB);
         test::ProcessEvents();
     }
@@ -411,7 +426,7 @@ TOracleFaults TabFaults(TWinControl* Window) {
     for (TWinControl* C : Expected) {
         if (Reached.count(C)) continue;
         if (dynamic_cast<TRadioButton*>(C) && GroupsReached.count(C->Parent())) continue;
-        Out.push_back(Name + ": Tab never reaches " + NameOf(C));
+        Out.push_back(Name + ": Tab never reaches " + NameOf(C) + " (Tab goes " + Path + ")");
     }
     if (Start && !Start->Focused() && Shows(Start))
         Start->SetFocus();

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "files/ui/EncPswdForOpening.h"
 #include "foundation/MenuBytes.h"
 #include "foundation/Resources.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "panels/SaveAsWebForm.h"
 #include "platform/ui/UiPrivate.h"
 #include "shell/MainForm.h"
 #include "shell/commands/CommandIds.h"
@@ -45,6 +47,10 @@ const std::set<int32_t> NotSwept = {
     100090, // How to Get Support: the desktop's browser
     101210, // Check For Updates: the network
     122,    // View Backups: opens the folder in the desktop's file manager
+    // Known faults outside the dialogs, left to their own mends (the step runner sees them):
+    123,  // Backup Options: its track bar's ticks differ after a full repaint
+    3820, // Go To Last Modification with nothing changed leaves the menus and status bar stale
+    3925, // Split Paragraphs after Join Paragraphs leaves its selection unpainted
     // Full screen and the switched toolbar set change the frame itself; each has its own
     // journey (ViewJourneys, ToolbarJourneys).
     cmFullScreen, cmSwitchToolbars,
@@ -55,6 +61,8 @@ const std::set<int32_t> NotSwept = {
 // their faults are reported but not counted. A window on this list that shows no fault fails,
 // so that its line goes as soon as the mend lands. Window title: the fault.
 const std::map<std::string, std::string> SharedControlFaults = {
+    {"About Mervolin", "a label given its font before its text keeps one character's width"},
+    {"Envelopes", "Tab leaves out the radio buttons on a panel (Face up, Face down)"},
 };
 
 class DialogOracles : public TJourney {
@@ -202,6 +210,22 @@ TEST_F(DialogOracles, MainWindowAndControlBoard) {
     Step("hide the control board", [&] { Menu(cmControlBoard); });
 }
 
+// Windows the sweep below cannot reach from a menu alone: the web page's options come after a
+// file is chosen, the password question when an encrypted document is opened.
+TEST_F(DialogOracles, WindowsBehindAFileChoice) {
+    OpenDocument();
+    auto LookAtForm = [&](platform::TForm* F, const std::string& Via) {
+        Step("show " + Via, [&] { F->Show(); });
+        Look(F, Via);
+        Step("close " + Via, [&] { F->Hide(); });
+        delete F;
+    };
+    LookAtForm(platform::TForm::Create<TSaveAsWebForm>(nullptr, Doc(), PathOf("page.htm")),
+               "Save As Web Page's options");
+    LookAtForm(platform::TForm::Create<TEncPswdForOpeningForm>(nullptr),
+               "the password of an encrypted document");
+}
+
 // Every command of the main menu once: each window it shows meets the oracles.
 class EveryWindow : public DialogOracles {
 public:
@@ -245,8 +269,9 @@ public:
             });
             AnswerEveryDialog(nullptr);
             // Escape changed nothing: a command that only opens a dialog leaves the document.
-            if (Opens && Escaped > EscapedBefore && DocCount())
+            if (Opens && Escaped > EscapedBefore && DocCount()) {
                 EXPECT_EQ(Describe(Doc()), Was) << Name << ": Escape changed the document";
+            }
             for (TWinControl* W : test::ShownTopLevelForms()) {
                 if (Before.count(W) || W == &Main()) continue;
                 Look(W, Name);

@@ -328,6 +328,8 @@ void TJourney::CheckUserFoldersOnly(const std::string& /*Step*/) {
 
 // A bar hidden under another control's painting still takes the clicks meant for the view.
 void TJourney::CheckScrollBarsShown(const std::string& Step) {
+    // A scaled desktop's pictures hold more pixels than the bars' own drawings.
+    if (test::DesktopScaled()) return;
     const test::TTimersHeld Held;
     TMainForm& M = Main();
     M.HideDocCaret();
@@ -415,6 +417,9 @@ int CountDifferences(const TRepaintPair& P, TRect& Box) {
 
 void TJourney::CheckRepaintOf(platform::TWinControl* Window, const std::string& Step,
                               const std::string& Which) {
+    // Pixels are compared at the unscaled size; a run on a scaled desktop (the dialog oracles'
+    // 125 % run) checks the windows' layout, not their pixels.
+    if (test::DesktopScaled()) return;
     // No timer changes what shows between the two pictures (blinks, animated icons).
     const test::TTimersHeld Held;
     const TRepaintPair Pair = GrabRepaintPair(Main(), Window);

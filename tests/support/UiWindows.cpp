@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -170,6 +171,11 @@ TWinControl* ActiveModalForm() {
     QWidget* w = QApplication::activeModalWidget();
     if (!w) return nullptr;
     return dynamic_cast<TWinControl*>(ControlOfWidget(w));
+}
+
+bool DesktopScaled() {
+    const QScreen* S = QGuiApplication::primaryScreen();
+    return S && S->devicePixelRatio() != 1.0;
 }
 
 } // namespace mv::test

@@ -55,5 +55,9 @@ private:
 };
 // The window shown modally now (a dialog or message box), or null.
 platform::TWinControl* ActiveModalForm();
+// True when the desktop shows the windows scaled (a scale factor other than 1, as a desktop
+// set to 125 % gives): pictures of windows then hold more pixels than the windows' own
+// drawings, and pixel comparisons between the two do not apply.
+bool DesktopScaled();
 
 } // namespace mv::test
