@@ -849,7 +849,14 @@ int TListBox::ItemAtPos(TPoint P, bool Existing) const {
 
 TRect TListBox::ItemRect(int Index) const {
     QListWidgetItem* it = FList->List->item(Index);
-    return it ? FromQRect(FList->List->visualItemRect(it)) : TRect{};
+    if (!it) return TRect{};
+    // The row as the list shows it: no wider than the list, also when a long entry scrolls
+    // the list sideways.
+    QRect r = FList->List->visualItemRect(it);
+    const QRect view = FList->List->viewport()->rect();
+    r.setLeft(std::max(r.left(), view.left()));
+    r.setRight(std::min(r.right(), view.right()));
+    return FromQRect(r);
 }
 
 bool TListBox::WantsKey(uint16_t Key) const {

@@ -61,7 +61,6 @@ const std::set<int32_t> NotSwept = {
 // their faults are reported but not counted. A window on this list that shows no fault fails,
 // so that its line goes as soon as the mend lands. Window title: the fault.
 const std::map<std::string, std::string> SharedControlFaults = {
-    {"About Mervolin", "a label given its font before its text keeps one character's width"},
     {"Envelopes", "Tab leaves out the radio buttons on a panel (Face up, Face down)"},
 };
 
@@ -272,8 +271,10 @@ public:
             if (Opens && Escaped > EscapedBefore && DocCount()) {
                 EXPECT_EQ(Describe(Doc()), Was) << Name << ": Escape changed the document";
             }
+            bool Shown = Escaped > EscapedBefore;
             for (TWinControl* W : test::ShownTopLevelForms()) {
                 if (Before.count(W) || W == &Main()) continue;
+                Shown = true;
                 Look(W, Name);
                 if (auto* F = dynamic_cast<platform::TForm*>(W))
                     Step("close " + WindowName(W), [&] {
@@ -281,6 +282,15 @@ public:
                         F->Close();
                     });
             }
+            // A command that showed no window switched something (a bar, a mode, an option):
+            // once more switches it back, so that the journeys after this one start as usual.
+            Item = Main().Menu()->FindItemByTag(Command);
+            if (!Shown && Item && Item->Visible() && Item->Enabled() && DocCount())
+                Step(Name + " again", [&] {
+                    AnswerEveryDialog(CancelDialog());
+                    this->Menu(Command);
+                });
+            AnswerEveryDialog(nullptr);
         }
     }
 };

@@ -169,7 +169,7 @@ TEST_F(EncPswdFormsTest, OpeningDialog) {
     Application->OnModalBegin = [&](platform::TComponent* M) {
         auto* F = dynamic_cast<TEncPswdForOpeningForm*>(M);
         ASSERT_NE(F, nullptr);
-        EXPECT_EQ(F->ClientWidth(), 296);
+        EXPECT_EQ(F->ClientWidth(), 420); // wide enough for its question and check box
         Press(*F, dbkOK);
         EXPECT_EQ(F->ModalResult(), platform::mrNone);
         F->PasswordEdt->SetText("x");
