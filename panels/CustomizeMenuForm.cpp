@@ -102,8 +102,7 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     SetCaption("Menus");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    // Room for a command list wide enough for the longest command names.
-    SetClientSize(cmf::ViewWidth + 266, cmf::ViewHeight + 50);
+    SetClientSize(cmf::ViewWidth + 246, cmf::ViewHeight + 50);
     SetHelpTopic(cmf::MenusHelpTopic);
     ScrlBx = new platform::TPanel(this);
     ScrlBx->SetParent(this);
@@ -151,7 +150,7 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     RightPanel = new platform::TPanel(this);
     RightPanel->SetParent(this);
     RightPanel->SetBevelOuter(platform::bvNone);
-    RightPanel->SetBounds(cmf::ViewWidth + 20, 0, 238, cmf::ViewHeight + 8);
+    RightPanel->SetBounds(cmf::ViewWidth + 20, 0, 218, cmf::ViewHeight + 8);
     const int L = 0;
     auto Btn = [this](const char* Caption, int Left, int Top, int Width) {
         auto* B = new TButton(this);
@@ -175,8 +174,9 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     CmdCmbBx->SetDropDownCount(9);
     CmdLstBx = new TListBox(this);
     CmdLstBx->SetParent(RightPanel);
-    // Wide enough for the longest command names.
-    CmdLstBx->SetBounds(L, 82, 238, cmf::CommandLineHeight * 6 + 4);
+    CmdLstBx->SetBounds(L, 82, 218, cmf::CommandLineHeight * 6 + 4);
+    // The longest command names scroll the list sideways rather than being cut.
+    CmdLstBx->SetHorizontalScrollBar(true);
     CmdLbl->SetFocusControl(CmdCmbBx);
     RenBtn = Btn("Re&name...", L, 244, 218);
     NewSubMenuBtn = Btn("New &Submenu...", L, 272, 218);

@@ -97,7 +97,17 @@ void ForEachShown(TWinControl* Parent, const std::function<void(TControl*)>& Vis
 
 // ---- layout
 
+// A parent with its own scroll bars is a scroll box: what it scrolls may reach under the bars
+// and past its edges.
+bool ScrollsItsControls(const TWinControl* Parent) {
+    for (int I = 0; I < Parent->ControlCount(); ++I)
+        if (dynamic_cast<const TScrollBar*>(Parent->Controls(I)) && Shows(Parent->Controls(I)))
+            return true;
+    return false;
+}
+
 void OverlapFaults(TWinControl* Parent, const std::string& Window, TOracleFaults& Out) {
+    if (ScrollsItsControls(Parent)) return;
     std::vector<TControl*> Shown;
     for (int I = 0; I < Parent->ControlCount(); ++I)
         if (Shows(Parent->Controls(I))) Shown.push_back(Parent->Controls(I));
@@ -116,7 +126,7 @@ void OverlapFaults(TWinControl* Parent, const std::string& Window, TOracleFaults
 
 void InsideFaults(TControl* C, const std::string& Window, TOracleFaults& Out) {
     TWinControl* Parent = C->Parent();
-    if (!Parent) return;
+    if (!Parent || ScrollsItsControls(Parent)) return;
     QWidget* W = WidgetOf(C);
     QWidget* Client = Parent->Impl()->ClientWidget();
     if (!W || !Client) return;
