@@ -168,6 +168,10 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
     }
     if (!HasSelection()) {
         SelAnchor = Caret;
+        // The current paragraph format is the caret's paragraph's (the style box, the ruler
+        // and the paragraph commands read it): a caret moved into another paragraph, or
+        // placed in a document just read, takes that paragraph's.
+        if (Caret.Par >= 0 && Caret.Par < ParCount()) CurParFormat = Par(Caret.Par).ParFormat;
         if (!Flag(dfTypingFormatHeld)) {
             GetCharFormatAt(Caret, CurCharFormat);
             ClearFlag(dfCaretFormatChanged);
