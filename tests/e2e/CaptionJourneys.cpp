@@ -157,14 +157,8 @@ protected:
             for (platform::TWinControl* W : test::ShownTopLevelForms())
                 if (auto* F = dynamic_cast<platform::TForm*>(W); F && F != &Main()) F->Close();
             test::ProcessEvents();
-            TDocDispatcher& D = GetDocDispatcher();
-            while (!D.Docs.empty()) {
-                TDoc& Last = *D.Docs.back();
-                Last.Modified = false;
-                D.CloseDocument(Last, false);
-                test::ProcessEvents();
-            }
-            ASSERT_TRUE(D.OpenFile(File));
+            CloseAllDocuments();
+            ASSERT_TRUE(GetDocDispatcher().OpenFile(File));
             test::ProcessEvents();
             Main().MaximizeDocWindow(Doc());
             Key(platform::VK_HOME, Ctrl);

@@ -54,6 +54,8 @@ using TDialogAnswer = std::function<void(platform::TComponent* Dialog)>;
 
 class TJourney : public ::testing::Test {
 protected:
+    // What the journey left open goes without questions.
+    void CloseAllDocuments();
     void SetUp() override;
     void TearDown() override;
 
@@ -130,7 +132,6 @@ private:
     void CheckPlaceKept(const std::string& Step);
     void ModalBegun(platform::TComponent* Dialog);
     void IdlePass();
-    void CloseAllDocuments();
     void EndPendingStep();
     void RestoreMaximized();
 

@@ -490,15 +490,20 @@ scenario_lists() {
   quit_program "$Pid" "$Main"
 }
 
+# A window manager (openbox, when installed) for the scenarios whose windows need one to
+# take the focus and stack as on a desktop.
+start_window_manager() {
+  command -v openbox >/dev/null 2>&1 || return 0
+  openbox >"$ROOT/openbox.log" 2>&1 &
+  PIDS+=("$!")
+  sleep 0.5
+  step "openbox manages the windows"
+}
+
 scenario_clipboard() {
   local Doc="$ROOT/docs/clip.rtf" Pid Main
   write_rtf "$Doc" "Words for another program."
-  if command -v openbox >/dev/null 2>&1; then
-    openbox >"$ROOT/openbox.log" 2>&1 &
-    PIDS+=("$!")
-    sleep 0.5
-    step "openbox manages the windows"
-  fi
+  start_window_manager
   step "start with $Doc"
   start_with_document clipboard.log "$Doc" 'clip\.rtf'
   Pid=$STARTED
@@ -587,12 +592,7 @@ rtf_holds() { tr -d '\r\n' <"$1" | grep -qF -- "$2"; }
 scenario_controls() {
   local Doc="$ROOT/docs/controls.rtf" Pid Main Before Dialog
   write_rtf "$Doc" "I am happy today."
-  if command -v openbox >/dev/null 2>&1; then
-    openbox >"$ROOT/openbox.log" 2>&1 &
-    PIDS+=("$!")
-    sleep 0.5
-    step "openbox manages the windows"
-  fi
+  start_window_manager
   step "start with $Doc"
   start_with_document controls.log "$Doc" 'controls\.rtf'
   Pid=$STARTED
