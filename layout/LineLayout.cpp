@@ -62,14 +62,18 @@ constexpr bool IsTerminator(uint8_t C) {
 
 // A decorated format field (underline, underline colour, shadow, outline, emboss, engrave)
 // with a value that draws something: the automatic underline colour draws nothing extra.
+// Formats whose drawing reaches past the line's box: decorations, and subscript text, set
+// below the baseline by the full font's descent so that its own descent hangs below the line.
 constexpr bool IsDecoration(int Code, int32_t Value) {
     if (Value == 0 || Value == NotSet) return false;
     if (Code == cfUnderlineColor) return Value != AutoColor;
+    if (Code == cfScript) return Value == 2;
     return Code == cfUnderline || (Code >= cfShadow && Code <= cfEngrave);
 }
 
 bool HasDecoration(const TCharFormat& F) {
-    for (int Code : {cfUnderline, cfUnderlineColor, cfShadow, cfOutline, cfEmboss, cfEngrave})
+    for (int Code :
+         {cfUnderline, cfUnderlineColor, cfShadow, cfOutline, cfEmboss, cfEngrave, cfScript})
         if (IsDecoration(Code, F[Code])) return true;
     return false;
 }

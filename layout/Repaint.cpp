@@ -360,6 +360,10 @@ bool TDocLayout::LineBand(const TDocPos& Pos, TLineBand& Band) const {
                         Doc.StoryOfPar(Pos.Par) != stHeadersFooters && !Page.Footer;
     int32_t H = PaintHeight(L);
     if (Taller) H += H * 15 / 100;
+    // What a line draws past its box (a subscript's descent, a decoration) lies in the line
+    // below: the band takes in the top of that line, which the page's painter draws again
+    // with the overhang over it, as a full repaint does.
+    else if (L.Overhang) H += H / 4;
     const TRect& PR = Page.ScreenRect;
     Band.Page = &Page;
     Band.InPage = TRect{PR.Left, PR.Top + ZoomY(L.Top), PR.Right, PR.Top + ZoomY(L.Top) + H + 1};
