@@ -408,6 +408,17 @@ TPackage WithStyles(const std::string& Body) {
     return P;
 }
 
+// A font named in any script is kept whole; an empty font name names no font (the run keeps
+// the font it had).
+TEST_F(DocxReaderTest, FontNamesOfAnyScript) {
+    auto Doc = LoadPackage(WithStyles(WPar(
+        WRun("a", "<w:rFonts w:ascii=\"\xE5\xAE\x8B\xE4\xBD\x93\"/>") +
+        WRun("b", "<w:rFonts w:ascii=\"\"/>"))));
+    ASSERT_NE(Doc, nullptr);
+    EXPECT_EQ(FontNameUtf8(FormatAt(*Doc, 0, 0).Font), "\xE5\xAE\x8B\xE4\xBD\x93");
+    EXPECT_FALSE(FontNameUtf8(FormatAt(*Doc, 0, 1).Font).empty());
+}
+
 // Styles with their inheritance: a paragraph takes its style's resolved formats, a run its
 // character style's; a table style is skipped, a missing base gives none, a loop is cut.
 TEST_F(DocxReaderTest, StylesAndRunFormats) {

@@ -338,7 +338,7 @@ TEST_F(DocxWriterTest, ReadBackAndWrittenAgainTheBodyStays) {
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
         "{\\f2\\fcharset0 Arial;}{\\f3\\fcharset238 Arial;}}"
         "{\\f1\\'cb\\'ce\\'cc\\'e5 - ab}{\\f2 Sunkve}{\\f3\\'9e}{\\f2 imio}"
-        "{\\lang255 x}\\par}";
+        "{\\lang255 x}{\\lang1025 y}\\par}";
     const std::string First = [&] {
         TDoc Doc(true);
         EXPECT_TRUE(LoadBytes(Doc, Rtf, dfmtRtf));
@@ -351,6 +351,7 @@ TEST_F(DocxWriterTest, ReadBackAndWrittenAgainTheBodyStays) {
     EXPECT_NE(Body.find("w:ascii=\"\xE5\xAE\x8B\xE4\xBD\x93\""), std::string::npos) << Body;
     EXPECT_NE(Body.find("Sunkve\xC5\xBEimio"), std::string::npos) << Body;
     EXPECT_EQ(Body.find("w:val=\"255\""), std::string::npos) << Body;
+    EXPECT_NE(Body.find("w:val=\"ar-SA\""), std::string::npos) << "the first language id" << Body;
 }
 
 // Fields: begin, the code with a blank on each side, separate, the result and end, also when
