@@ -2,7 +2,10 @@
 
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QPainter>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -135,7 +138,30 @@ void TPageControl::Change() {
 
 // ---- TTrackBar ----
 
-TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QSlider>()) {
+namespace {
+
+// A slider whose tick marks are drawn apart from its groove and handle. The style picks the
+// ticks' colour while it draws the groove, and a groove it draws afresh (not from its cache,
+// as at a window's first showing) leaves the ticks in the highlight's colour, where every
+// later paint draws them in the frame's: the ticks alone always show as the later paints do.
+class TTrackBarWidget : public QSlider {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        style()->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
+        if (tickPosition() == NoTicks) return;
+        opt.subControls = QStyle::SC_SliderTickmarks;
+        opt.activeSubControls = QStyle::SC_None;
+        style()->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
+    }
+};
+
+} // namespace
+
+TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<TTrackBarWidget>()) {
     auto* s = WidgetAs<QSlider>(this);
     s->setOrientation(Qt::Horizontal);
     s->setRange(0, 10);

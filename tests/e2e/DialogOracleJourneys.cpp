@@ -48,7 +48,6 @@ const std::set<int32_t> NotSwept = {
     101210, // Check For Updates: the network
     122,    // View Backups: opens the folder in the desktop's file manager
     // Known faults outside the dialogs, left to their own mends (the step runner sees them):
-    123,  // Backup Options: its track bar's ticks differ after a full repaint
     3820, // Go To Last Modification with nothing changed leaves the menus and status bar stale
     3925, // Split Paragraphs after Join Paragraphs leaves its selection unpainted
     // Full screen and the switched toolbar set change the frame itself; each has its own
