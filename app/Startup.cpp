@@ -12,6 +12,7 @@
 #include "foundation/ui/Hooks.h"
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/Hooks.h"
+#include "shell/MainForm.h"
 #include "platform/http/HttpDownload.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
@@ -51,6 +52,9 @@ void InstallWindowHooks() {
     // Printing a selection prints a temporary Didido Vori holding it.
     TLayoutHooks layout = LayoutHooks();
     layout.SelectionPrintCopy = &MakeSelectionPrintCopy;
+    // While a print job runs the document windows show the main window as it was.
+    layout.CaptureMainFormImage = &CaptureMainFormImage;
+    layout.FreeMainFormImage = &FreeMainFormImage;
     SetLayoutHooks(layout);
 
     // Document windows: their roles (keys, commands, sounds, the main window, the open

@@ -162,9 +162,14 @@ void TDocForm::PaintWindow(platform::TDeviceContext& DC) {
                                                          std::max(R.Bottom, FPendingPaint.Bottom)};
         return;
     }
-    if (const platform::TBitmapPixels* Snapshot = DocWindowServices().Desktop->PrintSnapshot()) {
-        // While a print job runs the window shows its part of the main window's picture.
-        const TPoint Origin = ClientOrigin();
+    TPoint SnapshotOrigin{};
+    if (const platform::TBitmapPixels* Snapshot =
+            DocWindowServices().Desktop->PrintSnapshot(SnapshotOrigin)) {
+        // While a print job runs the window shows its part of the main window's picture: the
+        // document is laid out at the printer's resolution then.
+        TPoint Origin = FView ? FView->ClientOrigin() : ClientOrigin();
+        Origin.X -= SnapshotOrigin.X;
+        Origin.Y -= SnapshotOrigin.Y;
         const TRect R = L.InvalidRegion;
         DC.Flush();
         uint8_t* Base = DC.Pixels();

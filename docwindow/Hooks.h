@@ -183,8 +183,11 @@ public:
     virtual bool StartUpPending() { return false; }
     // A damaged-document report is running (the application's exception handler).
     virtual bool DamagedDocReport() { return false; }
-    // The print job's snapshot of the main window (null: no print job runs).
-    virtual const platform::TBitmapPixels* PrintSnapshot() { return nullptr; }
+    // The print job's picture of the main window's client area and where that area's corner
+    // lies on the screen (null: no print job runs).
+    virtual const platform::TBitmapPixels* PrintSnapshot(TPoint& /*ScreenOrigin*/) {
+        return nullptr;
+    }
 };
 
 // ---- The open-document list (the shell's document dispatcher) --------------------------------

@@ -47,6 +47,11 @@ struct TLayoutHooks {
     // print command prints in its place (a temporary Didido Vori); installed from the
     // document window. Empty: the print command prints the pages the selection spans.
     std::unique_ptr<TPrintCopy> (*SelectionPrintCopy)(TDoc& Doc) = nullptr;
+    // A picture of the main window taken as the print command begins and let go as it ends:
+    // while the job lays the document out at the printer's resolution, the document windows
+    // paint from it. Installed by the start-up root; empty: no picture (no main window).
+    void (*CaptureMainFormImage)() = nullptr;
+    void (*FreeMainFormImage)() = nullptr;
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
@@ -54,6 +59,8 @@ struct TLayoutHooks {
         Visit("Hyphenator", Hyphenator);
         Visit("LexiconForm", LexiconForm);
         Visit("SelectionPrintCopy", SelectionPrintCopy);
+        Visit("CaptureMainFormImage", CaptureMainFormImage);
+        Visit("FreeMainFormImage", FreeMainFormImage);
     }
 };
 

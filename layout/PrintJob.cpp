@@ -123,7 +123,7 @@ public:
 
     // ---- Sheets --------------------------------------------------------------------------
 
-    void SetupPrinterForPage(int32_t Page) {
+    void SetupPrinterForSheet(int32_t Page) {
         const TPageSetup& ps = SetupOf(Page);
         TSheetRequest r;
         if (PaperChosen()) {
@@ -169,7 +169,7 @@ public:
     int32_t SheetPxH() const { return int32_t(int64_t(Sheet->Height) * Printer.DpiY / 1440); }
 
     // The document draws at Percent of the screen's resolution.
-    void SetPrintZoom(int32_t Percent) {
+    void SetPrintScale(int32_t Percent) {
         Percent = std::clamp(Percent, 1, 5000);
         Layout.Zoom = Layout.LayoutZoom = Percent;
         Layout.ZoomedDpiX = Layout.ZoomedDpiY = MulDiv(Doc.ScreenDpi, Percent, 100);
@@ -224,7 +224,7 @@ public:
         int32_t badSection = -1;
         for (auto it = List.rbegin(); it != List.rend(); ++it) {
             const int32_t page = *it;
-            SetupPrinterForPage(page);
+            SetupPrinterForSheet(page);
             int32_t w, h;
             PageExtent(page, w, h);
             const double s = PageScale(w, h);
@@ -306,7 +306,7 @@ public:
             ScaleH = h;
             ScaleTurned = turned;
         }
-        SetPrintZoom(ResolutionZoom(Scale * F));
+        SetPrintScale(ResolutionZoom(Scale * F));
     }
 
     void StartPage() {
@@ -319,7 +319,7 @@ public:
 
     void PrintPageInSlot(int32_t Page) {
         if (Page < 0 || Page >= Layout.PageCount()) return;
-        SetupPrinterForPage(Page);
+        SetupPrinterForSheet(Page);
         SetPageScale(Page);
         TPage& pg = *Layout.Pages[size_t(Page)];
         const bool turned = Turned(Page);
@@ -435,14 +435,14 @@ public:
         Filled = (Filled + P - 1) / P * P;
     }
 
-    void StartDoc() {
+    void StartPrintJob() {
         std::string error;
         if (!Target.StartDocument(Title, error))
             Fail(error.empty() ? "Cannot start the print job" : error);
         DocStarted = true;
     }
 
-    void EndDoc() {
+    void EndPrintJob() {
         if (!DocStarted) return;
         EndSheet();
         DocStarted = false;
@@ -450,22 +450,27 @@ public:
         if (!Target.EndDocument(error)) Fail(error.empty() ? "The print job failed" : error);
     }
 
+    // Position Value of the page list in the next slot; a position beyond the list (the pages
+    // that fill a booklet up) leaves its slot blank.
+    void PrintSlot(int32_t Value) {
+        if (Value >= 0 && Value < int32_t(List.size()))
+            PrintPageInSlot(List[size_t(Value)]);
+        else
+            BlankSlot();
+        Host.SetProgress(Filled);
+    }
+
     void Run(const std::vector<TPrintStep>& Plan) {
-        const int32_t L = int32_t(List.size());
         for (const TPrintStep& step : Plan) {
             switch (step.Kind) {
             case psStartDoc:
-                StartDoc();
+                StartPrintJob();
                 break;
             case psEndDoc:
-                EndDoc();
+                EndPrintJob();
                 break;
             case psSlot:
-                if (step.Value < L)
-                    PrintPageInSlot(List[size_t(step.Value)]);
-                else
-                    BlankSlot();
-                Host.SetProgress(Filled);
+                PrintSlot(step.Value);
                 break;
             case psSkipSlot:
                 ++Filled;
@@ -571,7 +576,7 @@ TPrintOutcome PrintDocumentPages(TDoc& Doc, const PrintJobSettings& Settings,
             } else {
                 // A cancel ends the document that was started, as the job would have.
                 try {
-                    job.EndDoc();
+                    job.EndPrintJob();
                     std::string error;
                     Target.EndJob(error);
                 } catch (const TJobStop&) {

@@ -208,6 +208,49 @@ TMainForm* GetMainForm() {
     return GMainForm;
 }
 
+namespace {
+struct TMainFormImage {
+    platform::TBitmapPixels Pixels;
+    TPoint Origin{};
+};
+std::unique_ptr<TMainFormImage> GMainFormImage;
+} // namespace
+
+void CaptureMainFormImage() {
+    GMainFormImage.reset();
+    TMainForm* M = GetMainForm();
+    if (!M || !M->Visible()) return;
+    auto Image = std::make_unique<TMainFormImage>();
+    const platform::TBitmapPixels Grabbed = platform::GrabPixels(M, true);
+    const int W = M->ClientWidth(), H = M->ClientHeight();
+    if (Grabbed.Empty() || W <= 0 || H <= 0) return;
+    // On a scaled desktop the picture has device pixels: it is brought to the window's
+    // logical pixels, which the document windows paint in.
+    Image->Pixels.Width = W;
+    Image->Pixels.Height = H;
+    Image->Pixels.Pixels.resize(size_t(W) * size_t(H));
+    for (int Y = 0; Y < H; ++Y) {
+        const int SY = std::min(Grabbed.Height - 1, int(int64_t(Y) * Grabbed.Height / H));
+        for (int X = 0; X < W; ++X) {
+            const int SX = std::min(Grabbed.Width - 1, int(int64_t(X) * Grabbed.Width / W));
+            Image->Pixels.Pixels[size_t(Y) * size_t(W) + size_t(X)] =
+                Grabbed.Pixels[size_t(SY) * size_t(Grabbed.Width) + size_t(SX)];
+        }
+    }
+    Image->Origin = M->ClientOrigin();
+    GMainFormImage = std::move(Image);
+}
+
+void FreeMainFormImage() {
+    GMainFormImage.reset();
+}
+
+const platform::TBitmapPixels* MainFormImage(TPoint& ScreenOrigin) {
+    if (!GMainFormImage) return nullptr;
+    ScreenOrigin = GMainFormImage->Origin;
+    return &GMainFormImage->Pixels;
+}
+
 TMainForm::TMainForm(platform::TComponent* AOwner)
     : TCommandForm(AOwner), FAnswers(std::make_unique<TAnswers>(*this)),
       FFileDrop(std::make_unique<TFileDrop>(*this)),

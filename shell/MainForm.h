@@ -363,6 +363,14 @@ private:
 
 // The one main window; null before it is made and after it is gone.
 TMainForm* GetMainForm();
+
+// The main window's client area as a picture, taken when a print job begins and kept until it
+// ends: while the job lays the document out at the printer's resolution, document windows
+// paint their part of this picture. Nothing is taken without a main window.
+void CaptureMainFormImage();
+void FreeMainFormImage();
+// The picture and the screen point of the client area's corner; null when none is held.
+const platform::TBitmapPixels* MainFormImage(TPoint& ScreenOrigin);
 // The control board's owner fills the main window's place for the board on every interface
 // pass (Wanted: the option and the full-screen rule allow the board). Set by the start-up root.
 void SetControlBoardUpdater(std::function<void(platform::TPanel& Place, bool Wanted)> Updater);

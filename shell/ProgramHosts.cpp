@@ -19,6 +19,7 @@
 #include "foundation/Settings.h"
 #include "foundation/TextUtils.h"
 #include "layout/DocLayout.h"
+#include "layout/Printing.h"
 #include "platform/base/Encoding.h"
 #include "platform/system/Keyboard.h"
 #include "platform/ui/Clipboard.h"
@@ -138,6 +139,9 @@ TDoc* TProgramWindowHost::ActiveDocument() {
 TRect TProgramWindowHost::MainWindowBounds() {
     TMainForm* M = GetMainForm();
     return M ? M->BoundsRect() : TRect{};
+}
+const platform::TBitmapPixels* TProgramWindowHost::PrintSnapshot(TPoint& ScreenOrigin) {
+    return PrintingInProgress ? MainFormImage(ScreenOrigin) : nullptr;
 }
 bool TProgramWindowHost::StartUpPending() {
     TMainForm* M = GetMainForm();

@@ -46,6 +46,8 @@ public:
     void PlayEvent(int32_t Event) override;
     TDoc* ActiveDocument() override;
     TRect MainWindowBounds() override;
+    // While a print job runs: the picture of the main window taken as it began.
+    const platform::TBitmapPixels* PrintSnapshot(TPoint& ScreenOrigin) override;
     bool StartUpPending() override;
     bool OpenDroppedFiles(TDoc& Doc, const std::vector<std::string>& Files, int Mode) override;
     // Pasted files go in as dropped ones do without Ctrl: pictures as pictures, other files'

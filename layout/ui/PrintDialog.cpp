@@ -167,16 +167,23 @@ bool TPrintDialogState::EnsureTwoSidedSettings(const std::string& Printer, TPrin
 }
 
 bool TPrintDialogState::Confirm(const std::string& Printer, TPrintDialogHost& Host) {
-    if (Choices.TwoSided && !EnsureTwoSidedSettings(Printer, Host)) return false;
+    Refusal = rfNone;
+    if (Choices.TwoSided && !EnsureTwoSidedSettings(Printer, Host)) {
+        Refusal = rfTwoSided;
+        return false;
+    }
     std::vector<TPageRange> ranges;
     if (!ParsePageRanges(Choices.RangeKind, Choices.PagesText, PageCount, EnvelopePages, CaretPage,
                          ranges)) {
         Host.ShowWarning(PageRangeInvalidMessage);
+        Refusal = rfPageRange;
         return false;
     }
     if (Choices.TwoSided && Choices.PaperSizeChoice == 0 && !StandardPaper &&
-        Host.AskTwoSidedPaperSize(TwoSidedPaperSizeMessage) == mrNo)
+        Host.AskTwoSidedPaperSize(TwoSidedPaperSizeMessage) == mrNo) {
+        Refusal = rfPaperSize;
         return false;
+    }
     Ranges = std::move(ranges);
     if (Choices.TwoSided) printdialog::LastPrinterInfo = PrinterInfo;
     return true;
@@ -221,14 +228,25 @@ namespace printdialog {
 class TPrintView {
 public:
     explicit TPrintView(TDoc& ADoc) : Doc(ADoc), Layout(DocLayout(ADoc)), Mode(ADoc.ViewMode) {
+        // The picture shows the window as the user sees it, before the print layout.
+        if (const auto Capture = LayoutHooks().CaptureMainFormImage) {
+            Capture();
+            FCaptured = true;
+        }
         if (Doc.ViewMode != vmPrintLayout) Layout.SetViewMode(vmPrintLayout);
         Doc.UpdateSectionBounds();
         Layout.PaginateAll();
     }
     ~TPrintView() { Restore(); }
-    // The document's own view again (also before the envelope question).
+    // The document's own view again (also before the envelope question); the window paints
+    // its document again, not the picture.
     void Restore() {
         if (Doc.ViewMode != Mode) Layout.SetViewMode(Mode);
+        if (FCaptured) {
+            FCaptured = false;
+            if (const auto Free = LayoutHooks().FreeMainFormImage) Free();
+            Layout.RepaintView();
+        }
     }
     TPrintView(const TPrintView&) = delete;
     TPrintView& operator=(const TPrintView&) = delete;
@@ -249,6 +267,9 @@ public:
     TDoc& Doc;
     TDocLayout& Layout;
     uint8_t Mode;
+
+private:
+    bool FCaptured = false;
 };
 
 // Prints the confirmed State on the printer or file of Answer. With StoreOptions, what the

@@ -95,6 +95,9 @@ public:
     // settings are asked for when missing; an invalid page text or a paper question answered
     // No keeps the dialog open.
     bool Confirm(const std::string& Printer, TPrintDialogHost& Host);
+    // Why the last Confirm kept the dialog open: the control the user is taken back to.
+    enum TRefusal : uint8_t { rfNone, rfTwoSided, rfPageRange, rfPaperSize };
+    TRefusal Refusal = rfNone;
     // After a successful Confirm: the pairs of the chosen range and the printer's settings.
     std::vector<TPageRange> Ranges;
     TwoSidedPrinterInfo PrinterInfo;

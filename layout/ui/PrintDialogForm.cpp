@@ -184,6 +184,18 @@ void TPrintOptionsPanel::UpdateControls() {
     FUpdating = false;
 }
 
+void TPrintOptionsPanel::FocusRefusal() {
+    // The user is taken to what OK refused: the page ranges, or the paper actually loaded
+    // (dropped down to be chosen).
+    if (!Showing()) return;
+    if (FState.Refusal == TPrintDialogState::rfPageRange) {
+        PagesEdt->SetFocus();
+    } else if (FState.Refusal == TPrintDialogState::rfPaperSize) {
+        PaperCmb->SetFocus();
+        PaperCmb->SetDroppedDown(true);
+    }
+}
+
 // ---- The system's dialog with our page -----------------------------------------------------
 
 namespace printdialogform {
@@ -201,6 +213,7 @@ public:
         dialog.OnConfirm = [&](const std::string& Printer) {
             const bool ok = State.Confirm(Printer, Host);
             panel->UpdateControls();
+            if (!ok) panel->FocusRefusal();
             return ok;
         };
         if (!dialog.Execute()) return false;

@@ -28,6 +28,8 @@ public:
     std::string PrinterName;
     // Shows the state in the controls.
     void UpdateControls();
+    // After OK was refused: the focus goes to the control concerned.
+    void FocusRefusal();
 
     platform::TRadioButton *AllPagesRad, *CurrentPageRad, *SelectionRad, *PagesRad;
     platform::TEdit *PagesEdt, *CopiesEdt;

@@ -8,7 +8,10 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "files/LoadState.h"
+#include "layout/DocLayout.h"
+#include "layout/ui/PrintDialog.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "shell/DocDispatcher.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
@@ -138,6 +141,53 @@ TEST_F(Files, PrintToAPdfFile) {
     const std::string Bytes = test::ReadFileBytes(Pdf);
     EXPECT_EQ(Bytes.rfind("%PDF", 0), 0u);
     EXPECT_FALSE(Doc().Modified);
+}
+
+// While a job runs, the document is laid out at the printer's resolution: a window that has
+// to paint then (a prompt or question over it) shows the picture taken as the job began.
+TEST_F(Files, TheWindowKeepsItsPictureWhileAJobRuns) {
+    Step("open a document", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("shown.rtf", "Words on screen|More words"))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    platform::Application->ProcessMessages();
+    const platform::TBitmapPixels Before = platform::GrabPixels(&Form(), true);
+
+    struct TPaintingHost : TPrintDialogHost {
+        TDocForm* Form = nullptr;
+        platform::TBitmapPixels During;
+        void BeginProgress(int32_t Total, const std::string& Text) override {
+            TPrintDialogHost::BeginProgress(Total, Text);
+            // The whole window is painted again mid-job, as when a prompt leaves it.
+            Form->InvalidateView(Form->ClientRect());
+            platform::Application->ProcessMessages();
+            During = platform::GrabPixels(Form, true);
+        }
+    } Host;
+    Host.Form = &Form();
+    Step("print while the window paints", [&] {
+        TPrintDialogAnswer Answer;
+        Answer.OutputFile = PathOf("shown.pdf");
+        EXPECT_EQ(PrintDocumentTo(Doc(), Answer, Host).Result, prtPrinted);
+    });
+    ASSERT_FALSE(Host.During.Empty());
+    ASSERT_EQ(Host.During.Width, Before.Width);
+    ASSERT_EQ(Host.During.Height, Before.Height);
+    // The caret blinks on its own: its cell is left out.
+    TDocLayout& L = DocLayout(Doc());
+    const TRect View = L.ClientRect();
+    const int32_t CaretX = View.Left + L.CaretX + L.CaretXShift - L.ScrollPos.X;
+    const int32_t CaretY = View.Top + L.CaretY - L.ScrollPos.Y;
+    const TRect Caret{CaretX - 3, CaretY - 1, CaretX + 4, CaretY + L.CaretHeight + 1};
+    int32_t Differ = 0;
+    for (int32_t Y = 0; Y < Before.Height; ++Y)
+        for (int32_t X = 0; X < Before.Width; ++X)
+            if (!Caret.Contains(TPoint{X, Y}) &&
+                Before.Pixels[size_t(Y) * size_t(Before.Width) + size_t(X)] !=
+                    Host.During.Pixels[size_t(Y) * size_t(Before.Width) + size_t(X)])
+                ++Differ;
+    EXPECT_EQ(Differ, 0) << "the window painted the document at the printer's resolution";
 }
 
 } // namespace

@@ -100,5 +100,45 @@ TEST(PrintOptionsPanel, BookletsAndPagesPerSheetUpdateTheControls) {
     EXPECT_EQ(state.JobSettings().Copies, 4);
 }
 
+// OK refused for the page text takes the user to the range box; refused for the paper (two
+// -sided on an unusual page size) to the paper box, dropped down.
+TEST(PrintOptionsPanel, ARefusedOkFocusesTheControlConcerned) {
+    TPrintOptions o;
+    TPrintDialogState state(o, 9, 0, 0, false);
+    struct THost : TPrintDialogHost {
+        void ShowWarning(const std::string&) override {}
+        int32_t AskTwoSidedPaperSize(const std::string&) override { return mv::mrNo; }
+    } host;
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 600, 460);
+    TPrintOptionsPanel panel(nullptr, state, host);
+    panel.SetParent(&form);
+    form.Show();
+    Application->ProcessMessages();
+    panel.CopiesEdt->SetFocus();
+
+    panel.PagesRad->SetChecked(true);
+    panel.PagesEdt->SetText("3-1");
+    panel.CopiesEdt->SetFocus();
+    EXPECT_FALSE(state.Confirm("P", host));
+    panel.FocusRefusal();
+    Application->ProcessMessages();
+    EXPECT_TRUE(panel.PagesEdt->Focused());
+
+    panel.PagesEdt->SetText("1-3");
+    state.StandardPaper = false;
+    state.TwoSidedList.Put("P", TwoSidedPrinterInfo{});
+    panel.TwoSidedChk->SetChecked(true);
+    EXPECT_FALSE(state.Confirm("P", host));
+    EXPECT_EQ(state.Refusal, TPrintDialogState::rfPaperSize);
+    panel.FocusRefusal();
+    Application->ProcessMessages();
+    EXPECT_TRUE(panel.PaperCmb->DroppedDown());
+    panel.PaperCmb->SetDroppedDown(false);
+    Application->ProcessMessages();
+    EXPECT_TRUE(panel.PaperCmb->Focused());
+    panel.SetParent(nullptr);
+}
+
 } // namespace printformstest
 } // namespace mv
