@@ -53,6 +53,7 @@
 #include "shell/ProgramSounds.h"
 #include "shell/SoundManager.h"
 #include "shell/SoundMixer.h"
+#include "shell/SystemSound.h"
 #include "shell/SpellingMenuHost.h"
 #include "shell/StatusBar.h"
 #include "shell/ToolbarCombos.h"
@@ -169,6 +170,7 @@ public:
     // The sound manager over the program's mixer (silent without a sound server), and the
     // document windows' questions about it.
     TSoundMixer Mixer;
+    TSystemSoundPlayer SystemSound;
     TSoundManager Sounds;
     TProgramSounds SoundRole;
 };
@@ -392,6 +394,7 @@ void InstallShellHooks(TShellRoot& R) {
 TShellRootPtr MakeShellRoot() {
     TShellRootPtr R(new TShellRoot);
     R->Sounds.SetOutput(&R->Mixer);
+    R->Sounds.SetSystemOutput(&R->SystemSound);
     SetSoundManager(&R->Sounds);
     // The managers exist before the options are read (their stored parts load with them).
     InitHotKeyManager();

@@ -14,6 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libsodium-dev  # checks the signature of downloaded updates
   libpulse-dev  # sound output (the sound server's simple API)
+  libasound2-dev  # sound output straight to the audio device when no sound server answers
   pulseaudio    # a private sound server with a null sink for the playback test
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-wqy-microhei
   hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru

@@ -10,6 +10,7 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/SystemRoutines.h"
+#include "platform/base/Clock.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Streams.h"
 #include "shell/DataPlugin.h"
@@ -25,8 +26,8 @@ TSoundManager* TheSoundManager = nullptr;
 // feedback.
 constexpr int32_t AlwaysStartEvents[] = {2065, 2180, 2190, 2200, 12500};
 constexpr size_t MaxPlayingSounds = 5;
-// The longest wait for a sound played to its end (the exit sound).
-constexpr int32_t SyncPlayTimeoutMs = 15000;
+// A single-sound-way play that takes longer than this made its caller wait.
+constexpr uint64_t SlowPlayMs = 99;
 
 // Puts the store's key prefix back when the scope ends.
 class TStorePathScope {
@@ -80,19 +81,6 @@ bool InflateElement(TDataPlugin& Plugin, int64_t Start, int64_t End, size_t Limi
         Out.insert(Out.end(), Buf, Buf + Got);
     }
     return true;
-}
-
-bool ReadWaveFile(const std::string& FileName, std::vector<uint8_t>& Bytes) {
-    try {
-        platform::TFileStream F(std::filesystem::path(FileName), platform::TFileStream::fmOpenRead);
-        const int64_t Size = F.Size();
-        if (Size <= 0 || uint64_t(Size) > MaxCustomWaveBytes) return false;
-        Bytes.resize(size_t(Size));
-        F.ReadBuffer(Bytes.data(), Size);
-        return true;
-    } catch (const platform::EStreamError&) {
-        return false;
-    }
 }
 
 } // namespace
@@ -231,6 +219,18 @@ std::span<const uint8_t> TSoundScheme::Wave(int32_t Event) {
     return S->Wave;
 }
 
+// ---- TSoundOutput ----------------------------------------------------------------------------
+
+int32_t TSoundOutput::StartFile(const std::string& FileName) {
+    try {
+        platform::TMemoryStream Bytes;
+        Bytes.LoadFromFile(std::filesystem::path(FileName));
+        return Bytes.Bytes().empty() ? 0 : Start(Bytes.Bytes());
+    } catch (const platform::EStreamError&) {
+        return 0;
+    }
+}
+
 // ---- TSoundManager ---------------------------------------------------------------------------
 
 TSoundManager::TSoundManager() = default;
@@ -307,31 +307,52 @@ void TSoundManager::DropFinished() {
 
 bool TSoundManager::PlaySoundData(const std::string& FileName, std::span<const uint8_t> Data,
                                   int32_t Event, bool NoOverlap) {
-    if (!FOutput) return false;
+    bool Started = false;
+    if (PlayStreamed(FileName, Data, Event, NoOverlap, Started)) return Started;
+    return PlaySystemWay(FileName, Data);
+}
+
+bool TSoundManager::PlayStreamed(const std::string& FileName, std::span<const uint8_t> Data,
+                                 int32_t Event, bool NoOverlap, bool& Started) {
+    // A sound that must be heard to its end before the caller goes on takes the other way.
+    if (!StreamedWayOn() || !AsyncPlay) return false;
+    if (!FOutput->Open()) {
+        FStreamedOff = true; // the rest of the run plays one sound at a time
+        return false;
+    }
     DropFinished();
     if (NoOverlap && std::any_of(FPlaying.begin(), FPlaying.end(),
-                                 [Event](const TPlaying& P) { return P.Event == Event; }))
+                                 [Event](const TPlaying& P) { return P.Event == Event; })) {
+        Started = true;
         return true;
+    }
     if (FPlaying.size() > MaxPlayingSounds &&
         std::find(std::begin(AlwaysStartEvents), std::end(AlwaysStartEvents), Event) ==
             std::end(AlwaysStartEvents))
+        return true; // dropped
+    const int32_t Voice = FileName.empty() ? FOutput->Start(Data) : FOutput->StartFile(FileName);
+    if (Voice <= 0) {
+        // A wave the output could not take (also an unreadable file or one without sound)
+        // ends the streamed way for the run; the single-sound way has the request.
+        FStreamedOff = true;
         return false;
-    std::vector<uint8_t> FileBytes;
-    if (!FileName.empty()) {
-        // A missing or unreadable file gives silence, never a default sound.
-        if (!ReadWaveFile(FileName, FileBytes)) return false;
-        Data = FileBytes;
-    }
-    if (Data.empty()) return false;
-    const int32_t Voice = FOutput->Start(Data);
-    if (Voice <= 0) return false;
-    if (!AsyncPlay) {
-        FOutput->Wait(Voice, SyncPlayTimeoutMs);
-        FOutput->Stop(Voice);
-        return true;
     }
     FPlaying.push_back({Voice, Event});
+    Started = true;
     return true;
+}
+
+bool TSoundManager::PlaySystemWay(const std::string& FileName, std::span<const uint8_t> Data) {
+    if (!FSystemOutput) return false;
+    if (!KeepCurrentSound) FSystemOutput->PlaySound({}, {}, spSync);
+    uint32_t Flags = (AsyncPlay ? spAsync : spSync) | spNoDefault;
+    if (KeepCurrentSound) Flags |= spNoStop | spNoWait;
+    Flags |= FileName.empty() ? spMemory : spFileName;
+    const uint64_t Before = platform::GetTickCount64();
+    const bool Ok = FSystemOutput->PlaySound(FileName, Data, Flags);
+    SlowPlay = AsyncPlay && platform::GetTickCount64() - Before > SlowPlayMs;
+    if (Ok && KeepCurrentSound) KeepCurrentSound = false;
+    return Ok;
 }
 
 bool TSoundManager::PlayEventSound(int32_t Event) {

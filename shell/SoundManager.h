@@ -26,16 +26,40 @@ constexpr const char* DefaultSoundScheme = "Default.wzb";
 // nothing).
 std::string DefaultSchemeSetting();
 
-// Where started sounds go. Voices are numbered from 1; 0 means "not started".
+// The streamed way: several sounds at once, each a voice. Voices are numbered from 1; 0 means
+// "not started".
 class TSoundOutput {
 public:
     virtual ~TSoundOutput() = default;
+    // Readies the output on the first sound; false when it cannot play at all.
+    virtual bool Open() { return true; }
     // Starts a complete RIFF WAVE file held in Wave (copied as needed).
     virtual int32_t Start(std::span<const uint8_t> Wave) = 0;
+    // Starts a wave file, read as it plays; 0 when it cannot be read or has no sound.
+    virtual int32_t StartFile(const std::string& FileName);
     virtual bool Playing(int32_t Voice) = 0;
     virtual void Stop(int32_t Voice) = 0;
-    // Returns once the voice has played, or after TimeoutMs.
-    virtual void Wait(int32_t /*Voice*/, int32_t /*TimeoutMs*/) {}
+};
+
+// What a request of the single-sound way asks for.
+enum TSystemPlayFlag : uint32_t {
+    spSync = 0,           // return once the sound has played
+    spAsync = 0x0001,     // return at once
+    spNoDefault = 0x0002, // a wave that cannot be played gives silence
+    spMemory = 0x0004,    // the sound is the bytes given
+    spNoStop = 0x0010,    // refuse rather than cut off a sound that still plays
+    spNoWait = 0x0020,    // never wait for a busy device
+    spFileName = 0x0040,  // the sound is the file named
+};
+
+// The single-sound way: a new sound cuts off the one playing.
+class TSystemSoundOutput {
+public:
+    virtual ~TSystemSoundOutput() = default;
+    // Plays the file (spFileName) or the bytes (spMemory); neither stops the sound playing.
+    // True when the sound started (or, with spSync, played).
+    virtual bool PlaySound(const std::string& FileName, std::span<const uint8_t> Data,
+                           uint32_t Flags) = 0;
 };
 
 // The user's choices: the scheme file, the switched-off events and the custom sounds.
@@ -61,9 +85,8 @@ struct TSoundSettings {
     void SetDisabled(int32_t Event, bool Disabled);
 };
 
-// The largest wave a scheme sound inflates to, and the largest custom sound file read.
+// The largest wave a scheme sound inflates to (custom sound files are read as they play).
 constexpr size_t MaxSchemeWaveBytes = 32u << 20;
-constexpr size_t MaxCustomWaveBytes = 64u << 20;
 
 // One SOUND element of a scheme.
 struct TSoundSample {
@@ -107,15 +130,26 @@ public:
     TSoundManager& operator=(const TSoundManager&) = delete;
 
     TSoundSettings Settings;
-    // While off (the exit sound) a play returns only when the sound has played.
+    // While off (the exit sound) sounds take the single-sound way and a play returns only when
+    // the sound has played.
     bool AsyncPlay = true;
-    // Kept for the typing code's checks: the mixer never cuts a sound off, and no play here
-    // takes long enough to count as slow.
+    // While set, a single-sound-way play does not cut off the sound still playing; the next
+    // such play that starts clears it.
     bool KeepCurrentSound = false;
+    // Whether the last single-sound-way play made with AsyncPlay on took more than 99 ms (a
+    // device that cannot play without making the caller wait).
     bool SlowPlay = false;
 
-    void SetOutput(TSoundOutput* Output) { FOutput = Output; }
+    // The streamed way; a new output is tried afresh even after the last one failed.
+    void SetOutput(TSoundOutput* Output) {
+        FOutput = Output;
+        FStreamedOff = false;
+    }
     TSoundOutput* Output() const { return FOutput; }
+    void SetSystemOutput(TSystemSoundOutput* Output) { FSystemOutput = Output; }
+    TSystemSoundOutput* SystemOutput() const { return FSystemOutput; }
+    // False once the streamed way failed: the rest of the run takes the single-sound way.
+    bool StreamedWayOn() const { return FOutput && !FStreamedOff; }
 
     // Plays an event unless sounds are muted or the event is switched off. NoOverlap: nothing
     // starts while a sound of the same event still plays.
@@ -148,11 +182,18 @@ public:
 
 private:
     void DropFinished();
+    // The streamed way's steps: false when the request goes the single-sound way instead
+    // (Started tells whether a voice started).
+    bool PlayStreamed(const std::string& FileName, std::span<const uint8_t> Data, int32_t Event,
+                      bool NoOverlap, bool& Started);
+    bool PlaySystemWay(const std::string& FileName, std::span<const uint8_t> Data);
     struct TPlaying {
         int32_t Voice;
         int32_t Event;
     };
     TSoundOutput* FOutput = nullptr;
+    TSystemSoundOutput* FSystemOutput = nullptr;
+    bool FStreamedOff = false;
     std::unique_ptr<TSoundScheme> FScheme;
     bool FSchemeLoaded = false;
     int32_t FMuted = 0;

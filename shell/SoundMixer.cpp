@@ -1,7 +1,6 @@
 #include "shell/SoundMixer.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/sound/AudioDevice.h"
 #include "shell/WaveFile.h"
@@ -42,10 +41,18 @@ bool TSoundMixer::EnsureDevice() {
 }
 
 int32_t TSoundMixer::Start(std::span<const uint8_t> Wave) {
-    const TWaveInfo Info = ParseWave(Wave);
-    if (!IsPlayableWave(Info) || !EnsureDevice()) return 0;
-    TVoice V{0, DecodeWaveFrames(Wave, Info, Rate, MaxVoiceFrames)};
-    if (V.Frames.empty()) return 0;
+    return StartStream(
+        std::make_unique<TWaveStream>(std::make_unique<platform::TMemoryStream>(Wave)));
+}
+
+int32_t TSoundMixer::StartFile(const std::string& FileName) {
+    return StartStream(std::make_unique<TWaveFileStream>(FileName));
+}
+
+int32_t TSoundMixer::StartStream(std::unique_ptr<TWaveStream> Wave) {
+    if (!Wave->Parse() || !IsPlayableWave(Wave->Info()) || !EnsureDevice()) return 0;
+    TAudioStream V{0, std::make_unique<TWaveResampler>(std::move(Wave), Rate)};
+    if (V.Wave->Finished()) return 0;
     std::lock_guard Guard(FLock);
     V.Id = FNextId++;
     if (FNextId <= 0) FNextId = 1;
@@ -57,44 +64,32 @@ int32_t TSoundMixer::Start(std::span<const uint8_t> Wave) {
 bool TSoundMixer::Playing(int32_t Voice) {
     std::lock_guard Guard(FLock);
     return std::any_of(FVoices.begin(), FVoices.end(),
-                       [Voice](const TVoice& V) { return V.Id == Voice; });
+                       [Voice](const TAudioStream& V) { return V.Id == Voice; });
 }
 
 void TSoundMixer::Stop(int32_t Voice) {
     std::lock_guard Guard(FLock);
-    std::erase_if(FVoices, [Voice](const TVoice& V) { return V.Id == Voice; });
-}
-
-void TSoundMixer::Wait(int32_t Voice, int32_t TimeoutMs) {
-    std::unique_lock Guard(FLock);
-    FDone.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&] {
-        return std::none_of(FVoices.begin(), FVoices.end(),
-                            [Voice](const TVoice& V) { return V.Id == Voice; });
-    });
-    Guard.unlock();
-    // The voice has left the mix; the server's buffer still plays it out.
-    std::this_thread::sleep_for(std::chrono::milliseconds(DeviceLatencyMs + 20));
+    std::erase_if(FVoices, [Voice](const TAudioStream& V) { return V.Id == Voice; });
 }
 
 void TSoundMixer::Run() {
     std::vector<int32_t> Sum(PeriodFrames * 2);
-    std::vector<int16_t> Out(PeriodFrames * 2);
+    std::vector<int16_t> Out(PeriodFrames * 2), Piece(PeriodFrames * 2);
     for (;;) {
         {
             std::unique_lock Guard(FLock);
             FWake.wait(Guard, [this] { return FQuit || !FVoices.empty(); });
             if (FQuit) return;
             std::fill(Sum.begin(), Sum.end(), 0);
-            for (TVoice& V : FVoices) {
-                const size_t Frames = std::min(PeriodFrames, V.Frames.size() / 2 - V.Pos);
-                const int16_t* Src = V.Frames.data() + V.Pos * 2;
+            bool Ended = false;
+            for (TAudioStream& V : FVoices) {
+                const size_t Frames = V.Wave->Read(Piece.data(), PeriodFrames);
                 for (size_t I = 0; I < Frames * 2; ++I)
-                    Sum[I] += Src[I];
-                V.Pos += Frames;
+                    Sum[I] += Piece[I];
+                Ended = Ended || V.Wave->Finished();
             }
-            const size_t Before = FVoices.size();
-            std::erase_if(FVoices, [](const TVoice& V) { return V.Pos * 2 >= V.Frames.size(); });
-            if (FVoices.size() != Before) FDone.notify_all();
+            if (Ended)
+                std::erase_if(FVoices, [](const TAudioStream& V) { return V.Wave->Finished(); });
         }
         for (size_t I = 0; I < Out.size(); ++I)
             Out[I] = int16_t(std::clamp(Sum[I], -32768, 32767));
@@ -102,7 +97,6 @@ void TSoundMixer::Run() {
         if (!FDevice->Write(Out.data(), PeriodFrames)) {
             std::lock_guard Guard(FLock);
             FVoices.clear();
-            FDone.notify_all();
         }
     }
 }

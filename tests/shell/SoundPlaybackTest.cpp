@@ -1,4 +1,5 @@
-// Streamed playback through the program's mixer: without a sound server nothing starts; with
+// Playback: without a sound server sounds go one at a time straight to the audio device; a
+// long sound plays whole from its file; the single-sound way cuts off or keeps a sound; with
 // a private sound server (started here with a null sink and a runtime folder of its own) a
 // played event reaches the sink, which a recorder of the server's own tools captures.
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "platform/system/Process.h"
 #include "shell/SoundManager.h"
 #include "shell/SoundMixer.h"
+#include "shell/SystemSound.h"
 #include "tests/support/TestSupport.h"
 
 using namespace mv;
@@ -97,21 +100,141 @@ template <class TCond> bool WaitFor(TCond Cond, std::chrono::milliseconds Limit)
     return true;
 }
 
+// An audio output that takes frames as fast as they come (or at PaceMs a period), counting
+// them and keeping the loudest sample.
+class TCountingDevice : public platform::TAudioDevice {
+public:
+    struct TTally {
+        std::atomic<uint64_t> Frames{0};
+        std::atomic<int> Peak{0};
+        std::atomic<bool> Drained{false};
+    };
+    TCountingDevice(std::shared_ptr<TTally> T, int PaceMs) : T(std::move(T)), PaceMs(PaceMs) {}
+    bool Write(const int16_t* Frames, size_t Count) override {
+        int Peak = T->Peak;
+        for (size_t I = 0; I < Count * 2; ++I)
+            Peak = std::max(Peak, std::abs(int(Frames[I])));
+        T->Peak = Peak;
+        T->Frames += Count;
+        if (PaceMs) std::this_thread::sleep_for(std::chrono::milliseconds(PaceMs));
+        return true;
+    }
+    void Drain() override { T->Drained = true; }
+
+private:
+    std::shared_ptr<TTally> T;
+    int PaceMs;
+};
+
+// A wave file of Seconds of a constant 8-bit level at 8000 Hz.
+std::string LongWaveFile(const std::filesystem::path& Dir, uint32_t Seconds) {
+    const uint32_t Rate = 8000, Size = Rate * Seconds;
+    std::vector<uint8_t> B = {'R', 'I', 'F', 'F'};
+    auto Put = [&](uint32_t V, int Bytes) {
+        for (int I = 0; I < Bytes; ++I)
+            B.push_back(uint8_t(V >> (8 * I)));
+    };
+    Put(36 + Size, 4);
+    B.insert(B.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    for (uint32_t V : {16u, 1u, 1u, Rate, Rate, 1u, 8u})
+        Put(V, V == 16u || V == Rate ? 4 : 2);
+    B.insert(B.end(), {'d', 'a', 't', 'a'});
+    Put(Size, 4);
+    B.resize(B.size() + Size, 200);
+    const std::string Path = (Dir / "long.wav").string();
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size()));
+    return Path;
+}
+
 } // namespace
 
-TEST(SoundPlaybackTest, WithoutASoundServerNothingStartsAndTheManagerStaysSilent) {
+TEST(SoundPlaybackTest, WithoutASoundServerSoundsGoOneAtATimeStraightToTheAudioDevice) {
     int Opened = 0;
     TSoundMixer Mixer([&] {
         ++Opened;
         return std::unique_ptr<platform::TAudioDevice>();
     });
+    // The system's audio device, here the audio library's file output (no sound card needed).
+    test::TempDir Dir;
+    const std::string Heard = (Dir / "heard.raw").string();
+    TSystemSoundPlayer System([&] {
+        return platform::OpenSystemAudioDevice("file:FILE=" + Heard + ",FORMAT=raw",
+                                               TSystemSoundPlayer::Rate, 100);
+    });
     TSoundManager M;
     M.SetOutput(&Mixer);
-    const auto Wave = ToneWave(0.1);
-    EXPECT_FALSE(M.PlaySoundData({}, Wave, 200));
-    EXPECT_FALSE(M.PlaySoundData({}, Wave, 220));
-    EXPECT_FALSE(Mixer.OutputAvailable());
-    EXPECT_EQ(Opened, 1); // a failed device is not asked for again
+    M.SetSystemOutput(&System);
+    const auto Wave = ToneWave(0.2);
+    M.AsyncPlay = false; // played to its end before the call returns
+    EXPECT_TRUE(M.PlaySoundData({}, Wave, 220));
+    M.AsyncPlay = true;
+    EXPECT_EQ(Opened, 0); // the exit sound's way never asks the mixer
+    std::ifstream In(Heard, std::ios::binary);
+    std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), {});
+    if (Bytes.empty()) GTEST_SKIP() << "the audio library's file output is not available";
+    int Peak = 0;
+    for (size_t I = 0; I + 1 < Bytes.size(); I += 2)
+        Peak =
+            std::max(Peak, std::abs(int(int16_t(uint8_t(Bytes[I]) | uint8_t(Bytes[I + 1]) << 8))));
+    EXPECT_GT(Peak, 10000);
+    EXPECT_GE(Bytes.size(), size_t(0.19 * 44100) * 4);
+    // The mixer without a sound server is asked once; every later sound takes the single way.
+    EXPECT_TRUE(M.PlaySoundData({}, Wave, 200));
+    EXPECT_TRUE(M.PlaySoundData({}, Wave, 230));
+    EXPECT_EQ(Opened, 1);
+    EXPECT_FALSE(M.StreamedWayOn());
+    EXPECT_TRUE(WaitFor([&] { return !System.Playing(); }, 3s));
+}
+
+TEST(SoundPlaybackTest, ALongSoundPlaysToItsEndFromItsFile) {
+    // 130 seconds at 8 kHz: every frame reaches the output at 44.1 kHz, none is cut.
+    test::TempDir Dir;
+    const std::string File = LongWaveFile(Dir.path(), 130);
+    auto Tally = std::make_shared<TCountingDevice::TTally>();
+    TSoundMixer Mixer([&] { return std::make_unique<TCountingDevice>(Tally, 0); });
+    TSoundManager M;
+    M.SetOutput(&Mixer);
+    ASSERT_TRUE(M.PlaySoundData(File, {}, 200));
+    EXPECT_TRUE(WaitFor([&] { return M.PlayingCount() == 0; }, 30s));
+    EXPECT_GE(Tally->Frames.load(), uint64_t(130) * 44100 - 6);
+    EXPECT_NEAR(Tally->Peak.load(), 72 * 32767 / 128, 2);
+    // The same file through the single-sound way.
+    auto One = std::make_shared<TCountingDevice::TTally>();
+    TSystemSoundPlayer System([&] { return std::make_unique<TCountingDevice>(One, 0); });
+    EXPECT_TRUE(System.PlaySound(File, {}, spSync | spFileName | spNoDefault));
+    EXPECT_GE(One->Frames.load(), uint64_t(130) * 44100 - 6);
+    EXPECT_TRUE(One->Drained);
+}
+
+TEST(SoundPlaybackTest, TheSingleSoundWayCutsOffOrKeepsTheSoundPlaying) {
+    auto First = std::make_shared<TCountingDevice::TTally>();
+    auto Next = std::make_shared<TCountingDevice::TTally>();
+    int Opens = 0;
+    // Paced like a device: a period every 5 ms, so a 2 s sound plays for about half a second.
+    TSystemSoundPlayer System(
+        [&] { return std::make_unique<TCountingDevice>(Opens++ == 0 ? First : Next, 5); });
+    const auto Long = ToneWave(2), Short = ToneWave(0.05);
+    ASSERT_TRUE(System.PlaySound({}, Long, spAsync | spMemory | spNoDefault));
+    EXPECT_TRUE(System.Playing());
+    // Asked not to cut it off: refused while it plays.
+    EXPECT_FALSE(System.PlaySound({}, Short, spAsync | spMemory | spNoStop | spNoWait));
+    EXPECT_EQ(Opens, 1);
+    // A new sound cuts the first off.
+    ASSERT_TRUE(System.PlaySound({}, Short, spSync | spMemory | spNoDefault));
+    EXPECT_LT(First->Frames.load(), uint64_t(2 * 44100));
+    EXPECT_FALSE(First->Drained);
+    EXPECT_TRUE(Next->Drained);
+    EXPECT_FALSE(System.Playing());
+    // A file that is missing or no wave is silence.
+    EXPECT_FALSE(System.PlaySound("/nonexistent/x.wav", {}, spAsync | spFileName | spNoDefault));
+    const std::vector<uint8_t> NotAWave = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
+    EXPECT_FALSE(System.PlaySound({}, NotAWave, spAsync | spMemory | spNoDefault));
+    EXPECT_EQ(Opens, 2);
+    // A request without a sound stops the one playing.
+    ASSERT_TRUE(System.PlaySound({}, Long, spAsync | spMemory));
+    EXPECT_TRUE(System.PlaySound({}, {}, spSync));
+    EXPECT_FALSE(System.Playing());
 }
 
 TEST(SoundPlaybackTest, AnEventPlaysIntoAPrivateSoundServer) {
@@ -155,11 +278,6 @@ TEST(SoundPlaybackTest, AnEventPlaysIntoAPrivateSoundServer) {
         EXPECT_EQ(M.PlayingCount(), 1u);
         // The sound leaves the mix once played, soon after its half second.
         EXPECT_TRUE(WaitFor([&] { return M.PlayingCount() == 0; }, 3s));
-        // Played to its end before the call returns (the exit sound's way).
-        M.AsyncPlay = false;
-        const auto Start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(M.PlaySoundData({}, ToneWave(0.3, 880), 220));
-        EXPECT_GE(std::chrono::steady_clock::now() - Start, 250ms);
         std::this_thread::sleep_for(300ms);
     }
     // The sink heard the tone: samples near its level, not silence.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "foundation/Hooks.h"
 #include "foundation/Settings.h"
@@ -108,8 +110,15 @@ public:
     std::vector<TBytes> Started;
     std::vector<int32_t> Live;
     bool Refuse = false;
+    bool OpenFails = false;
+    int Opened = 0;
+    bool Open() override {
+        ++Opened;
+        return !OpenFails;
+    }
     int32_t Start(std::span<const uint8_t> Wave) override {
-        if (Refuse) return 0;
+        // Like the mixer, a wave without sound data is refused.
+        if (Refuse || !ParseWave(Wave).HasData()) return 0;
         Started.emplace_back(Wave.begin(), Wave.end());
         Live.push_back(int32_t(Started.size()));
         return Live.back();
@@ -119,6 +128,33 @@ public:
     }
     void Stop(int32_t Voice) override { std::erase(Live, Voice); }
     void FinishAll() { Live.clear(); }
+};
+
+// Records the requests of the single-sound way; each takes DelayMs and answers Result.
+class TRecordingSystemOutput : public TSystemSoundOutput {
+public:
+    struct TRequest {
+        std::string FileName;
+        TBytes Data;
+        uint32_t Flags;
+    };
+    std::vector<TRequest> Requests;
+    bool Result = true;
+    int DelayMs = 0;
+    bool PlaySound(const std::string& FileName, std::span<const uint8_t> Data,
+                   uint32_t Flags) override {
+        Requests.push_back({FileName, TBytes(Data.begin(), Data.end()), Flags});
+        if (!(Flags & (spFileName | spMemory))) return true; // the stop request
+        if (DelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+        return Result;
+    }
+    // The requests that carried a sound (not the stops before them).
+    std::vector<TRequest> Plays() const {
+        std::vector<TRequest> R;
+        for (const TRequest& Q : Requests)
+            if (Q.Flags & (spFileName | spMemory)) R.push_back(Q);
+        return R;
+    }
 };
 
 } // namespace
@@ -345,4 +381,72 @@ TEST_F(SoundManagerTest, SettingsRoundTripThroughTheStore) {
     B.Load(Empty);
     EXPECT_EQ(B.SchemeFile, DefaultSoundScheme);
     ProgramFolder = OldFolder;
+}
+
+TEST_F(SoundManagerTest, TheSingleSoundWayItsFlagsAndWhenTheStreamedWayGivesUp) {
+    TRecordingSystemOutput Sys;
+    M.SetSystemOutput(&Sys);
+    // The exit sound (asynchronous play off) is played to its end by the single-sound way,
+    // after a stop of whatever that way still plays; the mixer is not asked.
+    M.AsyncPlay = false;
+    EXPECT_TRUE(M.PlaySoundData({}, ExitWave, 220));
+    EXPECT_TRUE(Out.Started.empty());
+    ASSERT_EQ(Sys.Requests.size(), 2u);
+    EXPECT_EQ(Sys.Requests[0].Flags, uint32_t(spSync));
+    EXPECT_EQ(Sys.Requests[1].Flags, uint32_t(spSync | spMemory | spNoDefault));
+    EXPECT_EQ(Sys.Requests[1].Data, ExitWave);
+    EXPECT_FALSE(M.SlowPlay); // only asynchronous plays count
+    M.AsyncPlay = true;
+    EXPECT_TRUE(M.PlaySoundData({}, StartWave, 200));
+    EXPECT_EQ(Out.Started.size(), 1u);
+    EXPECT_TRUE(M.StreamedWayOn());
+
+    // A custom file that cannot be opened ends the streamed way for the run; the single-sound
+    // way gets the file and stays silent.
+    Sys.Result = false;
+    EXPECT_FALSE(M.PlaySoundData((Dir / "gone.wav").string(), {}, 200));
+    EXPECT_FALSE(M.StreamedWayOn());
+    ASSERT_EQ(Sys.Plays().size(), 2u);
+    EXPECT_EQ(Sys.Plays()[1].Flags, uint32_t(spAsync | spFileName | spNoDefault));
+    EXPECT_EQ(Sys.Plays()[1].FileName, (Dir / "gone.wav").string());
+    Sys.Result = true;
+    EXPECT_TRUE(M.PlaySoundData({}, Second, 200));
+    EXPECT_EQ(Out.Started.size(), 1u);
+    EXPECT_EQ(Sys.Plays().back().Data, Second);
+
+    // Keep-current-sound: no stop first, the sound may not cut another off, and a play that
+    // starts clears the flag (one that fails leaves it).
+    Sys.Requests.clear();
+    M.KeepCurrentSound = true;
+    Sys.Result = false;
+    EXPECT_FALSE(M.PlaySoundData({}, StartWave, 200));
+    EXPECT_TRUE(M.KeepCurrentSound);
+    Sys.Result = true;
+    EXPECT_TRUE(M.PlaySoundData({}, StartWave, 200));
+    EXPECT_FALSE(M.KeepCurrentSound);
+    ASSERT_EQ(Sys.Requests.size(), 2u);
+    EXPECT_EQ(Sys.Requests[1].Flags,
+              uint32_t(spAsync | spMemory | spNoDefault | spNoStop | spNoWait));
+    // A play that made the caller wait more than 99 ms marks a slow device; the next clears it.
+    Sys.DelayMs = 130;
+    M.PlaySoundData({}, StartWave, 200);
+    EXPECT_TRUE(M.SlowPlay);
+    Sys.DelayMs = 0;
+    M.PlaySoundData({}, StartWave, 200);
+    EXPECT_FALSE(M.SlowPlay);
+
+    // An output that cannot open (no sound server) is given up at once, with the request's
+    // no-overlap mark; a new output is tried afresh.
+    TRecordingOutput Dead;
+    Dead.OpenFails = true;
+    M.SetOutput(&Dead);
+    const size_t Before = Sys.Plays().size();
+    EXPECT_TRUE(M.PlaySoundData({}, StartWave, 2300, true));
+    EXPECT_TRUE(M.PlaySoundData({}, StartWave, 2300, true));
+    EXPECT_EQ(Sys.Plays().size(), Before + 2);
+    EXPECT_EQ(Dead.Opened, 1);
+    M.SetOutput(&Out);
+    EXPECT_TRUE(M.StreamedWayOn());
+    EXPECT_TRUE(M.PlaySoundData({}, StartWave, 200));
+    EXPECT_EQ(Out.Started.size(), 2u);
 }
