@@ -124,6 +124,15 @@ bool TDocProject::SaveToFile(const std::string& Name) {
     }
 }
 
+namespace {
+
+bool RegularFileExists(const std::string& Path) {
+    std::error_code Ec;
+    return fs::is_regular_file(fs::path(Path), Ec);
+}
+
+} // namespace
+
 bool OpenDocProject(TDocDispatcher& List, const std::string& FileName) {
     // A project never opens another; at start-up a project opens only into an empty program.
     if (List.HasFlag(ddfOpeningProject)) return false;
@@ -139,6 +148,12 @@ bool OpenDocProject(TDocDispatcher& List, const std::string& FileName) {
     const std::string Folder = fs::path(FileName).parent_path().string() + "/";
     // A hand-edited file with a tab or another control byte is ignored without a word.
     if (!ParseDocProjectText(Bytes, Folder, size_t(MaxOpenDocs), Entries)) return false;
+    // The project and its documents moved together (another mount name, a copied or renamed
+    // folder): every entry is opened from where it stands now.
+    TMovedProjectRoot Moved;
+    if (FindMovedProjectRoot(Entries.Paths, Folder, RegularFileExists, Moved))
+        for (std::string& Path : Entries.Paths)
+            Path = ReplaceDrive(Path, Moved);
 
     const std::vector<TDoc*> Open = ProjectDocs(List);
     if (!AllMayClose(Open)) return false;

@@ -1,5 +1,7 @@
 #include "shell/DocProjectFile.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "platform/base/Encoding.h"
@@ -78,6 +80,61 @@ bool ParseDocProjectText(std::string_view Bytes, const std::string& ProjectFolde
         Out.Paths.push_back(std::move(Entry));
     }
     return true;
+}
+
+namespace {
+
+// The folder part of a full path ("/a/b/c.rtf" -> "/a/b"; "/c.rtf" -> "").
+std::string FolderOf(const std::string& Path) {
+    const size_t Slash = Path.rfind('/');
+    return Slash == std::string::npos ? std::string() : Path.substr(0, Slash);
+}
+
+// The deepest folder that holds every path.
+std::string CommonFolder(const std::vector<std::string>& Paths) {
+    std::string Common = FolderOf(Paths.front());
+    for (const std::string& P : Paths)
+        while (!Common.empty() && P.compare(0, Common.size() + 1, Common + "/") != 0)
+            Common = FolderOf(Common);
+    return Common;
+}
+
+// How many folders up a move may be looked for, on each side.
+constexpr int MaxMoveLevels = 8;
+
+} // namespace
+
+std::string ReplaceDrive(const std::string& Path, const TMovedProjectRoot& Moved) {
+    if (Path.compare(0, Moved.OldRoot.size() + 1, Moved.OldRoot + "/") != 0) return Path;
+    return Moved.NewRoot + Path.substr(Moved.OldRoot.size());
+}
+
+bool FindMovedProjectRoot(const std::vector<std::string>& Paths, const std::string& ProjectFolder,
+                          const std::function<bool(const std::string&)>& Exists,
+                          TMovedProjectRoot& Moved) {
+    if (Paths.empty() || std::all_of(Paths.begin(), Paths.end(), Exists)) return false;
+    std::string NewBase = ProjectFolder;
+    while (NewBase.size() > 1 && NewBase.back() == '/')
+        NewBase.pop_back();
+    // Pairs of (folders climbed from the entries' common folder, from the project's folder),
+    // nearest first.
+    std::vector<std::string> Olds{CommonFolder(Paths)}, News{NewBase};
+    for (int I = 0; I < MaxMoveLevels && !Olds.back().empty(); ++I)
+        Olds.push_back(FolderOf(Olds.back()));
+    for (int I = 0; I < MaxMoveLevels && !News.back().empty() && News.back() != "/"; ++I)
+        News.push_back(FolderOf(News.back()));
+    for (size_t Sum = 0; Sum < Olds.size() + News.size(); ++Sum)
+        for (size_t O = 0; O < Olds.size() && O <= Sum; ++O) {
+            const size_t N = Sum - O;
+            if (N >= News.size() || Olds[O] == News[N]) continue;
+            const TMovedProjectRoot Try{Olds[O], News[N]};
+            if (std::all_of(Paths.begin(), Paths.end(),
+                            [&](const std::string& P) { return Exists(ReplaceDrive(P, Try)); })) {
+                Moved = Try;
+                return true;
+            }
+        }
+    return false;
 }
 
 std::string ComposeDocProjectText(const std::vector<std::string>& Paths, int Active) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,25 @@ std::string DecodeProjectText(std::string_view Bytes);
 // forbidden control byte.
 bool ParseDocProjectText(std::string_view Bytes, const std::string& ProjectFolder,
                          size_t MaxEntries, TDocProjectEntries& Out);
+
+// A project and its documents moved together: the folder the documents lay under (OldRoot)
+// now stands at NewRoot, a folder holding the project file. This is what a removable disk
+// mounted under another name, a copied folder or a renamed one look like.
+struct TMovedProjectRoot {
+    std::string OldRoot, NewRoot; // full folder paths without a trailing "/"
+};
+
+// Path with its leading folder OldRoot replaced by NewRoot (Path itself when it does not lie
+// under OldRoot).
+std::string ReplaceDrive(const std::string& Path, const TMovedProjectRoot& Moved);
+
+// When some entries are missing (Exists false), looks for the move that explains them: an
+// ancestor of the entries' deepest common folder taken to the project's folder or one of its
+// ancestors such that every entry exists at its replaced path. The nearest such move (fewest
+// folders climbed) wins; false when entries are all there or no move finds them all.
+bool FindMovedProjectRoot(const std::vector<std::string>& Paths, const std::string& ProjectFolder,
+                          const std::function<bool(const std::string&)>& Exists,
+                          TMovedProjectRoot& Moved);
 
 // The bytes of a project of Paths with Active (-1: none) marked.
 std::string ComposeDocProjectText(const std::vector<std::string>& Paths, int Active);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -138,6 +139,66 @@ TEST_F(DocProjectTest, AnOldCodePageProjectOpensAndAMissingEntryLeavesTheOthers)
     EXPECT_EQ(D().Docs[0]->FileName, A);
     EXPECT_EQ(D().ActiveDoc(), D().Docs[0].get());
     EXPECT_FALSE(Env.Messages.Texts.empty()); // the loader reported the missing one
+}
+
+TEST(DocProjectFileTest, AProjectMovedWithItsDocumentsIsFoundWhereItStandsNow) {
+    const std::set<std::string> Disk = {
+        "/media/u/STICK1/work/a.rtf", "/media/u/STICK1/work/sub/b.rtf",
+        "/home/u/archive/proj/docs/c.rtf", "/home/u/here.rtf", "/home/u/archive/x.rtf"};
+    auto Exists = [&](const std::string& P) { return Disk.count(P) > 0; };
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Paths;
+        std::string ProjectFolder;
+        bool Found;
+        std::vector<std::string> Now;
+    } Cases[] = {
+        {"a disk mounted under another name, the project beside the documents",
+         {"/media/u/STICK/work/a.rtf", "/media/u/STICK/work/sub/b.rtf"},
+         "/media/u/STICK1/work/",
+         true,
+         {"/media/u/STICK1/work/a.rtf", "/media/u/STICK1/work/sub/b.rtf"}},
+        {"a folder moved, the project in a sibling of the documents' folder",
+         {"/home/u/proj/docs/c.rtf"},
+         "/home/u/archive/proj/projects/",
+         true,
+         {"/home/u/archive/proj/docs/c.rtf"}},
+        {"every entry is there", {"/home/u/here.rtf"}, "/elsewhere/", false, {}},
+        {"one entry moved, one gone: nothing is replaced",
+         {"/media/u/STICK/work/a.rtf", "/media/u/STICK/work/gone.rtf"},
+         "/media/u/STICK1/work/",
+         false,
+         {}},
+        {"a missing entry and one in place: the one in place must be found too",
+         {"/home/u/here.rtf", "/old/x.rtf"},
+         "/home/u/archive/",
+         false,
+         {}},
+    };
+    for (const TCase& C : Cases) {
+        TMovedProjectRoot Moved;
+        ASSERT_EQ(FindMovedProjectRoot(C.Paths, C.ProjectFolder, Exists, Moved), C.Found) << C.What;
+        if (!C.Found) continue;
+        std::vector<std::string> Now;
+        for (const std::string& P : C.Paths)
+            Now.push_back(ReplaceDrive(P, Moved));
+        EXPECT_EQ(Now, C.Now) << C.What;
+    }
+    EXPECT_EQ(ReplaceDrive("/a/bc/d", {"/a/b", "/x"}), "/a/bc/d"); // not under the old root
+}
+
+TEST_F(DocProjectTest, AProjectCopiedWithItsDocumentsOpensTheCopies) {
+    // Written on the disk that was mounted as "old"; the disk is now mounted as "new".
+    const std::string A = Env.WriteRtf("new/a.rtf"), B = Env.WriteRtf("new/sub/b.rtf", 2);
+    const std::string Old = (Env.Dir / "old").string();
+    const fs::path P = Env.Dir / "new" / "set.mvdp";
+    WriteBytes(P, Old + "/a.rtf\r\n*" + Old + "/sub/b.rtf");
+    ASSERT_TRUE(D().OpenFile(P.string()));
+    ASSERT_EQ(D().Docs.size(), 2u);
+    EXPECT_EQ(D().Docs[0]->FileName, A);
+    EXPECT_EQ(D().Docs[1]->FileName, B);
+    EXPECT_EQ(D().ActiveDoc(), D().Docs[1].get());
+    EXPECT_TRUE(Env.Messages.Texts.empty());
 }
 
 } // namespace DocProjectTest
