@@ -8,6 +8,7 @@
 
 #include "foundation/ConstTables.h"
 #include "foundation/MsgBox.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/MenuRes.h"
@@ -16,8 +17,8 @@
 #include "panels/MenuRules.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
-#include "platform/ui/Graphics.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Keys.h"
 #include "shell/HotKeys.h"
 #include "shell/MainForm.h"
@@ -241,12 +242,13 @@ void TCustomizeMenuFrm::Enlarge() {
     RightPanel->SetBounds(RightPanel->Left() + Dx, RightPanel->Top(), RightPanel->Width(),
                           RightPanel->Height() + Dy);
     CmdLstBx->SetHeight(CmdLstBx->Height() + Dy);
-    for (platform::TControl* C : {static_cast<platform::TControl*>(RenBtn),
-                                  static_cast<platform::TControl*>(NewSubMenuBtn),
-                                  static_cast<platform::TControl*>(RestoreBtn)})
+    for (platform::TControl* C :
+         {static_cast<platform::TControl*>(RenBtn), static_cast<platform::TControl*>(NewSubMenuBtn),
+          static_cast<platform::TControl*>(RestoreBtn)})
         C->SetTop(C->Top() + Dy);
     ShowHotKeyChkBx->SetTop(ShowHotKeyChkBx->Top() + Dy);
-    FMinViewSize = TSize{ScrlBx->Width() - cmf::ScrollBarSize, ScrlBx->Height() - cmf::ScrollBarSize};
+    FMinViewSize =
+        TSize{ScrlBx->Width() - cmf::ScrollBarSize, ScrlBx->Height() - cmf::ScrollBarSize};
     MenuView->SetBounds(0, 0, FMinViewSize.cx, FMinViewSize.cy);
 }
 
@@ -293,7 +295,8 @@ const platform::TImageList* TCustomizeMenuFrm::ImageOf(int32_t Command) {
     for (const auto& [C, List] : FImages)
         if (C == Command) return List.get();
     std::unique_ptr<platform::TImageList> List;
-    const platform::TBitmapPixels Glyph = Command > 0 ? BoardGlyph(Command) : platform::TBitmapPixels{};
+    const platform::TBitmapPixels Glyph =
+        Command > 0 ? BoardGlyph(Command) : platform::TBitmapPixels{};
     if (!Glyph.Empty()) {
         List = std::make_unique<platform::TImageList>(nullptr, Glyph.Width, Glyph.Height);
         List->Add(Glyph);
@@ -339,7 +342,8 @@ void TCustomizeMenuFrm::LayoutItems() {
                 platform::TMenuItem* Item = Parent->Items(I);
                 const TSize S = Measure(Item);
                 const int Height = Item->IsLine() ? 10 : std::max(S.cy, 10);
-                Width = std::max(Width, S.cx + 10 + cmf::ImageColumn + (Item->Count() > 0 ? 20 : 0));
+                Width =
+                    std::max(Width, S.cx + 10 + cmf::ImageColumn + (Item->Count() > 0 ? 20 : 0));
                 Rects.emplace_back(Item, TRect{Left, Top, Left, Top + Height});
                 Top += Height;
             }
@@ -589,11 +593,29 @@ void TCustomizeMenuFrm::DragOver(TPoint P) {
         }
     }
     if (Drag.Parent != OldParent || Drag.Index != OldIndex) MenuView->Invalidate();
+    ShowDragCursor();
+}
+
+void TCustomizeMenuFrm::ShowDragCursor() {
+    platform::TControl* Source = Drag.FromList ? static_cast<platform::TControl*>(CmdLstBx)
+                                               : static_cast<platform::TControl*>(MenuView);
+    if (!Drag.Item && !Drag.FromList) {
+        Source->SetCursor(platform::crDefault);
+    } else if (Drag.Parent) {
+        Source->SetCursor(platform::crDrag);
+    } else if (Drag.Remove && !Drag.Cancelled) {
+        // Letting go here removes the item.
+        LoadAppCursor(crDragRmv);
+        Source->SetCursor(platform::TCursor(crDragRmv));
+    } else {
+        Source->SetCursor(platform::crNoDrop);
+    }
 }
 
 void TCustomizeMenuFrm::EndItemDrag() {
     TMenuDrag D = Drag;
     Drag = TMenuDrag{};
+    ShowDragCursor();
     MenuView->Invalidate();
     if (!D.Moved) return;
     if (D.Parent) {
@@ -633,12 +655,14 @@ void TCustomizeMenuFrm::ListDragMove(TPoint ListPoint) {
     if (Drag.Parent) MenuView->Invalidate();
     Drag.Parent = nullptr;
     Drag.Index = -1;
+    if (Drag.FromList) ShowDragCursor();
 }
 
 void TCustomizeMenuFrm::EndListDrag(TPoint ListPoint) {
     ListDragMove(ListPoint);
     TMenuDrag D = Drag;
     Drag = TMenuDrag{};
+    CmdLstBx->SetCursor(platform::crDefault);
     MenuView->Invalidate();
     if (!D.Moved || !D.Parent || D.Parent->Count() >= MaxSubmenuItems) {
         UpdateButtons();
@@ -669,6 +693,7 @@ void TCustomizeMenuFrm::ViewKey(uint16_t Key) {
         Drag.Cancelled = true;
         Drag.Parent = nullptr;
         MenuView->Invalidate();
+        ShowDragCursor();
         return;
     }
     platform::TMenuItem* Parent = cmf::ParentOf(Current);
@@ -765,8 +790,8 @@ void TCustomizeMenuFrm::PaintMenu(TCanvas& C) {
         if (!cmf::IsBarItem(Item)) {
             // The command's toolbar image in the column before the text.
             if (const platform::TImageList* Image = ImageOf(int32_t(Item->Tag())))
-                Image->Draw(C, R.Left + 2, R.Top + (R.Height() - Image->Height()) / 2,
-                            0, Item->Enabled());
+                Image->Draw(C, R.Left + 2, R.Top + (R.Height() - Image->Height()) / 2, 0,
+                            Item->Enabled());
             TextLeft += cmf::ImageColumn;
         }
         C.TextOutA(TextLeft, R.Top, Label);

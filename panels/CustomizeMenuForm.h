@@ -85,6 +85,9 @@ public:
     void BeginItemDrag(platform::TMenuItem* Item);
     void DragOver(TPoint P);
     void EndItemDrag();
+    // The pointer of a running drag: the dragging shape over a drop place, the removing one
+    // where letting go removes the item, no-drop elsewhere.
+    void ShowDragCursor();
     // A line of the command list dragged over the painted menu and let go there.
     void BeginListDrag(int Row);
     void ListDragMove(TPoint ListPoint);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/MenuBytes.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/ui/MenuRes.h"
@@ -276,7 +277,9 @@ TEST_F(CustomizeMenuTest, DraggingMovesAndRemovesItems) {
         Mouse(Middle(Third, 2), test::TMouseKind::Move, Held);
         EXPECT_EQ(D.Drag.Parent, Menu);
         EXPECT_EQ(D.Drag.Index, ThirdAt + 1);
+        EXPECT_EQ(D.MenuView->Cursor(), platform::crDrag);
         Mouse(Middle(Third, 2), test::TMouseKind::Up);
+        EXPECT_EQ(D.MenuView->Cursor(), platform::crDefault);
         EXPECT_EQ(Menu->IndexOf(Moved), ThirdAt);
         EXPECT_EQ(Menu->IndexOf(Third), ThirdAt - 1);
         EXPECT_TRUE(D.Modified);
@@ -286,7 +289,9 @@ TEST_F(CustomizeMenuTest, DraggingMovesAndRemovesItems) {
             Mouse(Middle(Moved), test::TMouseKind::Down);
             Mouse(TPoint{D.MenuView->Width() - 2, D.MenuView->Height() - 2}, test::TMouseKind::Move,
                   Held);
+            EXPECT_EQ(D.MenuView->Cursor(), platform::TCursor(crDragRmv));
             if (Escape) test::SendKey(D.MenuView, platform::VK_ESCAPE);
+            if (Escape) EXPECT_EQ(D.MenuView->Cursor(), platform::crNoDrop);
             Mouse(TPoint{D.MenuView->Width() + 40, 10}, test::TMouseKind::Up);
             EXPECT_EQ(Menu->Count(), Escape ? Count : Count - 1);
             EXPECT_EQ(Menu->IndexOf(Moved) >= 0, Escape);
@@ -363,13 +368,16 @@ TEST_F(CustomizeMenuTest, CommandDraggedFromTheListIsAddedWhereItIsLetGo) {
         // Outside the painted menu: nothing.
         Mouse(From, test::TMouseKind::Down);
         Mouse(TPoint{From.X, From.Y + 5}, test::TMouseKind::Move, Held);
+        EXPECT_EQ(D.CmdLstBx->Cursor(), platform::crNoDrop);
         Mouse(TPoint{From.X, From.Y + 5}, test::TMouseKind::Up);
+        EXPECT_EQ(D.CmdLstBx->Cursor(), platform::crDefault);
         EXPECT_EQ(Menu->Count(), Count);
         D.CmdLstBx->SetItemIndex(Line);
         Mouse(From, test::TMouseKind::Down);
         Mouse(Over, test::TMouseKind::Move, Held);
         EXPECT_EQ(D.Drag.Parent, Menu);
         EXPECT_EQ(D.Drag.Index, 2);
+        EXPECT_EQ(D.CmdLstBx->Cursor(), platform::crDrag);
         Mouse(Over, test::TMouseKind::Up);
         ASSERT_EQ(Menu->Count(), Count + 1);
         EXPECT_EQ(Menu->Items(2)->Tag(), cmBold);
