@@ -337,8 +337,18 @@ void InstallShellHooks(TShellRoot& R) {
         return AutocorrectNotice().Ask(Doc, Text, Word, Lang, PollOnly);
     };
     Autocorrect.HideNotice = [] { AutocorrectNotice().Hide(); };
-    Autocorrect.DocumentRunning = [](bool Running) {
+    // While a run asks, no periodic backup starts: it would save half-corrected documents.
+    Autocorrect.DocumentRunning = [BackupWasRunning = false](bool Running) mutable {
         AutocorrectNotice().DocumentRunning(Running);
+        if (TMainForm* Main = GetMainForm()) {
+            bool& Round = Main->Timers().BackupRoundRunning;
+            if (Running) {
+                BackupWasRunning = Round;
+                Round = true;
+            } else {
+                Round = BackupWasRunning;
+            }
+        }
     };
     Autocorrect.ListGallery = [](int Kind) { return MainServices().Panels->ListGallery(Kind); };
     Autocorrect.DefaultGalleryIndex = [](int Kind) {

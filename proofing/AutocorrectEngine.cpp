@@ -19,6 +19,7 @@
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
 #include "document/Selection.h"
+#include "document/Services.h"
 #include "foundation/ConstTables.h"
 #include "foundation/Formats.h"
 #include "foundation/MsgBox.h"
@@ -31,6 +32,9 @@
 namespace mv {
 
 namespace {
+
+// The view command that shows and hides the special symbols (spaces, tabs, paragraph ends).
+constexpr int32_t ShowSpecialSymbolsCommand = 6000;
 
 TAutocorrectHooks& HooksStore() {
     static TAutocorrectHooks Hooks;
@@ -1715,6 +1719,10 @@ int32_t AutocorrectDocument(TDoc& D) {
     M.BeginDocumentRun();
     std::optional<TRunningWindows> Windows;
     Windows.emplace();
+    // Hidden special symbols are shown for the run, so that the spaces and tabs the rules
+    // add or remove can be seen in the notice's questions.
+    const bool SymbolsShown = !Options.View.SpecSymbols;
+    if (SymbolsShown) CommandSink().ExecuteCommand(ShowSpecialSymbolsCommand);
     RuleStates.fill(0);
     int32_t Total = 0;
     for (const auto& S : Spans)
@@ -1723,6 +1731,8 @@ int32_t AutocorrectDocument(TDoc& D) {
     const bool OldUrls = Options.Edit.TreatURLsAsWords;
     Options.Edit.TreatURLsAsWords = true;
 
+    // Marks the run for the rest of the program (count fields in headers and footers wait).
+    TFlagScope RunFlag(D, dfWholeDocProofing);
     TDocumentRun Run{D};
     int32_t Done = 0;
     for (const auto& S : Spans) {
@@ -1736,6 +1746,7 @@ int32_t AutocorrectDocument(TDoc& D) {
     }
 
     ProgressReport().EndProgress(!Run.Cancelled);
+    if (SymbolsShown) CommandSink().ExecuteCommand(ShowSpecialSymbolsCommand);
     Options.Edit.TreatURLsAsWords = OldUrls;
     M.EndDocumentRun();
     if (AutocorrectHooks().HideNotice) AutocorrectHooks().HideNotice();

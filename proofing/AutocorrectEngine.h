@@ -84,7 +84,8 @@ struct TAutocorrectHooks {
     std::function<void()> HideNotice;
     // A whole-document run begins (true) or ends (false): while it runs every other window
     // takes no input, so that nothing typed lands in the document between the notice's
-    // questions; at its end they are enabled again and the main window activated.
+    // questions; at its end they are enabled again and the main window activated. No
+    // periodic backup starts meanwhile.
     std::function<void(bool Running)> DocumentRunning;
     // The list gallery's entries of a kind (0 bulleted, 1 numbered) and the default entry's
     // index of that kind, for the lists that rule 11 makes.

@@ -319,8 +319,12 @@ int TRun::CheckFoundWord(const std::string& Word, const TDocSpan& S, int Flags) 
         R = SpellWrong;
     else if (Flags & 2)
         R = SC->CheckWord(Word, uint32_t(Lang), !D.Flag(dfSpellCheckTracked), nullptr);
-    else
+    else {
+        // The suggestions see the quotes around the word.
+        const TWordPlace Place{ParText(S.Pos.Par), size_t(S.Pos.Char), size_t(S.Count)};
+        TWordUnderCheck Published(GetSpellcheckManager(), Place);
         R = SC->CheckWord(Word, uint32_t(Lang), true, &Q.Suggestions);
+    }
     if (R == SpellWrong)
         R = SC->ContextCheck(ParText(S.Pos.Par), size_t(S.Pos.Char), size_t(S.Count),
                              uint32_t(Lang), (Flags & 2) ? nullptr : &Q.Suggestions);
@@ -464,7 +468,11 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
     Doc.GetEditableRange(Editable);
     const bool Selection = Mode == smInteractive && Doc.HasSelection();
     TFlagScope Flags(Doc);
-    if (Mode == smInteractive) Flags.On(74);
+    if (Mode == smInteractive) {
+        Flags.On(74);
+        // Marks the run for the rest of the program (count fields in headers and footers wait).
+        Flags.On(dfWholeDocProofing);
+    }
 
     for (;;) {
         Run.Ranges.assign(1, TDocRange{Doc.Caret, Editable.To});

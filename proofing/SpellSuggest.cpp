@@ -362,8 +362,10 @@ void TSpellchecker::Suggest(TLookupContext& C, const std::string& Word) {
                     s.Add(head + char(m) + " " +
                           (IsAllLower(cp_, tail) ? FirstUpperOf(cp_, tail) : tail));
                 } else if (m == '"') {
+                    // Inside straight quotes the user writes straight ones: they stay.
                     char open = '"', close = '"';
-                    if (SpellAutocorrect().ReplacesStraightQuotes(C.Lang)) {
+                    if (SpellAutocorrect().ReplacesStraightQuotes(C.Lang) &&
+                        !IsInsideStraightQuotes(mgr_.WordUnderCheck)) {
                         const int style = std::clamp(SpellAutocorrect().QuoteStyle(C.Lang), 0, 3);
                         open = char(QuotePairs[style][0]);
                         close = char(QuotePairs[style][1]);
@@ -392,6 +394,30 @@ void TSpellchecker::Suggest(TLookupContext& C, const std::string& Word) {
         };
         s.Items.erase(std::remove_if(s.Items.begin(), s.Items.end(), same), s.Items.end());
     }
+}
+
+TWordUnderCheck::TWordUnderCheck(TSpellcheckManager& Manager, const TWordPlace& Place)
+    : manager_(Manager), saved_(Manager.WordUnderCheck) {
+    manager_.WordUnderCheck = &Place;
+}
+
+TWordUnderCheck::~TWordUnderCheck() {
+    manager_.WordUnderCheck = saved_;
+}
+
+bool IsInsideStraightQuotes(const TWordPlace* Place) {
+    if (!Place || Place->Start > Place->Paragraph.size()) return false;
+    const std::string_view P = Place->Paragraph;
+    // -1 no double quote, 0 typographic, 1 straight.
+    auto Kind = [](uint8_t B) {
+        if (B == '"') return 1;
+        return B == 132 || B == 147 || B == 148 || B == 171 || B == 187 ? 0 : -1;
+    };
+    for (size_t i = Place->Start; i-- > 0;)
+        if (const int K = Kind(uint8_t(P[i])); K >= 0) return K == 1;
+    for (size_t i = Place->Start + Place->Length + 1; i < P.size(); ++i)
+        if (const int K = Kind(uint8_t(P[i])); K >= 0) return K == 1;
+    return false;
 }
 
 void TSpellchecker::RankSuggestions(TLookupContext& C, const std::string& Word) {

@@ -327,6 +327,31 @@ struct TSpellcheckerFileNames {
     static std::string Join(const std::vector<std::string>& Names);
 };
 
+// A word of a paragraph: the paragraph's text (8-bit, as the document holds it) and the
+// word's place in it.
+struct TWordPlace {
+    std::string_view Paragraph;
+    size_t Start = 0, Length = 0;
+};
+
+// Publishes a word's place as the manager's word under check for its lifetime.
+class TWordUnderCheck {
+public:
+    TWordUnderCheck(TSpellcheckManager& Manager, const TWordPlace& Place);
+    ~TWordUnderCheck();
+    TWordUnderCheck(const TWordUnderCheck&) = delete;
+    TWordUnderCheck& operator=(const TWordUnderCheck&) = delete;
+
+private:
+    TSpellcheckManager& manager_;
+    const TWordPlace* saved_;
+};
+
+// Whether the word stands inside straight double quotes: the first double quote met leftwards
+// from the word decides (straight: true, typographic: false); with none, the first one from
+// the second character after the word rightwards. False without a place.
+bool IsInsideStraightQuotes(const TWordPlace* Place);
+
 // The entries of Lex (plain, of the candidate's length) that equal Candidate with its
 // wildcard byte 1 replaced by some character of Alphabet (sorted under the lexicon's
 // language), found by a divide-and-conquer join of the sorted entries and candidates.
@@ -385,6 +410,10 @@ public:
     // The Spellcheck command runs on the one word chosen from the spelling menu: it asks
     // about no remainder and reports nothing at the end.
     bool SingleWordCheck = false;
+    // The word being checked in its paragraph, while a check of a document's word (the
+    // document spellcheck, the spelling menu at the caret) asks for suggestions; null
+    // otherwise. Set through TWordUnderCheck.
+    const struct TWordPlace* WordUnderCheck = nullptr;
 
 private:
     std::vector<std::unique_ptr<TSpellchecker>> checkers_;

@@ -144,7 +144,16 @@ bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
         Result.NoSpellchecker = true;
     } else {
         TSuggestionList S;
-        int R = SC->CheckWord(Result.Misspelt, uint32_t(Lang), true, &S);
+        const TPar& Par = Doc.Par(Span.Pos.Par);
+        const TWordPlace Place{std::string_view(reinterpret_cast<const char*>(Par.Chars.Data),
+                                                size_t(Par.CharCount())),
+                               size_t(Span.Pos.Char), size_t(Span.Count)};
+        int R;
+        {
+            // The suggestions see the quotes around the word.
+            TWordUnderCheck Published(M, Place);
+            R = SC->CheckWord(Result.Misspelt, uint32_t(Lang), true, &S);
+        }
         if (R == SpellWrong) {
             const TPar& P = Doc.Par(Span.Pos.Par);
             const std::string_view Text(reinterpret_cast<const char*>(P.Chars.Data),

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "foundation/Options.h"
 #include "docwindow/DocForm.h"
 #include "panels/AutocorrectForms.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MainForm.h"
+#include "shell/MainTimers.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
@@ -99,6 +102,28 @@ TEST_F(AutocorrectRun, EscapeEndsTheRunAndTypingWaits) {
     EXPECT_FALSE(Summarised(0)) << "a cancelled run shows no summary";
     EXPECT_TRUE(Main().Enabled());
     EXPECT_FALSE(AutocorrectNotice().Visible());
+}
+
+// While the notice asks, the special symbols show (they were hidden), no periodic backup may
+// start and the document is marked as under a whole-document run; all three end with the run.
+TEST_F(AutocorrectRun, TheRunShowsSymbolsHoldsBackupsAndMarksTheDocument) {
+    OpenOriginal();
+    Options.View.SpecSymbols = false;
+    bool Symbols = false, BackupHeld = false, Marked = false;
+    Run("AutoCorrect with the special symbols hidden", 2, [&](TAutocorrectForm& Notice) {
+        Symbols = Options.View.SpecSymbols;
+        BackupHeld = Main().Timers().BackupRoundRunning;
+        Marked = Doc().Flag(dfWholeDocProofing);
+        KeyTo(KeysOf(Notice), platform::VK_RETURN);
+    });
+    EXPECT_EQ(Asked, 2);
+    EXPECT_TRUE(Symbols) << "the special symbols show during the run";
+    EXPECT_TRUE(BackupHeld) << "no periodic backup starts during the run";
+    EXPECT_TRUE(Marked) << "the document is marked as under a whole-document run";
+    EXPECT_FALSE(Options.View.SpecSymbols) << "the symbols are hidden again after the run";
+    EXPECT_FALSE(Main().Timers().BackupRoundRunning);
+    EXPECT_FALSE(Doc().Flag(dfWholeDocProofing));
+    EXPECT_EQ(Text(Doc()), Corrected);
 }
 
 } // namespace

@@ -89,8 +89,10 @@ TEST_F(DocumentSpellcheckTest, ChangeOneIgnoreTheOtherThenOneUndoRevertsTheRun) 
     Body({"the cat szat on teh mat", "a dogg ran home"});
     MakePos(0, 4, Doc->Caret); // the run starts at the caret and wraps round
     std::vector<std::string> Asked;
-    UseDialog([&](TDoc&, TSpellcheckQuery& Q) {
+    UseDialog([&](TDoc& D, TSpellcheckQuery& Q) {
         Asked.push_back(Q.Word);
+        // The document is marked as under a whole-document run while the dialog asks.
+        EXPECT_TRUE(D.Flag(dfWholeDocProofing));
         if (Q.Word == "szat") {
             Q.Replacement = "sat";
             return SpellDialogChange;
@@ -104,6 +106,7 @@ TEST_F(DocumentSpellcheckTest, ChangeOneIgnoreTheOtherThenOneUndoRevertsTheRun) 
     });
     RunDocumentSpellcheck(*Doc, smInteractive);
     EXPECT_EQ(Asked, (std::vector<std::string>{"szat", "teh", "dogg"}));
+    EXPECT_FALSE(Doc->Flag(dfWholeDocProofing));
     EXPECT_EQ(Text(0), "the cat sat on teh mat");
     EXPECT_EQ(Text(1), "a dog ran home");
     ASSERT_FALSE(Presenter.Shown.empty());

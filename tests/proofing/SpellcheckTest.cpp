@@ -622,6 +622,29 @@ TEST_F(SpellcheckTest, SuggestionStepsShownByTheirWords) {
                                                std::string("end") + Pair[1] + " the"}))
             << "style " << Style;
     }
+    // Inside straight quotes (the first double quote met around the word in its paragraph is
+    // straight) the quote stays straight; a typographic one met first lets it be replaced.
+    Autocorrect.Quotes = 0;
+    const struct {
+        const char* Paragraph;
+        bool Straight;
+    } Places[] = {
+        {"He said \"end\"the", true},        {"He said \x93end\"the", false},
+        {"end\"the and \"so", true},          {"end\"the and \x94so", false},
+        {"end\"the\"x", false},               {"end\"the plain", false},
+        {"\"x\x93 end\"the", false},          {"\x93x\" end\"the", true},
+    };
+    for (const auto& P : Places) {
+        const std::string_view Paragraph(P.Paragraph);
+        const TWordPlace Place{Paragraph, Paragraph.find("end"), 7};
+        EXPECT_EQ(IsInsideStraightQuotes(&Place), P.Straight) << P.Paragraph;
+        TWordUnderCheck Published(GetSpellcheckManager(), Place);
+        const auto S = Suggest(UsEnglish, "end\"the");
+        EXPECT_EQ(S, P.Straight ? (std::vector<std::string>{"end \"the", "end\" the"})
+                                : (std::vector<std::string>{"end \x93the", "end\x94 the"}))
+            << P.Paragraph;
+    }
+    EXPECT_FALSE(IsInsideStraightQuotes(nullptr));
 }
 
 // Words the user typed rank candidates by their counts; the commonest words of the language

@@ -371,8 +371,12 @@ TEST_F(AutocorrectEngineTest, TypedAddressBecomesAHyperlink) {
 // A whole-document run links the addresses that typing links, with or without a closing
 // "/".
 TEST_F(AutocorrectEngineTest, WholeDocumentRunLinksAddresses) {
-    for (const char* Address : {"www.example.com", "www.example.com/", "http://example.com/a/",
-                                "www.example.com/docs/"}) {
+    // The body ends in " now.": an address followed by two separators ("www.x.com, now.")
+    // is met only where the character two back is a separator.
+    for (const char* Address :
+         {"www.example.com", "www.example.com/", "http://example.com/a/", "www.example.com/docs/",
+          "www.example.com,", "(www.example.com)", "www.example.com.", "\"www.example.com\"",
+          "x www.example.com", "x www.example.com;"}) {
         const std::string Body = std::string("See ") + Address + " now.";
         auto Typed = EmptyDoc();
         Type(*Typed, Body);
