@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "document/ConvertText.h"
+#include "document/DocObjects.h"
 #include "document/Doc.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
@@ -302,6 +303,15 @@ bool SpelledCorrectly(uint32_t Lang, const std::string& Word) {
 }
 
 // ---- Edits --------------------------------------------------------------------------------
+
+// Whether the font in effect at Pos (that of the character before it; at a paragraph's start,
+// that of its first character) uses the symbol character set.
+bool IsSymbolFontAt(TDoc& D, const TDocPos& Pos) {
+    constexpr int32_t SymbolCharset = 2;
+    TCharFormat F;
+    D.GetCharFormatAt(Pos, F);
+    return F.Font != NotSet && F.Font >= 0 && FontCharsetOf(F.Font) == SymbolCharset;
+}
 
 TDocPos PosAt(int32_t Par, int32_t Char) {
     TDocPos P;
@@ -1118,6 +1128,20 @@ std::unique_ptr<TAutoList> NewAutoList(int Kind, int32_t Format, const std::u16s
     return L;
 }
 
+// The picture that starts the paragraph when it may become a bullet: no larger than an inch
+// each way as shown, followed by a letter or digit, directly or after one tab or space.
+TDocObject* PictureBulletAt(TDoc& D, const TParView& V, int32_t ParIndex) {
+    constexpr int32_t MaxPictureBulletTwips = 1440;
+    if (V.Byte(0) != PictureCharByte) return nullptr;
+    const bool Gap = V.Ch(1) == u'\t' || V.Ch(1) == u' ';
+    if (!IsAlnumChar(V.Ch(Gap ? 2 : 1)) || (Gap ? 2 : 1) >= V.N - 1) return nullptr;
+    TDocObject* Picture = D.GetObjectAt(PosAt(ParIndex, 0));
+    if (!dynamic_cast<TDocPicture*>(Picture)) return nullptr;
+    const int64_t Width = int64_t(Picture->Width) * Picture->ScaleX / 100;
+    const int64_t Height = int64_t(Picture->Height) * Picture->ScaleY / 100;
+    return Width <= MaxPictureBulletTwips && Height <= MaxPictureBulletTwips ? Picture : nullptr;
+}
+
 // Rule 11: a typed bullet or number label becomes list formatting (Enter at the paragraph end).
 bool RuleAutoLists(TRuleRun& R) {
     TDoc& D = R.D;
@@ -1131,14 +1155,26 @@ bool RuleAutoLists(TRuleRun& R) {
     std::unique_ptr<TAutoList> Made;
     int32_t Format = nfBullet, Value = 1;
     std::u16string Pattern;
-    if (V.N - 1 >= 3 && IsGap(V.Ch(1)) && IsAlnumChar(V.Ch(2)) &&
-        (V.Ch(0) == '*' || V.Ch(0) == '-' || V.Ch(0) == '>' ||
-         (V.Ch(0) >= 0xE000 && V.Ch(0) <= 0xF8FF))) {
+    const bool PrivateUse = V.Ch(0) >= 0xE000 && V.Ch(0) <= 0xF8FF;
+    const bool SymbolBullet = V.N - 1 >= 3 && IsSymbolFontAt(D, PosAt(ParIndex, 0));
+    if (TDocObject* Picture = PictureBulletAt(D, V, ParIndex)) {
+        // A small picture typed in front of the text becomes the bullet.
+        Made = NewAutoList(0, nfBullet, {});
+        if (!R.Apply) return true;
+        Made->Levels[0].PictureBullet =
+            D.DuplicateObject(*Picture, std::make_unique<TDocPicture>(&D));
+        const int32_t Taken = IsGap(V.Ch(1)) ? 2 : 1;
+        ReplaceChars(D, ParIndex, 0, Taken, u"");
+        R.Pos.Char -= Taken;
+    } else if (V.N - 1 >= 3 && IsGap(V.Ch(1)) && IsAlnumChar(V.Ch(2)) &&
+               (V.Ch(0) == '*' || V.Ch(0) == '-' || V.Ch(0) == '>' || PrivateUse ||
+                SymbolBullet)) {
         // Not when the first two characters come again after a line break in the paragraph.
         for (int32_t i = 2; i + 2 < V.N; ++i)
             if (V.Byte(i) == 7 && V.Ch(i + 1) == V.Ch(0) && V.Ch(i + 2) == V.Ch(1)) return false;
         Made = NewAutoList(0, nfBullet, {});
-        if (V.Ch(0) >= 0xE000 && V.Ch(0) <= 0xF8FF) {
+        if (PrivateUse || SymbolBullet) {
+            // The typed sign is the bullet, in its own font.
             Made->Levels[0].LevelText = std::u16string(1, V.Ch(0));
             D.GetParCharFormat(ParIndex, 1, Made->Levels[0].CharFormat);
         }
@@ -1193,6 +1229,8 @@ bool RuleAutoLists(TRuleRun& R) {
         for (const auto& Lst : D.Lists)
             if (!D.IsListUsedByStyle(Lst.get()) && AutoListsEqual(*Lst, *Made, false)) {
                 Use = Lst.get();
+                // The picture copied for the dropped list leaves the document again.
+                if (TDocObject* Copy = Made->Levels[0].PictureBullet) D.DeleteObject(Copy);
                 break;
             }
     }
@@ -1251,17 +1289,20 @@ bool RuleSwitchedOn(int Rule, const TAutocorrectLangOptions& O) {
     }
 }
 
-// Runs one rule (true when it changed, or with Apply false would change, something).
-// Whether the text just before Pos is in a font of the symbol character set: its letters
-// stand for signs, so no rule reads them as words.
+// Whether the text a rule reads before Pos lies in a font of the symbol character set: its
+// letters stand for signs, so no rule reads them as words. The word before Pos is looked at
+// at both ends (the separator typed after it may be in a text font); without one, the
+// character before Pos.
 bool SymbolTextBefore(TDoc& D, const TDocPos& Pos) {
-    constexpr int32_t SymbolCharset = 2;
     if (Pos.Char <= 0) return false;
-    TCharFormat F;
-    D.GetCharFormatAt(PosAt(Pos.Par, Pos.Char - 1), F);
-    return F.Font != NotSet && F.Font >= 0 && FontCharsetOf(F.Font) == SymbolCharset;
+    const TParView V = ViewOf(D, Pos.Par, true);
+    int32_t Start = 0, End = 0;
+    if (!WordBefore(V, Pos.Char, Start, End)) return IsSymbolFontAt(D, Pos);
+    // The font in effect after a character is that character's.
+    return IsSymbolFontAt(D, PosAt(Pos.Par, Start + 1)) || IsSymbolFontAt(D, PosAt(Pos.Par, End));
 }
 
+// Runs one rule (true when it changed, or with Apply false would change, something).
 bool RunRule(TRuleRun& R, int Rule) {
     if (R.Pos.Par < 0 || R.Pos.Par >= R.D.ParCount()) return false;
     // The automatic lists read a symbol-font bullet as a bullet (their own test).

@@ -6,6 +6,7 @@
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Operations.h"
@@ -344,6 +345,68 @@ TEST_F(AutocorrectEngineTest, SymbolFontTextIsLeftAsTyped) {
         Type(*S, Typed);
     }
     EXPECT_EQ(ParText(*S), "teh a. b TWo (c) ");
+}
+
+// A word that starts in a symbol font is left as typed even when its end and the separator
+// after it are in a text font; the same word in the text font alone is corrected.
+TEST_F(AutocorrectEngineTest, SymbolFontWordBeforeATextFontSpaceIsLeftAsTyped) {
+    Options.Autocorrect.CapSent = false;
+    for (const bool Symbol : {true, false}) {
+        auto D = LoadRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 "
+                                     "Symbol;}}\\lang1033 {\\f0 see }{") +
+                         (Symbol ? "\\f1" : "\\f0") + " te}{\\f0 h }\\par}");
+        TDocPos Pos;
+        MakePos(0, 8, Pos);
+        D->PerformOperation(opAutoCorrectTyping, {uint8_t(' '), Pos});
+        EXPECT_EQ(ParText(*D), Symbol ? "see teh " : "see the ") << Symbol;
+    }
+}
+
+// Enter after a sign typed in a symbol font, or after a small picture, in front of a tab and
+// text starts a bullet list whose bullet is that sign (in its font) or that picture; a picture
+// larger than an inch starts none.
+TEST_F(AutocorrectEngineTest, SymbolAndPictureBulletsStartBulletLists) {
+    Options.Autocorrect.CapSent = false;
+    const std::string Head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+                             "\\f0\\lang1033 ";
+    auto EnterAtEnd = [](TDoc& D) {
+        MakePos(0, D.Par(0).CharCount() - 1, D.Caret);
+        TypeEnter(D);
+    };
+    {
+        auto D = LoadRtf(Head + "{\\f1 \\'a7}\\tab item\\par}");
+        D->Par(0).BuildWideText();
+        const char16_t Sign = D->Par(0).WideText()[0];
+        EnterAtEnd(*D);
+        const TAutoList* L = ListOf(*D, 0);
+        ASSERT_NE(L, nullptr) << "a sign in a symbol font is a bullet";
+        EXPECT_EQ(ParText(*D, 0), "item");
+        EXPECT_EQ(L->Levels[0].LevelText, std::u16string(1, Sign));
+        EXPECT_GE(L->Levels[0].NumberFormat, int32_t(nfBullet));
+        EXPECT_EQ(FontCharsetOf(L->Levels[0].CharFormat.Font), 2) << "in the sign's font";
+        EXPECT_EQ(ListOf(*D, 1), L);
+    }
+    for (const int Twips : {720, 1440, 2000}) {
+        for (const char* Gap : {"\\tab ", " ", ""}) {
+            auto D = LoadRtf(Head + "{\\pict\\emfblip\\picwgoal" + std::to_string(Twips) +
+                             "\\pichgoal720 0a0b0c}" + Gap + "item\\par}");
+            EnterAtEnd(*D);
+            const TAutoList* L = ListOf(*D, 0);
+            if (Twips > 1440) {
+                EXPECT_EQ(L, nullptr) << "a picture larger than an inch is no bullet";
+                continue;
+            }
+            ASSERT_NE(L, nullptr) << Twips << " '" << Gap << "'";
+            EXPECT_EQ(ParText(*D, 0), "item");
+            ASSERT_NE(L->Levels[0].PictureBullet, nullptr);
+            EXPECT_EQ(L->Levels[0].PictureBullet->Width, Twips);
+            EXPECT_EQ(ListOf(*D, 1), L);
+            // One Undo gives the typed picture back.
+            D->Undo();
+            EXPECT_EQ(D->Par(0).Chars.Data[0], PictureCharByte);
+            EXPECT_FALSE(D->Par(0).ParFormat.HasList());
+        }
+    }
 }
 
 TEST_F(AutocorrectEngineTest, TypedAddressBecomesAHyperlink) {
