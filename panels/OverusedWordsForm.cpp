@@ -37,6 +37,9 @@ constexpr const char* NoRepetitionsText = "No word repetitions.";
 constexpr const char* NoOverlongText = "No overlong sentences.";
 constexpr const char* WordsInSentenceFmt = "Words in sentence: %d";
 constexpr const char* GroupSeparator = " / ";
+// Room the list keeps between an entry's text and its count.
+constexpr int EntryCountGap = 15;
+
 constexpr int OptionUnwantedTop = 895, OptionGrouped = 896, OptionNumerals = 897,
               OptionPhrases = 898;
 
@@ -117,6 +120,44 @@ TSpeedButton* OptionButton(TComponent* Owner, TWinControl* Parent, int Left, con
 
 } // namespace
 
+// The whole text and count of an entry of the frequency list that its row cuts, shown over the
+// row: the text in the list's font size, red for an unwanted entry, and the count in bold at
+// the right.
+class TOverusedWordsLstBxHintWindow : public platform::THintWindow {
+public:
+    explicit TOverusedWordsLstBxHintWindow(platform::TComponent* AOwner)
+        : platform::THintWindow(AOwner) {
+        SetColor(platform::clInfoBk);
+        Font().SetName("Arial");
+    }
+    WideString Text, Count;
+    bool Unwanted = false;
+
+    // The width of S in the font of the hint, bold or not.
+    int TextWidth(const WideString& S, bool Bold) {
+        platform::TCanvas Measure;
+        Measure.Font().Assign(Font());
+        Measure.Font().SetStyle(Bold ? platform::TFontStyles{platform::fsBold}
+                                     : platform::TFontStyles{});
+        return Measure.TextWidth(S);
+    }
+
+    void Paint() override {
+        platform::TCanvas& C = Canvas();
+        const TRect R = ClientRect();
+        C.Brush().Color = platform::clInfoBk;
+        C.FillRect(R);
+        C.Brush().Style = platform::bsClear;
+        C.Font().SetStyle({});
+        C.Font().SetColor(Unwanted ? TColor(0x0000FF) : platform::clInfoText);
+        const int H = R.Bottom - R.Top;
+        C.TextOut(R.Left + 5, R.Top + (H - C.TextHeight(Text)) / 2, Text);
+        C.Font().SetStyle({platform::fsBold});
+        C.TextOut(R.Right - 4 - C.TextWidth(Count), R.Top + (H - C.TextHeight(Count)) / 2, Count);
+        C.Brush().Style = platform::bsSolid;
+    }
+};
+
 TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalForm(AOwner) {
     SetCaption("Overused Words");
     SetBorderStyle(bsDialog);
@@ -176,6 +217,10 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalFo
     WordLstBx = Make<TListBox>(this, F, 8, 56, 210, 220);
     AddDialogLabel(F, "&Words && phrases:", 8, 38, WordLstBx);
     WordLstBx->SetStyle(lbOwnerDrawFixed);
+    WordLstBx->OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        WordLstBxHintShow(Info);
+    };
+    WordLstBx->OnMouseLeave = [this](TObject*) { HideEntryHint(); };
     WordLstBx->OnDrawItem = [this](TWinControl*, int Index, TRect Rect, TOwnerDrawState) {
         DrawEntry(Index, Rect);
     };
@@ -274,8 +319,13 @@ uint32_t TOverusedWordsForm::WindowLanguage() {
 }
 
 void TOverusedWordsForm::UpdateControls() {
-    dlgparts::TBusyScope Busy(ControlsReady);
-    ControlsReady = false;
+    // The controls set here raise no handlers; they answer the user again afterwards, however
+    // this ends.
+    struct TSettingControls {
+        bool& Ready;
+        explicit TSettingControls(bool& R) : Ready(R) { Ready = false; }
+        ~TSettingControls() { Ready = true; }
+    } Setting(ControlsReady);
     const TOverusedWordsOptions& O = Options.OverusedWords;
     InflectChkBx->SetChecked(O.ReportInflected);
     HomophoneChkBx->SetChecked(O.ReportHomophones);
@@ -294,7 +344,6 @@ void TOverusedWordsForm::UpdateControls() {
         for (TButton* B : {PrevOccurBtn, NextOccurBtn, SelAllBtn, UnwantedBtn, AddToUnwantedBtn,
                            RmvFromUnwantedBtn})
             B->SetEnabled(false);
-        ControlsReady = true;
         return;
     }
     AbortedPanel->SetVisible(false);
@@ -317,7 +366,6 @@ void TOverusedWordsForm::UpdateControls() {
     }
     RmvFromUnwantedBtn->SetEnabled(Any && InUnwanted);
     AddToUnwantedBtn->SetEnabled(Any && !InUnwanted);
-    ControlsReady = true;
 }
 
 void TOverusedWordsForm::SelectRanges(TDoc& D, const std::vector<TDocRange>& Ranges,
@@ -515,6 +563,18 @@ void TOverusedWordsForm::RefreshFrequencies(int Mode) {
     int I = -1;
     for (size_t k = 0; k < FEntries.size() && I < 0; ++k)
         if (FLangData && FLangData->SameWordIgnoringCase(FEntries[k].Text, Remembered)) I = int(k);
+    // A word that went into a group: the last group that holds it.
+    for (size_t k = FEntries.size(); I < 0 && FLangData && Now.GroupInflected && k-- > 0;) {
+        const std::string& T = FEntries[k].Text;
+        if (T.find(GroupSeparator) == std::string::npos) continue;
+        for (size_t From = 0; From <= T.size() && I < 0;) {
+            size_t At = T.find(GroupSeparator, From);
+            if (At == std::string::npos) At = T.size();
+            if (FLangData->SameWordIgnoringCase(T.substr(From, At - From), Remembered))
+                I = int(k);
+            From = At + std::string_view(GroupSeparator).size();
+        }
+    }
     if (I < 0 && !FEntries.empty()) I = 0;
     WordLstBx->SetItemIndex(I);
     if (I >= 0) {
@@ -544,16 +604,66 @@ void TOverusedWordsForm::DrawEntry(int Index, const TRect& Rect) {
     if (EntryIsUnwanted(E, FOccurrences)) C.Font().SetColor(0x0000FF);
     const WideString Count = TStrings::ToWide(FormatNumberSpaced(EntryCount(E, FOccurrences)));
     const int H = Rect.Bottom - Rect.Top;
+    const platform::TFontStyles Style = C.Font().Style();
+    platform::TFontStyles Bold = Style;
+    C.Font().SetStyle(Bold << platform::fsBold);
     const int CountWidth = C.TextWidth(Count);
     C.TextOut(Rect.Right - 4 - CountWidth, Rect.Top + (H - C.TextHeight(Count)) / 2, Count);
+    C.Font().SetStyle(Style);
     WideString Text = TStrings::ToWide(E.Text);
-    const int Room = Rect.Right - Rect.Left - CountWidth - 15;
+    const int Room = Rect.Right - Rect.Left - CountWidth - EntryCountGap;
     if (C.TextWidth(Text) > Room) {
         while (!Text.empty() && C.TextWidth(Text + u"...") > Room)
             Text.pop_back();
         Text += u"...";
     }
     C.TextOut(Rect.Left + 4, Rect.Top + (H - C.TextHeight(Text)) / 2, Text);
+}
+
+void TOverusedWordsForm::WordLstBxHintShow(platform::THintInfo& Info) {
+    // The hint is a window of its own, never the plain text hint.
+    Info.Hint.clear();
+    const int ItemHeight = std::max(1, WordLstBx->ItemHeight());
+    const int Row = Info.CursorPos.Y / ItemHeight;
+    const int I = Row + WordLstBx->TopIndex();
+    if (CountCancelled() || Info.CursorPos.Y < 0 || I < 0 || size_t(I) >= FEntries.size()) {
+        HideEntryHint();
+        return;
+    }
+    if (!FEntryHint) FEntryHint = new TOverusedWordsLstBxHintWindow(this);
+    TOverusedWordsLstBxHintWindow& H = *FEntryHint;
+    const TFrequencyEntry& E = FEntries[size_t(I)];
+    H.Font().SetSize(WordLstBx->Font().Size());
+    if (FLangData) SetFontCharsetForLang(H.Font(), FLangData->Language | 0x400);
+    H.Text = TStrings::ToWide(E.Text);
+    H.Count = TStrings::ToWide(FormatNumberSpaced(EntryCount(E, FOccurrences)));
+    H.Unwanted = EntryIsUnwanted(E, FOccurrences);
+    const int TextWidth = H.TextWidth(H.Text, false), CountWidth = H.TextWidth(H.Count, true);
+    if (TextWidth + CountWidth + EntryCountGap <= WordLstBx->ClientWidth()) {
+        HideEntryHint();
+        return;
+    }
+    const TPoint Origin = WordLstBx->ClientOrigin();
+    const int Left = Origin.X - 2, Top = Origin.Y + Row * ItemHeight - 1;
+    const TRect R{Left, Top, Left + TextWidth + 10 + CountWidth + EntryCountGap,
+                  Top + ItemHeight + 2};
+    FEntryHintIndex = I;
+    // The same width again: the shown window only paints anew.
+    if (EntryHint() && H.Width() == R.Width()) {
+        H.SetBounds(R.Left, R.Top, R.Width(), R.Height());
+        H.Invalidate();
+    } else {
+        H.ActivateHintW(R, H.Text);
+    }
+}
+
+void TOverusedWordsForm::HideEntryHint() {
+    FEntryHintIndex = -1;
+    if (FEntryHint) FEntryHint->ReleaseHandle();
+}
+
+platform::THintWindow* TOverusedWordsForm::EntryHint() const {
+    return FEntryHint && FEntryHint->Visible() ? FEntryHint : nullptr;
 }
 
 void TOverusedWordsForm::FindOccurrence(bool Previous) {
@@ -590,27 +700,38 @@ void TOverusedWordsForm::AddRmvUnwantedBtnClick(bool Add) {
     const int I = WordLstBx->ItemIndex();
     if (!FLangData || I < 0 || size_t(I) >= FEntries.size()) return;
     const std::string Text = FEntries[size_t(I)].Text;
-    size_t From = 0;
-    while (From <= Text.size()) {
+    std::vector<std::string> Parts;
+    for (size_t From = 0; From <= Text.size();) {
         size_t At = Text.find(GroupSeparator, From);
         if (At == std::string::npos) At = Text.size();
-        const std::string Part = Text.substr(From, At - From);
-        auto& U = FLangData->Unwanted;
-        if (Add)
+        Parts.push_back(Text.substr(From, At - From));
+        From = At + std::string_view(GroupSeparator).size();
+    }
+    auto& U = FLangData->Unwanted;
+    for (size_t k = Parts.size(); k-- > 0;) {
+        const std::string& Part = Parts[k];
+        auto Same = [&](const std::string& W) { return FLangData->SameWordIgnoringCase(W, Part); };
+        if (!Add)
+            U.erase(std::remove_if(U.begin(), U.end(), Same), U.end());
+        else if (std::none_of(U.begin(), U.end(), Same))
             U.push_back(Part);
-        else
-            U.erase(std::remove_if(U.begin(), U.end(),
-                                   [&](const std::string& W) {
-                                       return FLangData->SameWordIgnoringCase(W, Part);
-                                   }),
-                    U.end());
-        From = At + 3;
+        UpdateUnwantedInAllDocs(Part, Add);
     }
     FLangData->SortLists();
     StoreOverusedWordsData();
-    // The documents' lists take the change on their next collection.
-    MarkFrequenciesStale();
-    RefreshFrequencies(0);
+    // The list is adjusted in place: the documents' counts stand as they are.
+    SetEntryUnwanted(FEntries, FOccurrences, size_t(I), Add);
+    RefreshFrequencies(1);
+}
+
+void TOverusedWordsForm::UpdateUnwantedInAllDocs(const std::string& Part, bool Unwanted) {
+    std::vector<TDoc*> Docs;
+    for (auto& Doc : GetDocDispatcher().Docs)
+        Docs.push_back(Doc.get());
+    if (TDoc* D = ActiveDoc(); D && std::find(Docs.begin(), Docs.end(), D) == Docs.end())
+        Docs.push_back(D);
+    for (TDoc* D : Docs)
+        SetUnwantedInFrequencies(DocProofing(*D).WordFrequencies, *FLangData, Part, Unwanted);
 }
 
 void TOverusedWordsForm::MarkFrequenciesStale() {

@@ -19,8 +19,10 @@ class TCheckBox;
 class TListBox;
 class TMenuItem;
 class TPageControl;
+class THintWindow;
 class TPanel;
 class TPopupMenu;
+struct THintInfo;
 class TTabSheet;
 class TSpeedButton;
 } // namespace platform
@@ -29,6 +31,7 @@ class TDoc;
 class TPanelCommandWindows;
 class TUpDownEdit;
 class TOverusedWords_LangData;
+class TOverusedWordsLstBxHintWindow;
 
 class TOverusedWordsForm : public TFloatingNonModalForm {
 public:
@@ -82,11 +85,20 @@ public:
     int32_t EntryCountAt(int Index) const;
     // The last reported pair is still the document's selection.
     bool RepetitionSelected();
+    // The pointer rests over the frequency list: an entry its row cuts shows whole, with its
+    // count, in a hint window over the row.
+    void WordLstBxHintShow(platform::THintInfo& Info);
+    // The shown hint window of a cut entry (null: none) and that entry's index.
+    platform::THintWindow* EntryHint() const;
+    int EntryHintIndex() const { return FEntryHintIndex; }
 
 private:
     TDoc* ActiveDoc();
     void OptionBtnClick(int Tag);
     void MarkFrequenciesStale();
+    void HideEntryHint();
+    // The unwanted mark of Part in the frequency data of every open document.
+    void UpdateUnwantedInAllDocs(const std::string& Part, bool Unwanted);
     void DrawEntry(int Index, const TRect& Rect);
     // Shows the pair (or sentence) as the selection: the caret at the first range's start, or
     // at its end for a Repetition.
@@ -98,6 +110,8 @@ private:
     std::vector<TFrequencyEntry> FEntries;
     TMemory FOccurrences;
     TOverusedWords_LangData* FLangData = nullptr;
+    TOverusedWordsLstBxHintWindow* FEntryHint = nullptr; // owned by the form
+    int FEntryHintIndex = -1;
     // The refresh snapshot.
     TDoc* FSnapDoc = nullptr;
     uint32_t FSnapSerial = 0, FSnapRedo = 0;

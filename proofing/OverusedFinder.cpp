@@ -583,6 +583,43 @@ bool EntryIsUnwanted(const TFrequencyEntry& Entry, const TMemory& Occurrences) {
     return ReadWordOccurrence(Occurrences, Entry.Offset).IsUnwanted != 0;
 }
 
+namespace {
+// Sets the unwanted mark of the record at Offset; true when a once-met phrase is to leave
+// its list (Unwanted false).
+bool MarkUnwantedAt(TMemory& Occurrences, int32_t Offset, bool Unwanted) {
+    TWordOccurrence R = ReadWordOccurrence(Occurrences, Offset);
+    R.IsUnwanted = Unwanted ? 1 : 0;
+    WriteWordOccurrence(Occurrences, Offset, R);
+    return !Unwanted && R.IsPhrase && R.Count == 1;
+}
+} // namespace
+
+bool SetEntryUnwanted(std::vector<TFrequencyEntry>& Entries, TMemory& Occurrences, size_t Index,
+                      bool Unwanted) {
+    if (Index >= Entries.size()) return false;
+    const int32_t Offset = Entries[Index].Offset;
+    if (Offset < 0 || Offset + WordOccurrenceSize > Occurrences.Size) return false;
+    if (MarkUnwantedAt(Occurrences, Offset, Unwanted))
+        Entries.erase(Entries.begin() + std::ptrdiff_t(Index));
+    return true;
+}
+
+bool SetUnwantedInFrequencies(TWordFrequencyData& Data, const TOverusedWords_LangData& LangData,
+                              const std::string& Text, bool Unwanted) {
+    if (!Data.Exists()) return false;
+    std::vector<TWordListEntry>& List = *Data.WordList;
+    for (size_t i = 0; i < List.size(); ++i) {
+        const int32_t Offset = List[i].Object;
+        if (Offset < 0 || Offset + WordOccurrenceSize > Data.Occurrences.Size ||
+            !LangData.SameWordIgnoringCase(List[i].Text, Text))
+            continue;
+        if (MarkUnwantedAt(Data.Occurrences, Offset, Unwanted))
+            List.erase(List.begin() + std::ptrdiff_t(i));
+        return true;
+    }
+    return false;
+}
+
 std::vector<TDocRange> EntryOccurrences(const TFrequencyEntry& Entry, const TMemory& Occurrences) {
     std::vector<TDocRange> Ranges;
     for (const TWordOccurrence& R : ReadRun(Occurrences, Entry.Offset)) {

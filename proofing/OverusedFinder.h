@@ -72,6 +72,15 @@ std::vector<TDocRange> EntryOccurrences(const TFrequencyEntry& Entry, const TMem
 // The count of an entry (its first record's).
 int32_t EntryCount(const TFrequencyEntry& Entry, const TMemory& Occurrences);
 bool EntryIsUnwanted(const TFrequencyEntry& Entry, const TMemory& Occurrences);
+// Marks an entry unwanted or not in its first record; on unmarking, a phrase that occurs once
+// leaves the list (Entries[Index] is erased). False when Index names no entry.
+bool SetEntryUnwanted(std::vector<TFrequencyEntry>& Entries, TMemory& Occurrences, size_t Index,
+                      bool Unwanted);
+// The same for the entry of a document's frequency data whose text is Text (compared as the
+// language compares words); false when the data holds no such entry.
+bool SetUnwantedInFrequencies(TWordFrequencyData& Data, const TOverusedWords_LangData& LangData,
+                              const std::string& Text, bool Unwanted);
+
 // The list as text: one line per entry, its text, a TAB and its count with blanks between
 // the thousands.
 std::string FrequencyListText(const std::vector<TFrequencyEntry>& Entries,

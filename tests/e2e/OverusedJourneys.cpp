@@ -8,6 +8,7 @@
 #include "document/Services.h"
 #include "docwindow/Completion.h"
 #include "docwindow/DocForm.h"
+#include "foundation/Options.h"
 #include "panels/OverusedWordsForm.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -77,6 +78,28 @@ TEST_F(Overused, CompletionRepetitionsAndTheFrequencyList) {
                                   [](const TFrequencyEntry& E) { return E.Text == "black cat"; });
     ASSERT_NE(Cat, Entries.end());
     EXPECT_EQ(W->EntryCountAt(int(Cat - Entries.begin())), 2);
+    // Grouping off and on with its button; a narrow list shows a cut entry in a hint.
+    const bool Grouped = Options.OverusedWords.GroupInflected;
+    Step("the group button, twice", [&] {
+        W->InflectedBtn->Click();
+        W->InflectedBtn->Click();
+    });
+    EXPECT_EQ(Options.OverusedWords.GroupInflected, Grouped) << "the button toggles the option";
+    const int CatIndex = int(Cat - Entries.begin());
+    const int SavedWidth = W->WordLstBx->Width();
+    Step("rest the pointer on a cut entry of a narrow list", [&] {
+        W->WordLstBx->SetWidth(40);
+        const int Row = CatIndex - W->WordLstBx->TopIndex();
+        W->WordLstBx->ShowHintAt(
+            TPoint{4, Row * W->WordLstBx->ItemHeight() + W->WordLstBx->ItemHeight() / 2});
+    });
+    ASSERT_NE(W->EntryHint(), nullptr) << "the cut entry shows whole in a hint";
+    EXPECT_EQ(W->EntryHintIndex(), CatIndex);
+    Step("the list at its width again", [&] {
+        W->WordLstBx->SetWidth(SavedWidth);
+        W->WordLstBx->ShowHintAt(TPoint{4, W->WordLstBx->ItemHeight() / 2});
+    });
+    EXPECT_EQ(W->EntryHint(), nullptr);
     Step("close the window", [&] { W->CloseBtn->Click(); });
     EXPECT_FALSE(W->Visible());
     Step("open it again, then edit the header", [&] {

@@ -13,9 +13,13 @@
 #include "foundation/Options.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/OverusedWordsForm.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "proofing/DocProofing.h"
 #include "proofing/OverusedWords.h"
+#include "proofing/WordFrequencies.h"
 #include "tests/panels/PanelTestDocs.h"
 #include "tests/support/TestSupport.h"
 
@@ -109,6 +113,103 @@ TEST_F(OverusedWordsFormTest, TheFrequencyListAndItsOccurrences) {
     EXPECT_TRUE(W->RmvFromUnwantedBtn->Enabled());
     W->RmvFromUnwantedBtn->Click();
     EXPECT_EQ(W->Entries()[0].Text, "cat");
+}
+
+// A highlighted word that goes into a group when the forms are grouped stays highlighted in its
+// group.
+TEST_F(OverusedWordsFormTest, TheHighlightFollowsAWordIntoItsGroup) {
+    auto Doc = test::LoadPanelRtf("\\lang1033 cat cat cat. A house. Two houses.\\par");
+    ASSERT_TRUE(Doc);
+    Options.OverusedWords.GroupInflected = false;
+    TOverusedWordsForm* W = ShowOverusedWordsWindow();
+    W->SetDoc(Doc.get());
+    W->PgCtrl->SetActivePage(W->FrequenciesPage);
+    W->RefreshFrequencies(0);
+    for (int i = 0; i < W->WordLstBx->Count(); ++i)
+        if (W->Entries()[size_t(i)].Text == "houses") W->WordLstBx->SetItemIndex(i);
+    ASSERT_EQ(W->Entries()[size_t(W->WordLstBx->ItemIndex())].Text, "houses");
+    W->InflectedBtn->Click();
+    ASSERT_TRUE(Options.OverusedWords.GroupInflected);
+    ASSERT_GE(W->WordLstBx->ItemIndex(), 1) << "the group, not the first entry";
+    EXPECT_EQ(W->Entries()[size_t(W->WordLstBx->ItemIndex())].Text, "house / houses");
+}
+
+// "+" and "-" mark the entry in the list and in the document's counts without counting the
+// document again: a phrase met once and no longer unwanted leaves the list.
+TEST_F(OverusedWordsFormTest, AddAndRemoveUnwantedAdjustTheList) {
+    auto Doc = test::LoadPanelRtf("\\lang1033 the red fox saw the red fox and a blue jay\\par");
+    ASSERT_TRUE(Doc);
+    Options.OverusedWords.ReportPhrases = true;
+    // A phrase met once is listed while it is unwanted.
+    const std::string Phrase = "blue jay";
+    TOverusedWords_LangData& Lang = GetOverusedWordsData(1033);
+    Lang.Unwanted.push_back(Phrase);
+    Lang.SortLists();
+    TOverusedWordsForm* W = ShowOverusedWordsWindow();
+    W->SetDoc(Doc.get());
+    W->PgCtrl->SetActivePage(W->FrequenciesPage);
+    W->RefreshFrequencies(0);
+    const auto IndexOf = [&](const std::string& Text) {
+        for (size_t i = 0; i < W->Entries().size(); ++i)
+            if (W->Entries()[i].Text == Text) return int(i);
+        return -1;
+    };
+    ASSERT_EQ(IndexOf(Phrase), 0) << "the unwanted phrase comes first";
+    ASSERT_EQ(W->EntryCountAt(0), 1);
+    // A mark the document's list carries until it is counted again.
+    TWordFrequencyData& Data = DocProofing(*Doc).WordFrequencies;
+    Data.WordList->push_back({"(not counted again)", Data.WordList->front().Object});
+    auto InDocList = [&](const std::string& Text) {
+        return std::any_of(Data.WordList->begin(), Data.WordList->end(),
+                           [&](const TWordListEntry& E) { return E.Text == Text; });
+    };
+    // "+" on "fox": first among the unwanted, marked in the document's list, nothing recounted.
+    const int Fox = IndexOf("fox");
+    ASSERT_GT(Fox, 0);
+    W->WordLstBx->SetItemIndex(Fox);
+    W->AddToUnwantedBtn->Click();
+    EXPECT_TRUE(Lang.IsUnwanted("fox"));
+    EXPECT_LT(IndexOf("fox"), 2) << "the unwanted entries come first";
+    EXPECT_TRUE(InDocList("(not counted again)")) << "the document is not counted again";
+    for (size_t i = 0; i < Data.WordList->size(); ++i)
+        if ((*Data.WordList)[i].Text == "fox")
+            EXPECT_TRUE(Data.FirstOccurrence(int32_t(i)).IsUnwanted);
+    // "-" on the phrase met once: it leaves the list and the document's list.
+    W->WordLstBx->SetItemIndex(IndexOf(Phrase));
+    W->RmvFromUnwantedBtn->Click();
+    EXPECT_FALSE(GetOverusedWordsData(1033).IsUnwanted(Phrase));
+    for (const TFrequencyEntry& E : W->Entries())
+        EXPECT_NE(E.Text, Phrase) << "the phrase met once leaves the list";
+    EXPECT_FALSE(InDocList(Phrase)) << "and the document's list";
+    EXPECT_TRUE(InDocList("(not counted again)"));
+    // Activating the window again changes nothing: the adjusted list stands.
+    W->RefreshFrequencies(0);
+    EXPECT_EQ(IndexOf(Phrase), -1);
+}
+
+// An entry too long for its row shows whole, with its count, in a hint window over the row;
+// an entry that fits shows none.
+TEST_F(OverusedWordsFormTest, ACutEntryShowsWholeInAHint) {
+    const std::string Long = "extraordinarily";
+    auto Doc = test::LoadPanelRtf("\\lang1033 " + Long + " " + Long + " cat\\par");
+    ASSERT_TRUE(Doc);
+    TOverusedWordsForm* W = ShowOverusedWordsWindow();
+    W->SetDoc(Doc.get());
+    W->PgCtrl->SetActivePage(W->FrequenciesPage);
+    W->RefreshFrequencies(0);
+    ASSERT_EQ(W->Entries()[0].Text, Long);
+    W->WordLstBx->SetWidth(60);
+    const int Row = W->WordLstBx->ItemHeight();
+    W->WordLstBx->ShowHintAt(TPoint{5, Row / 2});
+    ASSERT_NE(W->EntryHint(), nullptr) << "the first entry is cut";
+    EXPECT_EQ(W->EntryHintIndex(), 0);
+    EXPECT_GT(W->EntryHint()->Width(), W->WordLstBx->ClientWidth());
+    EXPECT_EQ(W->EntryHint()->Height(), Row + 2);
+    W->WordLstBx->SetWidth(400);
+    W->WordLstBx->ShowHintAt(TPoint{5, Row / 2});
+    EXPECT_EQ(W->EntryHint(), nullptr) << "an entry that fits shows no hint";
+    W->WordLstBx->ShowHintAt(TPoint{5, Row * 40});
+    EXPECT_EQ(W->EntryHint(), nullptr) << "no entry under the pointer";
 }
 
 } // namespace
