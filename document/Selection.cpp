@@ -140,6 +140,9 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
 
     if (!HasSelection()) Flags &= ~4;
     if (Flags & 4) ClearSelection(1);
+    // A selection cleared is a change the menus and the status bar must show, even with the
+    // caret where it was.
+    const bool SelectionCleared = (Flags & 4) != 0;
 
     // A caret after a break at the end of a line goes back in front of the break.
     const bool MouseSelecting = Window() && (Window()->WindowFlags() & 4) != 0;
@@ -162,7 +165,7 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
         if (Moved) CaretGeometry().LocatePosition(*this, Caret, false);
     }
 
-    if ((Flags & 1) && SamePos(Old, Caret) && Old.Line == Caret.Line) {
+    if ((Flags & 1) && !SelectionCleared && SamePos(Old, Caret) && Old.Line == Caret.Line) {
         TDocRange At{Caret, Caret};
         if (PageViewState().IsRangeVisible(*this, At)) return;
     }

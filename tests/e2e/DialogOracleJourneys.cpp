@@ -47,9 +47,6 @@ const std::set<int32_t> NotSwept = {
     100090, // How to Get Support: the desktop's browser
     101210, // Check For Updates: the network
     122,    // View Backups: opens the folder in the desktop's file manager
-    // Known faults outside the dialogs, left to their own mends (the step runner sees them):
-    3820, // Go To Last Modification with nothing changed leaves the menus and status bar stale
-    3925, // Split Paragraphs after Join Paragraphs leaves its selection unpainted
     // Full screen and the switched toolbar set change the frame itself; each has its own
     // journey (ViewJourneys, ToolbarJourneys).
     cmFullScreen, cmSwitchToolbars,

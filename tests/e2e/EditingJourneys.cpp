@@ -39,6 +39,22 @@ TEST_F(Editing, TypeFormatUndoRedo) {
     EXPECT_EQ(Text(Doc()), "Hello brave planet");
 }
 
+// Go To Last Modification on a document not changed since it was opened puts the caret where
+// it is and drops the selection: the menus and the status bar follow (Cut and Copy greyed, the
+// caret's place shown).
+TEST_F(Editing, GoToLastModificationBeforeAnyChange) {
+    const std::string File = WriteRtf("unchanged.rtf", "Kind regards from us|Second line");
+    Step("open a document with Ctrl+O", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    Step("select the first word with Ctrl+Shift+Right", [&] { Key(platform::VK_RIGHT, CtrlShift); });
+    ASSERT_TRUE(Doc().HasSelection());
+    Step("Go To Last Modification with F5", [&] { Key(platform::VK_F5); });
+    EXPECT_FALSE(Doc().HasSelection());
+    EXPECT_FALSE(GetCommandManager().IsCommandEnabled(cmCut));
+}
+
 // What is copied or cut keeps its words and formats wherever it is pasted.
 TEST_F(Editing, CutCopyPasteInsideAndBetweenDocuments) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
