@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -174,7 +175,40 @@ int TCheckBox::CaptionFitWidth() const {
 
 // ---- TRadioButton ----
 
-TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QRadioButton>()) {
+namespace {
+
+// The radio buttons sharing a parent are one group, and only they. Left to itself the toolkit
+// takes a button's group as every radio button below its parent, nested panels and group
+// boxes included, and gives Tab to the checked one of all of them: the buttons of an inner
+// panel lost Tab whenever an outer button took the keyboard. An explicit group per parent
+// keeps Tab at the checked button of each group (the arrow keys move within it).
+class TRadioButtonWidget : public QRadioButton {
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ParentChange) JoinParentsGroup();
+        return QRadioButton::event(e);
+    }
+
+private:
+    void JoinParentsGroup() {
+        if (QButtonGroup* old = group()) old->removeButton(this);
+        QWidget* p = parentWidget();
+        if (!p) return;
+        auto* g = p->findChild<QButtonGroup*>(GroupName, Qt::FindDirectChildrenOnly);
+        if (!g) {
+            g = new QButtonGroup(p);
+            g->setObjectName(GroupName);
+        }
+        g->addButton(this);
+    }
+
+    static constexpr const char* GroupName = "mvRadioButtons";
+};
+
+} // namespace
+
+TRadioButton::TRadioButton(TComponent* AOwner)
+    : TWinControl(AOwner, ImplWith<TRadioButtonWidget>()) {
     auto* b = WidgetAs<QRadioButton>(this);
     b->resize(113, 17);
     SetTabStop(true);

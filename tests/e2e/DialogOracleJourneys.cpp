@@ -57,7 +57,6 @@ const std::set<int32_t> NotSwept = {
 // their faults are reported but not counted. A window on this list that shows no fault fails,
 // so that its line goes as soon as the mend lands. Window title: the fault.
 const std::map<std::string, std::string> SharedControlFaults = {
-    {"Envelopes", "Tab leaves out the radio buttons on a panel (Face up, Face down)"},
 };
 
 class DialogOracles : public TJourney {
