@@ -714,16 +714,20 @@ void TDocDispatcher::TakeReloadListFromOptions() {
 }
 
 void TDocDispatcher::PutReloadListIntoOptions() {
-    if (!Options.LoadSave.ReloadDocs) {
-        Options.LoadSave.DocsToReload.clear();
-        Options.LoadSave.ReloadDoc_ToActivate.clear();
+    PutReloadListInto(Options.LoadSave);
+}
+
+void TDocDispatcher::PutReloadListInto(TLoadSaveOptions& Into) {
+    if (!Into.ReloadDocs) {
+        Into.DocsToReload.clear();
+        Into.ReloadDoc_ToActivate.clear();
         return;
     }
-    Options.LoadSave.DocsToReload = DocsToReloadText();
+    Into.DocsToReload = DocsToReloadText();
     // With a project open, the project stands for its documents.
-    if (const TDocProject* Project = CurrentDocProject(); Project && !Options.LoadSave.DocsToReload.empty())
-        Options.LoadSave.DocsToReload = MakePortablePath(Project->FileName);
-    Options.LoadSave.ReloadDoc_ToActivate =
+    if (const TDocProject* Project = CurrentDocProject(); Project && !Into.DocsToReload.empty())
+        Into.DocsToReload = MakePortablePath(Project->FileName);
+    Into.ReloadDoc_ToActivate =
         Active && !Active->Flag(dfNewDocument) ? Active->FileName : std::string();
 }
 

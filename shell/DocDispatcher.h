@@ -20,6 +20,7 @@ namespace mv {
 class TDoc;
 class TFileList;
 struct TWritingStat;
+struct TLoadSaveOptions;
 
 // Temporary mode bits of the open-document list (TDocDispatcher::Flags).
 enum TDocDispatcherFlag : uint16_t {
@@ -173,6 +174,8 @@ public:
     // saved (the open documents, and the active one unless it is new).
     void TakeReloadListFromOptions();
     void PutReloadListIntoOptions();
+    // The same into a record being written (a copy of the options, as a settings file is).
+    void PutReloadListInto(TLoadSaveOptions& Into);
 
     // ---- Start-up (StartupDocs.cpp) --------------------------------------------------------
     // Fills SafeCopies with the safe copies no running program holds; wipes empty ones.

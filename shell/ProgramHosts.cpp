@@ -419,7 +419,7 @@ void TProgramOptionsHost::CollectState(TOptions& O, bool /*WritingIni*/) {
     if (TMainForm* Main = GetMainForm()) Main->SavePlacementTo(O.Internal.MainWnd);
     // After the close query the documents are closed: the list it recorded stays.
     if (TMainForm* Main = GetMainForm(); !Main || !Main->ReloadListKept)
-        GetDocDispatcher().PutReloadListIntoOptions();
+        GetDocDispatcher().PutReloadListInto(O.LoadSave);
     if (PrintStartWindowState >= 0) O.Internal.MainWnd.State = PrintStartWindowState;
 }
 // Languages never asked for have nothing to write, except into a new settings file.

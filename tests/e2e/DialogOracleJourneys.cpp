@@ -6,19 +6,25 @@
 // menu and the built-in popup menus) has unique access keys. The suite runs at the default
 // scale and again with the desktop at 125 % (QT_SCALE_FACTOR, see tests/CMakeLists.txt).
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "files/ui/EncPswdForOpening.h"
+#include "foundation/Options.h"
 #include "foundation/MenuBytes.h"
 #include "foundation/Resources.h"
+#include "platform/base/Folders.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "panels/ListGallery.h"
 #include "panels/SaveAsWebForm.h"
 #include "platform/ui/UiPrivate.h"
 #include "shell/MainForm.h"
@@ -58,6 +64,49 @@ const std::set<int32_t> NotSwept = {
 // so that its line goes as soon as the mend lands. Window title: the fault.
 const std::map<std::string, std::string> SharedControlFaults = {
 };
+
+// The settings as they stand: every option of the record as the settings file would hold it
+// (written from a copy, so that the live record is left alone), then every file of the user's
+// settings folder. One line each, so that two snapshots can be compared line by line.
+std::vector<std::string> SettingsSnapshot(const std::string& IniFile) {
+    std::vector<std::string> Lines;
+    TOptions Copy = Options;
+    OptionsHolder->SaveToIniFile(Copy, IniFile);
+    std::ifstream Ini(IniFile);
+    for (std::string Line; std::getline(Ini, Line);) Lines.push_back("options: " + Line);
+    std::error_code Ec;
+    const std::filesystem::path Config = platform::UserConfigFolder();
+    std::vector<std::filesystem::path> Files;
+    for (auto It = std::filesystem::recursive_directory_iterator(Config, Ec);
+         !Ec && It != std::filesystem::recursive_directory_iterator(); It.increment(Ec))
+        if (It->is_regular_file()) Files.push_back(It->path());
+    std::sort(Files.begin(), Files.end());
+    for (const std::filesystem::path& F : Files) {
+        std::ifstream In(F, std::ios::binary);
+        const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
+        Lines.push_back("file " + F.lexically_relative(Config).string() + ": " +
+                        std::to_string(Bytes.size()) + " bytes, hash " +
+                        std::to_string(std::hash<std::string>{}(Bytes)));
+    }
+    return Lines;
+}
+
+// The lines of Before and After that differ (at most a few), for a fault's text.
+std::string SettingsDifference(const std::vector<std::string>& Before,
+                               const std::vector<std::string>& After) {
+    std::vector<std::string> Gone, Come;
+    std::set_difference(Before.begin(), Before.end(), After.begin(), After.end(),
+                        std::back_inserter(Gone));
+    std::set_difference(After.begin(), After.end(), Before.begin(), Before.end(),
+                        std::back_inserter(Come));
+    std::string Out;
+    int Shown = 0;
+    for (const std::string& L : Gone)
+        if (Shown++ < 6) Out += "\n  was: " + L;
+    for (const std::string& L : Come)
+        if (Shown++ < 12) Out += "\n  now: " + L;
+    return Out;
+}
 
 class DialogOracles : public TJourney {
 protected:
@@ -225,6 +274,9 @@ class EveryWindow : public DialogOracles {
 public:
     void Sweep(const std::string& Top) {
         OpenDocument();
+        // The list gallery, once loaded, is written with the settings whatever changed it:
+        // loaded first, a dialog that shows it changes no setting by showing it.
+        ListGallery().Load(false);
         std::vector<std::pair<std::string, int32_t>> Commands;
         std::function<void(platform::TMenuItem*, const std::string&)> Collect =
             [&](platform::TMenuItem* Item, const std::string& Path) {
@@ -255,6 +307,8 @@ public:
             std::set<TWinControl*> Before;
             for (TWinControl* W : test::ShownTopLevelForms()) Before.insert(W);
             const std::vector<std::string> Was = DocCount() ? Describe(Doc()) : std::vector<std::string>{};
+            std::vector<std::string> SettingsWere = SettingsSnapshot(PathOf("settings.ini"));
+            std::sort(SettingsWere.begin(), SettingsWere.end());
             const bool Opens = Item->Caption().ends_with("...");
             const int EscapedBefore = Escaped;
             Step(Name, [&] {
@@ -265,6 +319,14 @@ public:
             // Escape changed nothing: a command that only opens a dialog leaves the document.
             if (Opens && Escaped > EscapedBefore && DocCount()) {
                 EXPECT_EQ(Describe(Doc()), Was) << Name << ": Escape changed the document";
+            }
+            // ... and the settings: the options the dialog owns and the settings files.
+            if (Opens && Escaped > EscapedBefore) {
+                std::vector<std::string> SettingsNow = SettingsSnapshot(PathOf("settings.ini"));
+                std::sort(SettingsNow.begin(), SettingsNow.end());
+                EXPECT_TRUE(SettingsNow == SettingsWere)
+                    << Name << ": Escape changed the settings:"
+                    << SettingsDifference(SettingsWere, SettingsNow);
             }
             bool Shown = Escaped > EscapedBefore;
             for (TWinControl* W : test::ShownTopLevelForms()) {
