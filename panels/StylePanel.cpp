@@ -35,6 +35,12 @@ namespace style_panel {
 constexpr int32_t RowHeight = 34;
 constexpr int32_t FormatBrushTool = 2;
 constexpr TColor PureBlue = 0xFF0000;
+// A hint shown over a row is asked again this often, so that it follows the row under a
+// pointer that rests while the list scrolls.
+constexpr int HintReshowMs = 300;
+// A sample's text is moved left until it starts no further than this share of the row.
+constexpr int32_t SampleTextStartPercent = 80;
+constexpr int32_t SampleLeft = 10;
 
 TStylePanel* GPanel = nullptr;
 
@@ -108,6 +114,7 @@ std::unique_ptr<platform::TDeviceContext> RenderStyleSample(TDoc& Doc, int32_t I
     std::string Text = S.DisplayName;
     if (S.HotKeyCode != 0) Text += " (" + GetHotKeyManager().KeyCodeToText(S.HotKeyCode) + ")";
     SetPlainText(Renderer, Text);
+    int32_t Indent = 0;
     if (Renderer.ParCount() > 0) {
         TCharFormat C;
         TParFormat P;
@@ -124,14 +131,24 @@ std::unique_ptr<platform::TDeviceContext> RenderStyleSample(TDoc& Doc, int32_t I
         Place.List = P.List;
         Place.ListLevel = P.ListLevel;
         Renderer.FormatParagraphs(nullptr, &All, Place);
+        Indent = std::max(P.LeftIndent, P.LeftIndent + P.FirstIndent);
     }
     THeadlessRenderParams Params;
-    Params.Width = std::max(Width * 4, 400);
+    // Wide enough for the sample's one line beyond an indent (15 twips to the pixel at 100 %).
+    Params.Width = std::max(Width * 4, 400) + std::max(0, Indent) / 15;
     Params.Margin = 0;
     if (std::unique_ptr<platform::TDeviceContext> Line = RenderDocument(Renderer, Params)) {
         const int32_t H = std::min(Line->Height(), Height);
         const int32_t Top = std::max(0, (Height - H) / 2);
-        Image->BitBlt(10, Top, std::max(0, std::min(Width - 12, Line->Width())), H, *Line, 0, 0);
+        // A text indented past most of the row is moved left so that it starts at 80 % of it.
+        const int32_t TextStart = Renderer.ParCount() > 0 && !Renderer.Par(0).Lines.empty()
+                                      ? Renderer.Par(0).Lines[0]->ZoomStart
+                                      : 0;
+        const int32_t Shift =
+            std::max(0, TextStart - Width * style_panel::SampleTextStartPercent / 100);
+        const int32_t W = std::max(0, std::min(Width - 2 - style_panel::SampleLeft,
+                                               Line->Width() - Shift));
+        Image->BitBlt(style_panel::SampleLeft, Top, W, H, *Line, Shift, 0);
     }
     return Image;
 }
@@ -233,13 +250,11 @@ TStylePanel::TStylePanel(TComponent* AOwner) : platform::TPanel(AOwner) {
         if (Row >= 0 && Row < int(FRowStyles.size())) StyleChosen(FRowStyles[size_t(Row)]);
     };
     List->OnDblClick = [](TObject*) { GetCommandManager().Execute(cmApplyHighlightedStyle); };
-    List->OnMouseMove = [this](TObject*, TShiftState, int, int Y) {
-        const int Row = Y / RowHeight + List->TopIndex();
-        const std::string Hint = Row >= 0 && Row < int(FRowStyles.size())
-                                     ? DescriptionOf(FRowStyles[size_t(Row)])
-                                     : std::string();
-        List->SetHint(Hint);
-        List->SetShowHint(!Hint.empty());
+    List->OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        const int Row = Info.CursorPos.Y / RowHeight + List->TopIndex();
+        const int32_t Style =
+            Row >= 0 && Row < int(FRowStyles.size()) ? FRowStyles[size_t(Row)] : -1;
+        FillHint(Info, Style, List->Width());
     };
     Tree = new platform::TTreeView(this);
     Tree->SetParent(this);
@@ -255,15 +270,18 @@ TStylePanel::TStylePanel(TComponent* AOwner) : platform::TPanel(AOwner) {
     };
     Tree->OnMouseUp = [this](TObject*, platform::TMouseButton, TShiftState, int X, int Y) {
         platform::TTreeNode* Node = Tree->GetNodeAt(X, Y);
-        if (Node && FDragged >= 0 && IndexOf(Node->Data()) != FDragged)
-            DropOn(IndexOf(Node->Data()));
-        FDragged = -1;
+        if (Node && FDragged >= 0 && FDragMoved) DropOn(IndexOf(Node->Data()));
+        EndDrag();
     };
-    Tree->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) {
+    Tree->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int Y) {
+        if (FDragged < 0 || !Shift.Contains(platform::ssLeft)) return;
         platform::TTreeNode* Node = Tree->GetNodeAt(X, Y);
-        const std::string Hint = Node ? DescriptionOf(IndexOf(Node->Data())) : std::string();
-        Tree->SetHint(Hint);
-        Tree->SetShowHint(!Hint.empty());
+        FDragMoved = true;
+        DragOver(Node ? IndexOf(Node->Data()) : -1);
+    };
+    Tree->OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        platform::TTreeNode* Node = Tree->GetNodeAt(Info.CursorPos.X, Info.CursorPos.Y);
+        FillHint(Info, Node ? IndexOf(Node->Data()) : -1, Tree->Width());
     };
     DescBox = new TCheckBox(this);
     DescBox->SetParent(this);
@@ -412,15 +430,57 @@ void TStylePanel::StyleChosen(int32_t Style) {
     MainServices().Refresh->RequestUpdateUI();
 }
 
+void TStylePanel::FillHint(platform::THintInfo& Info, int32_t Style, int32_t ControlWidth) {
+    // The hint describes the sheet as it stands after a refresh still waiting to run.
+    MainServices().Refresh->UpdateUIIfRequested();
+    Info.Hint = TStrings::ToWide(DescriptionOf(Style));
+    Info.HintMaxWidth = ControlWidth * 3 / 2;
+    Info.ReshowTimeout = style_panel::HintReshowMs;
+}
+
 void TStylePanel::BeginDrag(int32_t Dragged) {
     FDragged = Dragged;
+    FDragMoved = false;
     FDerived.clear();
     if (FDoc && FDoc->Styles) FDoc->Styles->GetDerivedStyles(Dragged, FDerived, true);
 }
 
+bool TStylePanel::DragOver(int32_t Target) {
+    if (FDragged < 0) return false;
+    const bool Accept = FDoc && FDoc->Styles && CanRebaseStyle(*FDoc->Styles, FDragged, Target);
+    // The node under the pointer is selected as the drag passes (the change handler is held
+    // off: the highlight moves to the dragged style only when it is dropped).
+    for (platform::TTreeNode* Node : TreeNodes())
+        if (style_panel::IndexOf(Node->Data()) == Target) {
+            FRefreshing = true;
+            Tree->SetSelected(Node);
+            FRefreshing = false;
+        }
+    Tree->SetCursor(Accept ? platform::crDrag : platform::crNoDrop);
+    return Accept;
+}
+
+void TStylePanel::EndDrag() {
+    FDragged = -1;
+    FDragMoved = false;
+    Tree->SetCursor(platform::crDefault);
+}
+
+std::vector<platform::TTreeNode*> TStylePanel::TreeNodes() const {
+    std::vector<platform::TTreeNode*> Nodes;
+    std::function<void(platform::TTreeNode*)> Walk = [&](platform::TTreeNode* N) {
+        Nodes.push_back(N);
+        for (int i = 0; i < N->Count(); ++i)
+            Walk(N->Item(i));
+    };
+    for (int i = 0; i < Tree->TopCount(); ++i)
+        Walk(Tree->TopItem(i));
+    return Nodes;
+}
+
 bool TStylePanel::DropOn(int32_t Target) {
     const int32_t Dragged = FDragged;
-    FDragged = -1;
+    EndDrag();
     return FDoc && RebaseStyle(*FDoc, Dragged, Target);
 }
 

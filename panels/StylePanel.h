@@ -18,6 +18,7 @@ namespace platform {
 class TCheckBox;
 class TDeviceContext;
 class TLabel;
+struct THintInfo;
 class TListBox;
 class TRadioButton;
 class TTreeNode;
@@ -85,9 +86,13 @@ public:
     std::string DescriptionOf(int32_t Style) const;
     void DrawRow(int Index, const TRect& Rect);
     void Resize() override;
-    // The drag in the tree, as the mouse does it: pressed on Dragged, released over Target.
+    // The drag in the tree, as the mouse does it: pressed on Dragged, moved over Target
+    // (selects its node; true, with the drag pointer, where Target accepts the drop; the
+    // no-drop pointer elsewhere), released over Target.
     void BeginDrag(int32_t Dragged);
+    bool DragOver(int32_t Target);
     bool DropOn(int32_t Target);
+    void EndDrag();
 
 private:
     TDoc* FDoc = nullptr;
@@ -95,7 +100,12 @@ private:
     std::vector<int32_t> FRowStyles;            // style index of each row
     int32_t FDragged = -1;
     std::vector<int32_t> FDerived;
+    bool FDragMoved = false;
     bool FRefreshing = false;
+    // The pop-up description of Style (none for -1) at most one and a half times as wide as
+    // the control, asked again every 300 ms while it shows.
+    void FillHint(platform::THintInfo& Info, int32_t Style, int32_t ControlWidth);
+    std::vector<platform::TTreeNode*> TreeNodes() const;
     bool SheetChanged(TDoc& Doc) const;
     void RebuildTree(const TStyleList& L, int32_t Highlight);
     void StyleChosen(int32_t Style);

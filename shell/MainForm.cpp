@@ -725,6 +725,10 @@ void TMainForm::UpdateUI() {
     FIdle->UpdateUI(); // the caption follows at idle time
 }
 
+void TMainForm::UpdateUIIfRequested() {
+    if (FIdle->Requests.UIUpdateRequested) FIdle->UpdateUI();
+}
+
 void TMainForm::RequestTipOfTheDay() {
     FIdle->Requests.TipRequested = true;
 }

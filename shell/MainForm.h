@@ -227,6 +227,7 @@ public:
 
     // ---- The main-window roles (shell/MainServices.h) -----------------------------------------
     void RequestUpdateUI() override;
+    void UpdateUIIfRequested() override;
     void UpdateUI() override;
     void UpdateDocCaptions() override;
     bool FullScreenMode() override { return FullScreen; }

@@ -38,6 +38,8 @@ public:
     virtual ~TInterfaceRefresh() = default;
     virtual void RequestUpdateUI() {}
     virtual void UpdateUI() {}
+    // The refresh a request left waiting for the idle pass runs now (nothing when none waits).
+    virtual void UpdateUIIfRequested() {}
     virtual void UpdateDocCaptions() {}
     // The main window's caption names the open project or the maximised document as they
     // stand (documents shown and hidden around a command leave it to this refresh).

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -1231,6 +1232,34 @@ WideString& ComputedHintText() {
     static WideString Text;
     return Text;
 }
+
+// Text broken into lines no wider than MaxWidth in the tooltip's font: between words where a
+// line has spaces, inside a word that alone is wider.
+QString WrapHintLines(const QString& Text, int MaxWidth) {
+    const QFontMetrics M(QToolTip::font());
+    QStringList Out;
+    for (const QString& Para : Text.split(u'\n')) {
+        QString Line;
+        for (const QString& Word : Para.split(u' ')) {
+            const QString Joined = Line.isEmpty() ? Word : Line + u' ' + Word;
+            if (M.horizontalAdvance(Joined) <= MaxWidth) {
+                Line = Joined;
+                continue;
+            }
+            if (!Line.isEmpty()) Out << Line;
+            Line.clear();
+            for (QChar Ch : Word) {
+                if (!Line.isEmpty() && M.horizontalAdvance(Line + Ch) > MaxWidth) {
+                    Out << Line;
+                    Line.clear();
+                }
+                Line += Ch;
+            }
+        }
+        Out << Line;
+    }
+    return Out.join(u'\n');
+}
 } // namespace
 
 bool TControl::ShowHintAt(TPoint ClientPos) {
@@ -1248,12 +1277,14 @@ bool TControl::ShowHintAt(TPoint ClientPos) {
     QString Plain = ToQ(Info.Hint);
     Plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     Plain.replace(u'\r', u'\n');
-    const QString Rich = Qt::convertFromPlainText(Plain, Qt::WhiteSpaceNormal);
+    if (Info.HintMaxWidth > 0) Plain = WrapHintLines(Plain, Info.HintMaxWidth);
+    const QString Rich = Qt::convertFromPlainText(
+        Plain, Info.HintMaxWidth > 0 ? Qt::WhiteSpaceNoWrap : Qt::WhiteSpaceNormal);
     // The same hint stays where it is; another one replaces it at the pointer.
     if (!QToolTip::isVisible() || QToolTip::text() != Rich)
         QToolTip::showText(w->mapToGlobal(QPoint(ClientPos.X, ClientPos.Y)), Rich, w, QRect(),
                            HintDisplayMilliseconds());
-    ComputedHintText() = Info.Hint;
+    ComputedHintText() = Info.HintMaxWidth > 0 ? FromQ(Plain) : Info.Hint;
     if (Info.ReshowTimeout > 0) {
         QPointer<QWidget> Guard(w);
         QTimer::singleShot(Info.ReshowTimeout, w, [this, Guard] {

@@ -41,11 +41,14 @@ using TInputMethodEvent = std::function<void(TObject* Sender, const WideString& 
 // ---- hints computed at the pointer (OnHintShow) ----
 // What a control answers when the pointer rests over it: the hint for the client point
 // CursorPos (empty: none), and how soon it is asked again while the hint shows (0: only when
-// the pointer moves), so that a hint follows what lies under a pointer that stays put.
+// the pointer moves), so that a hint follows what lies under a pointer that stays put; and
+// how wide its lines may run in pixels (0: the toolkit's own width), longer lines being broken
+// between words.
 struct THintInfo {
     TPoint CursorPos;
     WideString Hint;
     int ReshowTimeout = 0;
+    int HintMaxWidth = 0;
 };
 using THintShowEvent = std::function<void(TObject* Sender, THintInfo& Info)>;
 

@@ -4,6 +4,7 @@
 // definitions and objects to the hidden renderer only while they draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "panels/StyleSheetEdit.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
@@ -240,6 +243,70 @@ TEST_F(StylePanelTest, PanelRowsAndTreeFollowTheSheet) {
     EXPECT_EQ(Panel->Tree->TopItem(0)->Item(0)->Text(), "Aside");
     EXPECT_EQ(Panel->Tree->TopItem(0)->Item(0)->Count(), 1);
     delete Panel;
+}
+
+TEST_F(StylePanelTest, HintsAndDragFeedback) {
+    auto* Panel = new TStylePanel(nullptr);
+    Panel->SetBounds(0, 0, 90, 400);
+    Highlight("Aside");
+    Panel->RefreshFrom(*Doc);
+    // The description of the row under the pointer, at most one and a half times as wide as
+    // the list, asked again every 300 ms.
+    platform::THintInfo Info;
+    Info.CursorPos = TPoint{5, 5};
+    ASSERT_TRUE(Panel->List->OnHintShow);
+    Panel->List->OnHintShow(Panel->List, Info);
+    EXPECT_EQ(platform::TStrings::ToAnsi(Info.Hint).rfind("Aside\r", 0), 0u);
+    EXPECT_EQ(Info.HintMaxWidth, Panel->List->Width() * 3 / 2);
+    EXPECT_EQ(Info.ReshowTimeout, 300);
+    // Shown, the description is broken into lines that narrow width allows.
+    Panel->List->SetShowHint(true);
+    if (Panel->List->ShowHintAt(TPoint{5, 5})) {
+        const std::string Shown = platform::TStrings::ToAnsi(platform::ShownHint());
+        EXPECT_GT(std::count(Shown.begin(), Shown.end(), '\n'), 2) << Shown;
+    }
+    Options.Internal.StyleManViewKind = 0;
+    Panel->ArrangeControls();
+    platform::THintInfo TreeInfo;
+    TreeInfo.CursorPos = TPoint{-50, -50};
+    Panel->Tree->OnHintShow(Panel->Tree, TreeInfo);
+    EXPECT_TRUE(TreeInfo.Hint.empty()) << "no node, no hint";
+
+    // Dragging Heading 1: its own base and the style derived from it refuse the drop, with
+    // the no-drop pointer; another style accepts it; the node under the pointer is selected.
+    Panel->BeginDrag(StyleNamed("Heading 1"));
+    EXPECT_FALSE(Panel->DragOver(StyleNamed("Heading 2")));
+    EXPECT_EQ(Panel->Tree->Cursor(), platform::crNoDrop);
+    ASSERT_TRUE(Panel->Tree->Selected());
+    EXPECT_EQ(Panel->Tree->Selected()->Text(), "Heading 2");
+    EXPECT_FALSE(Panel->DragOver(0));
+    EXPECT_TRUE(Panel->DragOver(StyleNamed("Aside")));
+    EXPECT_EQ(Panel->Tree->Cursor(), platform::crDrag);
+    EXPECT_EQ(Panel->Tree->Selected()->Text(), "Aside");
+    EXPECT_EQ(DocPanels(*Doc).StylePanelItem, StyleNamed("Aside")) << "moved before the drop";
+    Panel->EndDrag();
+    EXPECT_EQ(Panel->Tree->Cursor(), platform::crDefault);
+    Options.Internal.StyleManViewKind = 1;
+    delete Panel;
+}
+
+// A sample whose text is indented past most of the row is moved left so that its text starts
+// at four fifths of the row: it shows instead of an empty row.
+TEST_F(StylePanelTest, ADeeplyIndentedSampleStillShows) {
+    const int32_t Aside = StyleNamed("Aside");
+    (*Doc->Styles)[Aside].ParFormat.LeftIndent = 7200; // five inches
+    std::unique_ptr<platform::TDeviceContext> Image = RenderStyleSample(*Doc, Aside, 160, 34);
+    ASSERT_TRUE(Image);
+    const TColor Blank = Image->GetPixel(2, 2);
+    int32_t Inked = 0, FirstInk = 160;
+    for (int32_t y = 0; y < 34; ++y)
+        for (int32_t x = 0; x < 160; ++x)
+            if (Image->GetPixel(x, y) != Blank) {
+                ++Inked;
+                FirstInk = std::min(FirstInk, x);
+            }
+    EXPECT_GT(Inked, 20);
+    EXPECT_GE(FirstInk, 10 + 160 * 8 / 10 - 4);
 }
 
 } // namespace style_panel_test
