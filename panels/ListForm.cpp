@@ -125,13 +125,13 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
         Sheet->SetPageControl(TabCtrl1);
         Sheet->SetCaption(Caption);
     }
-    TabCtrl1->OnChange = [this](TObject* S) { ControlChange(S); };
+    TabCtrl1->OnChange = [this](TObject* S) { TabCtrl1Change(S); };
     if (Flags & ldfFixedKind)
         for (int K = 0; K < 3; ++K)
             if (K != Lists.Kind) TabCtrl1->Pages(K)->SetTabVisible(false);
 
     PreviewPntBx = dlgparts::Make<TPaintBox>(this, this, 8, 40, PreviewWidth, PreviewHeight);
-    PreviewPntBx->OnPaint = [this](TObject*) { PaintPreview(); };
+    PreviewPntBx->OnPaint = [this](TObject* S) { PreviewPntBxPaint(S); };
 
     LvlPanel = dlgparts::Make<TPanel>(this, this, 214, 40, 40, PreviewHeight);
     LvlLstBx = dlgparts::Make<TListBox>(this, LvlPanel, 0, 0, 40, PreviewHeight);
@@ -147,7 +147,7 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
     // Bullet levels.
     BulLvlPanel = dlgparts::Make<TPanel>(this, this, 260, 64, 292, 150);
     BulPntBx = dlgparts::Make<TPaintBox>(this, BulLvlPanel, 0, 0, 60, 60);
-    BulPntBx->OnPaint = [this](TObject*) { PaintBullet(); };
+    BulPntBx->OnPaint = [this](TObject* S) { BulPntBxPaint(S); };
     BulSymbolBtn = AddDialogButton(BulLvlPanel, "&Symbol...", 68, 0, 106, 25);
     BulFntBtn = AddDialogButton(BulLvlPanel, "&Font Properties...", 68, 30, 106, 25);
     BulPicBtn = AddDialogButton(BulLvlPanel, "&Picture...", 180, 0, 106, 25);
@@ -158,27 +158,10 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
     dlgparts::Label(this, BulLvlPanel, 0, 95, "&Indent bullet at:", IndentBulUpDnEdt);
     IndentTextUpDnEdt = LengthEdit(this, BulLvlPanel, 150, 120);
     dlgparts::Label(this, BulLvlPanel, 0, 123, "Indent te&xt at:", IndentTextUpDnEdt);
-    BulSymbolBtn->OnClick = [this](TObject*) {
-        if (Level() && ChooseBulletSymbol(*Level())) RefreshControls();
-    };
-    BulPicBtn->OnClick = [this](TObject*) {
-        if (!Level() || !ChooseBulletPicture(*Level(), Doc)) return;
-        // A picture the dialog loaded leaves the document again unless the list is handed over.
-        AddedObjects.push_back(Level()->PictureBullet);
-        RefreshControls();
-    };
-    BulPicSizeBtn->OnClick = [this](TObject*) {
-        if (!Lists.Current()) return;
-        if (ShowBulletPictureSizeDialog(*Lists.Current(), CurLevel, Doc, Options, 0)) {
-            PreviewPntBx->Invalidate();
-            BulPntBx->Invalidate();
-        }
-    };
-    BulFntBtn->OnClick = [this](TObject*) {
-        if (!Level()) return;
-        if (ShowFontFormatDialog(Level()->CharFormat, FontFlagsListLevel, ListFontHelpTopic))
-            RefreshControls();
-    };
+    BulSymbolBtn->OnClick = [this](TObject* S) { BulSymbolBtnClick(S); };
+    BulPicBtn->OnClick = [this](TObject* S) { BulPicBtnClick(S); };
+    BulPicSizeBtn->OnClick = [this](TObject* S) { BulPicSizeBtnClick(S); };
+    BulFntBtn->OnClick = [this](TObject* S) { FntBtnClick(S); };
 
     // Number levels.
     NumLvlPanel = dlgparts::Make<TPanel>(this, this, 260, 64, 292, 176);
@@ -189,9 +172,15 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
     StartAtUpDnEdt = dlgparts::NumEdit(this, NumLvlPanel, 100, 26, 80, 0, 32767, 0, "");
     dlgparts::Label(this, NumLvlPanel, 0, 29, "Start &at:", StartAtUpDnEdt);
     LevelTextEdt = dlgparts::Make<TLevelTextEdit>(this, NumLvlPanel, 100, 52, 150, 22);
-    dlgparts::Label(this, NumLvlPanel, 0, 55, "&Text:", LevelTextEdt);
+    LvlTxtLbl = dlgparts::Label(this, NumLvlPanel, 0, 55, "&Text:", LevelTextEdt);
     PrevLvlNumCmbBx = dlgparts::List(this, NumLvlPanel, 100, 78, 100);
-    dlgparts::Label(this, NumLvlPanel, 0, 81, "Insert level numb&er:", PrevLvlNumCmbBx);
+    PrevLvlNumLbl =
+        dlgparts::Label(this, NumLvlPanel, 0, 81, "Insert level numb&er:", PrevLvlNumCmbBx);
+    // Each level's number drawn on the colour its placeholder has in the level text.
+    PrevLvlNumCmbBx->SetStyle(platform::csOwnerDrawFixed);
+    PrevLvlNumCmbBx->OnDrawItem = [this](TWinControl*, int Index, TRect R, TOwnerDrawState St) {
+        PrevLvlNumCmbBxDrawItem(Index, R, St);
+    };
     FollowNumCmbBx = dlgparts::List(this, NumLvlPanel, 100, 104, 130);
     dlgparts::Label(this, NumLvlPanel, 0, 107, "Followed b&y:", FollowNumCmbBx);
     NumAlignCmbBx = dlgparts::List(this, NumLvlPanel, 100, 130, 90);
@@ -246,8 +235,23 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
     LegalNumChkBx->OnClick = [this](TObject* S) { ControlChange(S); };
 
     NoListPanel = dlgparts::Make<TPanel>(this, this, 214, 40, 338, PreviewHeight);
-    NoListLbl = dlgparts::Make<TLabel>(this, NoListPanel, 8, 8, 320, 150);
-    NoListLbl->SetWordWrap(true);
+    const char* NoListTexts[4] = {
+        "The selected text is in no list. Choose a list format from the tabs above or from the "
+        "List Gallery below.",
+        "The selected text contains several lists, or lists mixed with text that is in no list. "
+        "Choose a list format to give all of it the same one.",
+        "The style has no list format. Give it one by choosing a list format from the tabs "
+        "above, or by loading one from the List Gallery below.",
+        "The style has no list format. Give it one by choosing a list format from the tabs "
+        "above, by loading one from the List Gallery below, or by associating the style with "
+        "the list format of another style on the \"Style-controlled list formats\" tab below."};
+    for (int K = 0; K < 4; ++K) {
+        TLabel* Lbl = dlgparts::Make<TLabel>(this, NoListPanel, 8, 8, 320, 150);
+        Lbl->SetWordWrap(true);
+        Lbl->SetCaption(NoListTexts[K]);
+        Lbl->SetVisible(false);
+        (K == 0 ? NoListLbl1 : K == 1 ? NoListLbl2 : K == 2 ? NoListLbl3 : NoListLbl4) = Lbl;
+    }
 
     if (Gallery) {
         AddToGalSpdBtn = AddDialogButton(this, "Add to &Gallery", 8, 262, 120, 23);
@@ -293,9 +297,9 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
         LstBx->SetStyle(lbOwnerDrawFixed);
         LstBx->SetItemHeight(GalleryItemHeight);
         LstBx->OnDrawItem = [this](TWinControl*, int Index, TRect Rect, TOwnerDrawState State) {
-            DrawGalleryItem(Index, Rect, State);
+            LstBxDrawItem(Index, Rect, State);
         };
-        LstBx->OnClick = [this](TObject*) { RefreshControls(); };
+        LstBx->OnClick = [this](TObject* S) { LstBxClick(S); };
         LstBx->OnDblClick = [this](TObject*) {
             RunGalleryCommand(StyleTab() ? cmGalleryAssociateStyle : cmGalleryLoadList);
         };
@@ -316,6 +320,15 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
             ApplyCmbBx->SetItemIndex(std::clamp(Options_ApplyDestination(), 0, 1));
         }
     }
+    // Styles that share an outline list keep their numbers in step; the hint says how, while
+    // a style without an associated list is given an outline list.
+    StyleHintLbl = dlgparts::Make<TLabel>(this, this, 290, 244, 262, 46);
+    StyleHintLbl->SetWordWrap(true);
+    StyleHintLbl->SetCaption(
+        "Tip: to number headings as one outline, give this outline list format to one style "
+        "and associate the others with it.");
+    StyleHintLbl->SetVisible(false);
+    AssociatedAtOpening = Associated != nullptr;
     RegisterFullPreviews();
     RefreshControls();
 }
@@ -415,32 +428,25 @@ void TListForm::RefreshControls() {
             ShowValue(NumAlignUpDnEdt, TwipsToUnits(NumberPosition(Lv->ParFormat)));
             FLastFormat = Lv->NumberFormat;
         }
-    } else {
-        const bool Mixed = Lists.Choice == TListChoice::Mixed;
-        if (Mixed)
-            NoListLbl->SetCaption("The selected text contains several lists, or lists mixed "
-                                  "with text that is in no list. Choose a list format to give "
-                                  "all of it the same one.");
-        else if (!Options.Style)
-            NoListLbl->SetCaption("The selected text is in no list. Choose a list format from "
-                                  "the tabs above or from the List Gallery below.");
-        else if (StyleLists.empty())
-            NoListLbl->SetCaption("The style has no list format. Give it one by choosing a "
-                                  "list format from the tabs above, or by loading one from the "
-                                  "List Gallery below.");
-        else
-            NoListLbl->SetCaption("The style has no list format. Give it one by choosing a "
-                                  "list format from the tabs above, by loading one from the "
-                                  "List Gallery below, or by associating the style with the "
-                                  "list format of another style on the \"Style-controlled list "
-                                  "formats\" tab below.");
     }
+    const bool Mixed = Lists.Choice == TListChoice::Mixed;
+    // One explanation without a list: no list asked for, a mix, or a style with two or three
+    // ways to a list format.
+    TLabel* NoListShown = Lv                   ? nullptr
+                          : Mixed              ? NoListLbl2
+                          : !Options.Style     ? NoListLbl1
+                          : StyleLists.empty() ? NoListLbl3
+                                               : NoListLbl4;
+    for (TLabel* Lbl : {NoListLbl1, NoListLbl2, NoListLbl3, NoListLbl4})
+        Lbl->SetVisible(Lbl == NoListShown);
+    StyleHintLbl->SetVisible(Outline && Options.Style && !AssociatedAtOpening);
     LvlPanel->SetVisible(Outline);
     LvlTypePanel->SetVisible(Outline);
     BulLvlPanel->SetVisible(Lv && Bullet);
     NumLvlPanel->SetVisible(Lv && !Bullet);
     NoListPanel->SetVisible(!Lv);
     PrevLvlNumCmbBx->SetVisible(Outline);
+    PrevLvlNumLbl->SetVisible(Outline);
     LegalNumChkBx->SetVisible(Lv && !Bullet && Outline);
     RestartChkBx->SetVisible(Lv && !Bullet && Outline && CurLevel >= 1);
     if (Flags & ldfGallery) {
@@ -550,7 +556,7 @@ void TListForm::PaintPreviewList(TListPreviewInfo* Info, int32_t LineCount, cons
                      Options, 0, LineCount, Rect, Canvas);
 }
 
-void TListForm::PaintPreview() {
+void TListForm::PreviewPntBxPaint(TObject*) {
     TCanvas& C = PreviewPntBx->Canvas();
     const TRect R{0, 0, PreviewPntBx->Width(), PreviewPntBx->Height()};
     PaintPreviewList(&PreviewInfo, NotSet, TRect{1, 1, R.Right - 1, R.Bottom - 1}, C);
@@ -559,7 +565,7 @@ void TListForm::PaintPreview() {
     C.FrameRect(R);
 }
 
-void TListForm::PaintBullet() {
+void TListForm::BulPntBxPaint(TObject*) {
     TCanvas& C = BulPntBx->Canvas();
     const TRect R{0, 0, BulPntBx->Width(), BulPntBx->Height()};
     PaintListPreview(Lists.Choice, Lists.Current(), CurLevel, &Doc, nullptr, Options, lpfCentre, 1,
@@ -610,7 +616,67 @@ void TListForm::PaintGalleryList(int Index, TListPreviewInfo* Info, int32_t Line
                      LineCount, Rect, Canvas);
 }
 
-void TListForm::DrawGalleryItem(int Index, TRect Rect, uint16_t State) {
+void TListForm::TabCtrl1Change(TObject* Sender) {
+    ControlChange(Sender);
+}
+
+void TListForm::LstBxClick(TObject*) {
+    RefreshControls();
+}
+
+void TListForm::BulSymbolBtnClick(TObject*) {
+    if (Level() && ChooseBulletSymbol(*Level())) RefreshControls();
+}
+
+void TListForm::BulPicBtnClick(TObject*) {
+    if (!Level() || !ChooseBulletPicture(*Level(), Doc)) return;
+    // A picture the dialog loaded leaves the document again unless the list is handed over.
+    AddedObjects.push_back(Level()->PictureBullet);
+    RefreshControls();
+}
+
+void TListForm::BulPicSizeBtnClick(TObject*) {
+    if (!Lists.Current()) return;
+    if (ShowBulletPictureSizeDialog(*Lists.Current(), CurLevel, Doc, Options, 0)) {
+        PreviewPntBx->Invalidate();
+        BulPntBx->Invalidate();
+    }
+}
+
+WideString TListForm::LevelSampleText() {
+    TAutoList* L = Lists.Current();
+    WideString Text;
+    if (L) Doc.GetListLevelText(*L, L->EffectiveLevel(CurLevel), Text, nullptr);
+    return Text;
+}
+
+void TListForm::FntBtnClick(TObject*) {
+    if (!Level()) return;
+    // The font dialog's preview shows the level's number as the current paragraph gets it.
+    struct TPreviewText {
+        explicit TPreviewText(WideString Text) { FontPreviewText = std::move(Text); }
+        ~TPreviewText() { FontPreviewText.clear(); }
+    } Sample(LevelSampleText());
+    if (ShowFontFormatDialog(Level()->CharFormat, FontFlagsListLevel, ListFontHelpTopic))
+        RefreshControls();
+}
+
+void TListForm::PrevLvlNumCmbBxDrawItem(int Index, TRect R, uint16_t State) {
+    TCanvas& C = PrevLvlNumCmbBx->Canvas();
+    C.Brush().Style = platform::bsSolid;
+    C.Brush().Color = State & platform::odSelected ? clHighlight : clWindow;
+    C.FillRect(R);
+    if (Index < 0 || Index >= PrevLvlNumCmbBx->Items().Count()) return;
+    const WideString Text = TStrings::ToWide(PrevLvlNumCmbBx->Items().Strings(Index));
+    C.Brush().Color = LevelColors[Index % 9];
+    C.FillRect(TRect{R.Left + 2, R.Top + 1, R.Left + 6 + C.TextWidth(Text), R.Bottom - 1});
+    C.Brush().Style = platform::bsClear;
+    C.Font().SetColor(clWindowText);
+    C.TextOut(R.Left + 4, R.Top + 1, Text);
+    C.Brush().Style = platform::bsSolid;
+}
+
+void TListForm::LstBxDrawItem(int Index, TRect Rect, uint16_t State) {
     if (Index < 0 || Index >= int(GalleryItems.size())) return;
     TCanvas& C = LstBx->Canvas();
     GalleryInfo[size_t(Index)].ItemNumber = Index;

@@ -88,7 +88,11 @@ public:
                 *IndentParTextUpDnEdt = nullptr;
     TLevelTextEdit* LevelTextEdt = nullptr;
     platform::TCheckBox *RestartChkBx = nullptr, *LegalNumChkBx = nullptr;
-    platform::TLabel *NoListLbl = nullptr, *ApplyLbl = nullptr;
+    platform::TLabel *NoListLbl1 = nullptr, *NoListLbl2 = nullptr, *NoListLbl3 = nullptr,
+                     *NoListLbl4 = nullptr, *ApplyLbl = nullptr;
+    platform::TLabel *LvlTxtLbl = nullptr, *PrevLvlNumLbl = nullptr;
+    // A tip on sharing an outline list, while a style without an associated list is given one.
+    platform::TLabel* StyleHintLbl = nullptr;
     platform::TPageControl* TabCtrl2 = nullptr;
     platform::TListBox* LstBx = nullptr;
     platform::TButton* AddToGalSpdBtn = nullptr;
@@ -108,6 +112,15 @@ public:
     std::vector<TAutoList*> GalleryItems;
 
     void RefreshControls();
+    void TabCtrl1Change(platform::TObject* Sender);
+    void LstBxClick(platform::TObject* Sender);
+    void BulSymbolBtnClick(platform::TObject* Sender);
+    void BulPicBtnClick(platform::TObject* Sender);
+    void BulPicSizeBtnClick(platform::TObject* Sender);
+    // The font dialog on the level's number or bullet, its preview showing the level's text.
+    void FntBtnClick(platform::TObject* Sender);
+    // The level's number text as the current paragraph would get it.
+    WideString LevelSampleText();
     void ControlChange(platform::TObject* Sender);
     // Runs a gallery command (9500-9508, 9520, 9521) when it is enabled; false when it is not.
     bool RunGalleryCommand(int32_t Command);
@@ -118,20 +131,22 @@ public:
 
 private:
     bool FRefreshing = false;
+    bool AssociatedAtOpening = false;
     int32_t FLastFormat = NotSet;
     TUpDownEdit* FEditing = nullptr;
     void ShowValue(TUpDownEdit* Edit, int32_t Value);
     TListLevel* Level();
     void CopyIntoDoc(TAutoList& List);
-    void PaintPreview();
+    void PreviewPntBxPaint(platform::TObject* Sender);
     // The miniature of the preview box, or of a gallery item, into Rect of Canvas.
     void PaintPreviewList(TListPreviewInfo* Info, int32_t LineCount, const TRect& Rect,
                           platform::TCanvas& Canvas);
     void PaintGalleryList(int Index, TListPreviewInfo* Info, int32_t LineCount, const TRect& Rect,
                           platform::TCanvas& Canvas);
     void RegisterFullPreviews();
-    void PaintBullet();
-    void DrawGalleryItem(int Index, TRect Rect, uint16_t State);
+    void BulPntBxPaint(platform::TObject* Sender);
+    void LstBxDrawItem(int Index, TRect Rect, uint16_t State);
+    void PrevLvlNumCmbBxDrawItem(int Index, TRect R, uint16_t State);
     void FillGallery();
     void LoadGalleryItem(TAutoList* Item);
     void CollectStyleLists();

@@ -7,9 +7,11 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "foundation/Options.h"
+#include "foundation/Styles.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/BulPicSize.h"
+#include "panels/FontFormatForm.h"
 #include "panels/LevelTextEdit.h"
 #include "panels/ListForm.h"
 #include "panels/ListFormRules.h"
@@ -338,6 +340,73 @@ TEST(BulletPictureSize, ProposalIsTheFirstFontSizeThatReachesThePicture) {
     };
     for (const auto& C : Cases)
         EXPECT_EQ(ProposedBulletPictureSize(C.PicPx, C.PicTwips, Px), C.Want) << C.PicPx;
+}
+
+TEST_F(ListDialogTest, TheFontDialogPreviewsTheLevelsNumber) {
+    WideString Seen;
+    Run(
+        cmList,
+        [&](platform::TForm& F) {
+            if (auto* Font = dynamic_cast<TFontFormatForm*>(&F)) {
+                Seen = Font->PreviewText();
+                test::PressCancel(F);
+                return;
+            }
+            TListForm& L = Form(F);
+            L.TabCtrl1->SetActivePageIndex(1);
+            L.TabCtrl1Change(L.TabCtrl1);
+            test::Pick(L.NumStyleCmbBx, test::RowOf(L.NumStyleCmbBx, "I, II, III"));
+            L.NumFntBtn->Click();
+            EXPECT_TRUE(FontPreviewText.empty()) << "given back after the font dialog";
+            test::PressCancel(F);
+        },
+        2);
+    EXPECT_EQ(Seen.substr(0, 2), u"I.") << "not the selected text";
+}
+
+TEST_F(ListDialogTest, ExplanationsAndTheStyleHint) {
+    TGenerateListPreviewOptions Opt;
+    Opt.Style = &(*Doc->Styles)[0];
+    Opt.StyleIndex = 0;
+    struct {
+        TListChoice Choice;
+        const TStyle* Style;
+        int Shown; // which of NoListLbl1..4
+    } Cases[] = {{TListChoice::None, nullptr, 1},
+                 {TListChoice::Mixed, nullptr, 2},
+                 {TListChoice::None, Opt.Style, 3}};
+    for (const auto& C : Cases) {
+        TGenerateListPreviewOptions O = Opt;
+        O.Style = C.Style;
+        O.StyleIndex = C.Style ? 0 : -1;
+        int Opened = 0;
+        platform::Application->OnModalBegin = [&](platform::TComponent* D) {
+            auto* L = dynamic_cast<TListForm*>(D);
+            ASSERT_NE(L, nullptr);
+            ++Opened;
+            const platform::TLabel* Labels[4] = {L->NoListLbl1, L->NoListLbl2, L->NoListLbl3,
+                                                 L->NoListLbl4};
+            for (int K = 0; K < 4; ++K)
+                EXPECT_EQ(Labels[K]->Visible(), K + 1 == C.Shown) << C.Shown << " " << K;
+            EXPECT_FALSE(L->StyleHintLbl->Visible());
+            // An outline list for a style without an associated list: the hint shows; for a
+            // numbered list it does not.
+            L->TabCtrl1->SetActivePageIndex(2);
+            L->TabCtrl1Change(L->TabCtrl1);
+            EXPECT_EQ(L->StyleHintLbl->Visible(), C.Style != nullptr);
+            EXPECT_TRUE(L->PrevLvlNumLbl->Visible());
+            L->TabCtrl1->SetActivePageIndex(1);
+            L->TabCtrl1Change(L->TabCtrl1);
+            EXPECT_FALSE(L->StyleHintLbl->Visible());
+            EXPECT_FALSE(L->PrevLvlNumLbl->Visible());
+            test::PressCancel(*L);
+        };
+        TListDialogResult Result;
+        EXPECT_FALSE(ShowListDialog(C.Choice, nullptr, 0, *Doc, "List", 0, O,
+                                    ldfGallery | ldfNoListItem, Result));
+        platform::Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Opened, 1);
+    }
 }
 
 TEST_F(ListDialogTest, PictureSizeDialogLimitsAndCancel) {
