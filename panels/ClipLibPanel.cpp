@@ -45,6 +45,7 @@ constexpr int32_t PreviewOpenHeight = 117;
 constexpr int32_t PreviewClosedHeight = 21;
 constexpr int32_t MinListForPreview = 190;
 constexpr int32_t DragDistance = 5;
+constexpr int32_t seDragStart = 10000; // "Start of a dragging operation"
 constexpr const char* NoClips = "(No clips in this folder)";
 constexpr const char* NoPreview = "(None)";
 
@@ -569,6 +570,7 @@ void TClipLibPanel::StartDrag() {
     const TClipLibFolder* F = GetSelectedFolder();
     if (!F || F->Files.empty() || Options.ClipLib.RecentClip.empty()) return;
     MainServices().Refresh->UpdateUI();
+    PlayEvent(seDragStart);
     std::unique_ptr<platform::TDataObject> Data = MakeClipDragData();
     uint32_t Effect = platform::deNone;
     platform::DoDragDrop(List, *Data, platform::deCopy, Effect);

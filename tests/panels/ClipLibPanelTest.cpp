@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/ClipLibPanel.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/ClipFixtures.h"
+#include "tests/support/Hooks.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {
@@ -194,6 +196,35 @@ TEST_F(ClipLibPanelTest, RenameAndDeleteCommands) {
     // Another tab on the board: the clip commands are off.
     Options.View.ControlBoardTab = cbtStyles;
     EXPECT_FALSE(Manager.IsCommandEnabled(cmDeleteClip));
+}
+
+// A short pull on a clip starts the drag with the program's drag-start sound, copying only.
+TEST_F(ClipLibPanelTest, DraggingAClipSoundsItsStart) {
+    SelectFolder("Letters");
+    std::vector<int32_t> Sounds;
+    const auto OldPlay = FoundationHooks().PlayEvent;
+    test::SetFoundationHook(&TFoundationHooks::PlayEvent,
+                            [&](int32_t Id) { Sounds.push_back(Id); });
+    uint32_t AllowedSeen = 0;
+    size_t SoundsAtLoop = 0;
+    platform::SetDragLoopForTests(
+        [&](const platform::TDataObject& Data, uint32_t Allowed, uint32_t& Effect) {
+            AllowedSeen = Allowed;
+            SoundsAtLoop = Sounds.size();
+            EXPECT_TRUE(Data.HasFormat(ClipLibDragFormat));
+            Effect = platform::deNone;
+            return platform::TDragResult{};
+        });
+    const bool KeptDrag = Options.Edit.DragDrop;
+    Options.Edit.DragDrop = true;
+    Panel->List->OnMouseDown(Panel->List, platform::mbLeft, {platform::ssLeft}, 10, 5);
+    Panel->List->OnMouseMove(Panel->List, {platform::ssLeft}, 13, 6);
+    platform::SetDragLoopForTests(nullptr);
+    test::SetFoundationHook(&TFoundationHooks::PlayEvent, OldPlay);
+    Options.Edit.DragDrop = KeptDrag;
+    EXPECT_EQ(AllowedSeen, uint32_t(platform::deCopy));
+    EXPECT_EQ(Sounds, std::vector<int32_t>{10000});
+    EXPECT_EQ(SoundsAtLoop, 1u) << "sounded as the drag begins";
 }
 
 // The dragged object offers the private format alone, with no data.
