@@ -24,9 +24,8 @@ using namespace mv::dlgparts;
 namespace {
 
 constexpr int32_t ColumnsHelpTopic = 15100;
-// The presets are picked with the mouse: their captions mark no access key, which would reach
-// nothing (a picture takes no keyboard).
-const char* const PresetCaptions[ColumnPresetCount] = {"One", "Two", "Three", "Left", "Right"};
+const char* const PresetCaptions[ColumnPresetCount] = {"&One", "T&wo", "&Three", "&Left",
+                                                       "&Right"};
 
 // The last "Apply to" choice of the section dialogs (255: the list's default).
 uint8_t LastColumnsApplyTo = 255;
@@ -53,14 +52,28 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, TDoc& Doc, bool OneSection)
     Manager->OnSetDataToControls = [this](TObject*) { SetData(); };
 
     for (int I = 0; I < ColumnPresetCount; ++I) {
-        PresetBoxes[size_t(I)] = Make<TPaintBox>(this, this, 10 + I * 62, 10, 52, 64);
-        PresetBoxes[size_t(I)]->OnPaint = [this, I](TObject*) { PaintPreset(I); };
-        PresetBoxes[size_t(I)]->OnClick = [this, I](TObject*) { ChoosePreset(I); };
-        PresetBoxes[size_t(I)]->OnDblClick = [this](TObject*) {
+        auto* Box = Make<TListBox>(this, this, 10 + I * 62, 10, 52, 64);
+        Box->SetStyle(lbOwnerDrawFixed);
+        Box->SetItemHeight(Box->Height() - 4);
+        Box->Items().Add("");
+        Box->SetTabStop(false);
+        Box->OnDrawItem = [this, I](TWinControl*, int, TRect Item, TOwnerDrawState) {
+            PaintPreset(I, Item);
+        };
+        // Reached by a click or by its caption's access key, the page is chosen.
+        Box->OnClick = [this, I](TObject*) { ChoosePreset(I); };
+        Box->OnEnter = [this, I](TObject*) { ChoosePreset(I); };
+        Box->OnDblClick = [this](TObject*) {
             if (Manager->ValidateEdits()) SetModalResult(platform::mrOk);
         };
-        Label(this, this, 10 + I * 62, 78, PresetCaptions[I])->SetWidth(52);
+        Label(this, this, 10 + I * 62, 78, PresetCaptions[I], Box)->SetWidth(52);
+        PresetBoxes[size_t(I)] = Box;
     }
+    Preset1LstBx = PresetBoxes[cpOne];
+    Preset2LstBx = PresetBoxes[cpTwo];
+    Preset3LstBx = PresetBoxes[cpThree];
+    PresetLLstBx = PresetBoxes[cpLeft];
+    PresetRLstBx = PresetBoxes[cpRight];
 
     const std::string Unit = GetUnitSuffix();
     ColCountUpDnEdt = NumEdit(this, this, 150, 102, 50, 1, MaxSectionColumns, 0, "");
@@ -86,6 +99,11 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, TDoc& Doc, bool OneSection)
             Manager->AddValidationEdit(E);
         }
     }
+    Col1Lbl = ColLbls[0], Col2Lbl = ColLbls[1], Col3Lbl = ColLbls[2];
+    Col1WidthUpDnEdt = WidthEdts[0], Col2WidthUpDnEdt = WidthEdts[1],
+    Col3WidthUpDnEdt = WidthEdts[2];
+    Col1SpacingUpDnEdt = SpacingEdts[0], Col2SpacingUpDnEdt = SpacingEdts[1],
+    Col3SpacingUpDnEdt = SpacingEdts[2];
     FWidthLbl->SetFocusControl(WidthEdts[0]);
     FSpacingLbl->SetFocusControl(SpacingEdts[0]);
     ScrlBar = Make<TScrollBar>(this, this, 262, 152, 17, 74);
@@ -160,7 +178,7 @@ void TColumnEditForm::GetData(TObject* Sender) {
 
 void TColumnEditForm::SetData() {
     TBusyScope Writing(FWriting);
-    for (TPaintBox* B : PresetBoxes)
+    for (TListBox* B : PresetBoxes)
         B->Invalidate();
     const bool Mixed = Work.ColumnCount == NotSet;
     const int32_t Count = Mixed ? 0 : Work.ColumnCount;
@@ -210,12 +228,20 @@ void TColumnEditForm::SetData() {
     PreviewImg->Invalidate();
 }
 
-void TColumnEditForm::PaintPreset(int Index) {
-    TPaintBox* Box = PresetBoxes[size_t(Index)];
+void TColumnEditForm::PaintPreset(int Index, const TRect& Item) {
+    TListBox* Box = PresetBoxes[size_t(Index)];
     platform::TDeviceContext* DC = Box->Canvas().Handle();
     if (!DC) return;
-    const TRect R = Box->ClientRect();
-    DrawPagePreview(*DC, R, clWindow, Page, &Presets[size_t(Index)], nullptr, 0, ppfFrame);
+    const TRect& R = Item;
+    Box->Canvas().Brush().Style = platform::bsSolid;
+    Box->Canvas().Brush().Color = clWindow;
+    Box->Canvas().FillRect(R);
+    // Every preset is drawn on the same small default page, so that the five compare.
+    TPageSetup Mini;
+    TColumnPresets MiniPresets;
+    PresetMiniature(Mini, MiniPresets);
+    DrawPagePreview(*DC, TRect{R.Left - 9, R.Top - 9, R.Right + 9, R.Bottom + 9}, clWindow, Mini,
+                    &MiniPresets[size_t(Index)], nullptr, 0, ppfFrame);
     if (!SameColumnLayout(Presets[size_t(Index)], Work)) return;
     Box->Canvas().Brush().Color = clHighlight;
     Box->Canvas().FrameRect(TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1});

@@ -23,6 +23,7 @@ class TComboBox;
 class TPaintBox;
 class TScrollBar;
 class TLabel;
+class TListBox;
 } // namespace platform
 
 class TColumnEditForm : public TStdDlgForm {
@@ -35,11 +36,21 @@ public:
     uint8_t ApplyTo = 0;
     int32_t FirstShown = 0;
 
-    std::array<platform::TPaintBox*, ColumnPresetCount> PresetBoxes{};
+    // "&One", "T&wo", "&Three", "&Left", "&Right": one drawn item each; a click, or the
+    // access key of its caption, chooses the preset.
+    platform::TListBox *Preset1LstBx = nullptr, *Preset2LstBx = nullptr, *Preset3LstBx = nullptr,
+                       *PresetLLstBx = nullptr, *PresetRLstBx = nullptr;
+    std::array<platform::TListBox*, ColumnPresetCount> PresetBoxes{};
     TUpDownEdit* ColCountUpDnEdt = nullptr;
     platform::TCheckBox* LineBetweenChkBx = nullptr;
     platform::TCheckBox* EqualWidthChkBx = nullptr;
     platform::TScrollBar* ScrlBar = nullptr;
+    platform::TLabel *Col1Lbl = nullptr, *Col2Lbl = nullptr, *Col3Lbl = nullptr;
+    TUpDownEdit *Col1WidthUpDnEdt = nullptr, *Col2WidthUpDnEdt = nullptr,
+                *Col3WidthUpDnEdt = nullptr;
+    TUpDownEdit *Col1SpacingUpDnEdt = nullptr, *Col2SpacingUpDnEdt = nullptr,
+                *Col3SpacingUpDnEdt = nullptr;
+    // The three rows' controls above, by row.
     std::array<platform::TLabel*, 3> ColLbls{};
     std::array<TUpDownEdit*, 3> WidthEdts{};
     std::array<TUpDownEdit*, 3> SpacingEdts{};
@@ -55,7 +66,7 @@ private:
     void Changed(platform::TObject* Sender);
     void GetData(platform::TObject* Sender);
     void SetData();
-    void PaintPreset(int Index);
+    void PaintPreset(int Index, const TRect& Item);
     void PaintPreview();
 
     bool FWriting = false;

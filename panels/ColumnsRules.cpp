@@ -39,6 +39,18 @@ void UpdateColumnPresets(TColumnPresets& Presets, int32_t TextWidth) {
     SetTwoCustom(Presets[cpRight], Rest * 2 / 3, Rest / 3);
 }
 
+void PresetMiniature(TPageSetup& Page, TColumnPresets& Presets) {
+    SetDefaultPageParams(Page);
+    const int32_t Full = Page.PageWidth - Page.LeftMargin - Page.RightMargin;
+    const int32_t Narrower = Full / 4;
+    Page.LeftMargin += Narrower / 2;
+    Page.RightMargin += Narrower - Narrower / 2;
+    Page.TextWidth = Page.PageWidth - Page.LeftMargin - Page.RightMargin;
+    Presets = MakeColumnPresets(Page.TextWidth);
+    for (TColumnPreset P : {cpTwo, cpThree})
+        Presets[P].ColumnSpacing += MiniatureExtraSpacing;
+}
+
 bool SameColumnLayout(const TSectionFormat& A, const TSectionFormat& B) {
     if (A.ColumnCount != B.ColumnCount || A.EqualColumns != B.EqualColumns ||
         A.ColumnSpacing != B.ColumnSpacing)

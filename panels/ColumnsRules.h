@@ -32,6 +32,12 @@ void ChooseColumnPreset(TSectionFormat& Columns, const TSectionFormat& Preset);
 // layout; fewer keep the first columns' entries.
 void SetColumnCount(TSectionFormat& Columns, int32_t Count, const TPageSetup& PageSetup,
                     const TColumnPresets& Presets);
+// The page and presets a preset's miniature is drawn with: a default page whose text is three
+// quarters as wide (its margins take the rest), the presets for that width, and "Two" and
+// "Three" 360 twips further apart, so that their gaps show at the miniature's size.
+void PresetMiniature(TPageSetup& Page, TColumnPresets& Presets);
+constexpr int32_t MiniatureExtraSpacing = 360;
+
 // The width typed for equal columns: the spacing fills the rest of the text width (never
 // below 0).
 void SetEqualColumnWidth(TSectionFormat& Columns, int32_t Width, int32_t TextWidth);

@@ -101,6 +101,24 @@ TEST_F(PageDialogs, PageColumnsNotesAndNumbers) {
     Step("undo the columns with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Doc().Sections.front()->Format.ColumnCount, 1);
 
+    Step("Columns: Alt+L picks the \"Left\" page, Alt+O back to one, Alt+R, then OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto& C = As<TColumnEditForm>(D);
+            Key('L', Alt);
+            EXPECT_TRUE(SameColumnLayout(C.Work, C.Presets[cpLeft])) << "Alt+L";
+            Key('O', Alt);
+            EXPECT_EQ(C.Work.ColumnCount, 1) << "Alt+O";
+            Key('R', Alt);
+            EXPECT_TRUE(SameColumnLayout(C.Work, C.Presets[cpRight])) << "Alt+R";
+            Ok(D);
+        }});
+        Menu(cmColumns);
+    });
+    EXPECT_EQ(Doc().Sections.front()->Format.ColumnCount, 2);
+    EXPECT_EQ(Doc().Sections.front()->Format.EqualColumns, 0);
+    Step("undo the right-hand columns with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Doc().Sections.front()->Format.ColumnCount, 1);
+
     Step("Footnote: an endnote in Roman numbers", [&] {
         AnswerDialogs({[&](platform::TComponent* D) {
             auto& N = As<TFootnoteFrm>(D);

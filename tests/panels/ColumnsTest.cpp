@@ -10,6 +10,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace {
@@ -65,6 +66,32 @@ TEST_F(ColumnsTest, LeftPresetThenCancel) {
     }));
     EXPECT_EQ(Rtf(), Before);
     EXPECT_EQ(Doc->UndoList.size(), Undos);
+}
+
+// The preset captions' access keys choose their pages from any control, with no mouse.
+TEST_F(ColumnsTest, PresetAccessKeysChooseTheirPages) {
+    Open();
+    EXPECT_TRUE(Run(cmColumns, [&](platform::TForm& F) {
+        TColumnEditForm& C = Form(F);
+        C.ColCountUpDnEdt->SetFocus();
+        struct {
+            char Key;
+            TColumnPreset Preset;
+        } Cases[] = {{'L', cpLeft}, {'W', cpTwo}, {'R', cpRight}, {'T', cpThree}, {'O', cpOne}};
+        for (const auto& K : Cases) {
+            // The key reaches the page's list; entering it chooses the page (the focus-in
+            // itself needs an active window: the journey presses the keys for real).
+            test::SendKey(C.ColCountUpDnEdt, uint16_t(K.Key), {platform::ssAlt});
+            EXPECT_EQ(C.ActiveControl(), C.PresetBoxes[K.Preset]) << K.Key;
+            C.PresetBoxes[K.Preset]->OnEnter(C.PresetBoxes[K.Preset]);
+            EXPECT_TRUE(SameColumnLayout(C.Work, C.Presets[K.Preset])) << K.Key;
+            EXPECT_FALSE(C.PresetBoxes[K.Preset]->TabStop());
+            C.ColCountUpDnEdt->SetFocus();
+        }
+        EXPECT_EQ(C.Preset1LstBx, C.PresetBoxes[cpOne]);
+        EXPECT_EQ(C.Col3SpacingUpDnEdt, C.SpacingEdts[2]);
+        test::PressCancel(F);
+    }));
 }
 
 } // namespace

@@ -110,6 +110,21 @@ TPageSetup TextWidthPage(int32_t TextWidth) {
     return P;
 }
 
+// The miniatures: a default page with three quarters of its text width, the presets for that
+// width, the equal ones 360 twips further apart.
+TEST(ColumnsRules, PresetMiniaturePage) {
+    TPageSetup Page;
+    TColumnPresets P;
+    PresetMiniature(Page, P);
+    EXPECT_EQ(Page.PageWidth - Page.LeftMargin - Page.RightMargin, 8640 * 3 / 4);
+    EXPECT_EQ(Page.LeftMargin, Page.RightMargin);
+    EXPECT_EQ(P[cpOne].ColumnSpacing, 720);
+    EXPECT_EQ(P[cpTwo].ColumnSpacing, 1080);
+    EXPECT_EQ(P[cpThree].ColumnSpacing, 1080);
+    EXPECT_EQ(P[cpLeft].Columns[0].Width, (6480 - 720) / 3);
+    EXPECT_EQ(P[cpRight].Columns[0].Width, (6480 - 720) * 2 / 3);
+}
+
 TEST(ColumnsRules, PresetsAndTheirFrame) {
     const TColumnPresets Presets = MakeColumnPresets(8640);
     TSectionFormat Work = DefaultSectionFormat;
