@@ -42,7 +42,7 @@ struct TWriteBenchDoc {
         Doc = bench::LoadGeneratedRtf(Paragraphs, true, &RtfBytes);
         TFilesHooks Hooks = FilesHooks();
         Hooks.Word97Writer = &word::WriteWord97;
-        Hooks.Word97Reader = &ReadWord97;
+        Hooks.Word97Reader = &ReadWordDocument;
         SetFilesHooks(Hooks);
     }
 };
@@ -118,7 +118,7 @@ const std::string& Word97Bytes() {
 }
 
 // Reads the Word 97 file (WriteRtf: and writes the document to an RTF file).
-void ReadWord97(benchmark::State& State, bool WriteRtf) {
+void ReadWordDocument(benchmark::State& State, bool WriteRtf) {
     const std::string& Bytes = Word97Bytes();
     if (Bytes.empty()) {
         State.SkipWithError("the benchmark document could not be made as Word 97");
@@ -149,10 +149,10 @@ void ReadWord97(benchmark::State& State, bool WriteRtf) {
 }
 
 void BM_ReadWord97(benchmark::State& State) {
-    ReadWord97(State, false);
+    ReadWordDocument(State, false);
 }
 void BM_ConvertWord97ToRtf(benchmark::State& State) {
-    ReadWord97(State, true);
+    ReadWordDocument(State, true);
 }
 
 } // namespace

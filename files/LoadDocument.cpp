@@ -286,7 +286,7 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
     Doc.ReindexParagraphs(0);
 
     // 8. Styles and lists in the program's own form.
-    ApplyPictureBullets(State);
+    LinkPictureBullets(State);
     if (StyleManager && Doc.Styles->IndexOfBuiltIn(bsNormal) < 0)
         StyleManager->AddNormalStyle(*Doc.Styles);
     if (State.ReduceStyles) ReduceImportedStyles(State);

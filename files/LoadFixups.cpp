@@ -65,7 +65,7 @@ std::vector<TDocObject*> PicturesOf(const TPar& P, int32_t From, int32_t To) {
 
 // ---- Picture bullets ---------------------------------------------------------------------------
 
-void ApplyPictureBullets(TDocLoadState& State) {
+void LinkPictureBullets(TDocLoadState& State) {
     TDoc& Doc = *State.Doc;
     Doc.UpdateFieldPositions();
     TField* Bookmark = Doc.FindBookmark(PictureBulletsBookmark);

@@ -12,12 +12,12 @@ struct TDocLoadState;
 
 // A list level that a reader marked as a picture bullet whose picture is still to come:
 // TListLevel::ReaderByte holds this value and ReaderValue the index of the picture among the
-// pictures of the bookmark "_PictureBullets" (ApplyPictureBullets gives it the picture).
+// pictures of the bookmark "_PictureBullets" (LinkPictureBullets gives it the picture).
 constexpr uint8_t PendingPictureBullet = 1;
 // The bookmark that holds the pictures of picture bullets.
 constexpr const char* PictureBulletsBookmark = "_PictureBullets";
 
-void ApplyPictureBullets(TDocLoadState& State);
+void LinkPictureBullets(TDocLoadState& State);
 void ReduceImportedStyles(TDocLoadState& State);
 void FixStylesAfterLoad(TDocLoadState& State);
 void ConvertParagraphNumbering(TDocLoadState& State);

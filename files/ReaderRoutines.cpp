@@ -37,7 +37,7 @@ int32_t TStyleNumberIndex::Find(int32_t Number) const {
     return It == Index.end() ? 0 : It->second;
 }
 
-void MapStyleNumbers(TStyleList& List) {
+void ResolveStyleNumbers(TStyleList& List) {
     const TStyleNumberIndex Numbers(List);
     for (int32_t I = 0; I < List.Count(); ++I) {
         TStyle& S = List[I];
@@ -271,7 +271,7 @@ TAutoList* FindListBySourceId(TDoc& Doc, int32_t Id) {
     return nullptr;
 }
 
-bool AddListOverrideNumber(TDoc& Doc, int32_t ListId, int32_t Number) {
+bool AddOverrideToImportedList(TDoc& Doc, int32_t ListId, int32_t Number) {
     TAutoList* L = FindListBySourceId(Doc, ListId);
     if (!L) return false;
     L->OverrideIds.push_back(Number);

@@ -35,7 +35,7 @@ private:
 
 // After a style sheet was read: every next-style number becomes the index of the style with
 // that source number, and every style's own paragraph style becomes its position.
-void MapStyleNumbers(TStyleList& List);
+void ResolveStyleNumbers(TStyleList& List);
 
 // Removes self-references and cycles of based-on links and settles the toggled (129)
 // character properties along each style's based-on chain; Defaults is the document's
@@ -64,7 +64,7 @@ bool NormalizeImportedFieldCode(std::string_view Code, int32_t& Kind, std::strin
 TAutoList* FindListBySourceId(TDoc& Doc, int32_t Id);
 // Adds Number to the override numbers of the list whose source identifier is ListId; false
 // when no list has that identifier.
-bool AddListOverrideNumber(TDoc& Doc, int32_t ListId, int32_t Number);
+bool AddOverrideToImportedList(TDoc& Doc, int32_t ListId, int32_t Number);
 
 // A language identifier of a file: 0 becomes the user's default language, 1-99 (a primary
 // language alone) that language with its default sublanguage (Id + 1024); others stay.

@@ -253,7 +253,7 @@ void ReadListOverride(TRtfReader& R) {
     if (!Read) return;
     TDoc& Doc = R.Doc;
     if (!HasStart && R.DocumentHasListOfId(Done->ListId)) {
-        AddListOverrideNumber(Doc, Done->ListId, Done->Number);
+        AddOverrideToImportedList(Doc, Done->ListId, Done->Number);
         return;
     }
     auto List = std::make_unique<TAutoList>();

@@ -301,7 +301,7 @@ void ReadRtfStyleSheet(TRtfReader& R) {
 
     TStyleList& List = *Doc.Styles;
     NameUnnamedStyles(List);
-    MapStyleNumbers(List);
+    ResolveStyleNumbers(List);
     const TStyleNumberIndex Numbers(List);
     for (int32_t I = 0; I < List.Count(); ++I) {
         TStyle& S = List[I];

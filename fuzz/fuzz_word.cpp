@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     {
         fuzz::TReaderInput In(Data, Size);
         In.Options.Format = dfmtWord97;
-        const bool Read = ReadWord97(In.State);
+        const bool Read = ReadWordDocument(In.State);
         fuzz::CheckReaderDocument(In.Doc);
         if (!Read) {
             MV_FUZZ_CHECK(In.Doc.ParCount() == 1 && In.Doc.Par(0).CharCount() == 0,

@@ -10,6 +10,7 @@
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/DocMapItems.h"
 #include "panels/DialogParts.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
@@ -222,6 +223,9 @@ void TBookmarkPanel::Select(const std::string& Name) {
 
 void TBookmarkPanel::RefreshFrom(TDoc* Doc) {
     FActionsAllowed = false;
+    // Each document keeps its own highlight and top row; another document brings back its.
+    const bool Switched = Doc != FDoc;
+    if (Switched && Doc) FStoredName = DocPanels(*Doc).BkmkPanelItem;
     FDoc = Doc;
     const std::vector<std::string> DocNames =
         Doc ? CurrentBookmarkNames(*Doc) : std::vector<std::string>{};
@@ -261,8 +265,11 @@ void TBookmarkPanel::RefreshFrom(TDoc* Doc) {
             }
             if (Changed || ItemIndex() != Row) FTypeAhead.Clear();
         }
+        if (Switched) SetTopIndex(DocPanels(*Doc).BkmkPanelTop);
         if (ItemIndex() != Row) SetItemIndex(Row);
         FStoredName = DocNames[size_t(Row)];
+        DocPanels(*Doc).BkmkPanelItem = FStoredName;
+        DocPanels(*Doc).BkmkPanelTop = TopIndex();
     } else {
         if (Enabled() || Count() != 1) {
             Clear();

@@ -180,6 +180,18 @@ public:
         FButtonBar->SetBevelOuter(platform::bvNone);
         FButtonBar->SetHeight(BoardButtonsHeight);
         FButtonBar->SetAlign(platform::alTop);
+        // 2-pixel lines along the top and bottom edges set the board off the toolbars above
+        // and the status bar below.
+        auto* TopLine = new platform::TBevel(this);
+        TopLine->SetParent(FButtonBar);
+        TopLine->SetShape(platform::bsTopLine);
+        TopLine->SetHeight(2);
+        TopLine->SetAlign(platform::alTop);
+        auto* BottomLine = new platform::TBevel(this);
+        BottomLine->SetParent(this);
+        BottomLine->SetShape(platform::bsTopLine);
+        BottomLine->SetHeight(2);
+        BottomLine->SetAlign(platform::alBottom);
         for (int32_t i = 0; i < ControlBoardTabCount; ++i) {
             auto* B = new TSpeedButton(this);
             B->SetParent(FButtonBar);
@@ -240,7 +252,7 @@ public:
             TabButtons[size_t(i)]->SetDown(i == Tab);
             if (Sheets[size_t(i)]) Sheets[size_t(i)]->SetVisible(i == Tab);
         }
-        CreatePanel(Tab);
+        CreateActivePanel(Tab);
         TCommandManager& M = GetCommandManager();
         if (TDoc* Doc = M.GetCommandDoc()) {
             if (Tab == cbtHeadings)
@@ -253,8 +265,19 @@ public:
             ShowCommandState(*B, Command, M.GetCommandState(Command));
             const bool Enabled = M.IsCommandEnabled(Command);
             if (B->Enabled() != Enabled) B->SetEnabled(Enabled);
-            B->SetHint(M.GetCommandHint(Command, true));
         }
+        UpdateButtonHints();
+    }
+
+    // Every created tab toolbar's buttons show their command's hint with its hot key (hot
+    // keys may have changed since the toolbar was made).
+    void UpdateButtonHints() {
+        TCommandManager& M = GetCommandManager();
+        for (const auto& Row : ToolButtons)
+            for (TSpeedButton* B : Row) {
+                const std::string Hint = M.GetCommandHint(int32_t(B->Tag()), true);
+                if (B->Hint() != Hint) B->SetHint(Hint);
+            }
     }
 
     // The edge dragged by Dx pixels: the board (and its place) takes the new width, kept
@@ -280,14 +303,14 @@ private:
         return Form ? Form->View() : nullptr;
     }
 
-    void CreatePanel(int32_t Tab) {
+    void CreateActivePanel(int32_t Tab) {
         if (Sheets[size_t(Tab)]) return;
         auto* Sheet = new platform::TPanel(this);
         Sheet->SetParent(this);
         Sheet->SetBevelOuter(platform::bvNone);
         Sheet->SetAlign(platform::alClient);
         Sheets[size_t(Tab)] = Sheet;
-        CreateToolbar(Tab, *Sheet);
+        CreateTabToolbar(Tab, *Sheet);
         if (Tab == cbtHeadings) {
             Map = new TDocMapView(this);
             Map->SetParent(Sheet);
@@ -307,7 +330,7 @@ private:
             Command, TRect{TopLeft.X, TopLeft.Y, BottomRight.X, BottomRight.Y});
     }
 
-    void CreateToolbar(int32_t Tab, platform::TPanel& Sheet) {
+    void CreateTabToolbar(int32_t Tab, platform::TPanel& Sheet) {
         const auto& Row = ControlBoardTabCommands[size_t(Tab)];
         if (Row[0] == 0) return;
         auto* Bar = new platform::TPanel(this);

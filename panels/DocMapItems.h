@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/Companion.h"
+#include "platform/base/Handles.h"
 #include "platform/base/Types.h"
 
 namespace mv {
@@ -57,6 +58,14 @@ public:
     // The styles tab: the highlighted style (-1: the current paragraphs' style) and top row.
     int32_t StylePanelItem = -1;
     int32_t StylePanelTop = 0;
+    // The bookmarks tab: the highlighted bookmark's name (empty: the one at the caret) and top
+    // row.
+    std::string BkmkPanelItem;
+    int32_t BkmkPanelTop = 0;
+    // The lists tab: the highlighted list's handle (none: the current paragraphs' list) and top
+    // row.
+    TObjectHandle ListPanelItem = NoHandle;
+    int32_t ListPanelTop = 0;
 };
 
 // The document's panel state, installed on first use.

@@ -1,7 +1,6 @@
 #include "panels/ListManager.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "document/Doc.h"
@@ -15,6 +14,7 @@
 #include "layout/DocLayout.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DialogBuilders.h"
+#include "panels/DocMapItems.h"
 #include "panels/ListForm.h"
 #include "panels/ListGallery.h"
 #include "panels/PanelCommands.h"
@@ -40,12 +40,6 @@ constexpr const char* NoParagraphsMsg =
 constexpr const char* StyleControlledMsg =
     "Sorry but you cannot include the document selection in a style-controlled list.";
 
-// The highlighted list of each document, by the list's handle (a list that left the document
-// no longer resolves).
-std::unordered_map<const TDoc*, TObjectHandle>& Highlights() {
-    static std::unordered_map<const TDoc*, TObjectHandle> H;
-    return H;
-}
 
 class TListManagerPanel;
 TListManagerPanel* GPanel = nullptr;
@@ -144,6 +138,12 @@ public:
         // The row the user chose on this document's list stays the highlighted list.
         if (SameDoc && Same && Highlighted()) SetHighlightedList(Doc, Highlighted());
         TAutoList* Keep = HighlightedList(Doc);
+        // Without one, the list of the paragraphs at the caret.
+        const bool FollowsCaret = !Keep;
+        if (!Keep)
+            if (TAutoList* AtCaret = Doc.CurParFormat.GetList();
+                AtCaret && std::find(Lists.begin(), Lists.end(), AtCaret) != Lists.end())
+                Keep = AtCaret;
         if (!Same || std::exchange(GStale, false)) {
             Shown = Lists;
             Infos.assign(Shown.size(), TListPreviewInfo());
@@ -153,7 +153,18 @@ public:
                                                    : "List " + std::to_string(i + 1));
         }
         const auto It = std::find(Shown.begin(), Shown.end(), Keep);
-        ListBox->SetItemIndex(It == Shown.end() ? -1 : int(It - Shown.begin()));
+        const int Row = It == Shown.end() ? -1 : int(It - Shown.begin());
+        ListBox->SetItemIndex(Row);
+        // The document's top row comes back with it; a highlight that follows the caret is
+        // brought into view.
+        TDocPanels& State = DocPanels(Doc);
+        if (!SameDoc) ListBox->SetTopIndex(State.ListPanelTop);
+        if (FollowsCaret && Row >= 0) {
+            const int Visible = std::max(1, ListBox->ClientHeight() / ListBox->ItemHeight());
+            if (Row < ListBox->TopIndex()) ListBox->SetTopIndex(Row);
+            if (Row >= ListBox->TopIndex() + Visible) ListBox->SetTopIndex(Row - Visible + 1);
+        }
+        State.ListPanelTop = ListBox->TopIndex();
         ListBox->Invalidate();
     }
 
@@ -303,18 +314,17 @@ std::vector<TAutoList*> ListsToShow(TDoc& Doc, int32_t Kind) {
 }
 
 TAutoList* HighlightedList(TDoc& Doc) {
-    const auto It = Highlights().find(&Doc);
-    if (It == Highlights().end()) return nullptr;
+    // The highlighted list is kept by its handle: a list that left the document no longer
+    // resolves.
+    const TObjectHandle H = DocPanels(Doc).ListPanelItem;
+    if (H == NoHandle) return nullptr;
     for (const auto& L : Doc.Lists)
-        if (L->Handle() == It->second) return L.get();
+        if (L->Handle() == H) return L.get();
     return nullptr;
 }
 
 void SetHighlightedList(TDoc& Doc, const TAutoList* List) {
-    if (List)
-        Highlights()[&Doc] = List->Handle();
-    else
-        Highlights().erase(&Doc);
+    DocPanels(Doc).ListPanelItem = List ? List->Handle() : NoHandle;
 }
 
 void SelectListParagraphs(TDoc& Doc) {

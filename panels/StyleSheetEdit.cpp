@@ -151,7 +151,11 @@ void TStyleSheetEdit::Apply() {
     // The document's lists are as they were; the change brings the edited ones, undoably.
     RestoreLists(true);
     if (Info->Styles) TStyleManager::IdentifyBuiltInStyles(Styles());
-    Doc.PerformOperation(opFormatStyleList, TOpArgs{std::any(Info)});
+    {
+        // Reformatting the style's paragraphs leaves the view where the user put it.
+        TFlagScope KeepView(Doc, {dfNoScrollClamp, dfNoScrollToCaret});
+        Doc.PerformOperation(opFormatStyleList, TOpArgs{std::any(Info)});
+    }
     // The lists the change brought are the document's own now.
     FSavedLists.clear();
     if (Doc.Styles) TStyleManager::IdentifyBuiltInStyles(*Doc.Styles);

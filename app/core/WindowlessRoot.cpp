@@ -200,7 +200,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     files.DocxWriter = &WriteDocx;
     files.Word97Writer = &word::WriteWord97;
     files.DocxReader = &ReadDocx;
-    files.Word97Reader = &ReadWord97;
+    files.Word97Reader = &ReadWordDocument;
     files.HtmlWriter = &WriteHtml;
     SetFilesHooks(files);
 

@@ -102,7 +102,7 @@ struct TEntry {
     bool FullPage = false;
 };
 
-TCharFormat ReduceCharFormat(TCharFormat F, bool KeepBoldItalic) {
+TCharFormat EpubReduceCharFormat(TCharFormat F, bool KeepBoldItalic) {
     if (F.DoubleStrike == 1) F.Strike = 1;
     if (F.Emboss == 1 || F.Engrave == 1) F.Color = AutoColor;
     for (const int Field : {2, 3, 5, 7, 8, 9, 10, 11, 12, 13, 14, 18, 21, 22})
@@ -110,7 +110,7 @@ TCharFormat ReduceCharFormat(TCharFormat F, bool KeepBoldItalic) {
     return F;
 }
 
-TParFormat ReduceParFormat(const TParFormat& Source, bool FullPage) {
+TParFormat EpubReduceParFormat(const TParFormat& Source, bool FullPage) {
     TParFormat F;
     ResetParFormat(F);
     for (const int Field : {0, 1, 2, 3, 4, 5, 11, 12})
@@ -239,14 +239,14 @@ std::string CharFormatToCss(const TCharFormat& Diff, const TCharFormat& Full, bo
     return S;
 }
 
-std::string TrimSemicolon(std::string S) {
+std::string CssTrimSemicolon(std::string S) {
     if (!S.empty() && S.back() == ';') S.pop_back();
     return S;
 }
 
 // Text and attribute values: the entities of the chapters' table, U+0001 marks dropped, the
 // rest UTF-8; raw parts between marks are copied as they are.
-std::string EscapeEpubText(std::u16string_view Text) {
+std::string EpubEscapeText(std::u16string_view Text) {
     std::string Out;
     bool Raw = false;
     std::u16string Plain;
@@ -293,7 +293,7 @@ std::string EscapeEpubText(std::u16string_view Text) {
 }
 
 std::string EscapeUtf8Attr(const std::string& S) {
-    return EscapeEpubText(platform::Utf8ToWide(S));
+    return EpubEscapeText(platform::Utf8ToWide(S));
 }
 
 bool StartsWithNoCase(const std::string& S, std::string_view Prefix) {
@@ -398,15 +398,15 @@ private:
     void ComputeStatistics();
     std::string StyleSheet();
     void EmbedFonts();
-    int64_t WriteChapter(int32_t EntryIndex);
+    int64_t EpubWriteChapter(int32_t EntryIndex);
     void WriteUnit(int32_t UnitIndex);
     void WalkText(std::span<const uint8_t> Text, int32_t From, int32_t To, bool Label);
-    void Flush();
-    void WriteRun(const std::u16string& Text, const TCharFormat& Format);
+    void EpubFlushText();
+    void EpubWriteRun(const std::u16string& Text, const TCharFormat& Format);
     void WriteField(TField* Field, bool Start, std::span<const uint8_t> Text, int32_t& Next);
     void WriteNoteMark();
     void WritePicture(TDocObject& Object);
-    void WriteSymbol(char16_t Code);
+    void EpubRenderSymbol(char16_t Code);
     void Anchor(const std::string& Id);
     std::string ChapterOfPar(int32_t Par) const;
     std::string BookmarkTarget(const std::string& Name) const;
@@ -418,7 +418,7 @@ private:
     void Raw(std::string_view S) { Pending += RawMark + platform::Utf8ToWide(S) + RawMark; }
     // Link and anchor tags stand between runs, never inside a run's span.
     void Tag(std::string_view S) {
-        Flush();
+        EpubFlushText();
         if (!Counting) Line += S;
     }
 };
@@ -661,7 +661,7 @@ void TEpubExport::ComputeStatistics() {
     }
     for (int32_t I = 0; I < int32_t(Units.size()); ++I) {
         const TUnit& U = Units[size_t(I)];
-        ParStats.Add(ReduceParFormat(Doc.Par(U.Par).ParFormat, FullPageUnits.count(I) > 0), 1);
+        ParStats.Add(EpubReduceParFormat(Doc.Par(U.Par).ParFormat, FullPageUnits.count(I) > 0), 1);
         WriteUnit(I);
     }
     Counting = false;
@@ -681,7 +681,7 @@ void TEpubExport::ComputeStatistics() {
         }
         BaseCharFormat = ClassStats.Item(BaseChar);
     } else {
-        BaseCharFormat = ReduceCharFormat(DefaultCharFormat, false);
+        BaseCharFormat = EpubReduceCharFormat(DefaultCharFormat, false);
     }
     NoClass.assign(size_t(ClassStats.Count()), false);
 }
@@ -697,7 +697,7 @@ std::string TEpubExport::StyleSheet() {
     for (const TEntry& E : Entries)
         AnyFullPage = AnyFullPage || E.FullPage;
     if (AnyFullPage) S += ".nomargin{margin:0}\r\n";
-    TParFormat BaseP = BasePar >= 0 ? ParStats.Item(BasePar) : ReduceParFormat(DefaultParFormat, false);
+    TParFormat BaseP = BasePar >= 0 ? ParStats.Item(BasePar) : EpubReduceParFormat(DefaultParFormat, false);
     TParFormat PDiff = BaseP;
     ParFormatDiff(PDiff, DefaultParFormat);
     for (const int Field : {0, 1, 4, 11, 12})
@@ -707,14 +707,14 @@ std::string TEpubExport::StyleSheet() {
     CDiff.Font = BaseCharFormat.Font;
     CDiff.Size = BaseCharFormat.Size;
     CDiff.Script = NotSet;
-    S += "p{" + TrimSemicolon(ParFormatToCss(PDiff, BaseP) +
+    S += "p{" + CssTrimSemicolon(ParFormatToCss(PDiff, BaseP) +
                               CharFormatToCss(CDiff, BaseCharFormat, false, 22)) +
          "}\r\n";
     for (int32_t I = 0; I < ParStats.Count(); ++I) {
         if (I == BasePar) continue;
         TParFormat D = ParStats.Item(I);
         ParFormatDiff(D, BaseP);
-        S += ".p" + std::to_string(I) + "{" + TrimSemicolon(ParFormatToCss(D, ParStats.Item(I))) +
+        S += ".p" + std::to_string(I) + "{" + CssTrimSemicolon(ParFormatToCss(D, ParStats.Item(I))) +
              "}\r\n";
     }
     for (int32_t I = 0; I < ClassStats.Count(); ++I) {
@@ -729,7 +729,7 @@ std::string TEpubExport::StyleSheet() {
             NoClass[size_t(I)] = true;
             continue;
         }
-        S += ".t" + std::to_string(I) + "{" + TrimSemicolon(Css) + "}\r\n";
+        S += ".t" + std::to_string(I) + "{" + CssTrimSemicolon(Css) + "}\r\n";
     }
     return S;
 }
@@ -806,7 +806,7 @@ std::string TEpubExport::ClassOf(const TCharFormat& F) const {
     return "t" + std::to_string(I);
 }
 
-void TEpubExport::WriteRun(const std::u16string& Text, const TCharFormat& Format) {
+void TEpubExport::EpubWriteRun(const std::u16string& Text, const TCharFormat& Format) {
     TCharFormat F = Format;
     if (F.Shadow == 1) F.Bold = 1;
     if (F.Emboss == 1 || F.Engrave == 1) F.Color = AutoColor;
@@ -819,10 +819,10 @@ void TEpubExport::WriteRun(const std::u16string& Text, const TCharFormat& Format
         else if (!InRaw)
             ++Chars;
     }
-    const TCharFormat Class = ReduceCharFormat(F, false);
+    const TCharFormat Class = EpubReduceCharFormat(F, false);
     if (Counting) {
         ClassStats.Add(Class, std::max(Chars, 1));
-        FullStats.Add(ReduceCharFormat(F, true), std::max(Chars, 1));
+        FullStats.Add(EpubReduceCharFormat(F, true), std::max(Chars, 1));
         return;
     }
     std::u16string T = Text;
@@ -855,14 +855,14 @@ void TEpubExport::WriteRun(const std::u16string& Text, const TCharFormat& Format
     if (!Cls.empty()) S += "<span class=\"" + Cls + "\">";
     if (F.Bold == 1) S += "<b>";
     if (F.Italic == 1) S += "<i>";
-    S += EscapeEpubText(T);
+    S += EpubEscapeText(T);
     if (F.Italic == 1) S += "</i>";
     if (F.Bold == 1) S += "</b>";
     if (!Cls.empty()) S += "</span>";
     Line += S;
 }
 
-void TEpubExport::Flush() {
+void TEpubExport::EpubFlushText() {
     if (Pending.empty()) return;
     if (SuppressText) {
         Pending.clear();
@@ -875,7 +875,7 @@ void TEpubExport::Flush() {
         std::u16string Run;
         bool RunLower = false, InRaw = false;
         auto Emit = [&] {
-            if (!Run.empty()) WriteRun(Run, RunLower ? Small : Cur);
+            if (!Run.empty()) EpubWriteRun(Run, RunLower ? Small : Cur);
             Run.clear();
         };
         for (const char16_t C : Pending) {
@@ -894,12 +894,12 @@ void TEpubExport::Flush() {
         }
         Emit();
     } else {
-        WriteRun(Pending, Cur);
+        EpubWriteRun(Pending, Cur);
     }
     Pending.clear();
 }
 
-void TEpubExport::WriteSymbol(char16_t Code) {
+void TEpubExport::EpubRenderSymbol(char16_t Code) {
     if (Counting) {
         Pending += u' ';
         return;
@@ -1024,14 +1024,14 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
     case fkBookmark:
     case fkNoteText:
         if (Start) {
-            Flush();
+            EpubFlushText();
             Anchor("a" + Number);
             if (Field->Kind == fkNoteText) CurrentNoteText = Field;
         }
         return;
     case fkNoteRef: {
         if (Start) {
-            Flush();
+            EpubFlushText();
             Anchor("a" + Number);
             if (Link) return;
             std::string Target;
@@ -1046,9 +1046,9 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
             if (Field->AutoNumbered) {
                 TakeFormats();
                 Pending += u"{" + platform::Utf8ToWide(NoteNumberText(Field)) + u"}";
-                Flush();
+                EpubFlushText();
                 Tag("</a>");
-                Flush();
+                EpubFlushText();
                 Link = nullptr;
                 SuppressText = true;
                 Suppressing = Field;
@@ -1061,9 +1061,9 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
             Suppressing = nullptr;
         } else if (Link == Field) {
             Pending += u"}";
-            Flush();
+            EpubFlushText();
             Tag("</a>");
-            Flush();
+            EpubFlushText();
             Link = nullptr;
         }
         return;
@@ -1088,10 +1088,10 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
             Suppressing = nullptr;
         } else {
             if (Field->FieldType == ftNoteRef) Pending += u"}";
-            Flush();
+            EpubFlushText();
         }
         Tag("</a>");
-        Flush();
+        EpubFlushText();
         Link = nullptr;
         return;
     }
@@ -1119,7 +1119,7 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
         NoteRefTarget = Ref;
     }
     if (Target.empty()) return;
-    Flush();
+    EpubFlushText();
     Tag("<a href=\"" + EscapeUtf8Attr(Target) + "\">");
     Link = Field;
     LinkIsNoteRef = false;
@@ -1127,7 +1127,7 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
         LinkIsNoteRef = true;
         if (NoteRefTarget->AutoNumbered) {
             Pending += u"{" + platform::Utf8ToWide(NoteNumberText(NoteRefTarget)) + u"}";
-            Flush();
+            EpubFlushText();
             SuppressText = true;
             Suppressing = Field;
         } else {
@@ -1143,15 +1143,15 @@ void TEpubExport::WriteNoteMark() {
     const auto NumberIt = FieldNumbers.find(Ref);
     const auto NoteIt = NoteNumbers.find(Ref);
     const std::string N = NoteIt == NoteNumbers.end() ? "1" : std::to_string(NoteIt->second);
-    Flush();
+    EpubFlushText();
     Tag("<a href=\"" +
         EscapeUtf8Attr(ChapterOfPar(Doc.GetFieldRange(Ref).From.Par) + "#a" +
                        std::to_string(NumberIt == FieldNumbers.end() ? 0 : NumberIt->second)) +
         "\">");
     Pending += u"{" + platform::Utf8ToWide(Ref->NumberText.empty() ? N : Ref->NumberText) + u"}";
-    Flush();
+    EpubFlushText();
     Tag("</a>");
-    Flush();
+    EpubFlushText();
 }
 
 bool IsLineEnd(const TTextItem& Item) {
@@ -1170,7 +1170,7 @@ void TEpubExport::WalkText(std::span<const uint8_t> Text, int32_t From, int32_t 
             const std::span<const uint8_t> Bytes = Text.subspan(size_t(Pos), size_t(Item.Len));
             if (FontCharsetOf(Cur.Font) == 2) {
                 for (const uint8_t B : Bytes)
-                    WriteSymbol(char16_t(0xF000 + B));
+                    EpubRenderSymbol(char16_t(0xF000 + B));
             } else {
                 WideString W = AnsiToWide(
                     std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()),
@@ -1187,7 +1187,7 @@ void TEpubExport::WalkText(std::span<const uint8_t> Text, int32_t From, int32_t 
             // a stray byte
         } else if (IsCharFormatCode(Item.Code)) {
             if (Cur[Item.Code] != Item.Value) {
-                Flush();
+                EpubFlushText();
                 Cur[Item.Code] = Item.Value;
             }
         } else if (Item.Code == rcFieldStart || Item.Code == rcFieldEnd) {
@@ -1221,7 +1221,7 @@ void TEpubExport::WalkText(std::span<const uint8_t> Text, int32_t From, int32_t 
         } else if (Item.Code == rcUnicodeChar) {
             const char16_t C = TControlRecord{Item.Code, Item.Value}.UnicodeChar();
             if (FontCharsetOf(Cur.Font) == 2)
-                WriteSymbol(C);
+                EpubRenderSymbol(C);
             else
                 Pending += C;
             AtLineStart = false;
@@ -1263,7 +1263,7 @@ void TEpubExport::WriteUnit(int32_t UnitIndex) {
         return;
     }
     if (!Counting) {
-        const TParFormat F = ReduceParFormat(P.ParFormat, FullPageChapter);
+        const TParFormat F = EpubReduceParFormat(P.ParFormat, FullPageChapter);
         const int32_t I = ParStats.IndexOf(F);
         std::string Start = I < 0 || I == BasePar ? std::string("<p>")
                                                    : "<p class=\"p" + std::to_string(I) + "\">";
@@ -1290,14 +1290,14 @@ void TEpubExport::WriteUnit(int32_t UnitIndex) {
         if (WithLabel) {
             TPar& LabelPar = *P.LabelPar;
             WalkText(LabelPar.Text.Bytes(), 0, LabelPar.Text.Size, true);
-            Flush();
+            EpubFlushText();
             Cur = DefaultCharFormat;
         }
         WalkText(Text, U.From, U.To, false);
-        Flush();
+        EpubFlushText();
         if (Link) {
             Tag("</a>");
-            Flush();
+            EpubFlushText();
             Link = nullptr;
         }
         SuppressText = false;
@@ -1306,12 +1306,12 @@ void TEpubExport::WriteUnit(int32_t UnitIndex) {
         // An empty paragraph keeps its height.
         ApplyCharFormatRecords(Cur, Text, U.To);
         Pending = char16_t(0xA0);
-        Flush();
+        EpubFlushText();
     }
     if (!Counting) Line += "</p>";
 }
 
-int64_t TEpubExport::WriteChapter(int32_t EntryIndex) {
+int64_t TEpubExport::EpubWriteChapter(int32_t EntryIndex) {
     Chapter = EntryIndex;
     const TEntry& E = Entries[size_t(EntryIndex)];
     FullPageChapter = E.FullPage;
@@ -1330,7 +1330,7 @@ int64_t TEpubExport::WriteChapter(int32_t EntryIndex) {
         "<meta name=\"Generator\" content=\"Mervolin Word Processor " +
         EscapeUtf8Attr(std::string(ProgramVersionText)) +
         "\"/>\r\n<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>\r\n<title>" +
-        EscapeEpubText(E.Title) + "</title>\r\n</head>\r\n" +
+        EpubEscapeText(E.Title) + "</title>\r\n</head>\r\n" +
         (FullPageChapter ? "<body class=\"nomargin\">" : "<body>") + "\r\n";
     bool AnyParagraph = false;
     for (int32_t U = E.First; U < Last; ++U) {
@@ -1355,7 +1355,7 @@ int64_t TEpubExport::WriteChapter(int32_t EntryIndex) {
 // ---- Package document and table of contents ---------------------------------------------
 
 std::string TEpubExport::Opf(const std::vector<int32_t>& Chapters) {
-    auto Text = [](const WideString& W) { return EscapeEpubText(W); };
+    auto Text = [](const WideString& W) { return EpubEscapeText(W); };
     std::string S = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                     "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" "
                     "unique-identifier=\"BookId\">\r\n"
@@ -1416,7 +1416,7 @@ void TEpubExport::AddNavPoints(std::string& Out, size_t& Next, int32_t Depth, in
     const std::string Indent(size_t(Depth) * 2, ' ');
     Out += Indent + "<navPoint id=\"navpoint-" + std::to_string(N) + "\" playOrder=\"" +
            std::to_string(N) + "\">\r\n" + Indent + "  <navLabel><text>" +
-           EscapeEpubText(E.Title) + "</text></navLabel>\r\n" + Indent + "  <content src=\"" +
+           EpubEscapeText(E.Title) + "</text></navLabel>\r\n" + Indent + "  <content src=\"" +
            EscapeUtf8Attr(E.Name) + "\"/>\r\n";
     const int32_t Level = E.First < BodyUnits ? EntryLevel(E) : 9;
     while (Next + 1 < Entries.size()) {
@@ -1439,11 +1439,11 @@ std::string TEpubExport::Ncx() {
            "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">\r\n"
            "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" xml:lang=\"" +
            Language + "\" version=\"2005-1\">\r\n<head>\r\n<meta name=\"dtb:uid\" content=\"" +
-           EscapeEpubText(Identifier) + "\"/>\r\n<meta name=\"dtb:depth\" content=\"" +
+           EpubEscapeText(Identifier) + "\"/>\r\n<meta name=\"dtb:depth\" content=\"" +
            std::to_string(MaxDepth) +
            "\"/>\r\n<meta name=\"dtb:totalPageCount\" content=\"0\"/>\r\n"
            "<meta name=\"dtb:maxPageNumber\" content=\"0\"/>\r\n</head>\r\n<docTitle><text>" +
-           EscapeEpubText(Meta[efTitle]) + "</text></docTitle>\r\n<navMap>\r\n" + Nav +
+           EpubEscapeText(Meta[efTitle]) + "</text></docTitle>\r\n<navMap>\r\n" + Nav +
            "</navMap>\r\n</ncx>\r\n";
 }
 
@@ -1554,7 +1554,7 @@ void TEpubExport::Run(const std::string& Target, int32_t L, TEbookExportInfo& In
     WriteFileOrThrow(Folder + "style.css", StyleSheet());
     Info.TotalSize = Info.LargestChapter = 0;
     for (const int32_t C : Chapters) {
-        const int64_t Size = WriteChapter(C);
+        const int64_t Size = EpubWriteChapter(C);
         Info.TotalSize += Size;
         Info.LargestChapter = std::max(Info.LargestChapter, Size);
     }

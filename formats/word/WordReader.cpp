@@ -1289,7 +1289,7 @@ bool ReadStream(const platform::TCompoundFile& Storage, std::u16string_view Name
 
 } // namespace
 
-bool ReadWord97(TDocLoadState& State) {
+bool ReadWordDocument(TDocLoadState& State) {
     if (!State.Doc || State.Doc->Paragraphs.empty()) return false;
     const std::string Name = State.Options ? State.Options->FileName : std::string();
     const auto Fail = [&] {

@@ -16,7 +16,7 @@ struct TDocLoadState;
 // The load pipeline's reader of format 1. Uses the storage the format probe opened; without
 // one (a memory source) it opens the source bytes as a compound file itself. False after the
 // message (an encrypted document, a file that is no Word document, a damaged one).
-bool ReadWord97(TDocLoadState& State);
+bool ReadWordDocument(TDocLoadState& State);
 
 namespace word {
 

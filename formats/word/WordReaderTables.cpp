@@ -232,7 +232,7 @@ void TWordReader::ReadStyles() {
                 if (Target[I].BasedOn < 0 && Target[I].CharFormat.Size == NotSet)
                     Target[I].CharFormat.Size = 20;
     }
-    MapStyleNumbers(*List);
+    ResolveStyleNumbers(*List);
     for (int32_t I = 0; I < List->Count(); ++I)
         (*List)[I].ParFormat.Style = I;
     ResolveStyleInheritance(*List, State.DefaultCharFormat);
@@ -324,7 +324,7 @@ void TWordReader::ReadLists() {
         if (!Source) continue;
         const bool Starts = std::any_of(O.Levels.begin(), O.Levels.end(),
                                         [](const TLfoLvl& E) { return (E.Flags & 0x10) != 0; });
-        if (!Starts && AddListOverrideNumber(Doc, int32_t(O.Lsid), int32_t(J))) continue;
+        if (!Starts && AddOverrideToImportedList(Doc, int32_t(O.Lsid), int32_t(J))) continue;
         auto L = std::make_unique<TAutoList>();
         L->Assign(*Source);
         L->ListId = Source->ListId;

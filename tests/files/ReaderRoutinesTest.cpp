@@ -48,7 +48,7 @@ TEST(ReaderRoutinesTest, StyleNumbersAndInheritance) {
     EXPECT_EQ(FindStyleBySourceNumber(L, 99), 0);
     L[1].NextStyle = 30;
     L[3].NextStyle = 77;
-    MapStyleNumbers(L);
+    ResolveStyleNumbers(L);
     EXPECT_EQ(L[1].NextStyle, 3);
     EXPECT_EQ(L[3].NextStyle, 0);
     for (int32_t I = 0; I < L.Count(); ++I)
@@ -198,8 +198,8 @@ TEST(ReaderRoutinesTest, ListsBySourceId) {
     EXPECT_EQ(FindListBySourceId(Doc, 7), Doc.Lists[1].get());
     EXPECT_EQ(FindListBySourceId(Doc, 6), nullptr);
     EXPECT_EQ(FindListBySourceId(Doc, -1), nullptr);
-    EXPECT_TRUE(AddListOverrideNumber(Doc, 5, 12));
-    EXPECT_FALSE(AddListOverrideNumber(Doc, 6, 13));
+    EXPECT_TRUE(AddOverrideToImportedList(Doc, 5, 12));
+    EXPECT_FALSE(AddOverrideToImportedList(Doc, 6, 13));
     EXPECT_EQ(Doc.Lists[0]->OverrideIds, std::vector<int32_t>{12});
 }
 

@@ -192,6 +192,29 @@ TEST_F(BookmarkFormTest, PanelGoesToRenamesDeletesAndLinks) {
     SetActiveBookmarkPanel(nullptr);
 }
 
+// Each document keeps the bookmark its panel highlighted: another document's refresh does not
+// take it, and coming back shows it again.
+TEST_F(BookmarkFormTest, EachDocumentKeepsItsHighlight) {
+    auto A = test::LoadPanelRtf(BkmkRtf("Alpha", "first") + " " + BkmkRtf("Beta", "second") +
+                                ".\\par Tail\\par");
+    auto B = test::LoadPanelRtf(BkmkRtf("Gamma", "third") + " " + BkmkRtf("Delta", "fourth") +
+                                ".\\par");
+    ASSERT_TRUE(A && B);
+    TBookmarkPanel Panel(nullptr);
+    SetActiveBookmarkPanel(&Panel);
+    A->SetCaretAt(1, 0, 0, 0);
+    Panel.RefreshFrom(A.get());
+    EXPECT_EQ(Panel.Highlighted(), "Beta");
+    Panel.SetItemIndex(0);
+    Panel.OnClick(&Panel);
+    Panel.RefreshFrom(A.get());
+    EXPECT_EQ(Panel.Highlighted(), "Alpha");
+    Panel.RefreshFrom(B.get());
+    Panel.RefreshFrom(A.get());
+    EXPECT_EQ(Panel.Highlighted(), "Alpha") << "A's highlight came back with it";
+    SetActiveBookmarkPanel(nullptr);
+}
+
 TEST_F(BookmarkFormTest, DeletingTheOnlyBookmarkGreysThePanel) {
     auto Doc = test::LoadPanelRtf(BkmkRtf("Only", "text") + ".\\par");
     ASSERT_TRUE(Doc);

@@ -275,7 +275,7 @@ protected:
         State.CurPar = &Doc.Par(0);
         State.DefaultCharFormat = DefaultCharFormat;
         State.DefaultParFormat = DefaultParFormat;
-        return ReadWord97(State);
+        return ReadWordDocument(State);
     }
     // The plain text of a paragraph with the value of a character field at each byte.
     std::vector<std::pair<char, int32_t>> Chars(int32_t Par, int Field) {
@@ -500,7 +500,7 @@ TEST_F(WordReaderDocTest, Word95RunsWithoutFontTakeTheCharacterSetOfFontZero) {
     State.CurPar = &Doc.Par(0);
     State.DefaultCharFormat = DefaultCharFormat;
     State.DefaultParFormat = DefaultParFormat;
-    ASSERT_TRUE(ReadWord97(State));
+    ASSERT_TRUE(ReadWordDocument(State));
     const auto Runs = Chars(0, cfFont);
     ASSERT_EQ(Runs.size(), 6u);
     const TRegFont* F = FontManager->RegFont(Runs[0].second);
