@@ -12,10 +12,10 @@
 #include "foundation/ui/Hooks.h"
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/Hooks.h"
-#include "shell/MainForm.h"
 #include "platform/http/HttpDownload.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
+#include "shell/MainForm.h"
 
 namespace mv {
 

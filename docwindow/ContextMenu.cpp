@@ -401,8 +401,8 @@ void TDocForm::BindControlMenus() {
 
 // ---- The right button ---------------------------------------------------------------------------
 
-void TDocWindowMenus::TrackContextMenu(TPopupMenu* Menu, TPoint Pt, const TRect*) {
-    if (Menu) Menu->Popup(Pt.X, Pt.Y);
+void TDocWindowMenus::TrackContextMenu(TPopupMenu* Menu, TPoint Pt, const TRect* Exclude) {
+    if (Menu) Menu->Popup(Pt.X, Pt.Y, Exclude, false);
 }
 
 void TDocForm::WMRButtonDown(uint32_t Keys, int32_t X, int32_t Y) {

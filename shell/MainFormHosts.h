@@ -34,9 +34,15 @@ public:
     platform::TPopupMenu* ResourcePopupMenu(const std::string& Name) override;
     WideString CommandMenuCaption(int32_t Command) override;
     void BindAndUpdateMenu(platform::TPopupMenu* Menu) override;
+    // The next context menu opens with its first item highlighted.
+    void HighlightFirstMenuItem() override;
+    // A requested refresh of the interface runs now (before a menu shows the states).
+    void RunPendingRefresh() override;
+    void TrackContextMenu(platform::TPopupMenu* Menu, TPoint Pt, const TRect* Exclude) override;
 
 private:
     bool FSearchProgress = false;
+    bool FHighlightFirst = false;
 };
 
 class TMainFormSaveHost : public TDocDispatcherSaveHost {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
@@ -10,12 +11,13 @@
 #include "foundation/Settings.h"
 #include "foundation/SysFuncs.h"
 #include "foundation/ui/MenuRes.h"
+#include "layout/Printing.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
-#include "shell/DocDispatcher.h"
 #include "shell/DocBar.h"
+#include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/StatusBar.h"
@@ -311,6 +313,21 @@ void TMainFormWindowHost::BindAndUpdateMenu(platform::TPopupMenu* Menu) {
     TCommandManager& M = GetCommandManager();
     M.BindMenu(Menu);
     M.UpdateMenu(Menu);
+}
+
+void TMainFormWindowHost::HighlightFirstMenuItem() {
+    FHighlightFirst = true;
+}
+
+void TMainFormWindowHost::RunPendingRefresh() {
+    TMainForm* M = GetMainForm();
+    if (M && M->Idle().Requests.UIUpdateRequested && !PrintingInProgress) M->Idle().UpdateUI();
+}
+
+void TMainFormWindowHost::TrackContextMenu(platform::TPopupMenu* Menu, TPoint Pt,
+                                           const TRect* Exclude) {
+    const bool Highlight = std::exchange(FHighlightFirst, false);
+    if (Menu) Menu->Popup(Pt.X, Pt.Y, Exclude, Highlight);
 }
 
 void UpdateMainFormMenus() {

@@ -1,12 +1,14 @@
 #include "platform/ui/Menus.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -336,7 +338,27 @@ void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
 }
 
+TPoint PopupPositionAvoiding(TPoint At, int Width, int Height, const TRect& Exclude,
+                             const TRect& Screen) {
+    TPoint P = At;
+    if (P.Y + Height > Screen.Bottom) P.Y = At.Y - Height;
+    const auto covers = [&](int Y) {
+        return P.X < Exclude.Right && P.X + Width > Exclude.Left && Y < Exclude.Bottom &&
+               Y + Height > Exclude.Top;
+    };
+    if (Exclude.Right > Exclude.Left && Exclude.Bottom > Exclude.Top && covers(P.Y))
+        P.Y = Exclude.Bottom + Height <= Screen.Bottom ? Exclude.Bottom : Exclude.Top - Height;
+    P.Y = std::max(P.Y, Screen.Top);
+    if (P.X + Width > Screen.Right) P.X = Screen.Right - Width;
+    P.X = std::max(P.X, Screen.Left);
+    return P;
+}
+
 void TPopupMenu::Popup(int X, int Y) {
+    Popup(X, Y, nullptr, false);
+}
+
+void TPopupMenu::Popup(int X, int Y, const TRect* Exclude, bool HighlightFirst) {
     if (OnPopup) OnPopup(this);
     QMenu* menu = EnsureMenu(FItems);
     Rebuild(FItems);
@@ -345,13 +367,45 @@ void TPopupMenu::Popup(int X, int Y) {
         int w = menu->sizeHint().width();
         at.rx() -= FAlignment == paRight ? w : w / 2;
     }
+    if (Exclude) {
+        const QSize size = menu->sizeHint();
+        QScreen* screen = QGuiApplication::screenAt(at);
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+        const TPoint p = PopupPositionAvoiding(
+            TPoint{at.x(), at.y()}, size.width(), size.height(), *Exclude,
+            TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+        at = QPoint(p.X, p.Y);
+    }
     FImpl->Showing = menu;
     std::weak_ptr<bool> alive = FItems->Impl()->Alive;
-    QTimer::singleShot(0, [this, alive] {
-        if (!alive.expired() && Application && FImpl->Showing) Application->NotifyModalBegin(this);
+    QTimer::singleShot(0, [this, alive, HighlightFirst] {
+        if (alive.expired() || !FImpl->Showing) return;
+        if (HighlightFirst)
+            for (QAction* a : FImpl->Showing->actions())
+                if (a->isEnabled() && a->isVisible() && !a->isSeparator()) {
+                    FImpl->Showing->setActiveAction(a);
+                    break;
+                }
+        if (Application) Application->NotifyModalBegin(this);
     });
     menu->exec(at);
     if (!alive.expired()) FImpl->Showing = nullptr;
+}
+
+TRect TPopupMenu::ShownBounds() const {
+    if (!FImpl->Showing || !FImpl->Showing->isVisible()) return TRect{};
+    const QRect g = FImpl->Showing->geometry();
+    return TRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+}
+
+TMenuItem* TPopupMenu::HighlightedItem() const {
+    if (!FImpl->Showing) return nullptr;
+    const QAction* active = FImpl->Showing->activeAction();
+    if (!active) return nullptr;
+    for (int i = 0; i < FItems->Count(); ++i)
+        if (ItemAction(FItems->Items(i)) == active) return FItems->Items(i);
+    return nullptr;
 }
 
 void TPopupMenu::CloseMenu() {

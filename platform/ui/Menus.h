@@ -116,11 +116,25 @@ public:
 
 enum TPopupAlignment { paLeft, paRight, paCenter };
 
+// Where a menu of Width x Height opened at At lands so that it keeps Exclude uncovered, all
+// in screen coordinates: at At when it fits on Screen there (or else with its bottom at At)
+// and covers nothing of Exclude; otherwise just below Exclude, or just above it when there is
+// no room below. It is moved left to stay on Screen.
+TPoint PopupPositionAvoiding(TPoint At, int Width, int Height, const TRect& Exclude,
+                             const TRect& Screen);
+
 class TPopupMenu : public TMenu {
 public:
     explicit TPopupMenu(TComponent* AOwner);
     // Shows the menu at screen point (X, Y) after OnPopup; returns when it has closed.
     virtual void Popup(int X, int Y);
+    // The same, keeping Exclude (screen coordinates: the line a menu is about) uncovered, and
+    // with HighlightFirst its first enabled item highlighted as it opens (as after the Down
+    // key).
+    void Popup(int X, int Y, const TRect* Exclude, bool HighlightFirst);
+    // While the menu shows: its place on the screen, and the item highlighted (null: none).
+    TRect ShownBounds() const;
+    TMenuItem* HighlightedItem() const;
     // Closes a showing menu without choosing.
     void CloseMenu();
     bool IsShowing() const;

@@ -11,6 +11,7 @@
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
+#include "layout/DocLayout.h"
 #include "panels/SpellcheckForm.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -143,6 +144,52 @@ TEST_F(Spelling, RightClickAMisspeltWordAndChooseASuggestion) {
     EXPECT_EQ(Text(Doc()), "I saw the cat");
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), Typed);
+}
+
+// The menu opened by the menu key keeps the caret's line in sight: it opens below the line
+// (not over it); the spelling menu opens with its first suggestion highlighted.
+TEST_F(Spelling, TheMenuKeyKeepsTheCaretLineInSight) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a misspelling", [&] { Type("I saw teh cat and more words"); });
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+    const auto LineOnScreen = [&] {
+        TDocLayout& L = DocLayout(Doc());
+        const TRect View = L.ClientRect();
+        const TPoint TopLeft =
+            Form().View()->ClientToScreen(TPoint{0, View.Top + L.CaretY - L.ScrollPos.Y});
+        return TRect{TopLeft.X, TopLeft.Y, TopLeft.X + View.Right, TopLeft.Y + L.CaretHeight};
+    };
+    TRect Shown{}, Line{};
+    platform::TMenuItem* Highlighted = nullptr;
+    platform::TMenuItem* First = nullptr;
+    const auto Look = [&](platform::TComponent* Dialog) {
+        auto* M = dynamic_cast<platform::TPopupMenu*>(Dialog);
+        ASSERT_NE(M, nullptr) << "a context menu was expected";
+        Shown = M->ShownBounds();
+        Highlighted = M->HighlightedItem();
+        First = M->FindItemByTag(-1);
+        M->CloseMenu();
+    };
+    Step("the menu key at the end of the line", [&] {
+        AnswerDialogs({Look});
+        Key(platform::VK_END);
+        Line = LineOnScreen();
+        Key(platform::VK_APPS);
+    });
+    EXPECT_FALSE(Shown.Top < Line.Bottom && Shown.Bottom > Line.Top)
+        << "the menu covers the caret's line";
+    Step("the menu key on the misspelt word", [&] {
+        AnswerDialogs({Look});
+        const TPoint At = PointAt(0, 7);
+        test::SendMouse(Form().View(), platform::mbLeft, At.X, At.Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Form().View(), platform::mbLeft, At.X, At.Y, {}, test::TMouseKind::Up);
+        Line = LineOnScreen();
+        Key(platform::VK_APPS);
+    });
+    ASSERT_NE(First, nullptr) << "the spelling menu was expected";
+    EXPECT_EQ(Highlighted, First) << "the first suggestion is highlighted";
+    EXPECT_FALSE(Shown.Top < Line.Bottom && Shown.Bottom > Line.Top)
+        << "the menu covers the caret's line";
 }
 
 // The key of the autocorrect pair FindReplacement gives for Key ("" when none): keys the

@@ -556,6 +556,30 @@ TEST_F(UiTest, PopupMenuAnsweredFromTheHook) {
     EXPECT_FALSE(pm.IsShowing());
 }
 
+// A menu opened about a line keeps the line uncovered: below it, or above it at the screen's
+// foot; a menu that covers nothing stays where it was asked for.
+TEST_F(UiTest, PopupPositionKeepsTheExcludedLineUncovered) {
+    const TRect Screen{0, 0, 1000, 800};
+    const TRect Line{100, 300, 1000, 320};
+    struct TCase {
+        TPoint At;
+        int W, H;
+        TRect Exclude;
+        TPoint Want;
+    } Cases[] = {
+        {{150, 310}, 200, 300, Line, {150, 320}},                  // over the line: below it
+        {{150, 700}, 200, 300, {100, 690, 1000, 710}, {150, 390}}, // no room below: above
+        {{150, 100}, 200, 100, Line, {150, 100}},                  // covers nothing: stays
+        {{900, 310}, 200, 300, Line, {800, 320}},                  // kept on the screen
+        {{150, 310}, 200, 300, TRect{}, {150, 310}},               // nothing to keep
+    };
+    for (const TCase& C : Cases) {
+        const TPoint P = PopupPositionAvoiding(C.At, C.W, C.H, C.Exclude, Screen);
+        EXPECT_EQ(P.X, C.Want.X) << C.At.X << "," << C.At.Y;
+        EXPECT_EQ(P.Y, C.Want.Y) << C.At.X << "," << C.At.Y;
+    }
+}
+
 TEST_F(UiTest, MouseEventsOfAPaintedControl) {
     TForm f(nullptr);
     auto* pb = new TPaintBox(&f);
