@@ -32,6 +32,8 @@
 #include "document/Words.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TextUtils.h"
+#include "platform/base/Encoding.h"
+#include "platform/base/Locale.h"
 #include "proofing/DocProofing.h"
 #include "proofing/OverusedWords.h"
 
@@ -520,6 +522,12 @@ private:
         Blank = PerByte ? RunOf(" ") : -1;
     }
 
+    // The collation key of a folded text under the main language's collation.
+    std::string CollationKey(std::string_view Folded) const {
+        return platform::CollationKey(uint32_t(Data.Language), platform::NORM_IGNORECASE,
+                                      platform::AnsiToWideAcp(Folded));
+    }
+
     static bool IsSep(char C) { return (CharClassOf(uint8_t(C)) & ccDelimiter) != 0; }
     // Whether the byte at i, as written, folds to a separator.
     bool SepAt(const std::string& T, size_t i) const { return RawSep[uint8_t(T[i])]; }
@@ -735,38 +743,44 @@ private:
         return Node;
     }
 
-    // The list: the nodes that are listed sorted by folded text. A node is listed when an
-    // entry's text ends there, unless that text is a phrase's that occurs once and is wanted.
-    // The occurrence buffer then takes its size.
+    // The list: the nodes that are listed, sorted by their folded texts under the collation
+    // of the document's main language (texts the collation finds equal by their bytes). A node
+    // is listed when an entry's text ends there, unless that text is a phrase's that occurs
+    // once and is wanted. The occurrence buffer then takes its size.
     bool RankNodes() {
         Rank.assign(Nodes, -1);
         RankStart.assign(1, 0);
         struct TNodeKey {
-            uint64_t Lead; // the first eight bytes decide most comparisons
+            std::string_view Collation;
             int32_t Node;
             std::string_view Text;
         };
         std::vector<TNodeKey> Keys;
-        std::string Texts;
-        std::vector<size_t> TextEnds;
+        std::string Texts, Collations;
+        std::vector<size_t> TextEnds, CollationEnds;
+        std::string Text;
         for (size_t n = 1; n < Nodes; ++n) {
             if (Tree.Count[n] == 0) continue;
             if (Tree.Count[n] == 1 &&
                 !(Tree.Marks[n] & (TWordFreqTree::UnwantedText | TWordFreqTree::WordEndsHere)))
                 continue;
-            Tree.AppendText(int32_t(n), Runs, Texts);
+            Text.clear();
+            Tree.AppendText(int32_t(n), Runs, Text);
+            Texts += Text;
             TextEnds.push_back(Texts.size());
-            Keys.push_back(TNodeKey{0, int32_t(n), {}});
+            Collations += CollationKey(Text);
+            CollationEnds.push_back(Collations.size());
+            Keys.push_back(TNodeKey{{}, int32_t(n), {}});
         }
         for (size_t k = 0; k < Keys.size(); ++k) {
             const size_t From = k ? TextEnds[k - 1] : 0;
-            TNodeKey& K = Keys[k];
-            K.Text = std::string_view(Texts).substr(From, TextEnds[k] - From);
-            for (size_t c = 0; c < 8; ++c)
-                K.Lead = K.Lead << 8 | (c < K.Text.size() ? uint8_t(K.Text[c]) : 0u);
+            const size_t KeyFrom = k ? CollationEnds[k - 1] : 0;
+            Keys[k].Text = std::string_view(Texts).substr(From, TextEnds[k] - From);
+            Keys[k].Collation =
+                std::string_view(Collations).substr(KeyFrom, CollationEnds[k] - KeyFrom);
         }
         std::sort(Keys.begin(), Keys.end(), [](const TNodeKey& A, const TNodeKey& B) {
-            if (A.Lead != B.Lead) return A.Lead < B.Lead;
+            if (A.Collation != B.Collation) return A.Collation < B.Collation;
             return A.Text < B.Text;
         });
         for (size_t r = 0; r < Keys.size(); ++r) {
@@ -828,12 +842,40 @@ private:
         if (!PerByte) return WordKey(Doc.Par(G.TextPar), G.TextEntry);
         return std::string_view(RankTexts).substr(size_t(G.Text.Start), size_t(G.Text.Size));
     }
-    static bool Before(const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
-        if (A.Record.Par != B.Record.Par) return A.Record.Par < B.Record.Par;
-        if (A.Record.StartChar != B.Record.StartChar)
-            return A.Record.StartChar < B.Record.StartChar;
-        return A.Record.EndChar < B.Record.EndChar;
+    // The order of the records in two slots: by paragraph, then first character, then end.
+    int CompareOccurrences(int32_t A, int32_t B) const {
+        const TWordOccurrence RA = At(A * WordOccurrenceSize), RB = At(B * WordOccurrenceSize);
+        if (RA.Par != RB.Par) return RA.Par < RB.Par ? -1 : 1;
+        if (RA.StartChar != RB.StartChar) return RA.StartChar < RB.StartChar ? -1 : 1;
+        if (RA.EndChar != RB.EndChar) return RA.EndChar < RB.EndChar ? -1 : 1;
+        return 0;
     }
+    // Two slots' records (and their index entries) change places.
+    void SwapOccurrences(int32_t A, int32_t B) {
+        uint8_t* PA = Data.Occurrences.Data + A * WordOccurrenceSize;
+        uint8_t* PB = Data.Occurrences.Data + B * WordOccurrenceSize;
+        std::swap_ranges(PA, PA + WordOccurrenceSize, PB);
+        std::swap(RecordEntry[size_t(A)], RecordEntry[size_t(B)]);
+    }
+    // The records of slots [Lo, Hi] sorted by position in place: a quicksort on the middle
+    // record's value, the smaller side first by recursion so that the depth stays logarithmic.
+    void SortOccurrences(int32_t Lo, int32_t Hi) {
+        while (Lo < Hi) {
+            SwapOccurrences(Lo + (Hi - Lo) / 2, Hi); // the pivot waits at Hi
+            int32_t Store = Lo;
+            for (int32_t i = Lo; i < Hi; ++i)
+                if (CompareOccurrences(i, Hi) < 0) SwapOccurrences(i, Store++);
+            SwapOccurrences(Store, Hi);
+            if (Store - Lo < Hi - Store) {
+                SortOccurrences(Lo, Store - 1);
+                Lo = Store + 1;
+            } else {
+                SortOccurrences(Store + 1, Hi);
+                Hi = Store - 1;
+            }
+        }
+    }
+
     // The records of slots [From, To) into Group, and back from it.
     void Gather(int32_t From, int32_t To) {
         Group.clear();
@@ -909,13 +951,8 @@ private:
             // the order.
             bool Ordered = true;
             for (int32_t q = k + 1; q < j && Ordered; ++q)
-                Ordered = Before(TWordFreqOccurrence{At((q - 1) * WordOccurrenceSize), 0},
-                                 TWordFreqOccurrence{At(q * WordOccurrenceSize), 0});
-            if (!Ordered) {
-                Gather(k, j);
-                std::sort(Group.begin(), Group.end(), Before);
-                Scatter(k);
-            }
+                Ordered = CompareOccurrences(q - 1, q) < 0;
+            if (!Ordered) SortOccurrences(k, j - 1);
             WordFreqPut32(Data.Occurrences.Data + k * WordOccurrenceSize + 16, j - k);
             G.First = At(k * WordOccurrenceSize);
             G.FirstEntry = RecordEntry[size_t(k)];

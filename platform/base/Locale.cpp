@@ -226,6 +226,32 @@ int CompareStringLocale(uint32_t lcid, uint32_t flags, std::u16string_view a,
     return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
 }
 
+std::string CollationKey(uint32_t lcid, uint32_t flags, std::u16string_view s) {
+    const icu::Collator* c = CollatorFor(lcid, (flags & NORM_IGNORECASE) != 0);
+    const auto* text = reinterpret_cast<const UChar*>(s.data());
+    const auto size = static_cast<int32_t>(s.size());
+    std::string key(s.size() * 2 + 16, '\0');
+    if (c) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int32_t needed = c->getSortKey(text, size, reinterpret_cast<uint8_t*>(key.data()),
+                                                 static_cast<int32_t>(key.size()));
+            if (needed <= 0) break;
+            if (size_t(needed) <= key.size()) {
+                key.resize(size_t(needed) - 1); // without its closing zero byte
+                return key;
+            }
+            key.assign(size_t(needed), '\0');
+        }
+    }
+    // No collator: the code units, high byte first, order as the plain comparison does.
+    key.clear();
+    for (char16_t ch : s) {
+        key.push_back(static_cast<char>(ch >> 8));
+        key.push_back(static_cast<char>(ch & 0xFF));
+    }
+    return key;
+}
+
 char16_t SimpleUpperChar(char16_t ch) {
     if (U16_IS_SURROGATE(ch)) return ch;
     UChar32 u = u_toupper(ch);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,11 @@ constexpr uint32_t SORT_STRINGSORT = 0x00001000;
 // Lcid 0 uses the root collation.
 int CompareStringLocale(uint32_t lcid, uint32_t flags, std::u16string_view a,
                         std::u16string_view b);
+
+// The collation key of a string under the locale's collation (flags as CompareStringLocale):
+// two keys compared byte by byte order their strings as CompareStringLocale does, so a long
+// list is sorted by computing each string's key once.
+std::string CollationKey(uint32_t lcid, uint32_t flags, std::u16string_view s);
 
 // Upper-cases each character by its simple (one-to-one) mapping, so the length never
 // changes: U+00DF stays as it is, the way the system's upper-case mapping of a buffer works.

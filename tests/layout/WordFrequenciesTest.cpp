@@ -142,6 +142,36 @@ TEST_F(WordFrequencies, CaseIgnoredAndRepeatedPhrasesListed) {
               (std::map<std::string, int32_t>{{"Old", 2}, {"house", 2}, {"Old house", 2}}));
 }
 
+// The list is in the order of the main language's collation, case ignored: in German an
+// umlaut or ring sorts beside its base letter, in Swedish after Z (Å before Ä); phrases sort
+// among the words by their letters, not by the bytes of their separators.
+TEST_F(WordFrequencies, ListSortedByTheMainLanguagesCollation) {
+    constexpr int32_t Swedish = 0x041D;
+    const std::vector<std::string> Texts = {
+        "Zebra \xC4pfel \xC5l. apfel \xD6l \xC4hre ober. \xC4pfel ober, pfeil.",
+        "\xC4pfel ober. \xC5l-Ober und."};
+    const struct {
+        int32_t Language;
+        std::vector<std::string> Order;
+    } Cases[] = {
+        {German,
+         {"\xC4hre", "\xC5l", "apfel", "\xC4pfel", "\xC4pfel ober", "ober", "\xD6l", "pfeil",
+          "und", "Zebra"}},
+        {Swedish,
+         {"apfel", "ober", "pfeil", "und", "Zebra", "\xC5l", "\xC4hre", "\xC4pfel",
+          "\xC4pfel ober", "\xD6l"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Language);
+        BuildBody(Texts, C.Language);
+        DocProofing(*Doc).CollectWordFrequencies();
+        std::vector<std::string> Order;
+        for (const TWordListEntry& E : *DocProofing(*Doc).WordFrequencies.WordList)
+            Order.push_back(E.Text);
+        EXPECT_EQ(Order, C.Order);
+    }
+}
+
 // A phrase's text may equal that of a word or phrase split otherwise ("1,#000": the words "1"
 // and "000" with the separator ","; "1,000": one word): the entries count together, whichever
 // comes first and however often each split occurs.

@@ -114,8 +114,8 @@ TEST_F(WordFrequencyPin, GeneratedDocuments) {
 
 TEST_F(WordFrequencyPin, CorpusDocuments) {
     static const std::pair<const char*, const char*> Files[] = {
-        {"rtf/rtfpipe/RtfParserTest_5.rtf", "405 8ef50d2085fb5686"},
-        {"rtf/rtfpipe/RtfParserTest_6.rtf", "658 7599696812b77ee4"},
+        {"rtf/rtfpipe/RtfParserTest_5.rtf", "405 d33b008b14743970"},
+        {"rtf/rtfpipe/RtfParserTest_6.rtf", "658 2e9665c0f226c590"},
         {"rtf/rtfpipe/RtfParserTest_7.rtf", "12 0dd9bff2b625f5e0"},
         {"rtf/rtfpipe/RtfParserTest_8.rtf", "81 b12a5730a33d0345"},
         {"rtf/rtfpipe/Headings.rtf", "5 8593bc6a3f724586"},
