@@ -583,7 +583,7 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
         else if (Doc.Flag(dfStoredCounts) || InHeaders)
             Text = Number(Context->SectionPageCount);
         else
-            Text = Number(CountSectionPages(Doc, *Context));
+            Text = Number(Context->CountPages());
         break;
     case 69: {
         int64_t Size = 0;
@@ -662,9 +662,11 @@ void ComputeFieldResult(TDoc& Doc, TField* Field, TField_UpdatedValue_Info& Info
     ComputeResult(C, Field, Info);
 }
 
-int32_t CountSectionPages(TDoc& Doc, const TSection& Section) {
+int32_t TSection::CountPages() const {
     TPagination& Layout = Pagination();
-    if (Section.FirstPar < 0 || Section.FirstPar >= Doc.ParCount()) return 1;
+    const TSection& Section = *this;
+    if (!Doc || Section.FirstPar < 0 || Section.FirstPar >= Doc->ParCount()) return 1;
+    TDoc& Doc = *this->Doc;
     int32_t First = -1;
     for (const auto& L : Doc.Par(Section.FirstPar).Lines)
         if (L->Page) {
@@ -680,10 +682,10 @@ int32_t CountSectionPages(TDoc& Doc, const TSection& Section) {
     return std::max(1, Count - First);
 }
 
-bool SectionRangeReachesEnd(const TSection& Section, const TDocRange& Range, TDoc& Doc) {
-    if (Range.To.Par > Section.LastPar) return true;
-    if (Range.To.Par < Section.LastPar || Section.LastPar >= Doc.ParCount()) return false;
-    return Range.To.Char >= Doc.Par(Section.LastPar).CharCount();
+bool TSection::RangeReachesEnd(const TDocRange& Range) const {
+    if (Range.To.Par > LastPar) return true;
+    if (!Doc || Range.To.Par < LastPar || LastPar >= Doc->ParCount()) return false;
+    return Range.To.Char >= Doc->Par(LastPar).CharCount();
 }
 
 // ---- The update ---------------------------------------------------------------------------------
@@ -835,6 +837,18 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
         SetFieldMark(F, NewEnd.Par, NewEnd.Char, 0, false, 1);
     }
 
+    // 4 and 6. Results in headers and footers stay in their paragraphs and no paragraph comes
+    // or goes: only the scope's paragraphs are scanned again for field positions, not the
+    // whole document (layout updates these fields once per page).
+    if (InHeaders && !Records.empty() && Flag(dfFieldPositionsStale)) {
+        int32_t ScopeFirst = Scope.First()->From.Par, ScopeLast = ScopeFirst;
+        for (int32_t r = 0; r < Scope.Count(); ++r) {
+            ScopeFirst = std::min(ScopeFirst, Scope.Ranges(r)->From.Par);
+            ScopeLast = std::max(ScopeLast, Scope.Ranges(r)->To.Par);
+        }
+        RescanFieldSpan(ScopeFirst, ScopeLast);
+    }
+
     // 7. Caret and selection as they were, limited to the story.
     const int32_t LastPar = std::max(0, std::min(StoryLastPar(C.Story), ParCount() - 1));
     if (SavedCaret.Par > LastPar) MakePos(LastPar, Par(LastPar).CharCount() - 1, SavedCaret);
@@ -891,7 +905,7 @@ void TDoc::RefreshCountFields() {
         }
         StoredPageCount = Pagination().PageCount(*this);
         for (const auto& S : Sections)
-            S->SectionPageCount = CountSectionPages(*this, *S);
+            S->SectionPageCount = S->CountPages();
         SetFlag(dfStoredCounts);
         Shell.SaveStatusBarState();
         {

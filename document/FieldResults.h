@@ -81,11 +81,6 @@ void ComputeFieldResult(TDoc& Doc, TField* Field, TField_UpdatedValue_Info& Info
 // the bookmark's last character; null when there is none.
 TField* FindNoteRefTarget(const TField& Field, TDoc& Doc);
 
-// The pages of a section in the page list (at least 1).
-int32_t CountSectionPages(TDoc& Doc, const TSection& Section);
-// True when Range ends after the section's last paragraph or at its end.
-bool SectionRangeReachesEnd(const TSection& Section, const TDocRange& Range, TDoc& Doc);
-
 // A colour for painting: with the option SmrtClrs on, adjusted to the colour scheme's
 // background.
 TColor SchemeAdjustColor(TColor Color);

@@ -522,6 +522,10 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
 
 // ---- Moving and duplicating ---------------------------------------------------------------------
 
+namespace {
+void MergeListsOfRange(TDoc& Doc, const TDocRange& Range);
+} // namespace
+
 bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocPos Target,
                     uint16_t Flags) {
     if (Fragment && Fragment->Count() > 1) return CopyRanges(*Fragment, Target, Flags, true);
@@ -578,6 +582,12 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
         StepUpdate->Selection->SetRange(SelFrom.Par, SelFrom.Char, SelTo.Par, SelTo.Char);
     StepUpdate->Caret = Caret;
     MergePendingUpdate();
+    // The moved paragraphs' lists join matching lists where they landed.
+    if (Flags & efSelectResult) {
+        TDocRange Moved;
+        MakeRange(SelFrom.Par, SelFrom.Char, SelTo.Par, SelTo.Char, Moved);
+        MergeListsOfRange(*this, Moved);
+    }
     return true;
 }
 
@@ -592,29 +602,100 @@ void AppendParEnd(TMemory& Stream, const TPar& P, int32_t& Marks, TParFormat& La
     ++Marks;
 }
 
-// The text of From..To as paragraph-stream text, appended to Stream: fields are left out (their
-// shown text stays), section breaks become new sections held in Objects. Objects and notes
-// need their own copies, which the object and note code makes: false for such a range.
-bool AppendRangeStream(TDoc& Doc, const TDocPos& From, const TDocPos& To, TMemory& Stream,
-                       THeldObjects& Objects, int32_t& Marks, TParFormat& LastFormat) {
+// The byte span of paragraph p that From..To covers: From and To are the offsets of its
+// first character and past its last (with the records in front of its end); Lead is where
+// the records in front of its first character begin (field marks at the range's start).
+struct TParSpan {
+    int32_t FirstChar, EndChar, Lead, From, To;
+};
+TParSpan ParSpanOf(TPar& P, int32_t p, const TDocPos& From, const TDocPos& To) {
+    const int32_t A = p == From.Par ? From.Char : 0;
+    const int32_t B = p == To.Par ? std::min(To.Char, P.CharCount()) : P.CharCount();
+    const int32_t O = A > 0 ? P.CharIndexToOffset(A) : 0;
+    const int32_t E = B >= P.CharCount() ? P.Text.Size : P.CharIndexToOffset(B);
+    int32_t Lead = 0;
+    if (A > 0) {
+        const int32_t Before = P.CharIndexToOffset(A - 1);
+        Lead = std::min(O, Before + std::max<int32_t>(1, TextItemAt(P.Text, Before).Len));
+    }
+    return {A, B, Lead, O, E};
+}
+
+// The ordinary fields and bookmarks that lie wholly inside From..To (their start mark met
+// before their end mark in the text of the range, and not both in front of its first
+// character), each paired with a new field of the same kind, type and code that the copy of
+// the text carries: text that is moved takes its hyperlinks, references and bookmarks along,
+// as the deletion of the range removes them there.
+void CopyFieldsInside(TDoc& Doc, const TDocPos& From, const TDocPos& To,
+                      std::vector<std::pair<TField*, TField*>>& Copies, THeldObjects& Objects) {
+    std::vector<TField*> Open;
     for (int32_t p = From.Par; p <= To.Par && p < Doc.ParCount(); ++p) {
         TPar& P = Doc.Par(p);
         P.Normalize();
-        const int32_t A = p == From.Par ? From.Char : 0;
-        const int32_t B = p == To.Par ? std::min(To.Char, P.CharCount()) : P.CharCount();
-        for (int32_t i = A; i < B; ++i)
+        const TParSpan S = ParSpanOf(P, p, From, To);
+        for (int32_t Pos = S.Lead; Pos < S.To;) {
+            const bool Leading = Pos < S.From;
+            TControlRecord R;
+            if (P.Text.Data[Pos] != 0 || !DecodeControlRecord(P.Text.Bytes(), Pos, R)) {
+                ++Pos;
+                continue;
+            }
+            Pos += ControlRecordSize;
+            TField* F = R.Code == rcFieldStart || R.Code == rcFieldEnd
+                            ? FieldOfHandle(TObjectHandle(uint32_t(R.Value)))
+                            : nullptr;
+            if (!F || (F->Kind != fkField && F->Kind != fkBookmark)) continue;
+            if (R.Code == rcFieldStart) {
+                Open.push_back(F);
+                continue;
+            }
+            // An empty field at the range's start, and a field that starts at its end, stay
+            // where they are (the deletion keeps them).
+            if (Leading || std::find(Open.begin(), Open.end(), F) == Open.end() ||
+                ComparePos(Doc.GetFieldRange(F).From, To) == 0)
+                continue;
+            auto Copy = std::make_unique<TField>();
+            Copy->Kind = F->Kind;
+            Copy->FieldType = F->FieldType;
+            Copy->Code = F->Code;
+            Copy->SavedResult = F->SavedResult;
+            Copy->ReaderValue = F->ReaderValue;
+            Copy->ReaderValue2 = F->ReaderValue2;
+            Copies.emplace_back(F, Copy.get());
+            Objects.Fields.push_back(std::move(Copy));
+        }
+    }
+}
+
+// The text of From..To as paragraph-stream text, appended to Stream: the marks of the fields
+// in Copies are written as their copies' marks, every other field mark is left out (the
+// shown text stays); section breaks become new sections held in Objects. Objects and notes
+// need their own copies, which the object and note code makes: false for such a range.
+bool AppendRangeStream(TDoc& Doc, const TDocPos& From, const TDocPos& To, TMemory& Stream,
+                       THeldObjects& Objects, int32_t& Marks, TParFormat& LastFormat,
+                       const std::vector<std::pair<TField*, TField*>>& Copies = {}) {
+    for (int32_t p = From.Par; p <= To.Par && p < Doc.ParCount(); ++p) {
+        TPar& P = Doc.Par(p);
+        P.Normalize();
+        const TParSpan S = ParSpanOf(P, p, From, To);
+        for (int32_t i = S.FirstChar; i < S.EndChar; ++i)
             if (P.Chars.Data[i] == PictureCharByte || P.Chars.Data[i] == OLEObjectCharByte ||
                 P.Chars.Data[i] == scNoteRefMark)
                 return false;
         TCharFormat F;
-        RawFormatAtPos(Doc, TDocPos{p, A, 0, 0}, F);
+        RawFormatAtPos(Doc, TDocPos{p, S.FirstChar, 0, 0}, F);
         for (int n = 0; n < CharFormatFieldCount; ++n)
             AppendControlRecord(Stream, n, F[n]);
-        const int32_t O = A > 0 ? P.CharIndexToOffset(A) : 0;
-        const int32_t E = B >= P.CharCount() ? P.Text.Size : P.CharIndexToOffset(B);
-        for (int32_t Pos = O; Pos < E;) {
+        // In front of the first character only the marks of carried fields are taken.
+        for (int32_t Pos = Copies.empty() ? S.From : S.Lead; Pos < S.To;) {
+            const bool Leading = Pos < S.From;
             if (P.Text.Data[Pos] != 0) {
-                const int32_t n = std::min(PlainRunLength(P.Text.Data + Pos, E - Pos), E - Pos);
+                if (Leading) {
+                    ++Pos;
+                    continue;
+                }
+                const int32_t n =
+                    std::min(PlainRunLength(P.Text.Data + Pos, S.To - Pos), S.To - Pos);
                 Stream.Append(P.Text.Data + Pos, n);
                 Pos += n;
                 continue;
@@ -624,19 +705,80 @@ bool AppendRangeStream(TDoc& Doc, const TDocPos& From, const TDocPos& To, TMemor
                 ++Pos;
                 continue;
             }
+            if (Leading && R.Code != rcFieldStart && R.Code != rcFieldEnd) {
+                Pos += ControlRecordSize;
+                continue;
+            }
             if (R.Code == rcSectionBreak) {
-                auto S = std::make_unique<TSection>(&Doc);
-                if (TSection* Old = R.Object<TSection>()) S->AssignFormat(*Old);
-                AppendControlRecord(Stream, rcSectionBreak, int32_t(S->Handle()));
-                Objects.Sections.push_back(std::move(S));
-            } else if (R.Code != rcFieldStart && R.Code != rcFieldEnd) {
+                auto Sec = std::make_unique<TSection>(&Doc);
+                if (TSection* Old = R.Object<TSection>()) Sec->AssignFormat(*Old);
+                AppendControlRecord(Stream, rcSectionBreak, int32_t(Sec->Handle()));
+                Objects.Sections.push_back(std::move(Sec));
+            } else if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
+                const TField* Field = FieldOfHandle(TObjectHandle(uint32_t(R.Value)));
+                for (const auto& [Original, Copy] : Copies)
+                    if (Original == Field)
+                        AppendControlRecord(Stream, R.Code, int32_t(Copy->Handle()));
+            } else {
                 Stream.Append(P.Text.Data + Pos, ControlRecordSize);
             }
             Pos += ControlRecordSize;
         }
-        if (B >= P.CharCount() && p < To.Par) AppendParEnd(Stream, P, Marks, LastFormat);
+        if (S.EndChar >= P.CharCount() && p < To.Par) AppendParEnd(Stream, P, Marks, LastFormat);
     }
     return true;
+}
+
+// The lists of the paragraphs of Range, each once, merged with matching lists next to them:
+// a list item moved or copied beside a list of the same kind joins it.
+void MergeListsOfRange(TDoc& Doc, const TDocRange& Range) {
+    Doc.InsertedLists.clear();
+    for (int32_t p = std::max(0, Range.From.Par); p <= Range.To.Par && p < Doc.ParCount(); ++p) {
+        TAutoList* L = Doc.Par(p).ParFormat.GetList();
+        if (L && std::find(Doc.InsertedLists.begin(), Doc.InsertedLists.end(), L) ==
+                     Doc.InsertedLists.end())
+            Doc.InsertedLists.push_back(L);
+    }
+    if (!Doc.InsertedLists.empty()) Doc.MergeInsertedLists(&Range);
+}
+
+// The ranges of a move leave, from the last to the first, each limited to the caret that the
+// deletion after it left; with smart deletion a range on word boundaries closes up the spaces
+// at its start. Target follows the text that the deletions take away before it.
+void DeleteMovedRanges(TDoc& Doc, const std::vector<TDocRange>& Ranges, uint16_t Flags,
+                       TDocPos& Target) {
+    bool First = true;
+    for (auto It = Ranges.rbegin(); It != Ranges.rend(); ++It) {
+        TDocRange R = *It;
+        if (!First) {
+            if (ComparePos(R.To, Doc.Caret) > 0) R.To = Doc.Caret;
+            if (ComparePos(R.From, Doc.Caret) > 0) R.From = Doc.Caret;
+        }
+        First = false;
+        if (ComparePos(R.From, R.To) >= 0) continue;
+        const bool Smart = (Flags & efSmartDelete) && Doc.IsRangeAtWordBounds(R);
+        const int32_t Pars = Doc.ParCount();
+        const bool Inside = ComparePos(Target, R.From) > 0 && ComparePos(Target, R.To) < 0;
+        const bool After = ComparePos(Target, R.To) >= 0;
+        if (!Doc.DeleteText(nullptr, R.From, R.To, efTakeLastPar)) continue;
+        TSpaceCounts Spaces;
+        if (Smart) {
+            TDocPos At = Doc.Caret;
+            Doc.AdjustSpacesAround(At, Spaces);
+        }
+        if (Inside) {
+            Target = Doc.Caret;
+        } else if (After) {
+            if (Target.Par == R.To.Par) {
+                const int32_t Char = Target.Char - (R.To.Char - R.From.Char) -
+                                     Spaces.RemovedBefore + Spaces.Inserted -
+                                     std::min(Spaces.RemovedAfter, Target.Char - R.To.Char);
+                MakePos(R.From.Par, std::max(0, Char), Target);
+            } else {
+                Target.Par -= Pars - Doc.ParCount();
+            }
+        }
+    }
 }
 
 } // namespace
@@ -675,9 +817,11 @@ void TDoc::InsertStreamAt(TMemory& Stream, TDocPos Target, int32_t Marks, uint16
 // Several ranges travel as one text: each range becomes a paragraph of its own, in document
 // order, after a paragraph break when the target lies inside a paragraph. Moving deletes the
 // ranges first, from the last to the first, and carries the target along with the text the
-// deletions remove before it.
+// deletions remove (and the spaces they adjust) before it; the fields wholly inside the moved
+// ranges go with the text, while a copy shows only their text.
 bool TDoc::CopyRanges(TCompoundFragment& Fragment, TDocPos Target, uint16_t Flags, bool Move) {
     ClampToDocument(*this, Target);
+    const uint8_t TargetStory = StoryOfPar(Target.Par);
     std::vector<TDocRange> Ranges;
     for (int32_t i = 0; i < Fragment.Count(); ++i) {
         TDocRange R = *Fragment.Ranges(i);
@@ -694,31 +838,28 @@ bool TDoc::CopyRanges(TCompoundFragment& Fragment, TDocPos Target, uint16_t Flag
     TParFormat LastFormat{};
     if (Target.Char > 0) AppendParEnd(Stream, Par(Target.Par), Marks, LastFormat);
     for (const TDocRange& R : Ranges) {
-        if (!AppendRangeStream(*this, R.From, R.To, Stream, Objects, Marks, LastFormat))
+        std::vector<std::pair<TField*, TField*>> Copies;
+        if (Move) CopyFieldsInside(*this, R.From, R.To, Copies, Objects);
+        if (!AppendRangeStream(*this, R.From, R.To, Stream, Objects, Marks, LastFormat, Copies))
             return false;
         AppendParEnd(Stream, Par(R.To.Par), Marks, LastFormat);
     }
-    if (Move) {
-        for (auto R = Ranges.rbegin(); R != Ranges.rend(); ++R) {
-            const int32_t Pars = ParCount();
-            const bool Inside = ComparePos(Target, R->From) > 0 && ComparePos(Target, R->To) < 0;
-            const bool After = ComparePos(Target, R->To) >= 0;
-            if (!DeleteText(nullptr, R->From, R->To, efTakeLastPar)) continue;
-            if (Inside) {
-                Target = R->From;
-            } else if (After) {
-                if (Target.Par == R->To.Par)
-                    MakePos(R->From.Par, R->From.Char + Target.Char - R->To.Char, Target);
-                else
-                    Target.Par -= Pars - ParCount();
-            }
-        }
-        ClampToDocument(*this, Target);
-        if (Target.Char > 0 && Marks > 0 && Target.Char >= Par(Target.Par).CharCount())
-            Target.Char = std::max(0, Par(Target.Par).CharCount() - 1);
-    }
-    InsertStreamAt(Stream, Target, Marks, Flags, Objects);
-    StepUpdate->Selection->Clear();
+    if (Move) DeleteMovedRanges(*this, Ranges, Flags, Target);
+    Target.Par = std::clamp(Target.Par, 0, ParCount() - 1);
+    Target.Char = std::clamp(Target.Char, 0, std::max(0, Par(Target.Par).CharCount() - 1));
+    // The ranges arrive as whole paragraphs: no spaces are adjusted at their edges (adjusting
+    // at a paragraph break took the break away).
+    const uint16_t InsertFlags = uint16_t(Flags & ~(efSmartDelete | efAdjustSpaces));
+    TCharFormat After;
+    RawFormatAtPos(*this, Target, After);
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        AppendControlRecord(Stream, n, After[n]);
+    UpdateInsertFormat(Target, true);
+    const TDocPos Start = Target;
+    InsertText(Stream, Target, Marks, TargetStory, uint16_t(InsertFlags | efOwnFormats), &Objects);
+    TDocRange Inserted;
+    MakeRange(Start.Par, Start.Char, Target.Par, Target.Char, Inserted);
+    MergeListsOfRange(*this, Inserted);
     return true;
 }
 

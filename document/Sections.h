@@ -64,6 +64,8 @@ struct TNoteSettings {
 extern const TSectionFormat DefaultSectionFormat;
 void SetDefaultNoteSettings(TNoteSettings& Footnotes, TNoteSettings& Endnotes);
 
+struct TDocRange;
+
 class TSection {
 public:
     explicit TSection(TDoc* Doc);
@@ -94,6 +96,13 @@ public:
     TObjectHandle Handle() const { return FHandle.Get(); }
 
     void SetDefaults();
+    // The pages of the section in the document's page list: from the first page holding a
+    // line of its first paragraph up to the page before the first later page that starts
+    // past its last paragraph; 1 when its first paragraph is on no page.
+    int32_t CountPages() const;
+    // Whether Range ends after the section's last paragraph or at its end (after its mark):
+    // a written range then carries the section's properties.
+    bool RangeReachesEnd(const TDocRange& Range) const;
     // Copies format, page setup, page numbering and both note settings.
     void AssignFormat(const TSection& Source);
     // Placement of column Index by the page setup of the section's run.

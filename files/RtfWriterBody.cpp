@@ -26,7 +26,7 @@ bool IsDateTimeField(uint8_t Type) {
 // or is To.Par and To.Char is that paragraph's character count). The section bounds are
 // current: WriteBody brings them up to date first.
 bool TRtfWriter::RangeReachesSectionEnd(const TSection& Section) const {
-    return mv::RangeReachesSectionEnd(Doc, State.Options.Range, Section);
+    return Section.RangeReachesEnd(State.Options.Range);
 }
 
 void TRtfWriter::WriteParEnd() {

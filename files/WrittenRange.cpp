@@ -50,12 +50,6 @@ int32_t WrittenTextEnd(const TPar& P, int32_t EndChar) {
     return Scan;
 }
 
-bool RangeReachesSectionEnd(const TDoc& Doc, const TDocRange& Range, const TSection& Section) {
-    if (Section.LastPar < Range.To.Par) return true;
-    return Section.LastPar == Range.To.Par && Section.LastPar < Doc.ParCount() &&
-           Range.To.Char >= Doc.Par(Section.LastPar).CharCount();
-}
-
 void AddListTabStop(TParFormat& Format) {
     if (!Format.HasList() || Format.FirstIndent >= 0 || Format.LeftIndent <= 0 || !TabManager)
         return;

@@ -22,8 +22,6 @@ int32_t WrittenTextStart(const TPar& P, int32_t FirstChar, TCharFormat& Local);
 // The byte offset past character EndChar - 1 and the field ends right behind it; 0 for
 // EndChar 0.
 int32_t WrittenTextEnd(const TPar& P, int32_t EndChar);
-// Range reaches the end of Section's last paragraph (the section bounds must be current).
-bool RangeReachesSectionEnd(const TDoc& Doc, const TDocRange& Range, const TSection& Section);
 // A list paragraph with a hanging indent is written with a list tab at its left indent, so
 // that other readers put the text after the label there: Format's tab table gains that tab.
 void AddListTabStop(TParFormat& Format);

@@ -547,10 +547,7 @@ std::unique_ptr<TXML> TDocxParagraphWriter::Write(int32_t StartChar, int32_t End
 // ---- Ranges, sections, pictures ------------------------------------------------------------
 
 bool TDocxWriteContext::RangeReachesSectionEnd(const TSection& Section) const {
-    const TDocRange& R = State.Options.Range;
-    if (Section.LastPar < R.To.Par) return true;
-    return Section.LastPar == R.To.Par && Section.LastPar < Doc.ParCount() &&
-           R.To.Char >= Doc.Par(Section.LastPar).CharCount();
+    return Section.RangeReachesEnd(State.Options.Range);
 }
 
 void TDocxWriteContext::WriteDocxRange(TDocRange Range, TXML* Container, TXML& Part) {

@@ -710,26 +710,33 @@ TEST_F(FieldUpdateTest, HeadersAndFootersTakeStoredCountsAndSimpleResultsOnly) {
     EXPECT_EQ(Utf8Result(2), "3"); // the body counts the page list
 }
 
-// A result of the same length is replaced in place: only its own paragraph is rescanned, so that
-// the page fields of every page's header do not leave the whole document to rescan.
-TEST_F(FieldUpdateTest, ResultsReplacedInPlaceKeepFieldPositionsCurrent) {
-    Build({{fkField, 26, "NUMPAGES"}, {fkField, 26, "NUMPAGES"}}, {"body", "{00}0 {10}1"}, 1, 1);
-    Place(0, 0);
-    Doc->StoredPageCount = 7;
-    TDocRange Header;
-    MakeRange(1, 0, 1, Doc->Par(1).CharCount(), Header);
-    TFieldTypeSet Types;
-    Types.set(26);
-    {
-        // As a page's header fields are brought up to date for painting.
-        TOperationScope Unrecorded(*Doc, nullptr);
-        Doc->UpdateFields(Header, Types);
-        EXPECT_FALSE(Doc->Flag(dfFieldPositionsStale));
+// Header and footer results are rescanned for field positions in their own paragraphs only,
+// so that the page fields of every page's header do not leave the whole document to rescan:
+// a result of the same length replaced in place, and one whose length changes.
+TEST_F(FieldUpdateTest, HeaderResultsKeepFieldPositionsCurrent) {
+    for (const int32_t Pages : {7, 12}) {
+        SCOPED_TRACE(Pages);
+        Doc = std::make_unique<TDoc>(false);
+        Build({{fkField, 26, "NUMPAGES"}, {fkField, 26, "NUMPAGES"}}, {"body", "{00}0 {10}1"}, 1,
+              1);
+        Place(0, 0);
+        Doc->StoredPageCount = Pages;
+        TDocRange Header;
+        MakeRange(1, 0, 1, Doc->Par(1).CharCount(), Header);
+        TFieldTypeSet Types;
+        Types.set(26);
+        {
+            // As a page's header fields are brought up to date for painting.
+            TOperationScope Unrecorded(*Doc, nullptr);
+            Doc->UpdateFields(Header, Types);
+            EXPECT_FALSE(Doc->Flag(dfFieldPositionsStale));
+        }
+        const std::string Number = std::to_string(Pages);
+        EXPECT_EQ(F[1]->Range.From.Par, 1);
+        EXPECT_EQ(F[1]->Range.From.Char, int32_t(Number.size()) + 1);
+        EXPECT_EQ(Utf8Result(0), Number);
+        EXPECT_EQ(Utf8Result(1), Number);
     }
-    EXPECT_EQ(F[1]->Range.From.Par, 1);
-    EXPECT_EQ(F[1]->Range.From.Char, 2);
-    EXPECT_EQ(Utf8Result(0), "7");
-    EXPECT_EQ(Utf8Result(1), "7");
 }
 
 TEST_F(FieldUpdateTest, CountFieldsRefreshAfterPaginationWhenAsked) {

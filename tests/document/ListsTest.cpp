@@ -9,6 +9,7 @@
 #include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/PerformOp.h"
+#include "document/ReplaceText.h"
 #include "foundation/Styles.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
@@ -815,6 +816,30 @@ TEST_F(ListsTest, InsertedListsJoinAMatchingListNearby) {
         EXPECT_TRUE(Doc->InsertedLists.empty());
         for (int32_t p : C.InPars)
             EXPECT_EQ(Doc->Par(p).ParFormat.List, int32_t((C.Joins ? Old : In)->Handle()));
+    }
+}
+
+// A numbered paragraph dragged to just after a matching list joins it; without selecting
+// the moved text (a move that leaves no selection) it keeps its own list.
+TEST_F(ListsTest, MovedListItemJoinsTheMatchingListItLandsBeside) {
+    for (const uint16_t Flags : {uint16_t(efSelectResult), uint16_t(0)}) {
+        SCOPED_TRACE(Flags);
+        Build(std::vector<std::string>(12, "t"));
+        TAutoList* Old = AddList(true, nfDecimal);
+        TAutoList* In = AddList(true, nfDecimal);
+        Join(0, Old, 0);
+        Join(1, Old, 0);
+        Join(10, In, 0);
+        Doc->UpdateListNumbers();
+        TDocPos From, To, Target;
+        MakePos(10, 0, From);
+        MakePos(10, Doc->Par(10).CharCount(), To);
+        MakePos(2, 0, Target);
+        ASSERT_TRUE(
+            Doc->PerformOperation(opMoveText, TOpArgs{std::monostate{}, From, To, Target, Flags})
+                .Recorded());
+        EXPECT_EQ(Doc->Par(2).ParFormat.List,
+                  int32_t(((Flags & efSelectResult) ? Old : In)->Handle()));
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/Operations.h"
@@ -308,6 +311,125 @@ TEST_F(ReplaceTextTest, SeveralRangesMoveAndDuplicateAsParagraphs) {
         ASSERT_TRUE(Doc->CanUndo());
         Doc->Undo();
         EXPECT_EQ(All(), "one two three/four five/");
+    }
+}
+
+// Moving several ranges carries the fields that lie wholly inside them (a link, a bookmark)
+// to the target; a field only partly inside, or empty at a range's end, stays where it was.
+// Undo puts every field back.
+TEST_F(ReplaceTextTest, SeveralRangesMoveWithTheirFields) {
+    Build({"one two three", "four five"});
+    TField* Link = nullptr;
+    TField* Mark = nullptr;
+    TField* Across = nullptr;
+    TField* Tail = nullptr;
+    auto NewField = [&](uint8_t Kind, uint8_t Type, const char* Code) {
+        auto Fd = std::make_unique<TField>();
+        Fd->Kind = Kind;
+        Fd->FieldType = Type;
+        Fd->Code = Code;
+        TField* F = Fd.get();
+        Doc->Fields.push_back(std::move(Fd));
+        return F;
+    };
+    Link = NewField(fkField, 88, "HYPERLINK \"http://two.example\"");
+    Mark = NewField(fkBookmark, 0, "Five");
+    Across = NewField(fkBookmark, 0, "Across");
+    Tail = NewField(fkBookmark, 0, "Tail"); // empty, where the first range ends
+    const std::map<char, TField*> ByLetter = {{'L', Link}, {'M', Mark}, {'A', Across}, {'T', Tail}};
+    auto Fill = [&](TPar& P, std::initializer_list<std::pair<int, const char*>> Items) {
+        P.Text.Clear();
+        P.Chars.Clear();
+        for (const auto& [Code, Text] : Items) {
+            if (Code < 0)
+                AddPlain(P, Text);
+            else
+                AddRecord(P, Code, int32_t(ByLetter.at(Text[0])->Handle()));
+        }
+        AddParMark(P);
+    };
+    Fill(Doc->Par(0), {{-1, "one "},
+                       {rcFieldStart, "L"},
+                       {-1, "two"},
+                       {rcFieldEnd, "L"},
+                       {rcFieldStart, "T"},
+                       {rcFieldEnd, "T"},
+                       {-1, " th"},
+                       {rcFieldStart, "A"},
+                       {-1, "ree"}});
+    Fill(Doc->Par(1), {{-1, "fo"},
+                       {rcFieldEnd, "A"},
+                       {-1, "ur "},
+                       {rcFieldStart, "M"},
+                       {-1, "five"},
+                       {rcFieldEnd, "M"}});
+    Doc->SetFlag(dfFieldPositionsStale);
+    Doc->UpdateFieldPositions();
+    Doc->UndoList.clear();
+    Doc->UndoIndex = -1;
+    Doc->SetSelection(0, 4, 0, 7, 0);
+    Doc->SetSelection(1, 5, 1, 9, 4);
+    ASSERT_EQ(Doc->Selection->Count(), 2);
+    TDocPos Target;
+    MakePos(1, 0, Target);
+    const TDocPos From = Doc->Selection->First()->From, To = Doc->Selection->Last()->To;
+    ASSERT_TRUE(Doc->PerformOperation(opMoveText,
+                                      TOpArgs{Doc->Selection.get(), From, To, Target, uint16_t(0)})
+                    .Recorded());
+    EXPECT_EQ(All(), "one  three/two/five/four /");
+    auto TextOf = [&](uint8_t Kind, const std::string& Code) {
+        for (const auto& F : Doc->Fields)
+            if (F->Kind == Kind && F->Code == Code) {
+                std::string T;
+                Doc->GetRangeText(Doc->GetFieldRange(F.get()), T);
+                return T;
+            }
+        return std::string("(gone)");
+    };
+    EXPECT_EQ(Doc->Fields.size(), 4u);
+    EXPECT_EQ(TextOf(fkField, Link->Code), "two");
+    EXPECT_EQ(TextOf(fkBookmark, "Five"), "five");
+    // The empty bookmark where the first range ended stays at its place.
+    const TDocRange T = Doc->GetFieldRange(Tail);
+    EXPECT_EQ(std::vector<int32_t>({T.From.Par, T.From.Char, T.To.Par, T.To.Char}),
+              std::vector<int32_t>({0, 4, 0, 4}));
+    // The bookmark from "three" into "four" now holds the moved paragraphs too.
+    const TDocRange A = Doc->GetFieldRange(Across);
+    EXPECT_EQ(std::vector<int32_t>({A.From.Par, A.From.Char, A.To.Par, A.To.Char}),
+              std::vector<int32_t>({0, 7, 3, 2}));
+    Doc->Undo();
+    EXPECT_EQ(All(), "one two three/four five/");
+    EXPECT_EQ(Doc->Fields.size(), 4u);
+    EXPECT_EQ(TextOf(fkField, Link->Code), "two");
+    EXPECT_EQ(TextOf(fkBookmark, "Five"), "five");
+}
+
+// Smart deletion of several moved ranges: a range on word boundaries closes up the spaces it
+// leaves, and a target after it in its paragraph follows.
+TEST_F(ReplaceTextTest, SeveralRangesMovedWithSmartDeletion) {
+    struct TCase {
+        uint16_t Flags;
+        const char* Result;
+    } Cases[] = {
+        {0, "aa  cc /bb/gg/dd/ee  hh/"},
+        {efSmartDelete, "aa cc /bb/gg/dd/ee hh/"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Flags);
+        Build({"aa bb cc dd", "ee gg hh"});
+        Doc->UndoList.clear();
+        Doc->UndoIndex = -1;
+        Doc->SetSelection(0, 3, 0, 5, 0);
+        Doc->SetSelection(1, 3, 1, 5, 4);
+        TDocPos Target;
+        MakePos(0, 9, Target);
+        const TDocPos From = Doc->Selection->First()->From, To = Doc->Selection->Last()->To;
+        ASSERT_TRUE(Doc->PerformOperation(opMoveText,
+                                          TOpArgs{Doc->Selection.get(), From, To, Target, C.Flags})
+                        .Recorded());
+        EXPECT_EQ(All(), C.Result);
+        Doc->Undo();
+        EXPECT_EQ(All(), "aa bb cc dd/ee gg hh/");
     }
 }
 
