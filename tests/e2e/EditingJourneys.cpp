@@ -121,7 +121,8 @@ TEST_F(Editing, DraggingSeveralRangesMovesThem) {
                             test::TMouseKind::Move);
         test::SendMouse(Form().View(), platform::mbLeft, To.X, To.Y, {}, test::TMouseKind::Up);
     });
-    EXPECT_EQ(Text(Doc()), " two three|one|five|four ");
+    // With smart cut and paste on (the default) the spaces the two words leave are closed up.
+    EXPECT_EQ(Text(Doc()), "two three|one|five|four");
 }
 
 } // namespace
