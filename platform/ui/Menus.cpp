@@ -393,21 +393,6 @@ void TPopupMenu::Popup(int X, int Y, const TRect* Exclude, bool HighlightFirst) 
     if (!alive.expired()) FImpl->Showing = nullptr;
 }
 
-TRect TPopupMenu::ShownBounds() const {
-    if (!FImpl->Showing || !FImpl->Showing->isVisible()) return TRect{};
-    const QRect g = FImpl->Showing->geometry();
-    return TRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
-}
-
-TMenuItem* TPopupMenu::HighlightedItem() const {
-    if (!FImpl->Showing) return nullptr;
-    const QAction* active = FImpl->Showing->activeAction();
-    if (!active) return nullptr;
-    for (int i = 0; i < FItems->Count(); ++i)
-        if (ItemAction(FItems->Items(i)) == active) return FItems->Items(i);
-    return nullptr;
-}
-
 void TPopupMenu::CloseMenu() {
     if (FImpl->Showing) FImpl->Showing->close();
 }

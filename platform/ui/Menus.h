@@ -132,9 +132,6 @@ public:
     // with HighlightFirst its first enabled item highlighted as it opens (as after the Down
     // key).
     void Popup(int X, int Y, const TRect* Exclude, bool HighlightFirst);
-    // While the menu shows: its place on the screen, and the item highlighted (null: none).
-    TRect ShownBounds() const;
-    TMenuItem* HighlightedItem() const;
     // Closes a showing menu without choosing.
     void CloseMenu();
     bool IsShowing() const;

@@ -160,13 +160,13 @@ TEST_F(Spelling, TheMenuKeyKeepsTheCaretLineInSight) {
         return TRect{TopLeft.X, TopLeft.Y, TopLeft.X + View.Right, TopLeft.Y + L.CaretHeight};
     };
     TRect Shown{}, Line{};
-    platform::TMenuItem* Highlighted = nullptr;
+    std::string Highlighted;
     platform::TMenuItem* First = nullptr;
     const auto Look = [&](platform::TComponent* Dialog) {
         auto* M = dynamic_cast<platform::TPopupMenu*>(Dialog);
         ASSERT_NE(M, nullptr) << "a context menu was expected";
-        Shown = M->ShownBounds();
-        Highlighted = M->HighlightedItem();
+        Shown = test::ShownPopupBounds();
+        Highlighted = test::HighlightedPopupItem();
         First = M->FindItemByTag(-1);
         M->CloseMenu();
     };
@@ -187,7 +187,7 @@ TEST_F(Spelling, TheMenuKeyKeepsTheCaretLineInSight) {
         Key(platform::VK_APPS);
     });
     ASSERT_NE(First, nullptr) << "the spelling menu was expected";
-    EXPECT_EQ(Highlighted, First) << "the first suggestion is highlighted";
+    EXPECT_EQ(Highlighted, First->Caption()) << "the first suggestion is highlighted";
     EXPECT_FALSE(Shown.Top < Line.Bottom && Shown.Bottom > Line.Top)
         << "the menu covers the caret's line";
 }

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPixmap>
 #include <QScreen>
@@ -176,6 +177,19 @@ TWinControl* ActiveModalForm() {
 bool DesktopScaled() {
     const QScreen* S = QGuiApplication::primaryScreen();
     return S && S->devicePixelRatio() != 1.0;
+}
+
+TRect ShownPopupBounds() {
+    const QWidget* Popup = QApplication::activePopupWidget();
+    if (!Popup || !Popup->isVisible()) return TRect{};
+    const QRect G = Popup->geometry();
+    return TRect{G.left(), G.top(), G.right() + 1, G.bottom() + 1};
+}
+
+std::string HighlightedPopupItem() {
+    const auto* Menu = qobject_cast<const QMenu*>(QApplication::activePopupWidget());
+    if (!Menu || !Menu->activeAction()) return {};
+    return Menu->activeAction()->text().toStdString();
 }
 
 } // namespace mv::test

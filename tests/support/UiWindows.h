@@ -53,6 +53,10 @@ public:
 private:
     void* FFilter;
 };
+// The popup menu showing now: its place on the screen (empty: none shows) and the text of its
+// highlighted item (empty: none).
+TRect ShownPopupBounds();
+std::string HighlightedPopupItem();
 // The window shown modally now (a dialog or message box), or null.
 platform::TWinControl* ActiveModalForm();
 // True when the desktop shows the windows scaled (a scale factor other than 1, as a desktop
