@@ -131,6 +131,15 @@ TEST_F(SpellcheckTest, LanguagesFallBackToTheirVariants) {
     EXPECT_EQ(Check(4105, "color"), SpellWrong);
 }
 
+// With one spellchecker installed, its language has one (the spelling commands and the
+// dictionary buttons depend on this answer).
+TEST_F(SpellcheckTest, TheOnlySpellcheckerAnswersForItsLanguage) {
+    Describe("fr", French, {"couleur"});
+    Register("fr.kvq");
+    EXPECT_TRUE(GetSpellcheckManager().HasSpellchecker(CanadianFrench));
+    EXPECT_FALSE(GetSpellcheckManager().HasSpellchecker(UsEnglish));
+}
+
 TEST_F(SpellcheckTest, RegistrationKeepsEachNameOnceAndOffersNewDescriptions) {
     Describe("us", UsEnglish, {"color"});
     Describe("uk", UkEnglish, {"colour"});
@@ -725,6 +734,22 @@ TEST_F(SpellcheckTest, AutocorrectKeysAreNotWordsButSuggestTheirReplacement) {
     EXPECT_EQ(Check(UsEnglish, "teh"), SpellWrong);
     EXPECT_EQ(Suggest(UsEnglish, "teh").at(0), "the");
     EXPECT_EQ(Suggest(UsEnglish, "Teh").at(0), "The");
+}
+
+// A replacement with a superscript mark ("^^") or an empty one is no spelling suggestion: the
+// user would be offered the mark itself, or nothing at all, as the word to put in.
+TEST_F(SpellcheckTest, FormattedOrEmptyAutocorrectReplacementsAreNotSuggested) {
+    Describe("us", UsEnglish, {"then"});
+    Autocorrect.Pairs = {{"mme", "M^^me"}, {"hte", ""}, {"teh", "the"}};
+    Register("us.kvq");
+    for (const char* Key : {"mme", "hte"}) {
+        SCOPED_TRACE(Key);
+        for (const std::string& S : Suggest(UsEnglish, Key)) {
+            EXPECT_EQ(S.find("^^"), std::string::npos) << S;
+            EXPECT_FALSE(S.empty());
+        }
+    }
+    EXPECT_EQ(Suggest(UsEnglish, "teh").at(0), "the");
 }
 
 TEST_F(SpellcheckTest, EveryCompiledWordIsFoundByLookup) {
