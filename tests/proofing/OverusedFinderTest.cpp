@@ -124,6 +124,28 @@ TEST_F(OverusedFinderTest, OverlongSentences) {
     EXPECT_FALSE(FindOverlongSentence(*Doc, false, 10, R, Words));
 }
 
+// The count shown for an overlong sentence takes in words of capitals, digits and letters of
+// the code page's upper half, and an apostrophe inside a word keeps it whole.
+TEST_F(OverusedFinderTest, OverlongSentenceWordCounts) {
+    const struct {
+        const char* Text;
+        int32_t Words;
+    } Cases[] = {
+        {"ZIGZAG AZTEC zebra.", 3},
+        {"Don\x92t stop the band\x92s tour.", 5},
+        {"In 1999 \xC9mile left.", 4},
+        {"\x8Cuvre \x8A\xE1rka \x9E" "al \x9F.", 4},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        Body({C.Text});
+        TDocRange R;
+        int32_t Words = 0;
+        ASSERT_TRUE(FindOverlongSentence(*Doc, false, 1, R, Words));
+        EXPECT_EQ(Words, C.Words);
+    }
+}
+
 // Sentences that end at a mark (a note reference, a line break, a tab) in mid-paragraph and
 // at a paragraph's end, and a paragraph that begins with one: every press of Next moves on to
 // the next long sentence and the search comes round to the first again (it once stood still,
