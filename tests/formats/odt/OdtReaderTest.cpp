@@ -24,6 +24,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
+#include "foundation/SystemRoutines.h"
 #include "foundation/TabTables.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
@@ -165,7 +166,7 @@ TEST(OdtMeasureTest, UnitsConvertToTwips) {
         int32_t Twips;
     } Cases[] = {
         {u"2.54cm", 1440}, {u"1in", 1440}, {u"12pt", 240}, {u"0.5in", 720},    {u"10mm", 567},
-        {u"1pc", 240},     {u"1px", 15},   {u"150%", 150}, {u"-0.25in", -360}, {u"0.1in", 144},
+        {u"1pc", 240},     {u"1px", 15},   {u"96px", 1440}, {u"150%", 150}, {u"-0.25in", -360}, {u"0.1in", 144},
         {u"abc", 0},       {u"", 0},       {u"2.5", 2},
     };
     for (const auto& C : Cases)
@@ -414,6 +415,7 @@ TEST_F(OdtReaderTest, SameNamedAutomaticStylesAndHeaders) {
     EXPECT_EQ(First.Format.Columns[0].Width, 4680 - 360);
     EXPECT_EQ(First.Format.Columns[1].Width, 4680 - 360);
     EXPECT_EQ(First.Format.Columns[0].SpacingAfter, 720);
+    EXPECT_EQ(First.PageSetup.TextWidth, 9360);
     ASSERT_NE(First.HeaderFooterAreas[1], nullptr);
     EXPECT_EQ(First.HeaderFooterAreas[0], nullptr);
     EXPECT_EQ(First.PageSetup.DifferentOddEven, 0);
@@ -433,8 +435,24 @@ TEST_F(OdtReaderTest, SameNamedAutomaticStylesAndHeaders) {
     EXPECT_EQ(Second.Format.EqualColumns, 1);
     EXPECT_EQ(Second.PageNumberFormat, 3);
     EXPECT_EQ(Second.PageNumberStart, 1);
-    // The section before it keeps its header from continuing: an empty area.
+    // The section before it keeps its header from continuing: an empty area, a field that
+    // opens and closes around its one paragraph mark.
     ASSERT_NE(Second.HeaderFooterAreas[1], nullptr);
+    const int32_t Area = int32_t(Second.HeaderFooterAreas[1]->Handle());
+    int Starts = 0, Ends = 0;
+    for (int32_t I = HeaderPar; I < Doc.ParCount(); ++I) {
+        const TPar& P = Doc.Par(I);
+        for (int32_t Pos = 0; Pos < P.Text.Size;) {
+            const TTextItem Item = TextItemAt(P.Text, Pos);
+            if (Item.IsRecord() && Item.Value == Area) {
+                Starts += Item.Code == rcFieldStart;
+                Ends += Item.Code == rcFieldEnd;
+            }
+            Pos += Item.Len;
+        }
+    }
+    EXPECT_EQ(Starts, 1);
+    EXPECT_EQ(Ends, 1);
 }
 
 // Lists nested deeper than the nine levels a list has: the nine read, the deeper items keep
@@ -466,7 +484,12 @@ TEST_F(OdtReaderTest, ListsNestedPastNineLevels) {
 
 TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
     const std::string Auto =
+        "<style:style style:name=\"T9\" style:family=\"text\"><style:text-properties "
+        "fo:font-weight=\"bold\"/></style:style>"
+        "<style:style style:name=\"Ind\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:margin-left=\"1in\"/></style:style>"
         "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" "
+        "text:style-name=\"T9\" "
         "style:num-format=\"1\" style:num-suffix=\".\"><style:list-level-properties "
         "text:space-before=\"0.25in\"/></text:list-level-style-number>"
         "<text:list-level-style-number text:level=\"3\" style:num-format=\"1\" "
@@ -488,7 +511,8 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
         "<text:p>more</text:p><text:list><text:list-item><text:p>sub</text:p></text:list-item>"
         "</text:list></text:list-item></text:list>"
         "<text:p>between</text:p>"
-        "<text:list text:style-name=\"L1\"><text:list-item><text:p>other</text:p>"
+        "<text:list text:style-name=\"L1\"><text:list-item><text:p text:style-name=\"Ind\">"
+        "other</text:p>"
         "</text:list-item></text:list>"
         "<text:list text:continue-list=\"a\"><text:list-item><text:p>two</text:p></text:list-item>"
         "</text:list>"
@@ -506,7 +530,7 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
         "<text:outline-style style:name=\"Outline\"><text:outline-level-style text:level=\"2\" "
         "style:num-format=\"1\"><style:list-level-properties "
         "text:list-level-position-and-space-mode=\"label-alignment\">"
-        "<style:list-level-label-alignment fo:margin-left=\"0.5in\"/>"
+        "<style:list-level-label-alignment fo:margin-left=\"0.5in\" fo:text-indent=\"-0.2in\"/>"
         "</style:list-level-properties></text:outline-level-style></text:outline-style>";
     TDoc Doc(true);
     const std::string Bytes =
@@ -523,9 +547,12 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
     EXPECT_EQ(ListOf(3), nullptr);
     ASSERT_NE(ListOf(4), nullptr);
     EXPECT_NE(ListOf(4), A);
+    // A level placed by its space before adds that space to the paragraph style's indent.
+    EXPECT_EQ(Doc.Par(4).ParFormat.LeftIndent, 1440 + 360);
     EXPECT_EQ(ListOf(5), A); // continued by xml:id across the other list
     EXPECT_EQ(ListOf(6), nullptr);
     EXPECT_EQ(A->Levels[0].LevelText, std::u16string(u"\u0000.", 2));
+    EXPECT_EQ(A->Levels[0].CharFormat.Bold, 1); // the label's automatic text style
     EXPECT_EQ(A->Levels[2].LevelText, std::u16string(u"\u0000.\u0001.\u0002)", 6));
     EXPECT_EQ(A->Levels[1].NumberFormat, nfBullet);
     EXPECT_EQ(A->Levels[1].Follow, lfSpace);
@@ -538,6 +565,7 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
     ASSERT_NE(Head.GetList(), nullptr);
     EXPECT_EQ(Head.ListLevel, 1);
     EXPECT_EQ(Head.LeftIndent, 720);
+    EXPECT_EQ(Head.FirstIndent, -288);
     // A label-aligned level: the item's first paragraph hangs its label, the item's next
     // paragraph starts at the text's indent; a footnote in an item leaves the list going on.
     const TParFormat& First = Doc.Par(8).ParFormat;
@@ -549,6 +577,32 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
     EXPECT_EQ(Doc.Par(9).ParFormat.FirstIndent, 0);
     EXPECT_EQ(ListOf(10), First.GetList());
     EXPECT_EQ(Doc.Par(10).ParFormat.FirstIndent, -360);
+}
+
+// A list that continues the numbering of its style goes on with the last list of that style,
+// also when that list began the document.
+TEST_F(OdtReaderTest, ContinuedNumberingFindsTheListAtTheStart) {
+    const std::string Auto =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" "
+        "style:num-format=\"1\"/></text:list-style>"
+        "<text:list-style style:name=\"L2\"><text:list-level-style-number text:level=\"1\" "
+        "style:num-format=\"a\"/></text:list-style>";
+    const auto List = [](const char* Attrs, const char* Text) {
+        return std::string("<text:list ") + Attrs + "><text:list-item><text:p>" + Text +
+               "</text:p></text:list-item></text:list>";
+    };
+    TDoc Doc(true);
+    ASSERT_TRUE(Load(Doc, Package({{"content.xml",
+                                    ContentXml(List("text:style-name=\"L1\"", "x") +
+                                                   List("text:style-name=\"L2\"", "y") +
+                                                   List("text:style-name=\"L1\" "
+                                                        "text:continue-numbering=\"true\"",
+                                                        "z"),
+                                               Auto)}})));
+    ASSERT_EQ(BodyText(Doc), "x|y|z|");
+    ASSERT_NE(Doc.Par(0).ParFormat.GetList(), nullptr);
+    EXPECT_NE(Doc.Par(1).ParFormat.GetList(), Doc.Par(0).ParFormat.GetList());
+    EXPECT_EQ(Doc.Par(2).ParFormat.GetList(), Doc.Par(0).ParFormat.GetList());
 }
 
 TEST_F(OdtReaderTest, LinksBookmarksNotesFieldsAndTables) {
@@ -593,6 +647,106 @@ TEST_F(OdtReaderTest, LinksBookmarksNotesFieldsAndTables) {
     EXPECT_EQ(Last.Code, rcFieldEnd);
     EXPECT_EQ(Doc.StoryCounts[stFootnotes], 1);
     EXPECT_EQ(Doc.StoryCounts[stEndnotes], 1);
+}
+
+// Every field element becomes the field of its kind with the display it asks for: counts,
+// document properties, dates and times in their number styles (a 12-hour clock keeps its
+// AM/PM), and the file name with or without its folder.
+TEST_F(OdtReaderTest, FieldElementsTakeTheirFieldCodes) {
+    const std::string Auto =
+        "<number:time-style style:name=\"N2\"><number:hours/><number:text>:</number:text>"
+        "<number:minutes number:style=\"long\"/><number:text> </number:text><number:am-pm/>"
+        "</number:time-style>";
+    const struct {
+        const char* Element;
+        const char* Code;
+    } Cases[] = {
+        {"<text:page-count>3</text:page-count>", "NUMPAGES"},
+        {"<text:word-count>9</text:word-count>", "NUMWORDS"},
+        {"<text:character-count>40</text:character-count>", "NUMCHARS"},
+        {"<text:creation-date>1.1.2020</text:creation-date>", "CREATEDATE"},
+        {"<text:modification-date>1.1.2020</text:modification-date>", "SAVEDATE"},
+        {"<text:print-date>1.1.2020</text:print-date>", "PRINTDATE"},
+        {"<text:time style:data-style-name=\"N2\">3:05 PM</text:time>", "TIME \\@ \"hh:mm tt\""},
+        {"<text:title>T</text:title>", "TITLE"},
+        {"<text:subject>S</text:subject>", "SUBJECT"},
+        {"<text:initial-creator>A</text:initial-creator>", "AUTHOR"},
+        {"<text:keywords>K</text:keywords>", "KEYWORDS"},
+        {"<text:description>D</text:description>", "COMMENTS"},
+        {"<text:creator>L</text:creator>", "LASTSAVEDBY"},
+        {"<text:file-name text:display=\"full\">/a/t.odt</text:file-name>", "FILENAME \\p"},
+        {"<text:file-name>t.odt</text:file-name>", "FILENAME"},
+    };
+    std::string Body;
+    for (const auto& C : Cases)
+        Body += std::string("<text:p>") + C.Element + "</text:p>";
+    TDoc Doc(true);
+    ASSERT_TRUE(Load(Doc, Package({{"content.xml", ContentXml(Body, Auto)}})));
+    std::vector<std::string> Codes;
+    for (const auto& F : Doc.Fields)
+        if (F->Kind == fkField) Codes.push_back(F->Code);
+    ASSERT_EQ(Codes.size(), std::size(Cases));
+    for (size_t I = 0; I < Codes.size(); ++I)
+        EXPECT_EQ(Codes[I], Cases[I].Code) << Cases[I].Element;
+}
+
+// The document's properties from meta.xml: its texts, and its dates to the second (a date
+// that is not a whole ISO date is left out).
+TEST_F(OdtReaderTest, MetaPropertiesAndDates) {
+    const std::string Meta =
+        "<office:document-meta><office:meta><dc:title>Plan</dc:title>"
+        "<meta:initial-creator>Ann</meta:initial-creator><dc:creator>Bob</dc:creator>"
+        "<meta:keyword>a</meta:keyword><meta:keyword>b</meta:keyword>"
+        "<meta:creation-date>2019-03-04T05:06:07</meta:creation-date>"
+        "<dc:date>2021-12-31T23:59:58.25</dc:date><meta:print-date>2020-02</meta:print-date>"
+        "</office:meta></office:document-meta>";
+    TDoc Doc(true);
+    ASSERT_TRUE(Load(Doc, Package({{"content.xml", ContentXml("<text:p>x</text:p>")},
+                                   {"meta.xml", Meta}})));
+    EXPECT_EQ(Doc.Title, u"Plan");
+    EXPECT_EQ(Doc.Author, u"Ann");
+    EXPECT_EQ(Doc.LastSavedBy, u"Bob");
+    EXPECT_EQ(Doc.Keywords, u"a, b");
+    TDateTime Created = 0, Changed = 0;
+    ASSERT_TRUE(TryEncodeDateTime(2019, 3, 4, 5, 6, 7, 0, Created));
+    ASSERT_TRUE(TryEncodeDateTime(2021, 12, 31, 23, 59, 58, 0, Changed));
+    EXPECT_EQ(Doc.Created, Created);
+    EXPECT_EQ(Doc.Changed, Changed);
+    EXPECT_EQ(Doc.Printed, 0);
+}
+
+// A span style's size in points replaces the paragraph's, one in percent scales it; a span
+// style with an empty face name keeps the paragraph's font.
+TEST_F(OdtReaderTest, SpanStylesSetSizesAndKeepFontsWithoutAName) {
+    const std::string Auto =
+        "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:text-properties "
+        "fo:font-size=\"20pt\" style:font-name=\"Body Face\"/></style:style>"
+        "<style:style style:name=\"Abs\" style:family=\"text\"><style:text-properties "
+        "fo:font-size=\"14pt\"/></style:style>"
+        "<style:style style:name=\"Pct\" style:family=\"text\"><style:text-properties "
+        "fo:font-size=\"50%\"/></style:style>"
+        "<style:style style:name=\"NoFace\" style:family=\"text\"><style:text-properties "
+        "style:font-name=\"\" fo:font-weight=\"bold\"/></style:style>";
+    std::string Content =
+        ContentXml("<text:p text:style-name=\"P1\">a<text:span text:style-name=\"Abs\">b</text:span>"
+                   "<text:span text:style-name=\"Pct\">c</text:span>"
+                   "<text:span text:style-name=\"NoFace\">d</text:span>e</text:p>",
+                   Auto);
+    const std::string Root = "<office:document-content>";
+    Content.insert(Content.find(Root) + Root.size(),
+                   "<office:font-face-decls><style:font-face style:name=\"Body Face\" "
+                   "svg:font-family=\"'Garamond Text', serif\"/></office:font-face-decls>");
+    TDoc Doc(true);
+    ASSERT_TRUE(Load(Doc, Package({{"content.xml", Content}})));
+    ASSERT_EQ(BodyText(Doc), "abcde|");
+    const TPar& P = Doc.Par(0);
+    EXPECT_EQ(FormatAt(P, 0).Size, 40);
+    EXPECT_EQ(FormatAt(P, 1).Size, 28);
+    EXPECT_EQ(FormatAt(P, 2).Size, 20);
+    EXPECT_EQ(FormatAt(P, 4).Size, 40);
+    EXPECT_EQ(FormatAt(P, 3).Bold, 1);
+    EXPECT_EQ(FontManager->GetRegFontName(FormatAt(P, 3).Font), "Garamond Text");
+    EXPECT_EQ(FormatAt(P, 3).Font, FormatAt(P, 0).Font);
 }
 
 // A text box inside a list item's paragraph follows that paragraph, outside the list.
@@ -706,6 +860,39 @@ TEST_F(OdtReaderTest, SectionsFrameTheirParagraphs) {
     const TSectionFormat& Short = Doc.Sections[3]->Format;
     EXPECT_EQ(Short.ColumnCount, 3);
     EXPECT_EQ(Short.EqualColumns, 1);
+}
+
+// A table whose style breaks the page before it starts a new page; a section holding only an
+// empty paragraph ends at that paragraph, and the section right after it adds no second
+// break there.
+TEST_F(OdtReaderTest, TablesBreakingThePageAndEmptySections) {
+    const std::string Auto =
+        "<style:style style:name=\"Table1\" style:family=\"table\"><style:table-properties "
+        "fo:break-before=\"page\"/></style:style>"
+        "<style:style style:name=\"Two\" style:family=\"section\"><style:section-properties>"
+        "<style:columns fo:column-count=\"2\"/></style:section-properties></style:style>";
+    TDoc Doc(true);
+    ASSERT_TRUE(Load(
+        Doc, Package({{"content.xml",
+                       ContentXml("<text:p>a</text:p><table:table table:style-name=\"Table1\">"
+                                  "<table:table-row><table:table-cell><text:p>c</text:p>"
+                                  "</table:table-cell></table:table-row></table:table>",
+                                  Auto)}})));
+    ASSERT_EQ(BodyText(Doc), "a|c|");
+    ASSERT_EQ(Doc.Sections.size(), 2u);
+    EXPECT_EQ(Doc.Sections[1]->Format.Kind(), sbNextPage);
+    EXPECT_EQ(Doc.Par(0).Chars.Data[1], SectionBreakCharByte);
+
+    TDoc Empty(true);
+    ASSERT_TRUE(Load(Empty, Package({{"content.xml",
+                                      ContentXml("<text:p>a</text:p><text:section "
+                                                 "text:style-name=\"Two\"><text:p/></text:section>"
+                                                 "<text:section><text:p>b</text:p></text:section>",
+                                                 Auto)}})));
+    ASSERT_EQ(BodyText(Empty), "a||b|");
+    EXPECT_EQ(Empty.Sections.size(), 3u);
+    EXPECT_EQ(Empty.Sections[1]->Format.ColumnCount, 2);
+    EXPECT_EQ(Empty.Par(1).Chars.Data[0], SectionBreakCharByte);
 }
 
 // Pictures: a frame's picture with its size as scale; hrefs that are absolute or climb out of
