@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -20,7 +22,10 @@
 #include <map>
 #include <set>
 #include <typeinfo>
+#include <utility>
 
+#include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/FormBase.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -289,6 +294,59 @@ TWinControl* FocusedControl() {
     return dynamic_cast<TWinControl*>(ControlOfWidget(QApplication::focusWidget()));
 }
 
+// A control's place in its window's coordinates.
+QRect PlaceInWindow(TControl* C) {
+    QWidget* W = WidgetOf(C);
+    return QRect(W->mapTo(W->window(), QPoint(0, 0)), W->size());
+}
+
+// Whether going from A to B by Tab reads backwards: B wholly above A and not in a column to
+// its right, or beside A in its row and left of it.
+bool GoesBack(const QRect& A, const QRect& B) {
+    const bool Above = B.bottom() < A.top() && B.left() <= A.right();
+    const bool SameRow = B.top() <= A.bottom() && B.bottom() >= A.top();
+    const bool Left = SameRow && B.right() < A.left();
+    return Above || Left;
+}
+
+// The order Tab visits the controls in (one round, Cycle) reads as the window does: top to
+// bottom, left to right, a column to the right after the one before it. One step of the
+// round goes back (where it closes, at the window's first control); more are faults.
+void OrderFaults(TWinControl* Window, const std::vector<TWinControl*>& Cycle,
+                 TOracleFaults& Out) {
+    if (Cycle.size() < 3) return;
+    std::vector<std::string> Back;
+    for (size_t I = 0; I < Cycle.size(); ++I) {
+        const size_t Next = (I + 1) % Cycle.size();
+        if (GoesBack(PlaceInWindow(Cycle[I]), PlaceInWindow(Cycle[Next])))
+            Back.push_back(NameOf(Cycle[I]) + " to " + NameOf(Cycle[Next]));
+    }
+    if (Back.size() < 2) return;
+    std::string Line = WindowName(Window) + ": Tab goes back " + std::to_string(Back.size()) +
+                       " times in a round:";
+    for (const std::string& B : Back) Line += " from " + B + ";";
+    Line += " (Tab goes";
+    for (TWinControl* C : Cycle) Line += " > " + NameOf(C);
+    Out.push_back(Line + ")");
+}
+
+// Lets the events run until no button of the window shows pressed: a button's access key
+// presses it for a moment before it clicks (up to a tenth of a second later).
+void WaitForButtonsUp(TWinControl* Window) {
+    QWidget* Top = WidgetOf(Window);
+    QElapsedTimer Waited;
+    Waited.start();
+    while (Waited.elapsed() < 1000) {
+        test::ProcessEvents();
+        const auto Buttons = Top->findChildren<QAbstractButton*>();
+        if (std::none_of(Buttons.begin(), Buttons.end(),
+                         [](QAbstractButton* B) { return B->isDown(); }))
+            break;
+        QThread::msleep(10);
+    }
+    test::ProcessEvents();
+}
+
 } // namespace
 
 bool LooksLikeMojibake(const WideString& Text) {
@@ -417,6 +475,7 @@ TOracleFaults TabFaults(TWinControl* Window) {
         return Out;
     }
     std::set<TWinControl*> Reached;
+    std::vector<TWinControl*> Cycle;
     std::string Path;
     for (size_t I = 0; I <= Expected.size() + 1; ++I) {
         TWinControl* At = FocusedControl();
@@ -424,7 +483,7 @@ TOracleFaults TabFaults(TWinControl* Window) {
             Out.push_back(Name + ": Tab leaves the window");
             return Out;
         }
-        Reached.insert(At);
+        if (Reached.insert(At).second) Cycle.push_back(At);
         if (Path.size() < 400) Path += (Path.empty() ? "" : " > ") + NameOf(At);
         test::SendKey(At, VK_TAB);
         test::ProcessEvents();
@@ -438,8 +497,167 @@ TOracleFaults TabFaults(TWinControl* Window) {
         if (dynamic_cast<TRadioButton*>(C) && GroupsReached.count(C->Parent())) continue;
         Out.push_back(Name + ": Tab never reaches " + NameOf(C) + " (Tab goes " + Path + ")");
     }
+    OrderFaults(Window, Cycle, Out);
     if (Start && !Start->Focused() && Shows(Start))
         Start->SetFocus();
+    return Out;
+}
+
+namespace {
+
+// The box the user types into first (a single-line edit, or a combo box's), where an Alt+key
+// most often starts; null when the window has none.
+TWinControl* FirstTypingBox(TWinControl* Window) {
+    TWinControl* Found = nullptr;
+    ForEachShown(Window, [&](TControl* C) {
+        auto* W = dynamic_cast<TWinControl*>(C);
+        if (Found || !W || !Takes(W)) return;
+        QWidget* Q = WidgetOf(W);
+        auto* Combo = qobject_cast<QComboBox*>(Q);
+        if (qobject_cast<QLineEdit*>(Q) || (Combo && Combo->isEditable())) Found = W;
+    });
+    return Found;
+}
+
+// While it lives, the window's buttons count their clicks instead of acting and close
+// nothing, those of the dialog's row of buttons too (whose row acts after their click): a key
+// can be seen to press a button without the button's work being done.
+class TButtonsHeld {
+public:
+    explicit TButtonsHeld(TWinControl* Window) {
+        if (auto* Std = dynamic_cast<TStdDlgForm*>(Window); Std && Std->DlgButtons()) {
+            Row = Std->DlgButtons();
+            RowClick = Row->OnClick;
+            Row->OnClick = [](TObject*) {};
+        }
+        ForEachShown(Window, [&](TControl* C) {
+            auto* B = dynamic_cast<TButton*>(C);
+            if (!B) return;
+            Held.push_back({B, B->OnClick, B->ModalResult()});
+            B->SetModalResult(mrNone);
+            B->OnClick = [this, B](TObject*) { ++Clicks[B]; };
+        });
+    }
+    ~TButtonsHeld() {
+        for (THeld& H : Held) {
+            H.Button->OnClick = H.OnClick;
+            H.Button->SetModalResult(H.ModalResult);
+        }
+        if (Row) Row->OnClick = RowClick;
+    }
+    TButtonsHeld(const TButtonsHeld&) = delete;
+    TButtonsHeld& operator=(const TButtonsHeld&) = delete;
+    std::map<TButton*, int> Clicks;
+
+private:
+    struct THeld {
+        TButton* Button;
+        TNotifyEvent OnClick;
+        int ModalResult;
+    };
+    std::vector<THeld> Held;
+    TDlgButtons* Row = nullptr;
+    TNotifyEvent RowClick;
+};
+
+bool HasFocusIn(TWinControl* Target) {
+    QWidget* F = QApplication::focusWidget();
+    QWidget* T = WidgetOf(Target);
+    return F && T && (F == T || T->isAncestorOf(F));
+}
+
+} // namespace
+
+TOracleFaults AccessKeyDrivenFaults(TWinControl* Window) {
+    TOracleFaults Out;
+    const std::string Name = WindowName(Window);
+    // The controls an access key acts on, each key once (a shared key is AccessKeyFaults').
+    std::map<char16_t, std::vector<TControl*>> Keyed;
+    ForEachShown(Window, [&](TControl* C) {
+        if (!HasAccessKey(C) || dynamic_cast<TGroupBox*>(C)) return;
+        if (const char16_t K = AccessKeyOf(C->CaptionW()); K >= u'a' && K <= u'z')
+            Keyed[K].push_back(C);
+        else if (K >= u'0' && K <= u'9')
+            Keyed[K].push_back(C);
+    });
+    TWinControl* From = FirstTypingBox(Window);
+    if (!From) From = FocusedControl();
+    if (!From || From->GetParentForm() != Window) return Out;
+    TWinControl* Was = FocusedControl();
+    for (const auto& [Key, Controls] : Keyed) {
+        if (Controls.size() != 1) continue;
+        TControl* C = Controls.front();
+        auto* Label = dynamic_cast<TLabel*>(C);
+        TWinControl* Target = Label ? Label->FocusControl() : dynamic_cast<TWinControl*>(C);
+        if (!Target || !Shows(Target) || !Takes(Target)) continue;
+        if (!Shows(From) || !Takes(From)) break;
+        From->SetFocus();
+        test::ProcessEvents();
+        const uint16_t Vk = uint16_t(QChar(Key).toUpper().unicode());
+        const std::string Press = "Alt+" + QString(QChar(Key)).toUpper().toStdString();
+        auto* Check = dynamic_cast<TCheckBox*>(C);
+        auto* Radio = dynamic_cast<TRadioButton*>(C);
+        auto* Button = dynamic_cast<TButton*>(C);
+        const bool CheckedBefore = Check && Check->Checked();
+        TRadioButton* RadioBefore = nullptr;
+        if (Radio)
+            for (int I = 0; I < Radio->Parent()->ControlCount(); ++I)
+                if (auto* R = dynamic_cast<TRadioButton*>(Radio->Parent()->Controls(I));
+                    R && R->Checked())
+                    RadioBefore = R;
+        std::string Fault;
+        {
+            TButtonsHeld Buttons(Window);
+            test::SendKeyWithModifiers(From, Vk, TShiftState{ssAlt});
+            WaitForButtonsUp(Window);
+            if (Button) {
+                if (const int N = Buttons.Clicks[Button]; N != 1)
+                    Fault = N ? "presses it " + std::to_string(N) + " times" : "does not press it";
+            } else if (Check) {
+                if (Check->Checked() == CheckedBefore) Fault = "does not change it";
+            } else if (Radio) {
+                if (!Radio->Checked()) Fault = "does not choose it";
+            } else if (!HasFocusIn(Target)) {
+                Fault = "does not move the keyboard to " + NameOf(Target);
+            }
+            for (const auto& [Other, Count] : Buttons.Clicks)
+                if (Other != Button && Count)
+                    Fault += std::string(Fault.empty() ? "" : "; ") + "presses " + NameOf(Other);
+        }
+        // The window as it was: the check box and the radio group back.
+        if (Check && Check->Checked() != CheckedBefore) Check->SetChecked(CheckedBefore);
+        if (Radio && RadioBefore && RadioBefore != Radio) RadioBefore->SetChecked(true);
+        test::ProcessEvents();
+        if (!Fault.empty())
+            Out.push_back(Name + ": " + Press + " (for " + NameOf(C) + ") typed in " +
+                          NameOf(From) + " " + Fault);
+    }
+    if (Was && Shows(Was) && Takes(Was)) Was->SetFocus();
+    test::ProcessEvents();
+    return Out;
+}
+
+TOracleFaults EnterFaults(TWinControl* Window) {
+    TOracleFaults Out;
+    TButton* Default = nullptr;
+    ForEachShown(Window, [&](TControl* C) {
+        if (auto* B = dynamic_cast<TButton*>(C); B && B->Default() && B->Enabled()) Default = B;
+    });
+    if (!Default) return Out;
+    // Enter in a box that takes no Enter of its own presses the default button.
+    TWinControl* From = FirstTypingBox(Window);
+    if (!From) return Out;
+    TButtonsHeld Buttons(Window);
+    TWinControl* Was = FocusedControl();
+    From->SetFocus();
+    test::ProcessEvents();
+    test::SendKey(From, VK_RETURN);
+    WaitForButtonsUp(Window);
+    if (Buttons.Clicks[Default] != 1)
+        Out.push_back(WindowName(Window) + ": Enter in " + NameOf(From) + " does not press " +
+                      NameOf(Default));
+    if (Was && Shows(Was) && Takes(Was)) Was->SetFocus();
+    test::ProcessEvents();
     return Out;
 }
 
@@ -464,7 +682,7 @@ TOracleFaults WindowFaults(TWinControl* Window) {
             if (std::find(Out.begin(), Out.end(), F) == Out.end()) Out.push_back(F);
     };
     for (auto* Check : {&LayoutFaults, &TextFaults, &AccessKeyFaults, &DefaultButtonFaults,
-                        &TabFaults})
+                        &TabFaults, &AccessKeyDrivenFaults, &EnterFaults})
         Add(Check(Window));
     // Every page of the window's page controls in turn, then the page it showed.
     std::vector<TPageControl*> Books;

@@ -9,7 +9,11 @@
 //   key reaches a control that shows;
 // - Tab: pressing Tab from the focused control reaches every enabled control that takes the
 //   keyboard (of a group of radio buttons, one) before it comes round again;
-// - default button: a window has at most one button that Enter presses;
+// - default button: a window has at most one button that Enter presses, and Enter in a typing
+//   box presses it;
+// - access keys pressed: each acts on its control from a typing box (see below);
+// - Tab order: the order Tab goes reads as the window does (top to bottom, left to right,
+//   column after column);
 // - menus: within each menu the access keys are unique and no caption shows mojibake.
 #pragma once
 
@@ -34,6 +38,13 @@ TOracleFaults AccessKeyFaults(platform::TWinControl* Window);
 // began when the window's order is a cycle.
 TOracleFaults TabFaults(platform::TWinControl* Window);
 TOracleFaults DefaultButtonFaults(platform::TWinControl* Window);
+// Each access key pressed (Alt+key, with real key events) from the window's first typing box,
+// or from the focused control: a label's key moves the keyboard to its control, a check box's
+// changes it, a radio button's chooses it, a button's presses it (the buttons counting their
+// presses instead of acting while this runs). The window is left as it was.
+TOracleFaults AccessKeyDrivenFaults(platform::TWinControl* Window);
+// Enter in the window's first typing box presses the default button (counted, not acted on).
+TOracleFaults EnterFaults(platform::TWinControl* Window);
 // All of the above.
 TOracleFaults WindowFaults(platform::TWinControl* Window);
 // The faults of a menu and of its submenus; Path names the menu in the lines.

@@ -198,6 +198,24 @@ TEST_F(DialogOracles, SeePlantedFaults) {
     Form->Hide();
     test::ProcessEvents();
 
+    // Three boxes one above the other, made bottom first: Tab climbs the window.
+    auto Climbing = std::make_unique<platform::TForm>(nullptr);
+    Climbing->SetCaption("Planted order");
+    Climbing->SetBorderStyle(platform::bsDialog);
+    Climbing->SetClientSize(200, 120);
+    for (int Top : {80, 45, 10}) {
+        auto* E = new platform::TEdit(Climbing.get());
+        E->SetParent(Climbing.get());
+        E->SetBounds(10, Top, 100, 21);
+    }
+    Climbing->Show();
+    test::ProcessEvents();
+    std::string Order;
+    for (const std::string& F : TabFaults(Climbing.get())) Order += F + "\n";
+    EXPECT_NE(Order.find("Tab goes back 2 times in a round"), std::string::npos) << Order;
+    Climbing->Hide();
+    test::ProcessEvents();
+
     EXPECT_FALSE(LooksLikeMojibake(u"Caf\u00E9 \u2013 na\u00EFve \u00BFQu\u00E9?"));
     EXPECT_TRUE(LooksLikeMojibake(u"Caf\u00C3\u00A9"));
     EXPECT_EQ(AccessKeyOf(u"Save &As..."), u'a');
