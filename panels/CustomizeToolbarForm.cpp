@@ -161,11 +161,12 @@ TCustomizeToolbarForm::TCustomizeToolbarForm(TComponent* AOwner, TCommandManager
     auto* AvailableBox =
         dlgparts::Make<TGroupBox>(this, this, 8, 84, 260, 270, "Available commands");
     AvailableLst = dlgparts::Make<TListBox>(AvailableBox, AvailableBox, 8, 18, 244, 244);
+    // The buttons between the lists come between them in the tab order too.
+    RemoveBtn = dlgparts::Make<TButton>(this, this, 276, 180, 38, 25, "<<");
+    AddBtn = dlgparts::Make<TButton>(this, this, 276, 212, 38, 25, ">>");
     auto* InstalledBox =
         dlgparts::Make<TGroupBox>(this, this, 322, 84, 236, 270, "Installed commands");
     InstalledLst = dlgparts::Make<TListBox>(InstalledBox, InstalledBox, 8, 18, 220, 244);
-    RemoveBtn = dlgparts::Make<TButton>(this, this, 276, 180, 38, 25, "<<");
-    AddBtn = dlgparts::Make<TButton>(this, this, 276, 212, 38, 25, ">>");
     for (TButton* B : {RemoveBtn, AddBtn})
         B->Font().SetStyle(platform::TFontStyles{platform::fsBold});
     UpBtn = dlgparts::Make<TButton>(this, this, 564, 180, 28, 25, "\xAD");

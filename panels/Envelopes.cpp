@@ -152,6 +152,13 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     ChooseMailListSpdBtn = Make<TSpeedButton>(this, this, 275, 90, 23, 22);
     ChooseMailListSpdBtn->SetHint("Select delivery addresses");
     ChooseMailListSpdBtn->OnClick = [this](TObject*) { ChooseMailList(); };
+    // "Omit" stands beside the return address's label, above its box: Tab reaches it first.
+    OmitChkBx = Make<TCheckBox>(this, this, 200, 190, 70, 17, "&Omit");
+    OmitChkBx->OnClick = [this](TObject*) {
+        if (FFilling) return;
+        Options.Internal.Envelopes.OmitRetAddr = OmitChkBx->Checked();
+        RefreshControls();
+    };
     RetAddrMemo = Make<platform::TMemo>(this, this, 10, 210, 260, 90);
     RetAddrMemo->SetMaxLength(MaxAddressLength);
     RetAddrMemo->SetWordWrap(false);
@@ -159,12 +166,6 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     SelectRetAddrSpdBtn = Make<TSpeedButton>(this, this, 275, 210, 23, 22);
     SelectRetAddrSpdBtn->SetHint("Select return address");
     SelectRetAddrSpdBtn->OnClick = [this](TObject*) { SelectAddress(false); };
-    OmitChkBx = Make<TCheckBox>(this, this, 200, 190, 70, 17, "&Omit");
-    OmitChkBx->OnClick = [this](TObject*) {
-        if (FFilling) return;
-        Options.Internal.Envelopes.OmitRetAddr = OmitChkBx->Checked();
-        RefreshControls();
-    };
     SizeCmbBx = List(this, this, 320, 24, 290);
     Label(this, this, 320, 6, "Envelope si&ze:", SizeCmbBx);
     SizeCmbBx->OnChange = [this](TObject*) { SizeCmbBxChange(); };

@@ -122,8 +122,13 @@ void BuildViduzIrirPage(TStrLstEditForm& Form, TSpellchecker& Spellchecker) {
     P.LengthEdt->SetIncrement(1);
     P.LengthEdt->AttachUpDown();
     AddDialogLabel(&Form, "character(s)", 90, 98);
-    // The switch comes first in the tab order.
-    P.EnableChk->SetTabOrder(0);
+    // The options stand above the list's own controls and come before them in the tab order
+    // (the round of Tab goes on to the OK and Cancel buttons after the list's controls).
+    const int First = Form.StrEdt ? Form.StrEdt->TabOrder() : 0;
+    P.EnableChk->SetTabOrder(First);
+    P.CollectChk->SetTabOrder(First + 1);
+    P.ExcludeChk->SetTabOrder(First + 2);
+    P.LengthEdt->SetTabOrder(First + 3);
 
     P.EnableChk->SetChecked(Options.Edit.ViduzIrir);
     P.CollectChk->SetChecked(Spellchecker.CollectsWords);
