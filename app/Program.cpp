@@ -12,6 +12,7 @@
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
 #include "files/RtfReader.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
@@ -34,7 +35,6 @@
 #include "shell/ProgramHosts.h"
 #include "shell/SoundManager.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -6,6 +6,7 @@
 #include "document/FieldSteps.h"
 #include "document/PostActions.h"
 #include "document/Selection.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
@@ -15,7 +16,6 @@ namespace mv {
 namespace {
 
 // The shell's command that ends header and footer editing.
-constexpr int32_t LeaveHeaderFooterCommand = 7200;
 // Suggested names hold at most this many characters of the text.
 constexpr size_t SuggestedNameLength = 40;
 constexpr uint32_t LangSpanish = 0x0A;
@@ -28,7 +28,7 @@ constexpr std::string_view NameBreaks = "\"'`\x91\x92"
 // Moves the caret to a bookmark of the field list: to its end first (selecting it with
 // Select), so that scrolling shows the whole bookmark, then to its start.
 void GoToBookmarkField(TDoc& Doc, TField* Bookmark, bool Select, TField* Link) {
-    if (Doc.EditedHeaderFooter) CommandSink().ExecuteCommand(LeaveHeaderFooterCommand);
+    if (Doc.EditedHeaderFooter) CommandSink().ExecuteCommand(cmHeaderFooter);
     const TDocRange R = Doc.GetFieldRange(Bookmark);
     {
         TFlagScope NoScroll(Doc, dfNoScrollToCaret);

@@ -20,6 +20,7 @@
 #include "document/Selection.h"
 #include "document/Services.h"
 #include "document/TextSteps.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
@@ -230,8 +231,7 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
         }
     }
     // 2. Print Layout view.
-    if (PageViewState().IsPrintPreview(*this))
-        CommandSink().ExecuteCommand(LeavePrintPreviewCommand);
+    if (PageViewState().IsPrintPreview(*this)) CommandSink().ExecuteCommand(cmPrintPreview);
     if (ViewMode != vmPrintLayout) {
         ViewMode = vmPrintLayout;
         LineBuilding().InvalidateAllLayouts(*this);
@@ -408,7 +408,7 @@ void TDoc::InsertPageNumbers() {
 
     // 3. Header/footer editing creates the missing areas.
     const uint32_t Serial = GetLastOperationSerial();
-    if (!EditedHeaderFooter) CommandSink().ExecuteCommand(ViewHeaderFooterCommand);
+    if (!EditedHeaderFooter) CommandSink().ExecuteCommand(cmHeaderFooter);
     TSection* First = HfFirstSection(*this);
     if (!First) return;
 
@@ -438,7 +438,7 @@ void TDoc::InsertPageNumbers() {
     if (EditedHeaderFooter) {
         const int Slot = HfSlotOfArea(*this, EditedHeaderFooter);
         if (Slot >= 0 && HfIsHeaderSlot(Slot) == Bottom)
-            CommandSink().ExecuteCommand(SwitchHeaderFooterCommand);
+            CommandSink().ExecuteCommand(cmSwitchBetweenHeaderAndFooter);
     }
 
     // 6. The numbers.

@@ -17,11 +17,6 @@ struct TPageNumberSettings {
     int32_t Start = -1;
 };
 
-// Commands of the shell that header/footer editing runs (TCommandSink::ExecuteCommand).
-constexpr int32_t LeavePrintPreviewCommand = 290;
-constexpr int32_t ViewHeaderFooterCommand = 7200;
-constexpr int32_t SwitchHeaderFooterCommand = 7350;
-
 // Operation kinds of these commands.
 constexpr uint8_t HeaderFooterAreasKind = 53;
 constexpr uint8_t PageNumbersKind = 55;

@@ -10,6 +10,7 @@
 #include "document/PerformOp.h"
 #include "document/PostActions.h"
 #include "document/Selection.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -20,7 +21,7 @@ namespace mv {
 
 namespace {
 
-constexpr int32_t LeaveHeaderFooterCommand = 7200;
+constexpr int32_t cmHeaderFooter = 7200;
 // The sound event of following a link out of the document.
 constexpr int32_t FollowLinkSoundEvent = 10140;
 // The optional question that offers to select links to missing bookmarks.
@@ -244,7 +245,7 @@ void TDoc::CheckBrokenBookmarkLinks() {
     if (Broken.empty()) return;
     if (ShowOptionalMsgDlg(BrokenLinksQuestion, mtConfirmation, omSelectBrokenLinks) != mrYes)
         return;
-    if (EditedHeaderFooter) CommandSink().ExecuteCommand(LeaveHeaderFooterCommand);
+    if (EditedHeaderFooter) CommandSink().ExecuteCommand(cmHeaderFooter);
     Selection->Clear();
     for (TField* F : Broken) {
         const TDocRange R = GetFieldRange(F);
@@ -363,7 +364,7 @@ void TDoc::LinkHistoryBack() {
     while (i >= 0 && !LiveEntry(*this, LinkHistory[size_t(i)]))
         --i;
     if (i < 0) return;
-    if (EditedHeaderFooter) CommandSink().ExecuteCommand(LeaveHeaderFooterCommand);
+    if (EditedHeaderFooter) CommandSink().ExecuteCommand(cmHeaderFooter);
     const TDocRange R = GetFieldRange(LiveEntry(*this, LinkHistory[size_t(i)]));
     SetCaretAt(R.From.Par, R.From.Char, LineHintEarlier, 4);
     LinkHistoryIndex = i - 1;

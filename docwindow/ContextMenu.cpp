@@ -21,6 +21,7 @@
 #include "docwindow/Hooks.h"
 #include "docwindow/Ruler.h"
 #include "foundation/CodePages.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/MenuRes.h"
 #include "foundation/ui/OtherControls.h"
@@ -50,10 +51,8 @@ constexpr int CtxMtHand = 1;
 constexpr int CtxMtMagnifier = 3;
 constexpr int CtxMtFormatPicker = 6;
 
-constexpr int32_t CtxCmdToolNone = 700;
-constexpr int32_t CtxCmdContinuousBreak = 15650;
 // The clipboard commands that close the spelling menu while something is selected.
-constexpr int32_t CtxSpellingClipboardCommands[] = {3420, 3340, 3360, 3200};
+constexpr int32_t CtxSpellingClipboardCommands[] = {cmCut, cmCopy, cmPaste, cmDelete};
 // Placeholders of the spelling menu: suggestions, autocorrect entries, languages.
 constexpr intptr_t CtxIdSuggestions = 812;
 constexpr intptr_t CtxIdAutoCorrect = 818;
@@ -424,7 +423,7 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
         return false;
     }
     if (Tool == CtxMtFormatPicker) {
-        Services.Commands->Execute(CtxCmdToolNone);
+        Services.Commands->Execute(cmToolNone);
         return false;
     }
     if (Tool == CtxMtHand && Preview) {
@@ -432,7 +431,7 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
         return false;
     }
     WMCancelMode();
-    if (Tool == CtxMtHand) Services.Commands->Execute(CtxCmdToolNone);
+    if (Tool == CtxMtHand) Services.Commands->Execute(cmToolNone);
     {
         TFlagScope NoScroll(D, dfNoScrollToCaret);
         TakeFocus();
@@ -504,7 +503,7 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
         if (!Preview &&
             (Options.Spellcheck.Flags2 & (CtxSpellAsYouType | CtxSpellMarks)) ==
                 (CtxSpellAsYouType | CtxSpellMarks) &&
-            !Services.Commands->IsCommandEnabled(CtxCmdContinuousBreak)) {
+            !Services.Commands->IsCommandEnabled(cmSectionBreakContinuous)) {
             TWordCheck W;
             if (Services.Spelling->CheckWordAtCaret(D, W)) {
                 const int32_t Length = W.Range.To.Char - W.Range.From.Char;

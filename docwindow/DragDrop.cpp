@@ -21,6 +21,7 @@
 #include "docwindow/Hooks.h"
 #include "files/DocFiles.h"
 #include "files/Hooks.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr int32_t LeaveMargin = 3;
 constexpr int32_t seDrop = 10020;
 // The command that inserts the clip library's highlighted clip.
-constexpr int32_t DropCmdInsertClip = 5200;
 // Characters of the character buffer that a note cannot hold.
 constexpr uint8_t chSectionBreak = 3, chColumnBreak = 6, chPageBreak = 8;
 // Edit flags of a drop: select the result, a range past the final mark takes the last
@@ -428,7 +428,7 @@ uint32_t TDocForm::DropTargetDrop(const platform::TDataObject& Data, uint32_t Ke
         } else if (IsClip) {
             // A clip of the clip library: the highlighted clip goes in at the drop point.
             TOperation* Before = D.LastOperation();
-            Services.Commands->Execute(DropCmdInsertClip);
+            Services.Commands->Execute(cmInsertClip);
             Done = D.LastOperation() != Before;
         }
     }

@@ -6,6 +6,7 @@
 #include "document/Selection.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
+#include "foundation/CommandIds.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
@@ -51,7 +52,6 @@ namespace {
 
 constexpr int32_t FindReplaceHelpTopic = 6000;
 // The symbol buttons take the toolbar image of this command.
-constexpr int32_t SymbolButtonImageCommand = 6000;
 
 // The special symbols of the symbol menus: the letter typed after "^", the menu text, and
 // whether the replacement box offers it too.
@@ -471,8 +471,7 @@ void TFindReplaceForm::ArrangeControls(bool Resize) {
     for (TSpeedButton* B : {AddSymbToFindSpdBtn, AddSymbToRplcSpdBtn}) {
         if (!B->Glyph().Empty()) continue;
         TBitmapPixels Image;
-        if (DocWindowServices().Commands->CommandImage(SymbolButtonImageCommand, Image))
-            B->SetGlyph(Image);
+        if (DocWindowServices().Commands->CommandImage(cmSpecialSymbols, Image)) B->SetGlyph(Image);
     }
 
     OptPanel->SetVisible(MoreMode);

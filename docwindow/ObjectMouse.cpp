@@ -7,6 +7,7 @@
 #include "docwindow/DocForm.h"
 #include "docwindow/HitTest.h"
 #include "docwindow/Hooks.h"
+#include "foundation/CommandIds.h"
 #include "layout/DocLayout.h"
 #include "platform/ui/Graphics.h"
 
@@ -15,7 +16,6 @@ namespace mv {
 namespace {
 
 // The command that opens the picture format dialog for the selected pictures.
-constexpr int32_t CmdFormatPicture = 15000;
 // The limits of a resize, in percent of the object's own size.
 constexpr int32_t MinResizePercent = 5, MaxResizePercent = 1000;
 
@@ -100,7 +100,7 @@ void TDocForm::ObjectDoubleClick(const TDocPos& HitPos, const TDocPos& ObjectCha
         D.SetCaret(HitPos, 4);
         D.SetSelection(ObjectChar.Par, ObjectChar.Char, ObjectChar.Par, ObjectChar.Char + 1, 0);
     }
-    DocWindowServices().Commands->Execute(CmdFormatPicture);
+    DocWindowServices().Commands->Execute(cmPictureFormat);
 }
 
 void TDocForm::BeginObjectResize(const THitInfo& Hit, int32_t X, int32_t Y) {

@@ -16,6 +16,7 @@
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
@@ -1422,16 +1423,16 @@ void TRuler::DblClick() {
     case TRulerHit::HangingMarker:
     case TRulerHit::LeftIndentBox:
     case TRulerHit::RightIndentMarker:
-        DocWindowServices().Commands->Execute(9000);
+        DocWindowServices().Commands->Execute(cmParagraphFormat);
         break;
     case TRulerHit::ColumnGap:
     case TRulerHit::GapLeftEdge:
     case TRulerHit::GapMiddle:
     case TRulerHit::GapRightEdge:
-        DocWindowServices().Commands->Execute(15600);
+        DocWindowServices().Commands->Execute(cmColumns);
         break;
     default:
-        DocWindowServices().Commands->Execute(260);
+        DocWindowServices().Commands->Execute(cmPageSettings);
         break;
     }
 }

@@ -19,12 +19,8 @@ constexpr size_t MenuMaxCaption = 253;
 // Deeper nesting is taken as damage (no menu of the program nests this far).
 constexpr int MenuMaxDepth = 16;
 
-// Special commands met while building menus.
+// A stand-in command met while building menus.
 constexpr int32_t cmMenuPlaceholder = 1000002000;
-constexpr int32_t cmFavoritesMenuList = 1250;
-constexpr int32_t cmRecentDocumentsList = 1300;
-constexpr int32_t cmDocumentProject = 1310;
-constexpr int32_t cmToolbarsMenu = 6030;
 
 // One decoded item with its submenu.
 struct TMenuEntry {

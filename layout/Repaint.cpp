@@ -8,6 +8,7 @@
 #include "document/PostActions.h"
 #include "document/Sections.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
@@ -187,7 +188,8 @@ void TDocLayout::FlushReformats() {
 
 void TDocLayout::ReformatAll() {
     MainWindowRefresh().SaveStatusBarState();
-    if (Doc.EditedHeaderFooter) CommandSink().ExecuteCommand(7200); // leaves header/footer editing
+    if (Doc.EditedHeaderFooter)
+        CommandSink().ExecuteCommand(cmHeaderFooter); // leaves header/footer editing
     LineBuilding().InvalidateAllLayouts(Doc);
     ResetPages();
     if (!Doc.Window()) {

@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "document/FormatSteps.h"
 #include "document/Operations.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/ui/DlgButtons.h"
@@ -14,7 +15,6 @@
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "document/Selection.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
@@ -18,7 +19,6 @@
 #include "proofing/Autocorrect.h"
 #include "proofing/AutocorrectEngine.h"
 #include "proofing/SpellcheckManager.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "formats/epub/BatConv.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
@@ -13,7 +14,6 @@
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -4,6 +4,7 @@
 
 #include "document/Bookmarks.h"
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DrawUtils.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -15,7 +16,6 @@
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/ui/Keys.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

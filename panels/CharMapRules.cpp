@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/Kerning.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/ui/Keys.h"
-#include "shell/commands/CommandIds.h"
 
 namespace mv {
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "files/RtfReader.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -18,7 +19,6 @@
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/WebService.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

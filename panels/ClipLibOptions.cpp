@@ -2,6 +2,7 @@
 
 #include "files/Hooks.h"
 #include "foundation/Backups.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -13,7 +14,6 @@
 #include "panels/UiNames.h"
 #include "platform/system/Shell.h"
 #include "platform/ui/Graphics.h"
-#include "shell/commands/CommandIds.h"
 
 namespace mv {
 

@@ -9,6 +9,7 @@
 #include "docwindow/DocForm.h"
 #include "files/InsertPicture.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -27,7 +28,6 @@
 #include "platform/ui/Graphics.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

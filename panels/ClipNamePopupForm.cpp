@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -15,7 +16,6 @@
 #include "panels/UiNames.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/Keys.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

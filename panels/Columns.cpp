@@ -8,13 +8,13 @@
 #include "document/Doc.h"
 #include "document/PagePreview.h"
 #include "document/SectionCommands.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
 #include "layout/DocLayout.h"
 #include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
 #include "platform/ui/Graphics.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 
-#include "docwindow/DocForm.h"
 #include "document/Doc.h"
+#include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "panels/BulPicSize.h"
@@ -26,7 +27,6 @@
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/MsgBox.h"
 #include "foundation/OffscreenBitmaps.h"
@@ -24,7 +25,6 @@
 #include "shell/MainForm.h"
 #include "shell/MainMenu.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandTexts.h"
 
@@ -34,7 +34,7 @@ namespace customize_menu_form {
 
 constexpr int32_t MenusHelpTopic = 21800;
 constexpr int32_t SeparatorCommand = 2147483647;
-constexpr int32_t HiddenCommand = 6263, FirstParamCommand = 200000;
+constexpr int32_t FirstParamCommand = 200000;
 constexpr int32_t AllCommandsRow = 8;
 // The scroll box's size as designed, and the size the dialog grows to on a large screen.
 constexpr int32_t ViewWidth = 390, ViewHeight = 330;
@@ -438,7 +438,7 @@ void TCustomizeMenuFrm::CmdCmbBxChange() {
         Row == cmf::AllCommandsRow ? (1u << cmf::AllCommandsRow) - 1 : (Row >= 0 ? 1u << Row : 0u);
     FCommands.ListCategoryCommands(List, Set);
     std::erase_if(List, [](const auto& C) {
-        return C.Command == cmf::HiddenCommand || C.Command >= cmf::FirstParamCommand;
+        return C.Command == cmSwitchToolbars || C.Command >= cmf::FirstParamCommand;
     });
     if (Row == cmf::AllCommandsRow)
         std::stable_sort(List.begin(), List.end(),

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -15,7 +16,6 @@
 #include "shell/MainServices.h"
 #include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -14,7 +15,6 @@
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

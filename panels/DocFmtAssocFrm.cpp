@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "files/SaveCommands.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
@@ -14,7 +15,6 @@
 #include "panels/UiNames.h"
 #include "shell/DocDispatcher.h"
 #include "shell/FileAssoc.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "panels/DocMapItems.h"
 #include "panels/UiNames.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

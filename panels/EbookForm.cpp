@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "files/Hooks.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Fonts.h"
 #include "foundation/MsgBox.h"
@@ -18,7 +19,6 @@
 #include "platform/base/Encoding.h"
 #include "platform/system/Shell.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

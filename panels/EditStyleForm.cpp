@@ -8,6 +8,7 @@
 
 #include "document/Doc.h"
 #include "document/Lists.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/DialogBuilders.h"
@@ -19,7 +20,6 @@
 #include "panels/StyleSheetEdit.h"
 #include "panels/UiNames.h"
 #include "shell/KeyCode.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

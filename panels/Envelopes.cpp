@@ -6,6 +6,7 @@
 #include "document/EnvelopeFonts.h"
 #include "document/PagePreview.h"
 #include "document/Services.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
@@ -26,7 +27,6 @@
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/ui/Printers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

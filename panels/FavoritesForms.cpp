@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/Backups.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -18,7 +19,6 @@
 #include "platform/system/Shell.h"
 #include "platform/ui/Graphics.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
 

@@ -11,6 +11,7 @@
 #include "document/PerformOp.h"
 #include "document/Selection.h"
 #include "docwindow/ContextClick.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Styles.h"
@@ -24,7 +25,6 @@
 #include "platform/base/AsciiCase.h"
 #include "platform/base/Encoding.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -7,13 +7,13 @@
 #include "document/PerformOp.h"
 #include "docwindow/FindReplaceForm.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DrawUtils.h"
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
-#include "foundation/Units.h"
 #include "foundation/ui/ValidCmp.h"
 #include "layout/HeadlessRender.h"
 #include "panels/ColorPalForm.h"
@@ -24,7 +24,6 @@
 #include "platform/base/Encoding.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

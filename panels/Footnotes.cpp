@@ -11,6 +11,7 @@
 #include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "document/SectionCommands.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/DialogBuilders.h"
@@ -18,7 +19,6 @@
 #include "panels/InsertSymbolFrm.h"
 #include "panels/PanelCommands.h"
 #include "platform/base/Encoding.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

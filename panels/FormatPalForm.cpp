@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -23,7 +24,6 @@
 #include "platform/gdi/DeviceContext.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

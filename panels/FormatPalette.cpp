@@ -9,6 +9,7 @@
 #include "files/DocFiles.h"
 #include "files/LoadDocument.h"
 #include "files/WriterOutput.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
@@ -21,7 +22,6 @@
 #include "layout/DocLayout.h"
 #include "platform/base/AsciiCase.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "panels/BookmarkRules.h"
@@ -10,7 +11,6 @@
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

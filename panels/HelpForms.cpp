@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/RichText.h"
@@ -14,7 +15,6 @@
 #include "platform/gdi/DeviceContext.h"
 #include "shell/HelpManager.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandTexts.h"
 #include "shell/commands/WindowCommands.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
@@ -20,7 +21,6 @@
 #include "shell/MainForm.h"
 #include "shell/MainMenu.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandTexts.h"
 
@@ -34,7 +34,7 @@ constexpr int32_t AllCommandsRow = 7;
 constexpr int32_t ShownCommandCategories = 7;
 constexpr int32_t ValueCategoryCount = 4;
 // Commands the lists never offer: the dynamic lists' own commands.
-constexpr int32_t HiddenCommand = 6263, FirstParamCommand = 200000;
+constexpr int32_t FirstParamCommand = 200000;
 const char* const NoneText = "(None)";
 const char* const ChooseHint = "Choose from the list of unused hot keys";
 
@@ -173,7 +173,7 @@ std::vector<THotKeyListEntry> HotKeyCategoryEntries(int32_t CategoryRow) {
                                  : 1u << CategoryRow;
         hkf::Commands().ListCategoryCommands(List, Set);
         for (const auto& C : List) {
-            if (C.Command == hkf::HiddenCommand || C.Command >= hkf::FirstParamCommand) continue;
+            if (C.Command == cmSwitchToolbars || C.Command >= hkf::FirstParamCommand) continue;
             THotKeyListEntry E;
             E.Text = C.Hint;
             E.Target.Command = C.Command;

@@ -12,6 +12,7 @@
 #include "document/ReplaceText.h"
 #include "files/DocFiles.h"
 #include "files/LoadDocument.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -24,7 +25,6 @@
 #include "platform/base/Encoding.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

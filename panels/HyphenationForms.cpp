@@ -10,6 +10,7 @@
 
 #include "document/Doc.h"
 #include "document/PerformOp.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Languages.h"
 #include "foundation/Memory.h"
@@ -21,7 +22,6 @@
 #include "platform/base/Locale.h"
 #include "platform/ui/Dialogs.h"
 #include "proofing/Hyphenation.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -4,6 +4,7 @@
 
 #include "document/Doc.h"
 #include "document/Lists.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
@@ -14,7 +15,6 @@
 #include "panels/StyleSheetEdit.h"
 #include "panels/UiNames.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -10,6 +10,7 @@
 #include "files/Hooks.h"
 #include "files/LoadState.h"
 #include "files/SaveSelection.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Fonts.h"
 #include "foundation/Links.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/HotKeys.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

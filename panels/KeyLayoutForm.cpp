@@ -9,9 +9,9 @@
 #include "document/Doc.h"
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "panels/PanelCommands.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

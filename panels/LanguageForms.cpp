@@ -6,6 +6,7 @@
 #include "document/PerformOp.h"
 #include "document/SmallCommands.h"
 #include "docwindow/SearchEngine.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Formats.h"
 #include "foundation/Languages.h"
 #include "foundation/ui/DlgButtons.h"
@@ -14,7 +15,6 @@
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

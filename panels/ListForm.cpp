@@ -7,6 +7,7 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/PerformOp.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/OptionalMsgs.h"
 #include "foundation/Options.h"
@@ -22,7 +23,6 @@
 #include "panels/ListPreview.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/ListSearch.h"
 

@@ -8,6 +8,7 @@
 #include "document/Par.h"
 #include "document/PerformOp.h"
 #include "document/Selection.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
@@ -20,7 +21,6 @@
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -4,6 +4,7 @@
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
 #include "foundation/Backups.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/Memory.h"
@@ -20,7 +21,6 @@
 #include "platform/base/Encoding.h"
 #include "platform/base/FileSystem.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

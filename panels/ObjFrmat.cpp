@@ -5,12 +5,12 @@
 
 #include "document/Doc.h"
 #include "document/PerformOp.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Fonts.h"
 #include "foundation/Hooks.h"
@@ -31,7 +32,6 @@
 #include "proofing/SpellcheckEditSession.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -4,8 +4,8 @@
 
 #include "document/Doc.h"
 #include "document/Services.h"
-#include "proofing/DocProofing.h"
 #include "foundation/CodePages.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/TextUtils.h"
@@ -20,10 +20,10 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/KeyState.h"
+#include "proofing/DocProofing.h"
 #include "proofing/OverusedWords.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -8,6 +8,7 @@
 #include "document/Doc.h"
 #include "document/PagePreview.h"
 #include "document/SectionCommands.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Printers.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -5,13 +5,13 @@
 
 #include "document/Doc.h"
 #include "document/PagePreview.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/Hooks.h"
 #include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
 #include "platform/ui/Graphics.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "document/PerformOp.h"
 #include "docwindow/FindReplaceForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
@@ -18,7 +19,6 @@
 #include "panels/UiNames.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

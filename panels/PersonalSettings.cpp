@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -13,7 +14,6 @@
 #include "panels/UiNames.h"
 #include "platform/system/Shell.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -8,12 +8,12 @@
 #include "document/PerformOp.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ui/ValidCmp.h"
 #include "layout/DocLayout.h"
 #include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "files/DocFiles.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DrawUtils.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/Graphics.h"
 #include "shell/FileDialogs.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

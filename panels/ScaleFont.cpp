@@ -3,6 +3,7 @@
 
 #include "document/Doc.h"
 #include "document/PerformOp.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -10,7 +11,6 @@
 #include "panels/FontSizesRules.h"
 #include "panels/PanelCommands.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

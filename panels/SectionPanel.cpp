@@ -15,6 +15,7 @@
 #include "files/DocFormats.h"
 #include "files/LoadDocument.h"
 #include "files/WriterOutput.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
@@ -33,7 +34,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -458,7 +458,7 @@ namespace {
 constexpr uint8_t OptionalAreaPreviewQuestion = 44;
 
 void LeaveHeaderFooter(TDoc& Doc) {
-    if (Doc.EditedHeaderFooter) GetCommandManager().Execute(ViewHeaderFooterCommand);
+    if (Doc.EditedHeaderFooter) GetCommandManager().Execute(cmHeaderFooter);
 }
 
 // The caret goes to the start of the section and into view, as the go-to-section command
@@ -657,7 +657,7 @@ void RunAreaLink(TDoc& Doc, TSection& S, int32_t k, int32_t a, int32_t Action) {
     // Viewing an inherited area: the section's first page in the header and footer view.
     GoToSection(Doc, S);
     LeaveHeaderFooter(Doc);
-    GetCommandManager().Execute(ViewHeaderFooterCommand);
+    GetCommandManager().Execute(cmHeaderFooter);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/Clipboard.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/Clipboard.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Settings.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "shell/SoundEvents.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "foundation/CodePages.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "panels/PanelCommands.h"
@@ -13,7 +14,6 @@
 #include "platform/base/Encoding.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/SpellWords.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

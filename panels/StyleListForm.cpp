@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/FormatSteps.h"
 #include "docwindow/SearchEngine.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -18,7 +19,6 @@
 #include "panels/ImportStylesForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

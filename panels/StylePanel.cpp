@@ -11,6 +11,7 @@
 #include "document/Lists.h"
 #include "document/PerformOp.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Fonts.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -25,7 +26,6 @@
 #include "platform/ui/ComCtrls.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

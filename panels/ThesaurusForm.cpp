@@ -6,12 +6,12 @@
 #include "document/Doc.h"
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
+#include "foundation/CommandIds.h"
 #include "foundation/TextUtils.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/PanelCommands.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -12,6 +12,7 @@
 #include "docwindow/ContextClick.h"
 #include "files/DocFiles.h"
 #include "files/LoadDocument.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
 #include "foundation/ui/DlgButtons.h"
@@ -26,7 +27,6 @@
 #include "platform/base/Locale.h"
 #include "platform/gdi/DeviceContext.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

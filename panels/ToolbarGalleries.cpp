@@ -4,6 +4,7 @@
 
 #include "document/Doc.h"
 #include "document/SectionCommands.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Formats.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/Graphics.h"
 #include "shell/MainServices.h"
 #include "shell/ToolbarManager.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
 
@@ -27,10 +27,6 @@ namespace mv {
 namespace toolbar_galleries {
 
 constexpr int FormatBrushToolMode = 2;
-constexpr int32_t FormatBrushCommand = 702;
-constexpr int32_t ColumnsCommand = 15600;
-constexpr int32_t UnderlineColorCommand = 12150;
-constexpr int32_t ApplyHighlightCommand = 12500, ApplyFontColorCommand = 12520;
 constexpr int PaletteItemHeight = 23;
 
 // Item sizes of the bullet, numbering and outline galleries.
@@ -255,10 +251,10 @@ bool TToolbarGalleries::BuildItems(int32_t Command, std::vector<TDropDownItem>& 
     case cmBullets + 2:
         AddGalleryItems(Command, Items, Below, Above);
         return true;
-    case FormatBrushCommand:
+    case cmToolFormatBrush:
         AddFormatBrushItems(Items, Below, Above);
         return true;
-    case ColumnsCommand:
+    case cmColumns:
         AddColumnItems(Items);
         return true;
     default:
@@ -277,11 +273,11 @@ bool TToolbarGalleries::ShowColorPalette(int32_t Command, const TRect& Button) {
     const TCharFormat& BrushFormat = FontFormatClipboard.CharFormat;
     TColorPalForm::TSpecial Special;
     Special.Value = ColorAuto;
-    if (Command == 704) {
+    if (Command == cmToolHighlight) {
         Special.Swatch = clWhite;
         Special.Caption = "(None)";
         P.Current = TColor(Brush ? BrushFormat.Highlight : Options.Internal.HiliteCol);
-    } else if (Command == 705) {
+    } else if (Command == cmToolFontColor) {
         Special.Swatch = clBlack;
         P.Current = TColor(Brush ? BrushFormat.Color : Options.Internal.FontCol);
     } else {
@@ -310,7 +306,7 @@ void TToolbarGalleries::PaletteColorChosen(int32_t Command, int32_t Color) {
     GetToolbarManager().PopupOpen = false;
     const bool Brush = MainServices().Modes->ToolMode() == FormatBrushToolMode;
     TCharFormat& BrushFormat = FontFormatClipboard.CharFormat;
-    if (Command == UnderlineColorCommand) {
+    if (Command == cmUnderlineColor) {
         if (Brush) {
             BrushFormat.UnderlineColor = Color;
             MainServices().Refresh->FormatBrushFormatChanged();
@@ -327,19 +323,19 @@ void TToolbarGalleries::PaletteColorChosen(int32_t Command, int32_t Color) {
         return;
     }
     if (Brush) {
-        (Command == 704 ? BrushFormat.Highlight : BrushFormat.Color) = Color;
+        (Command == cmToolHighlight ? BrushFormat.Highlight : BrushFormat.Color) = Color;
         FontFormatClipboard.Filled = true;
         MainServices().Refresh->FormatBrushFormatChanged();
         MainServices().Refresh->RepaintToolStates();
         return;
     }
-    (Command == 704 ? Options.Internal.HiliteCol : Options.Internal.FontCol) = Color;
+    (Command == cmToolHighlight ? Options.Internal.HiliteCol : Options.Internal.FontCol) = Color;
     M.RepaintToolStates();
-    const int ToolOfCommand = Command == 704 ? 4 : 5;
+    const int ToolOfCommand = Command == cmToolHighlight ? 4 : 5;
     if (MainServices().Modes->ToolMode() != ToolOfCommand) {
         M.Execute(Command);
     } else if (TDoc* Doc = M.GetCommandDoc(); Doc && Doc->HasSelection()) {
-        M.Execute(Command == 704 ? ApplyHighlightCommand : ApplyFontColorCommand);
+        M.Execute(Command == cmToolHighlight ? cmApplyHighlight : cmApplyFontColor);
     }
 }
 

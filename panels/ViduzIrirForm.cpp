@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "document/Selection.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -19,7 +20,6 @@
 #include "proofing/SpellcheckManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

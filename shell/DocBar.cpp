@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "docwindow/DididoVori.h"
+#include "foundation/CommandIds.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/SystemRoutines.h"
 #include "platform/base/AsciiCase.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "shell/ToolbarImages.h"
-#include "shell/commands/CommandIds.h"
 
 namespace mv {
 

@@ -24,13 +24,14 @@
 #include "files/LoadState.h"
 #include "files/SaveCommands.h"
 #include "files/WriterOutput.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
-#include "layout/DocLayout.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/OptionalMsgs.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "layout/DocLayout.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/Forms.h"
 #include "shell/DocProject.h"
@@ -95,7 +96,6 @@ int64_t PhysicalMemoryLimit() {
 namespace {
 
 constexpr uint8_t OptionalReloadQuestion = 1;
-constexpr int32_t DispatcherCmdNewDoc = 100;
 constexpr const char* TooManyDocsText =
     "In order to spare your system resources and to ensure that editing in Mervolin remains "
     "fluid, no more than %d documents can be opened together. Please close some of the "
@@ -408,8 +408,8 @@ bool TDocDispatcher::OpenFile(const std::string& FileNameIn) {
         TDoc* Doc = NewDocAtStartUp();
         if (!Doc) return false;
         const TMainServices& M = MainServices();
-        M.Commands->ExecuteCommand(9081); // centred
-        M.Commands->ExecuteCommand(4220); // the window centred horizontally
+        M.Commands->ExecuteCommand(cmCenteredAlign);
+        M.Commands->ExecuteCommand(cmCenterDocumentHorizontally);
         std::string Picture = ExpandDocPath(FileName);
         InsertPictureFile(*Doc, Picture, 10, 2);
         Doc->ClearUndoHistory();
@@ -597,8 +597,7 @@ bool TDocDispatcher::CloseAllDocuments() {
 void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& Drop, int Mode) {
     const TMainServices& M = MainServices();
     if (Mode != 0 && !GetActiveDoc()) {
-        if (!M.Commands->ExecuteCommand(DispatcherCmdNewDoc))
-            NewDocument({}, DefaultDocFormat(), false);
+        if (!M.Commands->ExecuteCommand(cmNewDocument)) NewDocument({}, DefaultDocFormat(), false);
         if (!GetActiveDoc()) return;
     }
     int Count = 0;

@@ -5,12 +5,12 @@
 #include "document/Doc.h"
 #include "docwindow/DididoVori.h"
 #include "files/Encryption.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Settings.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 #include "shell/SoundManager.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -14,6 +14,7 @@
 #include "document/Fields.h"
 #include "document/Words.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
@@ -29,7 +30,6 @@
 #include "shell/MainMenu.h"
 #include "shell/MainServices.h"
 #include "shell/StatusBar.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandTexts.h"
 
@@ -206,9 +206,9 @@ bool IsClipNameInvalid(uint8_t C) {
     case 91:
     case 92:
     case 93:
-    case 123:
+    case cmBackupOptions:
     case 124:
-    case 125:
+    case cmDocumentTemplates:
     case 132:
     case 147:
     case 148:

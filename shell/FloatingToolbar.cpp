@@ -4,6 +4,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "platform/ui/Buttons.h"
@@ -13,7 +14,6 @@
 #include "shell/DocDispatcher.h"
 #include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -12,6 +12,7 @@
 #include "document/Par.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DocPos.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -23,7 +24,6 @@
 #include "shell/DocDispatcher.h"
 #include "shell/MainMenu.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

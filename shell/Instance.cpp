@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "platform/system/InstanceChannel.h"
 #include "shell/CommandLine.h"
@@ -13,9 +14,6 @@ namespace mv {
 namespace {
 
 // The commands a request runs: New Document, Print Document and Close.
-constexpr int32_t CmdNewDocument = 100;
-constexpr int32_t CmdPrintDocument = 280;
-constexpr int32_t CmdClose = 140;
 
 std::string SessionText(const std::string& Name) {
     std::string Text = "Sess: ";
@@ -103,8 +101,8 @@ int32_t TInstanceReceiver::OpenHandedOver(uint32_t Code, const std::string& Path
     const int32_t Opened = OpenFile(Path);
     BringToFront();
     if (Code == icPrintFile && Opened) {
-        ExecuteCommand(CmdPrintDocument);
-        ExecuteCommand(CmdClose);
+        ExecuteCommand(cmPrintDocument);
+        ExecuteCommand(cmClose);
     }
     return Opened;
 }
@@ -134,7 +132,7 @@ int32_t TInstanceReceiver::Answer(uint32_t Code, const std::string& Text) {
         BringToFront();
         return 0;
     case icNewDocument:
-        if (NewDocAtStartUp() && OpenDocCount() == 0) ExecuteCommand(CmdNewDocument);
+        if (NewDocAtStartUp() && OpenDocCount() == 0) ExecuteCommand(cmNewDocument);
         if (AdviseAtStartUp() && (OpenDocCount() == 0 || OnlyDocIsNewUntitled()))
             RequestTipOfTheDay();
         return 0;

@@ -11,6 +11,7 @@
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
@@ -49,7 +50,6 @@
 #include "shell/StatusBar.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "platform/ui/ExtCtrls.h"
 #include "shell/DocBar.h"
@@ -11,7 +12,6 @@
 #include "shell/MainForm.h"
 #include "shell/MainTimers.h"
 #include "shell/StatusBar.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MenuBytes.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
@@ -172,11 +173,11 @@ bool UpgradeStoredMenuItems(platform::TMenu* Menu, int32_t LastRunVer) {
     main_menu::WalkBackwards(Menu->Items(), [&](platform::TMenuItem* Item) {
         const intptr_t Tag = Item->Tag();
         if (LastRunVer < main_menu::VersionWordFormats) {
-            if (Tag == 1001) Item->SetCaption("MS Word (D&OC)");
-            if (Tag == 1002) Item->SetCaption("MS Word (DOC&X)");
+            if (Tag == cmNewDocDocument) Item->SetCaption("MS Word (D&OC)");
+            if (Tag == cmNewDocxDocument) Item->SetCaption("MS Word (DOC&X)");
         }
         const bool Remove = (LastRunVer < main_menu::VersionWordFormats && Tag == 1003) ||
-                            (LastRunVer < main_menu::VersionNoAnsiNew && Tag == 1006);
+                            (LastRunVer < main_menu::VersionNoAnsiNew && Tag == cmNewTextDocument);
         if (!Remove) return true;
         platform::TMenuItem* Parent = Item->Parent();
         Parent->Delete(Parent->IndexOf(Item));

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
 

@@ -7,13 +7,13 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/SmallCommands.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -12,6 +12,7 @@
 #include "files/LoadDocument.h"
 #include "files/LoadState.h"
 #include "files/SaveCommands.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
@@ -34,8 +35,6 @@ namespace {
 constexpr uint8_t OptionalSafeCopyQuestion = 4;
 constexpr int32_t SoundSafeCopiesFound = 2070;
 constexpr int32_t SoundSafeCopiesRestored = 2075;
-constexpr int32_t StartupCmdNewDocument = 100;
-constexpr int32_t StartupCmdPrintDocument = 280;
 constexpr const char* NormalTemplate = "Normal.rtf";
 constexpr const char* PlainTemplate = "Plain.rtf";
 constexpr const char* DididoVoriTemplate = "Didido Vori.rtf";
@@ -230,7 +229,7 @@ void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
         for (TDoc* D : ToPrint) {
             if (!IsOpenDocument(*D)) continue;
             ActivateDocument(*D);
-            M.Commands->ExecuteCommand(StartupCmdPrintDocument);
+            M.Commands->ExecuteCommand(cmPrintDocument);
         }
         M.Program->PostQuit();
     }
@@ -270,7 +269,7 @@ TDoc* TDocDispatcher::NewDocAtStartUp() {
     const bool Kept = Options.General.AlwaysShowTemplWnd;
     Options.General.AlwaysShowTemplWnd = false;
     // The New command; without a command manager the new document of the default format.
-    if (!MainServices().Commands->ExecuteCommand(StartupCmdNewDocument))
+    if (!MainServices().Commands->ExecuteCommand(cmNewDocument))
         NewDocument({}, DefaultDocFormat(), false);
     Options.General.AlwaysShowTemplWnd = Kept;
     return Docs.empty() ? nullptr : Docs.back().get();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/Languages.h"
 #include "foundation/OffscreenBitmaps.h"
@@ -13,7 +14,6 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -9,6 +9,7 @@
 #include "docwindow/Clipboard.h"
 #include "files/InsertFile.h"
 #include "files/InsertPicture.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Formats.h"
 #include "foundation/Languages.h"
@@ -23,7 +24,6 @@
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
 #include "shell/commands/CommandTexts.h"
@@ -233,7 +233,7 @@ TDropDownItem CommandItem(const std::string& Caption, int32_t Command) {
 
 void AddUnderlineItems(std::vector<TDropDownItem>& Items) {
     TCommandManager& M = GetCommandManager();
-    const TCommandFormats F = M.CommandFormats(12160);
+    const TCommandFormats F = M.CommandFormats(cmUnderline);
     const int32_t Current = F.FromBrush || F.FromDoc ? F.Char.Underline : NotSet;
     for (int32_t Kind : UnderlineMenuKinds) {
         TDropDownItem I;
@@ -434,7 +434,7 @@ void AddBuiltInMenu(std::vector<TDropDownItem>& Items, int32_t Command, const ch
         return;
     default:
         // Send by Email and Invert Capitals mark the button's own command.
-        const bool OwnDefault = Command == 300 || Command == 4020;
+        const bool OwnDefault = Command == cmSendDocumentByEmail || Command == cmInvertCapitals;
         AddResourceMenuItems(Items, Resource, OwnDefault ? Command : 0);
         return;
     }
@@ -664,7 +664,7 @@ std::vector<TDropDownItem> TToolbarDropDowns::BuildItems(int32_t Command, int Ro
     DropDownCommand = Command;
     std::vector<TDropDownItem> Items;
     if (FSource && FSource->BuildItems(Command, Items, RoomBelow, RoomAbove)) return Items;
-    if (Command == 12160)
+    if (Command == cmUnderline)
         AddUnderlineItems(Items);
     else if (Command == cmPaste)
         AddPasteItems(Items);
@@ -689,7 +689,7 @@ std::vector<TDropDownItem> TToolbarDropDowns::BuildItems(int32_t Command, int Ro
 void TToolbarDropDowns::Open(int32_t Command, const TRect& Button) {
     PlayEvent(DropDownSound);
     DropDownCommand = Command;
-    if (Command == 704 || Command == 705 || Command == 12150) {
+    if (Command == cmToolHighlight || Command == cmToolFontColor || Command == cmUnderlineColor) {
         if (FSource) FSource->ShowColorPalette(Command, Button);
         return;
     }

@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
@@ -23,7 +24,6 @@
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarRow.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -152,22 +152,22 @@ uint32_t TToolbarHost::DoubleClickTime() {
     return platform::DoubleClickTime();
 }
 int32_t TToolbarHost::ToolColor(int32_t Command) {
-    if (Command != 704 && Command != 705) return NoToolColor;
+    if (Command != cmToolHighlight && Command != cmToolFontColor) return NoToolColor;
     if (ToolMode() == 2) {
         if (!FontFormatClipboard.Filled) return NoToolColor;
         const TCharFormat& F = FontFormatClipboard.CharFormat;
-        return Command == 704 ? F.Highlight : F.Color;
+        return Command == cmToolHighlight ? F.Highlight : F.Color;
     }
-    return Command == 704 ? Options.Internal.HiliteCol : Options.Internal.FontCol;
+    return Command == cmToolHighlight ? Options.Internal.HiliteCol : Options.Internal.FontCol;
 }
 int TToolbarHost::BrushAttribute(int32_t Command) {
     switch (Command) {
-    case 702:
-    case 9000:
-    case 12000:
+    case cmToolFormatBrush:
+    case cmParagraphFormat:
+    case cmFontFormat:
         return 0;
-    case 704:
-    case 705:
+    case cmToolHighlight:
+    case cmToolFontColor:
         return ToolColor(Command) == NoToolColor ? 0 : 1;
     default:
         return -1;
@@ -283,7 +283,8 @@ TToolbarButtonImages& TToolbarManager::GetButtonImages() {
 }
 
 bool TToolbarManager::HasDropDown(int32_t Command) const {
-    if (Command == 702 || Command == 704 || Command == 705) return true;
+    if (Command == cmToolFormatBrush || Command == cmToolHighlight || Command == cmToolFontColor)
+        return true;
     return Settings.DropDownMenus && Contains(DropDownCommands, Command);
 }
 
@@ -301,8 +302,8 @@ bool TToolbarManager::NeedsRebuild() {
     for (int i = 0; i < ToolbarCount; ++i)
         if (IsToolbarShown(i)) Shown |= 1u << i;
     if (Shown != ShownToolbars || (FArea && FArea->ClientWidth() != FBuiltWidth)) return true;
-    return !BackForwardAdded && (FHost->IsCommandEnabled(ToolbarBackCommand) ||
-                                 FHost->IsCommandEnabled(ToolbarForwardCommand));
+    return !BackForwardAdded && (FHost->IsCommandEnabled(cmHyperlinkBack) ||
+                                 FHost->IsCommandEnabled(cmHyperlinkForward));
 }
 
 TToolbarCommandList TToolbarManager::RowCommands(int Toolbar) {
@@ -311,8 +312,8 @@ TToolbarCommandList TToolbarManager::RowCommands(int Toolbar) {
     for (int i = 0; i < StoredToolbarCount; ++i)
         if (Settings.Toolbar(i).Visible) LastVisible = i;
     if (Toolbar != LastVisible) return List;
-    if (!BackForwardAdded && !FHost->IsCommandEnabled(ToolbarBackCommand) &&
-        !FHost->IsCommandEnabled(ToolbarForwardCommand))
+    if (!BackForwardAdded && !FHost->IsCommandEnabled(cmHyperlinkBack) &&
+        !FHost->IsCommandEnabled(cmHyperlinkForward))
         return List;
     BackForwardAdded = true;
     return WithBackForward(List);
@@ -323,7 +324,7 @@ TToolEntry TToolbarManager::EntryOf(int32_t Command) {
     const int Button = Large ? 46 : 23;
     if (Command == ToolbarSeparator) return {Command, TToolItemKind::Separator, 8};
     if (const int W = ComboWidth(Command)) return {Command, TToolItemKind::Combo, W + 10};
-    if (GetButtonImages().ImageIndexOf(Command) < 0 && Command != ToolbarSwitchCommand) {
+    if (GetButtonImages().ImageIndexOf(Command) < 0 && Command != cmSwitchToolbars) {
         const std::string Caption = FHost->CommandCaption(Command);
         if (!Caption.empty() && FArea) {
             platform::TCanvas* Canvas = nullptr;
@@ -411,9 +412,9 @@ void TToolbarManager::RebuildToolbars() {
                 B.Image = std::max(0, Images.ImageIndexOf(C));
                 if (Item.Kind == TToolItemKind::TextButton || Item.Kind == TToolItemKind::Combo)
                     B.Caption = FHost->CommandCaption(C);
-                if (Item.Kind != TToolItemKind::Separator && C != ToolbarMoreCommand)
+                if (Item.Kind != TToolItemKind::Separator && C != cmMoreButtons)
                     B.Hint = FHost->CommandHint(C, Settings.ShowHotKeys);
-                else if (C == ToolbarMoreCommand)
+                else if (C == cmMoreButtons)
                     B.Hint = "More buttons";
                 Buttons.push_back(std::move(B));
             }
@@ -444,8 +445,8 @@ void TToolbarManager::UpdateToolbarStates() {
             bool Changed = false;
             for (TToolbarRow::TButton& B : Row->Buttons()) {
                 const int32_t C = B.Item.Command;
-                if (C <= 0 || C == ToolbarSeparator || C == ToolbarMoreCommand ||
-                    (C == ToolbarSwitchCommand && B.Item.Kind == TToolItemKind::Switch))
+                if (C <= 0 || C == ToolbarSeparator || C == cmMoreButtons ||
+                    (C == cmSwitchToolbars && B.Item.Kind == TToolItemKind::Switch))
                     continue;
                 int State = 1;
                 if (C <= 199999 && !Customizing) State = FHost->CommandState(C);
@@ -502,7 +503,7 @@ int TToolbarManager::ToolbarsHeight() const {
 void TToolbarManager::ButtonClick(TToolbarRow& Row, const TToolItem& Item) {
     if (!Ready) return;
     const int32_t C = Item.Command;
-    if (C == ToolbarMoreCommand) {
+    if (C == cmMoreButtons) {
         ShowOverflowWindow(Row.Toolbar());
         return;
     }
@@ -526,9 +527,9 @@ void TToolbarManager::ShowOverflowWindow(int Toolbar) {
     if (Toolbar < 0 || Toolbar >= ToolbarCount || !FOverflow[Toolbar] || FRows[Toolbar].empty())
         return;
     TToolbarRow* Main = FRows[Toolbar][0];
-    const TRect More = Main->ItemRect(ToolbarMoreCommand);
+    const TRect More = Main->ItemRect(cmMoreButtons);
     if (More.IsEmpty()) return;
-    if (TToolbarRow::TButton* B = Main->Find(ToolbarMoreCommand)) B->State = 0;
+    if (TToolbarRow::TButton* B = Main->Find(cmMoreButtons)) B->State = 0;
     Main->Invalidate();
     TToolbarOverflowForm* Form = FOverflow[Toolbar];
     const TPoint Corner = Main->ClientToScreen(TPoint{More.Right, More.Bottom + 2});
@@ -542,7 +543,7 @@ void TToolbarManager::ShowOverflowWindow(int Toolbar) {
 
 void TToolbarManager::ReleaseMoreButton(int Toolbar) {
     if (Toolbar < 0 || Toolbar >= ToolbarCount || FRows[Toolbar].empty()) return;
-    if (TToolbarRow::TButton* B = FRows[Toolbar][0]->Find(ToolbarMoreCommand)) {
+    if (TToolbarRow::TButton* B = FRows[Toolbar][0]->Find(cmMoreButtons)) {
         B->State = 1;
         FRows[Toolbar][0]->Invalidate();
     }
@@ -605,7 +606,7 @@ void TToolbarManager::DblCtrlKeyUp(uint16_t Key, uint8_t Shift) {
     if (!Settings.DblCtrl) return;
     if (FDblCtrl.KeyUp(Key == CtrlKey && (Shift & ~kcCtrl) == 0, FHost->TickCount(),
                        FHost->DoubleClickTime()))
-        FHost->RunCommand(ToolbarSwitchCommand);
+        FHost->RunCommand(cmSwitchToolbars);
 }
 
 void TToolbarManager::ToggleToolbar(int Number) {

@@ -45,7 +45,8 @@ void DrawToolColorBar(platform::TCanvas& C, const TRect& R, int32_t Command, int
                  TRect{R.Left + H / 7 + 4 * i, Top, R.Left + H / 7 + 4 * i + 4, Top + H / 5});
         return;
     }
-    if (Color == AutoColor) Color = Command == 704 ? RGBColor(255, 255, 255) : RGBColor(0, 0, 0);
+    if (Color == AutoColor)
+        Color = Command == cmToolHighlight ? RGBColor(255, 255, 255) : RGBColor(0, 0, 0);
     Fill(C, TColor(Color & 0xFFFFFF), TRect{R.Left + H / 7, Top, R.Left + H - H / 7, Top + H / 5});
 }
 

@@ -1,4 +1,5 @@
 #include "shell/ToolbarRows.h"
+#include "foundation/CommandIds.h"
 
 namespace mv {
 namespace toolbar_rows {
@@ -9,8 +10,8 @@ bool FillRow(const std::vector<TToolEntry>& Entries, size_t& P, bool Overflow, i
     W = 1;
     for (; P < Entries.size(); ++P) {
         const TToolEntry& E = Entries[P];
-        const bool Free = E.Kind == TToolItemKind::Separator || E.Command == ToolbarMoreCommand ||
-                          (Overflow && E.Command == ToolbarSwitchCommand);
+        const bool Free = E.Kind == TToolItemKind::Separator || E.Command == cmMoreButtons ||
+                          (Overflow && E.Command == cmSwitchToolbars);
         bool Fits;
         if (E.Kind == TToolItemKind::Combo)
             Fits = Row.empty() || W + E.Width + 10 <= Available;
@@ -20,7 +21,7 @@ bool FillRow(const std::vector<TToolEntry>& Entries, size_t& P, bool Overflow, i
         // row.
         if (!Fits && Overflow && Row.empty()) Fits = true;
         if (!Fits) return false;
-        if (Overflow && (E.Kind == TToolItemKind::Separator || E.Command == ToolbarSwitchCommand))
+        if (Overflow && (E.Kind == TToolItemKind::Separator || E.Command == cmSwitchToolbars))
             continue;
         Row.push_back({E.Command, E.Kind, W - 1, E.Width, int(P)});
         W += E.Width;
@@ -53,17 +54,17 @@ std::vector<std::vector<TToolItem>> FitToolbarRows(const std::vector<TToolEntry>
                 RemoveLast();
             bool SwitchLeft = false;
             for (size_t i = P; i < Entries.size(); ++i)
-                SwitchLeft |= Entries[i].Command == ToolbarSwitchCommand;
+                SwitchLeft |= Entries[i].Command == cmSwitchToolbars;
             if (SwitchLeft) {
                 const int Room = Fit.LargeButtons ? 70 : 35;
                 while (!Row.empty() && Available < W + Room)
                     RemoveLast();
                 const int Right = std::max(W - 1 + Fit.SwitchWidth(), Available - Margin);
                 Row.push_back(
-                    {ToolbarSwitchCommand, TToolItemKind::Switch, W - 1, Right - (W - 1), -1});
+                    {cmSwitchToolbars, TToolItemKind::Switch, W - 1, Right - (W - 1), -1});
                 W = Right + 1;
             }
-            Row.push_back({ToolbarMoreCommand, TToolItemKind::More, W - 1,
+            Row.push_back({cmMoreButtons, TToolItemKind::More, W - 1,
                            std::max(Fit.MoreWidth(), Available - (W - 1)), -1});
         }
         Rows.push_back(std::move(Row));
@@ -75,12 +76,12 @@ std::vector<std::vector<TToolItem>> FitToolbarRows(const std::vector<TToolEntry>
 TToolbarCommandList WithBackForward(const TToolbarCommandList& List) {
     TToolbarCommandList Out = List;
     size_t At = Out.size();
-    if (!Out.empty() && Out.back() == ToolbarSwitchCommand) --At;
+    if (!Out.empty() && Out.back() == cmSwitchToolbars) --At;
     TToolbarCommandList Added;
     if (!Out.empty() && !(At > 0 && Out[At - 1] == ToolbarSeparator))
         Added.push_back(ToolbarSeparator);
-    Added.push_back(ToolbarBackCommand);
-    Added.push_back(ToolbarForwardCommand);
+    Added.push_back(cmHyperlinkBack);
+    Added.push_back(cmHyperlinkForward);
     Out.insert(Out.begin() + std::ptrdiff_t(At), Added.begin(), Added.end());
     return Out;
 }

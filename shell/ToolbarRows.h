@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/CommandIds.h"
 #include "shell/ToolbarSettings.h"
 
 namespace mv {
 
-constexpr int32_t ToolbarSwitchCommand = 6263;
-constexpr int32_t ToolbarMoreCommand = 2000000000;
-constexpr int32_t ToolbarBackCommand = 4546, ToolbarForwardCommand = 4547;
 // The colour of a tool colour button that shows none.
 constexpr int32_t NoToolColor = int32_t(0x80000000);
 

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ToolWindows.h"
 #include "shell/FloatingToolbar.h"
 #include "shell/MainMenu.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ui/DlgButtons.h"
@@ -14,7 +15,6 @@ using namespace mv::platform;
 namespace {
 
 constexpr int32_t kBackupHelpTopic = 31000;
-constexpr int32_t kCmdBrowseBackupFolder = 122;
 const char* const kAskRemoveExcess =
     "Mervolin is about to remove excess backup files.\rWould you like to proceed?";
 const char* const kAskRemoveAll =
@@ -121,7 +121,7 @@ TBackupFilesForm::TBackupFilesForm(TComponent* AOwner, std::string* Folder)
     SizeLbl = MakeLabel(this, "", 8, 192, 400);
     BrowseBtn = MakeButton(this, "Bro&wse Backup Folder...", 8, 222, 190);
     BrowseBtn->OnClick = [](TObject*) {
-        if (FoundationUiHooks().RunCommand) FoundationUiHooks().RunCommand(kCmdBrowseBackupFolder);
+        if (FoundationUiHooks().RunCommand) FoundationUiHooks().RunCommand(cmViewBackups);
     };
     DelBtn = MakeButton(this, "&Delete Backup Files...", 206, 222, 190);
     DelBtn->OnClick = [this](TObject*) { DeleteClick(); };

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Resources.h"
 
 namespace mv {
@@ -14,12 +15,12 @@ bool CustomizationMode = false;
 
 bool IsGeneratedList(int32_t Command) {
     switch (Command) {
-    case cmFavoritesMenuList:
-    case cmRecentDocumentsList:
-    case cmDocumentProject:
-    case cmToolbarsMenu:
-    case 90300:
-    case 90400:
+    case cmFavoritesList:
+    case cmRecentDocsList:
+    case cmDocProjectCommands:
+    case cmToolbarOptions:
+    case cmWindowList:
+    case cmSideBySide:
         return true;
     default:
         return false;
@@ -51,8 +52,8 @@ void BuildLevel(platform::TMenuItem* Parent, const std::vector<TMenuEntry>& Leve
                 BuildLevel(last, e.Children, Remembered);
             }
             continue;
-        } else if (e.Command == cmDocumentProject || e.Command == cmToolbarsMenu) {
-            const bool project = e.Command == cmDocumentProject;
+        } else if (e.Command == cmDocProjectCommands || e.Command == cmToolbarOptions) {
+            const bool project = e.Command == cmDocProjectCommands;
             item->SetCaption(project ? "Document Project" : "Toolbars");
             LoadSubmenuItems(item.get(), project ? "DOCPROJECT" : "TLBAR");
             Remembered.emplace_back(item.get(), item->Count());

@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/Services.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
 #include "foundation/OptionalMsgs.h"
@@ -77,7 +78,7 @@ int32_t TPrintDialogHost::AskPrintEnvelopes(const std::string& Text) {
     return ShowOptionalMsgDlg(Text, mtConfirmation, PrintEnvelopesQuestion);
 }
 void TPrintDialogHost::OpenEnvelopeDialog(TDoc& /*Doc*/) {
-    CommandSink().ExecuteCommand(EnvelopesCommand);
+    CommandSink().ExecuteCommand(cmEnvelopes);
 }
 
 bool TPrintDialogHost::AskTurnPaper(const std::string& PrinterName, int32_t SheetCount,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "layout/Printing.h"
 
@@ -58,7 +59,6 @@ extern const char* const TwoSidedPaperSizeMessage;
 extern const char* const CannotInitializePrinterMessage;
 // The optional question asked after printing a document with envelope pages.
 constexpr uint8_t PrintEnvelopesQuestion = 18;
-constexpr int32_t EnvelopesCommand = 1200;
 
 // The dialog's rules without its window: what the controls show and allow, what a change of
 // one control does to the others, and the checks and storing of OK.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Formats.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandTexts.h"
 
 namespace mv {

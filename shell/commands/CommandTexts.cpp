@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Formats.h"
 #include "foundation/Resources.h"
 #include "platform/ui/Menus.h"
-#include "shell/commands/CommandIds.h"
 
 namespace mv {
 

@@ -18,6 +18,7 @@
 #include "docwindow/Hooks.h"
 #include "files/SaveCommands.h"
 #include "foundation/CodePages.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/Files.h"
 #include "foundation/FormatDescr.h"
@@ -31,7 +32,6 @@
 #include "shell/SpellingMenuHost.h"
 #include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -44,7 +44,7 @@ using platform::TMenuItem;
 
 // The numbered window items never show a hot key.
 bool IsWindowNumberTag(intptr_t Tag) {
-    return Tag >= 90105 && Tag <= 90113;
+    return Tag >= cmActivateDocument1 && Tag <= cmActivateDocument9;
 }
 
 std::string CutAtTab(const std::string& Caption) {
@@ -75,27 +75,50 @@ void BindItem(TCommandManager& M, TMenuItem* Item) {
 
 // Tags whose item is checked by the command's state, in every menu.
 bool CheckedByState(int32_t T) {
-    static const int32_t Single[] = {290,  825,  828,  875,  3485, 3486, 4534, 4535,
-                                     6130, 6131, 6250, 6270, 6280, 6400, 6500, 7000,
-                                     7200, 7300, 7340, 9320, 9321, 9322};
+    static const int32_t Single[] = {cmPrintPreview,
+                                     cmSpellcheckAsYouType,
+                                     cmUnderlineMisspellings,
+                                     cmAutomaticHyphenation,
+                                     cmDididoVoriCollectsClipboardData,
+                                     cmDididoVoriCollectsPlainText,
+                                     cmSortBookmarksByName,
+                                     cmSortBookmarksByLocation,
+                                     cmDocBarFlatButtons,
+                                     cmDocBarFileExtensions,
+                                     cmLargeButtons,
+                                     cmDropDownMenus,
+                                     cmComboBoxHints,
+                                     cmDididoVoriWindow,
+                                     cmControlBoard,
+                                     cmFullScreen,
+                                     cmHeaderFooter,
+                                     cmShowHideDocumentText,
+                                     cmSameAsPrevious,
+                                     cmBullets,
+                                     cmNumbering,
+                                     cmOutlineList};
     if (std::find(std::begin(Single), std::end(Single), T) != std::end(Single)) return true;
-    return (T >= 700 && T <= 706) || (T >= 6040 && T <= 6042) || (T >= 6120 && T <= 6125) ||
-           (T >= 6170 && T <= 6190) || (T >= 6520 && T <= 6528) || (T >= 6560 && T <= 6564);
+    return (T >= cmToolNone && T <= cmToolPickFormat) ||
+           (T >= cmToolbarStandard && T <= cmToolbarExtended) ||
+           (T >= cmDocBarAlignFirst && T <= cmDocBarAlignLast) ||
+           (T >= cmZoomPageWidth && T <= 6190) ||
+           (T >= cmDocMapLevels1 && T <= cmDocMapLevelsAll) ||
+           (T >= cmDocMapFontLargest && T <= cmDocMapFontSmallest);
 }
 
 // Tags checked by state in the main menu only (a popup shows them unchecked).
 bool CheckedInMainMenuOnly(int32_t T) {
     switch (T) {
-    case 6000:
-    case 6020:
-    case 6060:
-    case 6065:
-    case 6080:
-    case 6081:
-    case 6100:
-    case 6140:
-    case 8100:
-    case 8101:
+    case cmSpecialSymbols:
+    case cmPageMarginBorders:
+    case cmHorizontalRuler:
+    case cmVerticalRuler:
+    case cmHorizontalScrollbar:
+    case cmVerticalScrollbar:
+    case cmDocumentBar:
+    case cmStatusBar:
+    case cmDraftView:
+    case cmPrintLayoutView:
         return true;
     default:
         return false;
@@ -253,20 +276,20 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
         Item->SetChecked(false);
         return;
     }
-    if (T >= 15650 && T <= 15653) {
+    if (T >= cmSectionBreakContinuous && T <= cmSectionBreakOddPage) {
         bool Checked = false;
         if (On && Doc) {
             const TSection* S = Doc->Par(Doc->Caret.Par).GetBreakSection();
-            Checked = S && S->Format.Kind() == T - 15650;
+            Checked = S && S->Format.Kind() == T - cmSectionBreakContinuous;
         }
         Item->SetChecked(Checked);
         return;
     }
-    if (T >= 1000 && T <= 1099) {
-        Item->SetDefault(!InMainMenu && T - 1000 == DefaultDocFormat());
+    if (T >= cmNewRtfDocument && T <= 1099) {
+        Item->SetDefault(!InMainMenu && T - cmNewRtfDocument == DefaultDocFormat());
         return;
     }
-    if (T >= 15050 && T <= 15057) {
+    if (T >= cmReduceColors2 && T <= cmReduceColors256) {
         Item->SetVisible(On);
         return;
     }
@@ -276,45 +299,45 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
         Item->SetChecked(!Main || Main->InsertMode);
         break;
     }
-    case 5200:
+    case cmInsertClip:
         Item->SetDefault(true);
         break;
-    case 15000:
+    case cmPictureFormat:
         Item->SetDefault(!InMainMenu && On && Doc && Doc->IsObjectSelected());
         break;
-    case 90140:
+    case cmRestoreFromTray:
         Item->SetDefault(!InMainMenu && IsResourcePopupMenu(Menu, "SYSTRAY"));
         break;
-    case 1250:
-    case 1251:
-    case 1300:
-    case 1301:
-    case 90300:
-    case 90301:
+    case cmFavoritesList:
+    case cmFavoritesListEnd:
+    case cmRecentDocsList:
+    case cmRecentDocsListEnd:
+    case cmWindowList:
+    case cmWindowListEnd:
         Item->SetVisible(false);
         break;
-    case 349:
-    case 350:
-    case 150315:
-    case 150320:
+    case cmInsertedPicsRemoveObsolete:
+    case cmInsertedPicsRemoveAll:
+    case cmCtxInsertedPics:
+    case cmCtxInsertedPicsSeparator:
         Item->SetVisible(!TDocDispatcher::InsertedPictures().Items.empty());
         break;
-    case 814:
+    case cmSpellClearIgnored:
         Item->SetVisible(HasIgnoredWords(Doc));
         break;
-    case 880:
-    case 150330:
+    case cmThesaurus:
+    case cmCtxThesaurusSeparator:
         Item->SetVisible(Enabled(cmThesaurus));
         break;
-    case 4510:
-    case 4511:
-    case 150260:
+    case cmPreviousBookmark:
+    case cmNextBookmark:
+    case cmCtxBookmarks:
         if (Doc) {
             Doc->UpdateFieldPositions();
             Item->SetVisible(!Doc->BookmarkNames.empty());
         }
         break;
-    case 4900: {
+    case cmFieldUpdate: {
         bool Shown = false;
         if (Doc && !Click.Fields->empty()) {
             const int Type = Click.Fields->front()->FieldType;
@@ -323,49 +346,51 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
         Item->SetVisible(Shown);
         break;
     }
-    case 4930:
+    case cmFieldModifyProperties:
         Item->SetVisible(!Click.Fields->empty() &&
                          IsInsertableFieldType(Click.Fields->front()->FieldType));
         break;
-    case 5055:
-    case 5056: {
+    case cmNoteGoToFootnote:
+    case cmNoteGoToEndnote: {
         const auto& Refs = *Click.NoteRefs;
-        const int Want = T == 5055 ? 0 : 1;
+        const int Want = T == cmNoteGoToFootnote ? 0 : 1;
         Item->SetVisible(Refs.size() == 1 && Refs.front()->NoteText &&
                          Refs.front()->NoteText->NoteKind == Want);
         break;
     }
-    case 5060:
-    case 5061: {
+    case cmGoToFootnoteReference:
+    case cmGoToEndnoteReference: {
         const auto& Notes = *Click.Notes;
-        Item->SetVisible(Notes.size() == 1 && Notes.front()->NoteKind == (T == 5060 ? 0 : 1));
+        Item->SetVisible(Notes.size() == 1 &&
+                         Notes.front()->NoteKind == (T == cmGoToFootnoteReference ? 0 : 1));
         break;
     }
-    case 5057:
-    case 5058:
-    case 5059: {
+    case cmNoteConvertToEndnote:
+    case cmNoteConvertToFootnote:
+    case cmSwapFootnotesAndEndnotes: {
         const std::vector<int> Kinds = ClickedNoteKinds(Click);
         const bool OneKind = !Kinds.empty() && std::all_of(Kinds.begin(), Kinds.end(), [&](int K) {
             return K == Kinds.front();
         });
-        if (T == 5059) {
+        if (T == cmSwapFootnotesAndEndnotes) {
             Item->SetVisible(!Kinds.empty() && !OneKind);
             break;
         }
-        const int From = T == 5057 ? 1 : 0; // converting endnotes to footnotes and back
+        const int From =
+            T == cmNoteConvertToEndnote ? 1 : 0; // converting endnotes to footnotes and back
         Item->SetVisible(OneKind && Kinds.front() == From);
         const bool Many = Kinds.size() > 1;
-        if (T == 5057)
+        if (T == cmNoteConvertToEndnote)
             Item->SetCaption(Many ? "&Convert to Footnotes" : "&Convert to Footnote");
         else
             Item->SetCaption(Many ? "Co&nvert to Endnotes" : "Co&nvert to Endnote");
         break;
     }
-    case 6220:
-    case 150325:
+    case cmCustomizeToolbars:
+    case cmCtxCustomizeSeparator:
         Item->SetVisible(!M.StateFlag(TCommandStateFlags::AltToolbarPopup));
         break;
-    case 9361:
+    case cmSelectListLevel:
         if (On && Doc) {
             const int32_t Level = Doc->Par(Doc->Caret.Par).ParFormat.ListLevel;
             Item->SetCaption("Select List Le&vel " +
@@ -375,14 +400,14 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
             Item->SetVisible(false);
         }
         break;
-    case 150205:
+    case cmCtxColorReduction:
         Item->SetVisible(Enabled(15050));
         break;
-    case 150215:
+    case cmCtxListLevels:
         Item->SetVisible(Enabled(9340) || Enabled(9341));
         break;
-    case 150310:
-    case 150311:
+    case cmCtxSectionBreak:
+    case cmCtxSectionBreakSeparator:
         Item->SetVisible(Enabled(15650));
         break;
     case cmNoSpellchecker: {
@@ -398,10 +423,10 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
     case cmRedo:
         Item->SetCaption(UndoRedoCaption(M, T, On));
         break;
-    case 90400:
+    case cmSideBySide:
         Item->SetCaption(SideBySideCaption(M, T));
         break;
-    case 150200: {
+    case cmCtxFirst: {
         if (!Doc) break;
         std::vector<TDocObject*> Objects;
         Doc->GetSelectedObjects(&Objects);
@@ -409,7 +434,7 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
                                              : Numbered("Pic&tures (%d)", Objects.size()));
         break;
     }
-    case 150210: {
+    case cmCtxListHeader: {
         if (!Doc) break;
         const TParFormat& F = Doc->Par(Doc->Caret.Par).ParFormat;
         const int32_t Kind = F.HasList() ? ListKindOfHandle(F.List) : -1;
@@ -418,24 +443,24 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
                                      : "Outline List");
         break;
     }
-    case 150220:
+    case cmCtxFieldHeader:
         if (Doc && !Click.Fields->empty())
             Item->SetCaption(FieldHeaderCaption(*Doc, *Click.Fields));
         break;
-    case 150222:
+    case cmCtxHyperlinkHeader:
         if (!Click.Links->empty())
             Item->SetCaption(Click.Links->size() == 1
                                  ? std::string("&Hyperlink")
                                  : Numbered("&Hyperlinks (%d)", Click.Links->size()));
         break;
-    case 150224: {
+    case cmCtxNoteRefHeader: {
         std::vector<int> Kinds;
         for (TField* R : *Click.NoteRefs)
             Kinds.push_back(R->NoteText ? R->NoteText->NoteKind : 0);
         if (!Kinds.empty()) Item->SetCaption(NoteHeaderCaption(Kinds, " Reference"));
         break;
     }
-    case 150225: {
+    case cmCtxNoteHeader: {
         std::vector<int> Kinds;
         for (TField* N : *Click.Notes)
             Kinds.push_back(N->NoteKind);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -16,11 +17,10 @@
 #include "panels/FontFormatForm.h"
 #include "panels/ImportCSV.h"
 #include "panels/ManageAddrBooks.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/TestSupport.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

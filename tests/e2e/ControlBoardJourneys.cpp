@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "docwindow/DocForm.h"
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "docwindow/DocForm.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/ColorSchemeEdit.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

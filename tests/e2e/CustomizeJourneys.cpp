@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/CustomizeMenuForm.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/HotKeys.h"
 #include "shell/MainForm.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

@@ -7,6 +7,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/CustomizeToolbarForm.h"
@@ -19,7 +20,6 @@
 #include "shell/MainForm.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/commands/CommandIds.h"
+#include "foundation/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Formats.h"
 #include "foundation/Options.h"
 #include "foundation/ui/StrEditFrm.h"
@@ -18,7 +19,6 @@
 #include "proofing/SpellcheckDescription.h"
 #include "proofing/SpellcheckEditSession.h"
 #include "proofing/SpellcheckManager.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

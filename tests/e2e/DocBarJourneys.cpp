@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "platform/ui/Forms.h"
@@ -16,7 +17,6 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/MainForm.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/TestSupport.h"

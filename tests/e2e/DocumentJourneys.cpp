@@ -7,6 +7,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "platform/ui/ExtCtrls.h"
@@ -15,7 +16,6 @@
 #include "shell/DocBar.h"
 #include "shell/MainForm.h"
 #include "shell/StatusBar.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

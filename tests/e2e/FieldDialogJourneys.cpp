@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "document/Fields.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/DateTimeForms.h"
@@ -15,7 +16,6 @@
 #include "platform/base/Encoding.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"

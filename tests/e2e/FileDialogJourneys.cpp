@@ -18,6 +18,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/ui/DlgButtons.h"
@@ -27,7 +28,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/FileDialogs.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"

@@ -3,10 +3,10 @@
 
 #include "document/Doc.h"
 #include "docwindow/FindReplaceForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ui/ControlsW.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"

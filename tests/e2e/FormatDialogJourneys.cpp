@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/TabTables.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
@@ -15,7 +16,6 @@
 #include "panels/ParFormatRules.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

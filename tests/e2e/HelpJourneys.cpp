@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
 #include "panels/BrowseStrList.h"
@@ -17,7 +18,6 @@
 #include "shell/HelpManager.h"
 #include "shell/MainForm.h"
 #include "shell/StatusBar.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/support/LocalHttpServer.h"

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/HyphenationForms.h"
 #include "panels/KeyLayoutForm.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/ControlBoardForm.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/ListPreviews.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

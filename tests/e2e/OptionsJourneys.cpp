@@ -7,6 +7,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/FileAssoc.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Menus.h"
 #include "shell/MainForm.h"
 #include "shell/StatusBar.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 

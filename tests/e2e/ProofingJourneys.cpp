@@ -2,11 +2,11 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/ThesaurusForm.h"
 #include "platform/ui/StdCtrls.h"
 #include "proofing/Thesaurus.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/Options.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/e2e/ToolbarDropDownJourney.h"
 

@@ -7,6 +7,7 @@
 
 #include "document/Doc.h"
 #include "document/Sections.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
@@ -17,7 +18,6 @@
 #include "panels/PgnFmtFrm.h"
 #include "panels/SectionPanel.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CommandIds.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/SoundSettingsForm.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/SoundManager.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 

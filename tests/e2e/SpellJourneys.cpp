@@ -7,6 +7,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/SpellcheckManager.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/proofing/SpellFixtures.h"

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Styles.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 

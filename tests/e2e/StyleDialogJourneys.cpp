@@ -7,6 +7,7 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/EditStyleForm.h"
@@ -15,7 +16,6 @@
 #include "panels/StyleListForm.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

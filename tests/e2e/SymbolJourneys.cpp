@@ -4,9 +4,9 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "panels/InsertSymbolFrm.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
@@ -18,7 +19,6 @@
 #include "panels/FavoritesForms.h"
 #include "panels/PersonalSettings.h"
 #include "shell/MainServices.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

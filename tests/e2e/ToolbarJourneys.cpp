@@ -4,11 +4,11 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "platform/ui/Forms.h"
 #include "shell/MainForm.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -63,8 +63,7 @@ TEST_F(Toolbars, BoldButtonAndTheOverflowWindow) {
         for (const TToolbarRow::TButton& B : M.Row(1, r)->Buttons())
             EXPECT_NE(B.Item.Kind, TToolItemKind::Separator) << "row " << r;
     EXPECT_TRUE(platform::GrabToPng(&Main(), ArtifactsDir() / "toolbars-narrow-window.png"));
-    Step("open the overflow window with More buttons",
-         [&] { ClickButton(Row0, ToolbarMoreCommand); });
+    Step("open the overflow window with More buttons", [&] { ClickButton(Row0, cmMoreButtons); });
     ASSERT_NE(M.OverflowWindow(1), nullptr);
     EXPECT_TRUE(M.OverflowWindow(1)->Visible());
     EXPECT_TRUE(

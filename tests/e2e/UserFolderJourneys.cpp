@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "panels/AddressBook.h"
 #include "platform/base/Folders.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 

@@ -6,11 +6,11 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "layout/DocLayout.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocBar.h"
 #include "shell/MainForm.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

@@ -16,10 +16,10 @@
 #include "files/Hooks.h"
 #include "files/LoadState.h"
 #include "formats/word/WordStructures.h"
+#include "foundation/CommandIds.h"
 #include "platform/ole/CompoundFile.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 

@@ -11,6 +11,7 @@
 #include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "document/Sections.h"
+#include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
@@ -36,9 +37,9 @@ public:
 
     void ExecuteCommand(int32_t Command) override {
         Commands.push_back(Command);
-        if (Command == ViewHeaderFooterCommand) {
+        if (Command == cmHeaderFooter) {
             Doc->ToggleHeaderFooter(nullptr, Doc->Caret.Page, nullptr);
-        } else if (Command == SwitchHeaderFooterCommand && Doc->EditedHeaderFooter) {
+        } else if (Command == cmSwitchBetweenHeaderAndFooter && Doc->EditedHeaderFooter) {
             TField* Header = nullptr;
             TField* Footer = nullptr;
             const int32_t Page = Doc->EditedHeaderFooterPage;

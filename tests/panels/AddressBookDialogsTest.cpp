@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/BackupFrm.h"
 #include "panels/AddressBook.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"

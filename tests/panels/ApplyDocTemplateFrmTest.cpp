@@ -5,11 +5,11 @@
 
 #include "document/Doc.h"
 #include "document/Operations.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "panels/ApplyDocTemplateFrm.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

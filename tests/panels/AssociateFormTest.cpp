@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "panels/DocFmtAssocFrm.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/FileAssoc.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/shell/FakeDesktop.h"
 

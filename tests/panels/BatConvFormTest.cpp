@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "panels/BatConvForm.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/FileCommandTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"

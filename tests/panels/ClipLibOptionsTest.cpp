@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/BackupFrm.h"
 #include "panels/ClipLibOptions.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/Hooks.h"
 

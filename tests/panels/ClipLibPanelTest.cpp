@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "foundation/ui/StrEditFrm.h"
@@ -17,10 +18,9 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/ClipFixtures.h"
-#include "tests/support/Hooks.h"
 #include "tests/panels/DialogTestEnv.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/ColorPalForm.h"
@@ -13,7 +14,6 @@
 #include "panels/ColorSchemeRules.h"
 #include "panels/OptEdFrm.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "document/Sections.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ui/ValidCmp.h"
 #include "layout/DocLayout.h"
 #include "panels/Columns.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/UiInput.h"
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "foundation/CommandIds.h"
 #include "foundation/MenuBytes.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/HotKeys.h"
 #include "shell/MainMenu.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/UiInput.h"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "panels/CustomizeToolbarForm.h"
 #include "panels/ToolbarCustomizeRules.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandTexts.h"
 #include "tests/panels/DialogTestEnv.h"
 

@@ -8,6 +8,7 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocMapItems.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/ShellTestEnv.h"
 #include "tests/support/UiInput.h"

@@ -8,6 +8,7 @@
 
 #include "files/UnpackedZip.h"
 #include "formats/epub/Ebook.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "foundation/ui/ValidCmp.h"
@@ -18,7 +19,6 @@
 #include "platform/system/Shell.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/FileCommandTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Links.h"
 #include "foundation/Options.h"
 #include "foundation/ui/BackupFrm.h"
 #include "panels/FavoritesForms.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/ClipFixtures.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/Hooks.h"

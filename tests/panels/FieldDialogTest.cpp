@@ -11,6 +11,7 @@
 #include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "docwindow/ContextClick.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/DateTimeFormats.h"
 #include "panels/FieldForm.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

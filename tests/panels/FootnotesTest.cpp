@@ -5,6 +5,7 @@
 
 #include "document/Fields.h"
 #include "document/PerformOp.h"
+#include "foundation/CommandIds.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/ConvertNotes.h"
 #include "panels/FontFormatForm.h"
@@ -12,7 +13,6 @@
 #include "panels/InsertSymbolFrm.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/ui/StrEditFrm.h"
@@ -16,7 +17,6 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

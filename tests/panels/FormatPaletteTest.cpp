@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
@@ -16,7 +17,6 @@
 #include "panels/FormatPalette.h"
 #include "shell/KeyCode.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

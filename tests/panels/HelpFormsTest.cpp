@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
 #include "foundation/ui/RichViewer.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/HtmlViewer.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/HelpManager.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/WindowCommands.h"
 #include "tests/panels/DialogTestEnv.h"
 

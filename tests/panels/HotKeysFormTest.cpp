@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DocPos.h"
 #include "panels/HotKeyRules.h"
 #include "panels/HotKeysForm.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/HotKeys.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/UiInput.h"
 

@@ -6,6 +6,7 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/ui/DlgButtons.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

@@ -7,6 +7,7 @@
 
 #include "document/Sections.h"
 #include "files/SaveCommands.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Units.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/PageFrmt.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "foundation/CommandIds.h"
 #include "panels/PanelCommands.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "panels/PersonalSettings.h"
 #include "platform/system/Shell.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

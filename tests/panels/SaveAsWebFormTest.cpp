@@ -9,6 +9,7 @@
 
 #include "files/Hooks.h"
 #include "formats/html/HtmlWriter.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "panels/SaveAsWebForm.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/FileCommandTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/Sections.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocPreviewForm.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/UiInput.h"
 

@@ -7,6 +7,7 @@
 #include "document/Fields.h"
 #include "document/Hooks.h"
 #include "document/Operations.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/Hooks.h"
 #include "foundation/ui/ValidCmp.h"
@@ -15,7 +16,6 @@
 #include "panels/PgnFmtFrm.h"
 #include "panels/ScaleFont.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

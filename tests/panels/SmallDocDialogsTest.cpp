@@ -7,6 +7,7 @@
 #include "document/Hooks.h"
 #include "docwindow/Clipboard.h"
 #include "files/DocFiles.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "panels/PageNumFrm.h"
 #include "panels/SmallDocForms.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

@@ -12,6 +12,7 @@
 #include "document/PerformOp.h"
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
@@ -32,7 +33,6 @@
 #include "shell/HotKeys.h"
 #include "shell/KeyCode.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/panels/DialogTestEnv.h"
 #include <filesystem>

@@ -12,6 +12,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Lists.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Styles.h"
 #include "panels/DocMapItems.h"
 #include "panels/FormatPalette.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

@@ -8,12 +8,12 @@
 
 #include "document/Doc.h"
 #include "document/Fields.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/TocForm.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
 namespace mv {

@@ -10,6 +10,7 @@
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "proofing/SpellcheckManager.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/panels/PanelTestDocs.h"
 #include "tests/proofing/SpellFixtures.h"
 #include "tests/support/Hooks.h"

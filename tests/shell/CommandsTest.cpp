@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/Menus.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandTexts.h"
 

@@ -14,6 +14,7 @@
 #include "docwindow/ClipboardHtml.h"
 #include "docwindow/DididoVori.h"
 #include "docwindow/Hooks.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Formats.h"
 #include "foundation/Hooks.h"
@@ -21,7 +22,6 @@
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/ShellTestEnv.h"
 

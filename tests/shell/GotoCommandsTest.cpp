@@ -8,11 +8,11 @@
 #include "document/DocFlags.h"
 #include "document/Fields.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/ShellTestEnv.h"
 

@@ -8,9 +8,9 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "shell/DocDispatcher.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/docwindow/RepaintCheck.h"
 #include "tests/shell/MainFormTestEnv.h"

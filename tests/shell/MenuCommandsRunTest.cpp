@@ -22,6 +22,7 @@
 #include "docwindow/Hooks.h"
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
+#include "foundation/CommandIds.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
@@ -35,7 +36,6 @@
 #include "shell/MainFormHosts.h"
 #include "shell/ProgramHosts.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/ShellTestEnv.h"
 

@@ -14,6 +14,7 @@
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "foundation/CodePages.h"
+#include "foundation/CommandIds.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Links.h"
 #include "foundation/MenuBytes.h"
@@ -31,16 +32,15 @@
 #include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
-#include "shell/ToolbarManager.h"
-#include "shell/ToolbarImages.h"
 #include "shell/MainMenu.h"
-#include "shell/commands/CommandIds.h"
+#include "shell/ToolbarImages.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/shell/MainFormTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
-#include "tests/shell/MainFormTestEnv.h"
 
 namespace mv {
 namespace menus_test {

@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "platform/ui/Keys.h"
@@ -14,7 +15,6 @@
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
 #include "tests/shell/MainFormTestEnv.h"

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Formats.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/SpellingMenuHost.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/document/Fakes.h"
 #include "tests/proofing/SpellFixtures.h"
 #include "tests/support/TestSupport.h"

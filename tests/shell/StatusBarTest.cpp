@@ -3,12 +3,12 @@
 #include <set>
 
 #include "document/Doc.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "platform/ui/Forms.h"
 #include "shell/MainServices.h"
 #include "shell/StatusBar.h"
-#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/docwindow/WindowFixture.h"
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "foundation/CommandIds.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "shell/KeyCode.h"
@@ -189,7 +190,7 @@ TEST_F(ToolbarManagerTest, NarrowWindowFillsTheOverflowWindow) {
     EXPECT_FALSE(Overflow->Visible());
     // The rows, then the line and "Customize Toolbars" below them.
     EXPECT_EQ(Overflow->ClientHeight(), (Manager.RowCount(0) - 1) * Main->Height() + 25);
-    Click(Main, ToolbarMoreCommand);
+    Click(Main, cmMoreButtons);
     EXPECT_TRUE(Overflow->Visible());
     // A button of the overflow window runs its command; the command's run closes it.
     TToolbarRow* Row1 = Manager.Row(0, 1);
@@ -266,7 +267,7 @@ TEST_F(ToolbarManagerTest, SwitchAndDoubleCtrl) {
     };
     Ctrl();
     Ctrl();
-    EXPECT_EQ(Host.Ran, (std::vector<int32_t>{ToolbarSwitchCommand}));
+    EXPECT_EQ(Host.Ran, (std::vector<int32_t>{cmSwitchToolbars}));
     // Ctrl with Shift held is not Ctrl alone; switched off it does nothing.
     Host.Ran.clear();
     Manager.DblCtrlKeyDown(17, kcCtrl | kcShift);

@@ -50,15 +50,13 @@ TEST(ToolbarRows, NarrowWindowOverflows) {
         std::vector<std::vector<int32_t>> Overflow;
     } Cases[] = {
         // 1 + 3 x 23 + 8 + 23 = 101 fits in 140; 3860 would need 124 + 35 for the switch.
-        {140,
-         {100, 120, 180, Sep, 3840, 6263, ToolbarMoreCommand},
-         {{3860, 206100, 7000, 800}, {890}}},
+        {140, {100, 120, 180, Sep, 3840, 6263, cmMoreButtons}, {{3860, 206100, 7000, 800}, {890}}},
         // Too narrow for any button: the switch and "More buttons" alone.
-        {40, {6263, ToolbarMoreCommand}, {{100, 120, 180, 3840, 3860}, {206100, 7000, 800, 890}}},
+        {40, {6263, cmMoreButtons}, {{100, 120, 180, 3840, 3860}, {206100, 7000, 800, 890}}},
         // Everything up to 890 fits; 800 leaves no room for the switch, then the separator
         // before it gives way too.
         {255,
-         {100, 120, 180, Sep, 3840, 3860, Sep, 206100, 7000, 6263, ToolbarMoreCommand},
+         {100, 120, 180, Sep, 3840, 3860, Sep, 206100, 7000, 6263, cmMoreButtons},
          {{800, 890}}},
     };
     for (const Case& C : Cases) {
@@ -88,7 +86,7 @@ TEST(ToolbarRows, WithoutSwitchOnlyMoreButtons) {
     std::vector<TToolEntry> E = {Btn(1), Btn(2), Btn(3), Btn(4), Btn(5), {99, K::TextButton, 200}};
     const auto Rows = FitToolbarRows(E, {.MainWidth = 80, .LargeButtons = false});
     // 1 + 2 x 23 + 12 fits, the third button leaves no room for "More buttons".
-    EXPECT_EQ(Commands(Rows[0]), (std::vector<int32_t>{1, 2, ToolbarMoreCommand}));
+    EXPECT_EQ(Commands(Rows[0]), (std::vector<int32_t>{1, 2, cmMoreButtons}));
     EXPECT_EQ(Rows[0].back().Left + Rows[0].back().Width, 80);
     ASSERT_EQ(Rows.size(), 3u);
     EXPECT_EQ(Commands(Rows[1]), (std::vector<int32_t>{3, 4, 5}));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CommandIds.h"
 #include "foundation/MenuBytes.h"
 #include "foundation/Resources.h"
 #include "foundation/ui/MenuRes.h"
@@ -28,10 +29,12 @@ protected:
         auto toolbars = EncodeMenuBytes({{"&Standard", 6031, {}}, {"&Format", 6032, {}}});
         RegisterResource("TLBAR", "_MENU", toolbars);
         auto main = EncodeMenuBytes(
-            {{"&File", 0, {{"&Open...", 1102, {}}, {"?", 1300, {}}, {"x", cmDocumentProject, {}}}},
+            {{"&File",
+              0,
+              {{"&Open...", 1102, {}}, {"?", 1300, {}}, {"x", cmDocProjectCommands, {}}}},
              {"&View",
               0,
-              {{"x", cmToolbarsMenu, {{"static", 1, {}}, {"static", 2, {}}}},
+              {{"x", cmToolbarOptions, {{"static", 1, {}}, {"static", 2, {}}}},
                {"", cmMenuPlaceholder, {}}}}});
         RegisterResource("TESTMAIN", "_MENU", main);
     }
@@ -71,7 +74,7 @@ TEST_F(MenuResTest, BuildsTheTreeWithBuiltInSubmenus) {
     platform::TPopupMenu again(nullptr);
     EXPECT_TRUE(LoadMenuItems(&again, bytes.data(), int32_t(bytes.size())));
     platform::TPopupMenu plain(nullptr);
-    auto simple = EncodeMenuBytes({{"x", cmToolbarsMenu, {}}});
+    auto simple = EncodeMenuBytes({{"x", cmToolbarOptions, {}}});
     EXPECT_FALSE(LoadMenuItems(&plain, simple.data(), int32_t(simple.size())));
 
     // A left-out placeholder's submenu goes to the item added before it on its level; with

@@ -1,6 +1,8 @@
 // Command identifiers: every user action of the program is one of these numbers. Menu items
 // carry them in their Tag, toolbar buttons and hot keys map to them, and the command manager
-// dispatches them by range to one handler module per range.
+// dispatches them by range to one handler module per range. The list sits here, below every
+// layer, so that a lower layer that runs a command (the document leaving header/footer
+// editing, the ruler opening a dialog) names it rather than writing its number.
 #pragma once
 
 #include <cstdint>
