@@ -21,7 +21,6 @@ namespace mv {
 
 namespace {
 
-constexpr int32_t cmHeaderFooter = 7200;
 // The sound event of following a link out of the document.
 constexpr int32_t FollowLinkSoundEvent = 10140;
 // The optional question that offers to select links to missing bookmarks.

@@ -18,6 +18,7 @@
 #include "docwindow/HitTest.h"
 #include "docwindow/Hooks.h"
 #include "files/Encryption.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Fonts.h"
 #include "foundation/MsgBox.h"
 #include "foundation/OffscreenBitmaps.h"
@@ -60,10 +61,7 @@ namespace {
 // The tick count last fed to the entropy pool (program-wide, main thread only).
 uint32_t LastEntropyTick = 0;
 
-// Commands and sound events the keys use.
-constexpr int32_t cmPrevPage = 4225, cmNextPage = 4226, cmPromoteListItem = 9340,
-                  cmDemoteListItem = 9341, cmEndToolMode = 700, cmFullScreen = 7000,
-                  cmTogglePreview = 290;
+// Sound events the keys use.
 constexpr int32_t seKeystroke = 12000, seLetterKey = 12100, seDigitKey = 12200, seSpaceKey = 12300,
                   seCapsLock = 12420, seNumLock = 12430, seLockWarning = 12470,
                   seMarginBell = 12500, seMisspelt = 2180, seAutoCorrect = 2200,
@@ -756,7 +754,7 @@ void TDocForm::PageKey(bool Up, bool Move) {
         return;
     }
     if (DL.FitMode == 3 || DL.FitMode == 4) {
-        DocWindowServices().Commands->Execute(Up ? cmPrevPage : cmNextPage);
+        DocWindowServices().Commands->Execute(Up ? cmGoToPreviousPage : cmGoToNextPage);
         return;
     }
     const int32_t Step = std::min(PercentOf(ViewH, 90), Up ? ScrollY : Bottom - ScrollY);
@@ -922,11 +920,11 @@ void TDocForm::WMKeyDown(uint16_t Key, TShiftState) {
         } else if (D.IsMouseTracking()) {
             WMCancelMode();
         } else if (Services.MouseTools->MouseToolMode() != 0) {
-            Services.Commands->Execute(cmEndToolMode);
+            Services.Commands->Execute(cmToolNone);
         } else if (Services.Desktop->FullScreen()) {
             Services.Commands->Execute(cmFullScreen);
         } else if (DocLayout(D).PrintPreview) {
-            Services.Commands->Execute(cmTogglePreview);
+            Services.Commands->Execute(cmPrintPreview);
         }
         ScheduleCaretShow();
         break;

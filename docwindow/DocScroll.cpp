@@ -7,6 +7,7 @@
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "files/Encryption.h"
+#include "foundation/CommandIds.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "foundation/SysFuncs.h"
@@ -21,7 +22,6 @@ namespace mv {
 namespace {
 
 constexpr int32_t WheelNotch = 120;
-constexpr int32_t cmZoomOut = 6195, cmZoomIn = 6196;
 constexpr int32_t sePanStart = 10040;
 constexpr int32_t MinWindowSize = 100;
 
@@ -79,7 +79,7 @@ bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
     const uint32_t Mods = Keys & (MK_SHIFT | MK_CONTROL | MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
     if (Mods == MK_CONTROL) {
         // Zooms by one step per message, however many notches it carries.
-        Services.Commands->Execute(Delta > 0 ? cmZoomIn : cmZoomOut);
+        Services.Commands->Execute(Delta > 0 ? cmZoomIn10 : cmZoomOut10);
     } else if (Mods == 0 || Mods == MK_SHIFT) {
         TDocLayout& L = DocLayout(*FDoc);
         const int32_t N = WheelLines();

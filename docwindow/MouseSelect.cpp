@@ -16,6 +16,7 @@
 #include "docwindow/DocForm.h"
 #include "docwindow/HitTest.h"
 #include "docwindow/Hooks.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
@@ -28,12 +29,8 @@ namespace mv {
 
 namespace {
 
-// Commands and sound events the mouse tools and the magnifying glass use.
+// Sound events of the magnifying glass.
 enum : int32_t {
-    cmApplyBrushFormat = 15550,
-    cmApplyHighlight = 12500,
-    cmApplyToolColor = 12520,
-    cmZoomAtPoint = 206200,
     seZoomIn = 10120,
     seZoomOut = 10100,
 };
@@ -299,7 +296,7 @@ void TDocForm::ApplyMouseTool() {
         RunNamed(okHighlight, cmApplyHighlight);
         break;
     case mtFontColor:
-        RunNamed(okFontColor, cmApplyToolColor);
+        RunNamed(okFontColor, cmApplyFontColor);
         break;
     default:
         break;

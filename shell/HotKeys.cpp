@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "document/PerformOp.h"
 #include "files/Encryption.h"
+#include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
 #include "foundation/Settings.h"
@@ -23,14 +24,6 @@ namespace mv {
 
 namespace {
 
-// Commands the manager runs itself.
-constexpr int32_t cmFullScreen = 7000;
-constexpr int32_t cmSetFontFace = 212100;
-constexpr int32_t cmSetFontSize = 212200;
-constexpr int32_t cmFontColorTool = 705;
-constexpr int32_t cmApplyFontColor = 12520;
-constexpr int32_t cmHighlightTool = 704;
-constexpr int32_t cmApplyHighlight = 12500;
 // The main window's tool modes of the two colour tools.
 constexpr int32_t kToolHighlight = 4;
 constexpr int32_t kToolFontColor = 5;
@@ -519,10 +512,10 @@ int32_t THotKeyManager::DispatchKey(KeyCode Key) {
         KeyHandled = true;
         switch (kind) {
         case cckFontFace:
-            FHost->ExecuteWithParam(cmSetFontFace, &param.Text);
+            FHost->ExecuteWithParam(cmFontName, &param.Text);
             break;
         case cckFontSize:
-            FHost->ExecuteWithParam(cmSetFontSize, &param.Value);
+            FHost->ExecuteWithParam(cmFontSize, &param.Value);
             break;
         case cckFontColor:
         case cckHighlightColor: {
@@ -530,7 +523,7 @@ int32_t THotKeyManager::DispatchKey(KeyCode Key) {
             (font ? Options.Internal.FontCol : Options.Internal.HiliteCol) = param.Value;
             FHost->RepaintToolStates();
             if (MainServices().Modes->ToolMode() != (font ? kToolFontColor : kToolHighlight))
-                FHost->Execute(font ? cmFontColorTool : cmHighlightTool);
+                FHost->Execute(font ? cmToolFontColor : cmToolHighlight);
             else if (doc->HasSelection())
                 FHost->Execute(font ? cmApplyFontColor : cmApplyHighlight);
             break;
