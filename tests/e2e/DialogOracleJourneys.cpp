@@ -16,19 +16,19 @@
 #include <vector>
 
 #include "files/ui/EncPswdForOpening.h"
-#include "foundation/CommandIds.h"
-#include "foundation/MenuBytes.h"
 #include "foundation/Options.h"
+#include "foundation/MenuBytes.h"
 #include "foundation/Resources.h"
-#include "panels/ListGallery.h"
-#include "panels/SaveAsWebForm.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "panels/ListGallery.h"
+#include "panels/SaveAsWebForm.h"
 #include "platform/ui/UiPrivate.h"
 #include "shell/MainForm.h"
+#include "foundation/CommandIds.h"
 #include "tests/e2e/DialogOracle.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -55,15 +55,15 @@ const std::set<int32_t> NotSwept = {
     122,    // View Backups: opens the folder in the desktop's file manager
     // Full screen and the switched toolbar set change the frame itself; each has its own
     // journey (ViewJourneys, ToolbarJourneys).
-    cmFullScreen,
-    cmSwitchToolbars,
+    cmFullScreen, cmSwitchToolbars,
 };
 
 // Windows whose faults lie in the shared controls (Escape and Enter handling, access keys in
 // edit boxes, list clicks, label sizes), mended in the window layer by another piece of work:
 // their faults are reported but not counted. A window on this list that shows no fault fails,
 // so that its line goes as soon as the mend lands. Window title: the fault.
-const std::map<std::string, std::string> SharedControlFaults = {};
+const std::map<std::string, std::string> SharedControlFaults = {
+};
 
 // The settings as they stand: every option of the record as the settings file would hold it
 // (written from a copy, so that the live record is left alone), then every file of the user's
@@ -73,8 +73,7 @@ std::vector<std::string> SettingsSnapshot(const std::string& IniFile) {
     TOptions Copy = Options;
     OptionsHolder->SaveToIniFile(Copy, IniFile);
     std::ifstream Ini(IniFile);
-    for (std::string Line; std::getline(Ini, Line);)
-        Lines.push_back("options: " + Line);
+    for (std::string Line; std::getline(Ini, Line);) Lines.push_back("options: " + Line);
     std::error_code Ec;
     const std::filesystem::path Config = platform::UserConfigFolder();
     std::vector<std::filesystem::path> Files;
@@ -128,8 +127,7 @@ protected:
                               << "the list of shared-control faults";
             return;
         }
-        for (const std::string& F : Faults)
-            ADD_FAILURE() << F << "  [" << Via << "]";
+        for (const std::string& F : Faults) ADD_FAILURE() << F << "  [" << Via << "]";
     }
 
     // A dialog that opens: the oracles, then Escape, which must close it.
@@ -182,8 +180,7 @@ TEST_F(DialogOracles, SeePlantedFaults) {
     Ok->SetDefault(true);
     Add(new platform::TButton(Form.get()), 160, 150, 75, 25, "&Options")->SetDefault(true);
     Add(new platform::TCheckBox(Form.get()), 10, 10, 50, 17, "Background colour");
-    Add(new platform::TLabel(Form.get()), 10, 40, 100, 15,
-        "Overused words \xC3\xA2\xE2\x82\xAC\xE2\x80\x9C");
+    Add(new platform::TLabel(Form.get()), 10, 40, 100, 15, "Overused words \xC3\xA2\xE2\x82\xAC\xE2\x80\x9C");
     Add(new platform::TLabel(Form.get()), 10, 60, 100, 15, "&Name:");
     Add(new platform::TEdit(Form.get()), 260, 60, 100, 21, "");
     auto* Skipped = Add(new platform::TEdit(Form.get()), 120, 90, 100, 21, "");
@@ -192,12 +189,10 @@ TEST_F(DialogOracles, SeePlantedFaults) {
     test::ProcessEvents();
 
     std::string All;
-    for (const std::string& F : WindowFaults(Form.get()))
-        All += F + "\n";
+    for (const std::string& F : WindowFaults(Form.get())) All += F + "\n";
     for (const char* Expected :
-         {"TButton \"OK\" overlaps TButton \"Options\"",
-          "TCheckBox \"Background colour\" does not fit", "shows mojibake",
-          "access key o is shared", "TLabel \"Name:\" reaches no control",
+         {"TButton \"OK\" overlaps TButton \"Options\"", "TCheckBox \"Background colour\" does not fit",
+          "shows mojibake", "access key o is shared", "TLabel \"Name:\" reaches no control",
           "TEdit lies outside its window", "Tab never reaches TEdit", "Enter would press each of"})
         EXPECT_NE(All.find(Expected), std::string::npos) << Expected << "\nin:\n" << All;
     Form->Hide();
@@ -234,43 +229,13 @@ TEST_F(DialogOracles, EveryMenuHasUniqueAccessKeys) {
     platform::TMainMenu* M = Main().Menu();
     ASSERT_NE(M, nullptr);
     Faults = MenuFaults(M->Items(), "main menu");
-    for (const char* Name : {"CASE",
-                             "CLIPBRD",
-                             "DBLDWRD",
-                             "DIDIDOVORICOLLECTSDATA",
-                             "DOCBAR",
-                             "DOCPROJECT",
-                             "EMAIL",
-                             "FAVORITES",
-                             "FIELD",
-                             "FMTPALEDIT",
-                             "HLINK",
-                             "HSCRLBAR",
-                             "INSFILE",
-                             "INSPIC",
-                             "INSSECTBREAK",
-                             "LIST",
-                             "LNGHIST",
-                             "MSPLTWRD",
-                             "MSPLTWRD_NOSUGG",
-                             "NEW",
-                             "NOSPELLCHECKER",
-                             "NOTE",
-                             "NOTEREF",
-                             "OBJ",
-                             "OPEN",
-                             "RULER",
-                             "SAVEDOCAS",
-                             "STATBAR",
-                             "STATBAR_SPLCHCK",
-                             "STATBAR_WRITINGDATA",
-                             "SYMBOL",
-                             "SYSTRAY",
-                             "TLBAR",
-                             "TOC",
-                             "TXTFMT",
-                             "VERRULER",
-                             "VSCRLBAR"}) {
+    for (const char* Name :
+         {"CASE", "CLIPBRD", "DBLDWRD", "DIDIDOVORICOLLECTSDATA", "DOCBAR", "DOCPROJECT", "EMAIL",
+          "FAVORITES", "FIELD", "FMTPALEDIT", "HLINK", "HSCRLBAR", "INSFILE", "INSPIC",
+          "INSSECTBREAK", "LIST", "LNGHIST", "MSPLTWRD", "MSPLTWRD_NOSUGG", "NEW",
+          "NOSPELLCHECKER", "NOTE", "NOTEREF", "OBJ", "OPEN", "RULER", "SAVEDOCAS", "STATBAR",
+          "STATBAR_SPLCHCK", "STATBAR_WRITINGDATA", "SYMBOL", "SYSTRAY", "TLBAR", "TOC",
+          "TXTFMT", "VERRULER", "VSCRLBAR"}) {
         const std::span<const uint8_t> Bytes = GetResourceData(Name, "_MENU");
         std::vector<TMenuEntry> Entries;
         ASSERT_TRUE(DecodeMenuBytes(Bytes, Entries)) << Name;
@@ -287,15 +252,13 @@ TEST_F(DialogOracles, EveryMenuHasUniqueAccessKeys) {
                 for (const auto& K : Keys)
                     if (K.second.size() > 1) {
                         std::string Line = Path + ": one access key for";
-                        for (const std::string& C : K.second)
-                            Line += " \"" + C + "\"";
+                        for (const std::string& C : K.second) Line += " \"" + C + "\"";
                         Faults.push_back(Line);
                     }
             };
         Walk(Entries, std::string("popup menu ") + Name);
     }
-    for (const std::string& F : Faults)
-        ADD_FAILURE() << F;
+    for (const std::string& F : Faults) ADD_FAILURE() << F;
 }
 
 // The main window, its toolbars and status bar, with a document open and again with the
@@ -304,8 +267,7 @@ TEST_F(DialogOracles, MainWindowAndControlBoard) {
     OpenDocument();
     Step("look at the main window", [&] { Look(&Main(), "the main window"); });
     Step("show the control board", [&] { Menu(cmControlBoard); });
-    for (TWinControl* W : test::ShownTopLevelForms())
-        Look(W, "the control board shown");
+    for (TWinControl* W : test::ShownTopLevelForms()) Look(W, "the control board shown");
     Step("hide the control board", [&] { Menu(cmControlBoard); });
 }
 
@@ -361,10 +323,8 @@ public:
             if (!Item || !Item->Visible() || !Item->Enabled()) continue;
             if (DocCount() == 0) OpenDocument();
             std::set<TWinControl*> Before;
-            for (TWinControl* W : test::ShownTopLevelForms())
-                Before.insert(W);
-            const std::vector<std::string> Was =
-                DocCount() ? Describe(Doc()) : std::vector<std::string>{};
+            for (TWinControl* W : test::ShownTopLevelForms()) Before.insert(W);
+            const std::vector<std::string> Was = DocCount() ? Describe(Doc()) : std::vector<std::string>{};
             std::vector<std::string> SettingsWere = SettingsSnapshot(PathOf("settings.ini"));
             std::sort(SettingsWere.begin(), SettingsWere.end());
             const bool Opens = Item->Caption().ends_with("...");
@@ -410,30 +370,14 @@ public:
     }
 };
 
-TEST_F(EveryWindow, OfTheFileMenu) {
-    Sweep("File");
-}
-TEST_F(EveryWindow, OfTheEditMenu) {
-    Sweep("Edit");
-}
-TEST_F(EveryWindow, OfTheViewMenu) {
-    Sweep("View");
-}
-TEST_F(EveryWindow, OfTheInsertMenu) {
-    Sweep("Insert");
-}
-TEST_F(EveryWindow, OfTheFormatMenu) {
-    Sweep("Format");
-}
-TEST_F(EveryWindow, OfTheToolsMenu) {
-    Sweep("Tools");
-}
-TEST_F(EveryWindow, OfTheWindowMenu) {
-    Sweep("Window");
-}
-TEST_F(EveryWindow, OfTheHelpMenu) {
-    Sweep("Help");
-}
+TEST_F(EveryWindow, OfTheFileMenu) { Sweep("File"); }
+TEST_F(EveryWindow, OfTheEditMenu) { Sweep("Edit"); }
+TEST_F(EveryWindow, OfTheViewMenu) { Sweep("View"); }
+TEST_F(EveryWindow, OfTheInsertMenu) { Sweep("Insert"); }
+TEST_F(EveryWindow, OfTheFormatMenu) { Sweep("Format"); }
+TEST_F(EveryWindow, OfTheToolsMenu) { Sweep("Tools"); }
+TEST_F(EveryWindow, OfTheWindowMenu) { Sweep("Window"); }
+TEST_F(EveryWindow, OfTheHelpMenu) { Sweep("Help"); }
 
 } // namespace
 } // namespace mv::journey
