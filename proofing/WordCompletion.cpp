@@ -102,6 +102,8 @@ struct TPass {
     std::vector<TScored> List;
     bool SentenceStart = false;
     bool PeriodBefore = false;
+    // The most candidates a pass keeps (10 in French, else 6).
+    size_t MaxCount = 6;
 
     uint32_t UseCount(const TScored& C) const {
         return C.Object >= 0 && size_t(C.Object) < SC.CompletionWords.Counts.size()
@@ -210,19 +212,37 @@ int32_t IndexOf(const TPass& S, const std::string& Text) {
 
 // After a plural determiner the candidates also come as plurals; after a singular one a
 // plural candidate becomes its singular.
+// The word before Pos in its paragraph, as the document's word-left movement finds it (empty
+// when that movement leaves the paragraph or finds nothing before Pos).
+TDocSpan DocWordBefore(TDoc& Doc, int32_t ParIndex, int32_t Char) {
+    TDocPos At, Left;
+    MakePos(ParIndex, Char, At);
+    Doc.WordLeft(At, Left);
+    TDocSpan W;
+    W.Count = 0;
+    if (Left.Par != ParIndex || Left.Char >= Char) return W;
+    Doc.GetWordAt(Left, W);
+    if (W.Pos.Par != ParIndex || W.Pos.Char >= Char) W.Count = 0;
+    return W;
+}
+
 void ApplyNumber(TPass& S) {
     const TParText& P = S.Par;
     if (S.SpanStart == 0) return;
-    int32_t Begin = 0, End = 0;
-    WordBefore(P, S.SpanStart, Begin, End);
-    if (Begin == End || End > S.SpanStart - 1) return;
+    // P1: the word before the typed text, when it ends at least one character before it.
+    const TDocSpan P1 = DocWordBefore(S.Doc, S.ParIndex, S.SpanStart);
+    const int32_t Begin = P1.Pos.Char, End = P1.Pos.Char + P1.Count;
+    if (P1.Count <= 0 || End > S.SpanStart - 1) return;
     const std::string L1 =
         LowerOf(S.Cp, std::string(P.Text.substr(size_t(Begin), size_t(End - Begin))));
+    // L2: from the word before P1 (one further when it ends where P1 starts) to P1's end.
     std::string L2 = L1;
-    int32_t PrevBegin = 0, PrevEnd = 0;
-    WordBefore(P, Begin, PrevBegin, PrevEnd);
-    if (PrevBegin < PrevEnd)
-        L2 = LowerOf(S.Cp, std::string(P.Text.substr(size_t(PrevBegin), size_t(End - PrevBegin))));
+    TDocSpan P0 = DocWordBefore(S.Doc, S.ParIndex, Begin);
+    if (P0.Count > 0 && P0.Pos.Char + P0.Count == Begin)
+        P0 = DocWordBefore(S.Doc, S.ParIndex, P0.Pos.Char);
+    if (P0.Count > 0)
+        L2 = LowerOf(S.Cp,
+                     std::string(P.Text.substr(size_t(P0.Pos.Char), size_t(End - P0.Pos.Char))));
     const auto& Sing = S.SC.SingularDeterminers;
     const auto& Plur = S.SC.PluralDeterminers;
     const bool Singular = InList(Sing, L1) || InList(Sing, L2);
@@ -486,6 +506,7 @@ void RunPass(TPass& S, const TCompletionFormsLookup& Lookup, uint32_t Budget,
     GroupForms(S, Lookup);
     ApplyLengthRule(S);
     DropPhraseDuplicates(S);
+    if (S.List.size() > S.MaxCount) S.List.resize(S.MaxCount);
 }
 
 // The caret stands before more word characters: true when the joined word is unknown and the
@@ -539,6 +560,7 @@ void TWordCompletion::FindCompletions(TDoc& Doc, bool Overwrite) {
 
     const uint32_t Primary = Lang & WcPrimaryMask;
     const size_t MaxCount = Primary == WcLangFrench ? 10 : 6;
+    S.MaxCount = MaxCount;
     RunPass(S, FormsLookup, NearbyScanBudget);
     if (S.List.empty() && IsElisionLanguage(Lang)) {
         S.Par.ApostropheSeparates = true;
@@ -556,6 +578,7 @@ void TWordCompletion::FindCompletions(TDoc& Doc, bool Overwrite) {
     }
     if (Other) {
         TPass O(Doc, *Other, S.Par, Caret.Par, Caret.Char, Lang);
+        O.MaxCount = MaxCount;
         O.Par.ApostropheSeparates = false;
         O.T = S.T;
         O.SpanStart = S.SpanStart;

@@ -120,6 +120,10 @@ TEST_F(WordCompletionTest, PluralDeterminersAddThePluralsSingularOnesTakeThemAwa
     EXPECT_EQ(Complete("these ele"), (TList{"elephant", "elephants", "elevators"}));
     EXPECT_EQ(Complete("so many ele"), (TList{"elephant", "elephants", "elevators"}));
     EXPECT_EQ(Complete("this ele"), (TList{"elephant", "elevator"}));
+    // Two-word determiners: the word before the last one counts with it.
+    EXPECT_EQ(Complete("there are ele"), (TList{"elephant", "elephants", "elevators"}));
+    EXPECT_EQ(Complete("there is ele"), (TList{"elephant", "elevator"}));
+    EXPECT_EQ(Complete("a few ele"), (TList{"elephant", "elephants", "elevators"}));
 }
 
 TEST_F(WordCompletionTest, ShortCandidatesGoWithTheWeakOnesAfterThem) {
