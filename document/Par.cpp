@@ -743,7 +743,7 @@ void TPar::ResetSpellState() {
     ExtraBlock->HasMisspellings = ExtraBlock->HasForeignMarks = 0;
 }
 
-void TPar::AddProofedRange(int32_t First, int32_t Last) {
+void TPar::MarkRangeChecked(int32_t First, int32_t Last) {
     ResetSpellState();
     TParExtra& E = Extra();
     const bool Touches = (Last >= E.ProofedFrom && Last <= E.ProofedTo) ||
@@ -758,13 +758,13 @@ void TPar::AddProofedRange(int32_t First, int32_t Last) {
     }
 }
 
-void TPar::AddSpellMark(int32_t From, int32_t To, int32_t Color) {
+void TPar::AddSpellingMark(int32_t From, int32_t To, int32_t Color) {
     ResetSpellState();
     TParExtra& E = Extra();
     for (const TSpellMark& M : E.SpellMarks)
         if (M.From == From && M.To == To) return;
     E.SpellMarks.push_back(TSpellMark{From, To, Color});
-    if (Color == SpellMarkForeign)
+    if (Color == SpellMarkNoSpellchecker)
         E.HasForeignMarks = 1;
     else
         E.HasMisspellings = 1;

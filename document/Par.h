@@ -34,13 +34,13 @@ enum TParFlag : uint8_t {
 };
 
 // Colours of spell marks.
-constexpr int32_t SpellMarkMisspelled = 0x0000FF; // red
-constexpr int32_t SpellMarkForeign = 0x800000;    // navy: no spellchecker for the language
+constexpr int32_t SpellMarkMisspelt = 0x0000FF; // red
+constexpr int32_t SpellMarkNoSpellchecker = 0x800000;    // navy: no spellchecker for the language
 
 struct TSpellMark {
     int32_t From = 0; // first character index
     int32_t To = 0;   // index after the last character
-    int32_t Color = SpellMarkMisspelled;
+    int32_t Color = SpellMarkMisspelt;
 };
 
 // One laid-out line of a paragraph. The layout fills it (BuildLines); the document reads its
@@ -218,8 +218,8 @@ public:
     void RestoreLayout(TParLayoutSnapshot& Snapshot);
 
     void ResetSpellState();
-    void AddProofedRange(int32_t First, int32_t Last);
-    void AddSpellMark(int32_t From, int32_t To, int32_t Color);
+    void MarkRangeChecked(int32_t First, int32_t Last);
+    void AddSpellingMark(int32_t From, int32_t To, int32_t Color);
     bool IsRangeSpellchecked(int32_t First, int32_t Last) const;
 
     // Clears the normal-form and layout flags after the text changed.

@@ -1144,7 +1144,7 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
                 for (int32_t i = P.SpellMarkCount() - 1; i >= 0; --i) {
                     const TSpellMark& M = P.SpellMarks()[size_t(i)];
                     if (M.To + 1 != D.Caret.Char) continue;
-                    if (M.Color == SpellMarkMisspelled) Services.Sounds->PlayEvent(seMisspelt);
+                    if (M.Color == SpellMarkMisspelt) Services.Sounds->PlayEvent(seMisspelt);
                     break;
                 }
             }

@@ -8,10 +8,12 @@
 #include "document/Selection.h"
 #include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
+#include "foundation/Fonts.h"
 #include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
+#include "panels/InsertSymbolFrm.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
@@ -166,7 +168,11 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, uint32_t La
     RplcEdt->SetMaxLength(MaxKeyLength);
     WithEdt = new TEdit(RplcGrpBx);
     WithEdt->SetParent(RplcGrpBx);
-    WithEdt->SetBounds(104, 58, 184, 21);
+    WithEdt->SetBounds(104, 58, 158, 21);
+    CharMapSpdBtn = MakeButton(RplcGrpBx, "", 266, 57, 22);
+    CharMapSpdBtn->SetCaptionW(WideString(1, char16_t(0x03A9))); // a sign for the symbols
+    CharMapSpdBtn->SetHint("Character map");
+    CharMapSpdBtn->SetShowHint(true);
     RplcLbl->SetFocusControl(RplcEdt);
     WithLbl->SetFocusControl(WithEdt);
     RplcLstBx = new platform::TListBox(RplcGrpBx);
@@ -191,6 +197,7 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, uint32_t La
         R->OnClick = [this](platform::TObject* S) { CheckClick(S); };
     RplcEdt->OnChange = [this](platform::TObject*) { UpdateControls(false); };
     WithEdt->OnChange = [this](platform::TObject*) { UpdateControls(true); };
+    CharMapSpdBtn->OnClick = [this](platform::TObject*) { CharMapClick(); };
     RplcLstBx->OnClick = [this](platform::TObject*) { ListClick(); };
     AddBtn->OnClick = [this](platform::TObject*) { AddClick(); };
     RplcBtn->OnClick = [this](platform::TObject*) { ReplaceClick(); };
@@ -355,6 +362,18 @@ void TAutocorrectOptionsForm::ListClick() {
     }
     FUpdating = false;
     UpdateControls();
+}
+
+void TAutocorrectOptionsForm::CharMapClick() {
+    // The symbols of a font that has most of them, else of Arial.
+    std::string Face =
+        FontManager && FontManager->IndexOfFamily("Arial Unicode MS") >= 0 ? "Arial Unicode MS"
+                                                                            : "Arial";
+    const int32_t Code = PickSymbol(Face, 0, nullptr, 1);
+    if (Code <= 0 || Code > 0xFFFF) return;
+    WithEdt->SetSelTextW(WideString(1, char16_t(Code)));
+    WithEdt->SetFocus();
+    UpdateControls(true);
 }
 
 void TAutocorrectOptionsForm::AddClick() {

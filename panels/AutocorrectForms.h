@@ -48,6 +48,8 @@ public:
     platform::TCheckBox* RplcChkBx = nullptr;
     platform::TEdit* RplcEdt = nullptr;
     platform::TEdit* WithEdt = nullptr;
+    // Inserts a symbol chosen from the symbol picker at the caret of WithEdt.
+    platform::TButton* CharMapSpdBtn = nullptr;
     platform::TListBox* RplcLstBx = nullptr;
     platform::TButton* AddBtn = nullptr;
     platform::TButton* RplcBtn = nullptr;
@@ -63,6 +65,7 @@ public:
     // Sets every control from the values and the buttons' states.
     void UpdateControls(bool FromWith = false);
     void AddClick();
+    void CharMapClick();
     void ReplaceClick();
     void DeleteClick();
     void RestoreClick();

@@ -614,14 +614,27 @@ bool RuleReplaceText(TRuleRun& R) {
 }
 
 // Rule 1: "TWo" -> "Two".
+// Rule 1's shape: at least three characters, the first two capitals, no later capital or
+// digit.
+bool IsTwoInitialCapitals(const std::u16string& W) {
+    if (W.size() < 3 || !IsUpperChar(W[0]) || !IsUpperChar(W[1])) return false;
+    return std::none_of(W.begin() + 2, W.end(),
+                        [](char16_t C) { return IsUpperChar(C) || IsDigitChar(C); });
+}
+
+// Rule 2's shape (apostrophes removed): at least two characters, a lower-case letter and then
+// capitals only.
+bool IsCapsLockWord(const std::u16string& W) {
+    if (W.size() < 2 || !IsLowerChar(W[0])) return false;
+    return std::all_of(W.begin() + 1, W.end(), [](char16_t C) { return IsUpperChar(C); });
+}
+
 bool RuleTwoInitialCaps(TRuleRun& R) {
     const TParView V = ViewOf(R.D, R.Pos.Par, false);
     int32_t S, E;
-    if (!WordBefore(V, R.Pos.Char, S, E) || E - S < 3) return false;
+    if (!WordBefore(V, R.Pos.Char, S, E)) return false;
     const std::u16string W = V.Text(S, E);
-    if (!IsUpperChar(W[0]) || !IsUpperChar(W[1])) return false;
-    for (size_t i = 2; i < W.size(); ++i)
-        if (IsUpperChar(W[i]) || IsDigitChar(W[i])) return false;
+    if (!IsTwoInitialCapitals(W)) return false;
     const std::string W8 = ToAnsi(R.O, W);
     TTextSpan Suffix;
     R.O.FindOrdinalSuffix(W8, TTextSpan{0, int32_t(W8.size())}, Suffix);
@@ -644,9 +657,7 @@ bool RuleCapsLock(TRuleRun& R) {
     std::u16string W;
     for (char16_t C : V.Text(S, E))
         if (!IsApostropheChar(C)) W += C;
-    if (W.size() < 2 || !IsLowerChar(W[0])) return false;
-    for (size_t i = 1; i < W.size(); ++i)
-        if (!IsUpperChar(W[i])) return false;
+    if (!IsCapsLockWord(W)) return false;
     const std::string W8 = ToAnsi(R.O, W);
     if (ListHasWord(R.O, R.O.OtherEx, W) || InField(R.D, PosAt(R.Pos.Par, S))) return false;
     if (SpelledCorrectly(R.Lang, W8)) return false;
@@ -892,6 +903,13 @@ bool IsSeparatorInKnownWord(const TRuleRun& R, const TParView& V, int32_t Offset
 }
 
 // Rule 6: missing spaces around punctuation.
+// Rule 6's exemption: a , . / or the locale's decimal separator at Offset between two digits.
+bool IsSeparatorInNumber(const TParView& V, int32_t Offset, char16_t DecimalSeparator) {
+    const char16_t S = V.Ch(Offset);
+    return (S == ',' || S == '.' || S == '/' || S == DecimalSeparator) &&
+           IsDigitChar(V.Ch(Offset - 1)) && IsDigitChar(V.Ch(Offset + 1));
+}
+
 bool RuleMissingSpaces(TRuleRun& R) {
     const TParView V = ViewOf(R.D, R.Pos.Par, true);
     const int32_t At = R.Pos.Char - 1;
@@ -899,9 +917,7 @@ bool RuleMissingSpaces(TRuleRun& R) {
         return false;
     const char16_t S = V.Ch(At);
     if (IsApostropheChar(S)) return false;
-    const char16_t Dec = platform::LocaleDecimalSeparator(R.Lang | 0x400);
-    if ((S == ',' || S == '.' || S == '/' || S == Dec) && IsDigitChar(V.Ch(At - 1)) &&
-        IsDigitChar(V.Ch(At + 1)))
+    if (IsSeparatorInNumber(V, At, platform::LocaleDecimalSeparator(R.Lang | 0x400)))
         return false;
     if (IsSeparatorInKnownWord(R, V, R.Pos.Char)) return false;
     const int BeforeS = SpacingClass(V, R.O, At, true);
@@ -1128,6 +1144,14 @@ std::unique_ptr<TAutoList> NewAutoList(int Kind, int32_t Format, const std::u16s
     return L;
 }
 
+// The paragraph's first two characters come again after a line break in it (a typed label
+// that the user repeats by hand: no list).
+bool HasRepeatedBulletLabel(const TParView& V) {
+    for (int32_t i = 2; i + 2 < V.N; ++i)
+        if (V.Byte(i) == 7 && V.Ch(i + 1) == V.Ch(0) && V.Ch(i + 2) == V.Ch(1)) return true;
+    return false;
+}
+
 // The picture that starts the paragraph when it may become a bullet: no larger than an inch
 // each way as shown, followed by a letter or digit, directly or after one tab or space.
 TDocObject* PictureBulletAt(TDoc& D, const TParView& V, int32_t ParIndex) {
@@ -1169,9 +1193,7 @@ bool RuleAutoLists(TRuleRun& R) {
     } else if (V.N - 1 >= 3 && IsGap(V.Ch(1)) && IsAlnumChar(V.Ch(2)) &&
                (V.Ch(0) == '*' || V.Ch(0) == '-' || V.Ch(0) == '>' || PrivateUse ||
                 SymbolBullet)) {
-        // Not when the first two characters come again after a line break in the paragraph.
-        for (int32_t i = 2; i + 2 < V.N; ++i)
-            if (V.Byte(i) == 7 && V.Ch(i + 1) == V.Ch(0) && V.Ch(i + 2) == V.Ch(1)) return false;
+        if (HasRepeatedBulletLabel(V)) return false;
         Made = NewAutoList(0, nfBullet, {});
         if (PrivateUse || SymbolBullet) {
             // The typed sign is the bullet, in its own font.
@@ -1489,7 +1511,7 @@ void ApplyAutocorrectRule(TDoc& D, const TDocRange& Range, int Rule) {
     if (D.CurrentOperation && !D.CurrentOperation->IsEmpty()) SetAfterEditCaret(D, Pos);
 }
 
-std::string AutocorrectNoticeText(int Rule, uint32_t Lang) {
+std::string GetNoticeText(int Rule, uint32_t Lang) {
     static const char* const Texts[AutocorrectRuleCount] = {
         "",
         "Correct two initial capitals",
@@ -1600,7 +1622,7 @@ struct TDocumentRun {
             int Result = anrAccept;
             if (H.Notice) {
                 GetAutocorrectManager().NoticeUsed = true;
-                Result = H.Notice(D, AutocorrectNoticeText(Rule, Lang), Report.Word, Lang, false);
+                Result = H.Notice(D, GetNoticeText(Rule, Lang), Report.Word, Lang, false);
             }
             auto SetDecision = [&](int32_t Value) {
                 auto It = std::find_if(O.RunDecisions.begin(), O.RunDecisions.end(),
@@ -1655,7 +1677,7 @@ struct TDocumentRun {
     }
 
     // Both walks over one paragraph.
-    void Paragraph(int32_t ParIndex) {
+    void AutocorrectParagraph(int32_t ParIndex) {
         for (int Pass = 1; Pass <= 2 && !Cancelled; ++Pass) {
             TDocPos Start = PosAt(ParIndex, 0);
             TDocSpan First;
@@ -1781,7 +1803,7 @@ int32_t AutocorrectDocument(TDoc& D) {
         // change text inside the paragraphs (they never add or remove paragraphs but rule 11's).
         for (int32_t p = S.first; p <= S.second && p < D.ParCount() && !Run.Cancelled; ++p) {
             ProgressReport().SetProgress(++Done);
-            Run.Paragraph(p);
+            Run.AutocorrectParagraph(p);
         }
         if (Run.Cancelled) break;
     }

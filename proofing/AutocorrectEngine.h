@@ -114,7 +114,7 @@ void AutocorrectWords(TDoc& Doc, const TDocSpan& Span, uint16_t Mask);
 // offered through the notice. Returns the number of kept changes, -1 when it was cancelled.
 int32_t AutocorrectDocument(TDoc& Doc);
 // The notice's text of a rule for the language (after the rule changed something).
-std::string AutocorrectNoticeText(int Rule, uint32_t Lang);
+std::string GetNoticeText(int Rule, uint32_t Lang);
 
 // Rule states of a whole-document run (0 ask, 1 accept, 2 skip) and the correction report.
 std::array<uint8_t, AutocorrectRuleCount>& AutocorrectRuleStates();

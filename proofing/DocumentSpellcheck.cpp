@@ -89,9 +89,9 @@ public:
             *F.Ranges(int32_t(i)) = Ranges[i];
         return F;
     }
-    void ExpandToTokens();
+    void ExpandRangesToTokens();
     void CheckRanges();
-    void Step();
+    void SpellcheckStep();
     int CheckFoundWord(const std::string& Word, const TDocSpan& S, int Flags);
     void ReplaceCurrentWord(const std::string& With);
     void CheckDoubled();
@@ -122,7 +122,7 @@ private:
         D.SetSelection(S.Pos.Par, S.Pos.Char, S.Pos.Par, S.Pos.Char + S.Count, 0);
     }
     void Mark(const TDocSpan& S, int32_t Color) {
-        D.Par(S.Pos.Par).AddSpellMark(S.Pos.Char, S.Pos.Char + S.Count, Color);
+        D.Par(S.Pos.Par).AddSpellingMark(S.Pos.Char, S.Pos.Char + S.Count, Color);
     }
     void StopAt(const TDocPos& Caret) {
         D.ClearSelection(0);
@@ -133,7 +133,7 @@ private:
     }
 };
 
-void TRun::ExpandToTokens() {
+void TRun::ExpandRangesToTokens() {
     for (TDocRange& R : Ranges) {
         while (R.From.Char > 0 && !IsTokenBlank(CharAt(R.From.Par, R.From.Char - 1)))
             --R.From.Char;
@@ -157,11 +157,11 @@ void TRun::CheckRanges() {
         At = Ranges[Current].From;
         while (!Cancelled && Current < Ranges.size() && At.Par < D.ParCount() &&
                ComparePos(At, Ranges[Current].To) < 0)
-            Step();
+            SpellcheckStep();
     }
 }
 
-void TRun::Step() {
+void TRun::SpellcheckStep() {
     TPar& P = D.Par(At.Par);
     const int32_t Len = P.CharCount();
     if ((Mode == smBackground || Mode == smRange) && !D.Flag(dfSpellCheckTracked) &&
@@ -207,7 +207,7 @@ void TRun::Step() {
                 D.Par(S.Pos.Par).ResetSpellState();
                 D.Par(S.Pos.Par).Extra().HasForeignMarks = 1;
             } else {
-                Mark(S, SpellMarkForeign);
+                Mark(S, SpellMarkNoSpellchecker);
             }
         } else if (Mode == smNextUncheckable) {
             StopAt(S.Pos);
@@ -248,7 +248,7 @@ void TRun::Step() {
             StopAt(End);
             return;
         }
-        Mark(Span, SpellMarkMisspelled);
+        Mark(Span, SpellMarkMisspelt);
         ++Changes;
         AdvancePast();
         if (Mode != smInteractive) return;
@@ -307,7 +307,7 @@ void TRun::CheckDoubled() {
         break;
     }
     default:
-        Mark(Span, SpellMarkMisspelled);
+        Mark(Span, SpellMarkMisspelt);
         ++Changes;
     }
 }
@@ -520,7 +520,7 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
             Doc.SetCaret(Doc.Caret, 4);
         }
         }
-        if (Mode != smNextMisspelt && Mode != smNextUncheckable) Run.ExpandToTokens();
+        if (Mode != smNextMisspelt && Mode != smNextUncheckable) Run.ExpandRangesToTokens();
         if (Mode == smBackground && !Run.Ranges.empty()) {
             TDocPos B = BackgroundPos(Doc);
             if (B.Par == Run.Ranges.back().To.Par && ComparePos(Run.Ranges.back().To, B) > 0)
@@ -559,7 +559,7 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
             }
             const TDocRange& R = First.front();
             for (int32_t p = R.From.Par; p <= R.To.Par && p < Doc.ParCount(); ++p)
-                Doc.Par(p).AddProofedRange(p == R.From.Par ? R.From.Char : 0,
+                Doc.Par(p).MarkRangeChecked(p == R.From.Par ? R.From.Char : 0,
                                            p == R.To.Par ? R.To.Char : Doc.Par(p).CharCount());
             InvalidateChangedMarks(Doc, Before);
         }

@@ -140,7 +140,7 @@ public:
     TDocSpan Unwidened{};
     bool Widened = false;
 
-    void Cut();
+    void CutWordAt();
 
 private:
     TSpellcheckManager& M;
@@ -157,13 +157,13 @@ private:
         const TPar& P = D.Par(Span.Pos.Par);
         return {reinterpret_cast<const char*>(P.Chars.Data), size_t(P.CharCount())};
     }
-    bool CoversPos() const {
+    bool SpanCoversPos() const {
         return Pos.Char >= Span.Pos.Char && Pos.Char <= Span.Pos.Char + Span.Count;
     }
     bool IsWordCorrect(const std::string& S) const {
         return !S.empty() && SC->CheckWord(S, uint32_t(Lang), true, nullptr) == SpellCorrect;
     }
-    void DropFirst() {
+    void DropFirstChar() {
         ++Span.Pos.Char;
         --Span.Count;
         if (!W.empty()) W.erase(0, 1);
@@ -172,7 +172,7 @@ private:
             --Span.Count;
         }
     }
-    void DropLast() {
+    void DropLastChar() {
         --Span.Count;
         if (!W.empty()) W.pop_back();
         while (Span.Count > 0 && At(Span.Pos.Char + Span.Count - 1) == ScSkipped)
@@ -181,21 +181,21 @@ private:
     void StripLeading() {
         while (!W.empty() && Span.Count > 0 &&
                (W.front() == '-' || W.front() == '.' || IsQuoteByte(uint8_t(W.front()))))
-            DropFirst();
+            DropFirstChar();
     }
     void StripTrailing(bool Periods) {
         while (!W.empty() && Span.Count > 0 &&
                (W.back() == '-' || (Periods && W.back() == '.') || IsQuoteByte(uint8_t(W.back()))))
-            DropLast();
+            DropLastChar();
     }
-    void SplitAt(bool Apostrophes, int Count);
+    void SplitWordAt(bool Apostrophes, int Count);
     bool AllHyphenPartsCorrect() const;
     bool CheckHyphenatedWhole();
-    void JoinNeighbours();
+    void JoinPunctuatedNeighbours();
     bool CutSteps(); // false: return without joining
 };
 
-void TWordCutter::SplitAt(bool Apostrophes, int Count) {
+void TWordCutter::SplitWordAt(bool Apostrophes, int Count) {
     int32_t Skipped = 0;
     int Cuts = 0;
     for (int32_t i = Span.Pos.Char; i < Span.Pos.Char + Span.Count; ++i) {
@@ -319,7 +319,7 @@ bool TWordCutter::CutSteps() {
     const size_t N = W.size();
     StripLeading();
     StripTrailing(false);
-    if (W.empty() || !CoversPos() || (W.size() != N && IsWordCorrect(W))) return true;
+    if (W.empty() || !SpanCoversPos() || (W.size() != N && IsWordCorrect(W))) return true;
     if (IsWordCorrect(W + ".")) return true;
 
     int P = 0, H = 0, A = 0;
@@ -351,7 +351,7 @@ bool TWordCutter::CutSteps() {
         } else if (H > 0 && CheckHyphenatedWhole()) {
             return true;
         }
-        SplitAt(true, A);
+        SplitWordAt(true, A);
     }
     if (P == 0 && H == 0) return true;
     if (H > 0) {
@@ -360,7 +360,7 @@ bool TWordCutter::CutSteps() {
         } else if (CheckHyphenatedWhole()) {
             return true;
         }
-        SplitAt(false, H);
+        SplitWordAt(false, H);
     }
     if (P > 0) {
         const auto P2 = std::count(W.begin(), W.end(), '.');
@@ -386,7 +386,7 @@ bool TWordCutter::CutSteps() {
     return true;
 }
 
-void TWordCutter::JoinNeighbours() {
+void TWordCutter::JoinPunctuatedNeighbours() {
     if (Span.Count == 0 || IsWholeNumber(W)) return;
     const TDocSpan Before = Span;
     const std::string_view Text = ParText();
@@ -435,9 +435,9 @@ void TWordCutter::JoinNeighbours() {
     if (Widened) Unwidened = Before;
 }
 
-void TWordCutter::Cut() {
+void TWordCutter::CutWordAt() {
     Widened = false;
-    if (CutSteps()) JoinNeighbours();
+    if (CutSteps()) JoinPunctuatedNeighbours();
 }
 
 // The ordinary fields whose roman-numeral results are never checked.
@@ -476,12 +476,12 @@ void TSpellcheckManager::FindWordAt(TDoc& Doc, const TDocPos& Pos, TCheckSpan& S
 
     TWordCutter C(*this, Doc, Pos, Span);
     C.Lang = Doc.GetLanguageAt(Pos.Par, Pos.Char);
-    C.Cut();
+    C.CutWordAt();
     if (Span.Count > 0) {
         const int32_t L = Doc.GetLanguageAt(Span.Pos.Par, Span.Pos.Char + 1);
         if (L != C.Lang) {
             C.Lang = L;
-            C.Cut();
+            C.CutWordAt();
         }
         if (Pos.Char < Span.Pos.Char || Pos.Char > Span.Pos.Char + Span.Count) Span.Count = 0;
     }

@@ -9,6 +9,7 @@
 #include "foundation/SystemRoutines.h"
 #include "platform/base/Clock.h"
 #include "proofing/Autocorrect.h"
+#include "proofing/EnglishWordForms.h"
 #include "proofing/SpellWords.h"
 #include "proofing/SpellcheckManager.h"
 
@@ -129,6 +130,15 @@ std::string AdaptCase(const TLexiconCodePage& Cp, const std::string& E, const st
     return E;
 }
 
+// Adds entry Index of the completion word list with its case adapted to the typed text T.
+void AddCompletionCandidate(TPass& S, const std::string& T, int32_t Index) {
+    std::string Text = AdaptCase(S.Cp, S.SC.CompletionWords.Items[size_t(Index)], T);
+    // Two entries differing only in case may adapt to one text: it is offered once.
+    if (std::any_of(S.List.begin(), S.List.end(), [&](const TScored& C) { return C.Text == Text; }))
+        return;
+    S.List.push_back({std::move(Text), Index, 0});
+}
+
 bool SearchCompletions(TPass& S, const std::string& T) {
     S.List.clear();
     if (T.size() <= 2) return false;
@@ -136,14 +146,8 @@ bool SearchCompletions(TPass& S, const std::string& T) {
     auto it = std::lower_bound(
         Items.begin(), Items.end(), T,
         [&](const std::string& E, const std::string& X) { return PrefixCompare(S.Cp, E, X) < 0; });
-    for (; it != Items.end() && PrefixCompare(S.Cp, *it, T) == 0; ++it) {
-        std::string Text = AdaptCase(S.Cp, *it, T);
-        // Two entries differing only in case may adapt to one text: it is offered once.
-        if (std::any_of(S.List.begin(), S.List.end(),
-                        [&](const TScored& C) { return C.Text == Text; }))
-            continue;
-        S.List.push_back({std::move(Text), int32_t(it - Items.begin()), 0});
-    }
+    for (; it != Items.end() && PrefixCompare(S.Cp, *it, T) == 0; ++it)
+        AddCompletionCandidate(S, T, int32_t(it - Items.begin()));
     return !S.List.empty();
 }
 
@@ -403,21 +407,32 @@ void ScoreByNearbyUse(TPass& S, uint32_t Budget) {
     }
 }
 
-void SortCandidates(TPass& S) {
-    std::stable_sort(S.List.begin(), S.List.end(), [&](const TScored& A, const TScored& B) {
-        if (A.Score != B.Score) return A.Score > B.Score;
-        const uint32_t UA = S.UseCount(A), UB = S.UseCount(B);
-        if (UA != UB) return UA > UB;
-        return A.Text.size() < B.Text.size();
-    });
+// The sort order of the candidates: the higher score first; at equal scores the one used more
+// often; then the shorter.
+bool RanksBefore(const TPass& S, const TScored& A, const TScored& B) {
+    if (A.Score != B.Score) return A.Score > B.Score;
+    const uint32_t UA = S.UseCount(A), UB = S.UseCount(B);
+    if (UA != UB) return UA > UB;
+    return A.Text.size() < B.Text.size();
 }
 
-void GroupForms(TPass& S, const TCompletionFormsLookup& Lookup) {
+void SortCandidates(TPass& S) {
+    std::stable_sort(S.List.begin(), S.List.end(),
+                     [&](const TScored& A, const TScored& B) { return RanksBefore(S, A, B); });
+}
+
+// The forms of one word follow the first of them, in their order: candidates that share a
+// form and the case class of their dictionary spelling.
+void GroupInflectedCandidates(TPass& S, const TCompletionFormsLookup& Lookup) {
     if (!Lookup || S.List.size() <= 2) return;
     std::vector<std::vector<std::string>> Forms;
-    for (const TScored& C : S.List)
+    std::vector<int32_t> CaseClasses;
+    for (const TScored& C : S.List) {
         Forms.push_back(Lookup(C.Text, S.Lang));
-    auto Related = [&](size_t A, size_t B) {
+        CaseClasses.push_back(GetCaseClass(S.SC.GetProperCase(C.Text), int32_t(S.Lang)));
+    }
+    auto AreFormsOfOneWord = [&](size_t A, size_t B) {
+        if (CaseClasses[A] != CaseClasses[B]) return false;
         for (const std::string& F : Forms[A])
             if (!F.empty() && std::binary_search(Forms[B].begin(), Forms[B].end(), F)) return true;
         return false;
@@ -425,12 +440,15 @@ void GroupForms(TPass& S, const TCompletionFormsLookup& Lookup) {
     for (size_t i = 0; i < S.List.size(); ++i) {
         size_t Put = i + 1;
         for (size_t j = i + 1; j < S.List.size(); ++j)
-            if (Related(i, j)) {
+            if (AreFormsOfOneWord(i, j)) {
                 std::rotate(S.List.begin() + std::ptrdiff_t(Put),
                             S.List.begin() + std::ptrdiff_t(j),
                             S.List.begin() + std::ptrdiff_t(j + 1));
                 std::rotate(Forms.begin() + std::ptrdiff_t(Put), Forms.begin() + std::ptrdiff_t(j),
                             Forms.begin() + std::ptrdiff_t(j + 1));
+                std::rotate(CaseClasses.begin() + std::ptrdiff_t(Put),
+                            CaseClasses.begin() + std::ptrdiff_t(j),
+                            CaseClasses.begin() + std::ptrdiff_t(j + 1));
                 ++Put;
             }
         i = Put - 1;
@@ -503,7 +521,7 @@ void RunPass(TPass& S, const TCompletionFormsLookup& Lookup, uint32_t Budget,
     ScoreByContext(S);
     ScoreByNearbyUse(S, Budget);
     SortCandidates(S);
-    GroupForms(S, Lookup);
+    GroupInflectedCandidates(S, Lookup);
     ApplyLengthRule(S);
     DropPhraseDuplicates(S);
     if (S.List.size() > S.MaxCount) S.List.resize(S.MaxCount);
@@ -616,7 +634,7 @@ void TWordCompletion::FindCompletions(TDoc& Doc, bool Overwrite) {
                                    [&](const TScored& M) { return M.Score < C.Score; });
             S.List.insert(At, C);
         }
-        GroupForms(S, FormsLookup);
+        GroupInflectedCandidates(S, FormsLookup);
     }
     if (S.List.size() > MaxCount) S.List.resize(MaxCount);
     if (S.List.empty()) return;

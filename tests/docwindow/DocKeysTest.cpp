@@ -529,7 +529,7 @@ TEST_F(KeysFixture, MisspeltWordSoundAndSpanishSeparators) {
         setenv("LC_ALL", Lang, 1);
         OpenView("wrnog");
         TPar& P = Doc->Par(0);
-        P.Extra().SpellMarks = {TSpellMark{0, 5, SpellMarkMisspelled}};
+        P.Extra().SpellMarks = {TSpellMark{0, 5, SpellMarkMisspelt}};
         P.Extra().ProofedFrom = 0;
         P.Extra().ProofedTo = 100;
         Caret(0, 5);

@@ -8,7 +8,9 @@
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/AutocorrectForms.h"
+#include "panels/InsertSymbolFrm.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "proofing/Autocorrect.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
@@ -84,6 +86,31 @@ TEST_F(AutocorrectFormsTest, CancelRestoresPairsAndSwitches) {
     O.GetPair(size_t(O.FindReplacement("qqx")), Pair);
     EXPECT_EQ(Pair.Replacement, u"quick");
     EXPECT_FALSE(Options.Autocorrect.IniCaps);
+}
+
+// The character map button puts the symbol chosen in the picker at the With box's caret.
+TEST_F(AutocorrectFormsTest, CharacterMapInsertsASymbolIntoTheReplacement) {
+    WideString Got;
+    bool Picked = false;
+    platform::Application->OnModalBegin = [&](platform::TComponent* M) {
+        if (auto* P = dynamic_cast<TInsertSymbolForm*>(M)) {
+            Picked = true;
+            P->CodeEdt->SetText(std::to_string(0xB0)); // the degree sign
+            P->InsertBtn->Click();
+            return;
+        }
+        auto* F = dynamic_cast<TAutocorrectOptionsForm*>(M);
+        ASSERT_NE(F, nullptr);
+        F->WithEdt->SetText("25C");
+        F->WithEdt->SetSelStart(2);
+        ASSERT_TRUE(F->CharMapSpdBtn->Enabled());
+        F->CharMapSpdBtn->Click();
+        Got = F->WithEdt->TextW();
+        Press(*F, dbkCancel);
+    };
+    ShowAutocorrectOptionsDialog(9, "");
+    EXPECT_TRUE(Picked) << "the symbol picker opens";
+    EXPECT_EQ(Got, u"25\u00B0C");
 }
 
 // The buttons follow the Replace and With boxes; OK while Add is enabled asks first.
