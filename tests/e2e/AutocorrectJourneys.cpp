@@ -7,6 +7,7 @@
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/AutocorrectForms.h"
+#include "panels/InsertSymbolFrm.h"
 #include "platform/ui/StdCtrls.h"
 #include "proofing/Autocorrect.h"
 #include "tests/e2e/Journey.h"
@@ -73,6 +74,35 @@ TEST_F(Autocorrect, PairAddedInTheOptionsIsUsedAndCancelChangesNothing) {
     EXPECT_EQ(Options.Autocorrect.CapSent, CapSent);
     Step("type both keys", [&] { Type("mvq zzq "); });
     EXPECT_EQ(Text(Doc()), "Try Mervolin rocks Mervolin rocks zzq ");
+}
+
+// The character map button beside the With box puts a symbol into the replacement.
+TEST_F(Autocorrect, TheCharacterMapPutsASymbolIntoAReplacement) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    WideString With;
+    Step("AutoCorrect Options: a pair whose replacement takes a symbol from the map, OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* Dialog) {
+                           auto* Form = dynamic_cast<TAutocorrectOptionsForm*>(Dialog);
+                           ASSERT_NE(Form, nullptr);
+                           Form->RplcEdt->SetText("cpq");
+                           Form->WithEdt->SetText("Corvanta ");
+                           Form->WithEdt->SetSelStart(9);
+                           ClickOn(Form->CharMapSpdBtn);
+                           With = Form->WithEdt->TextW();
+                           ClickOn(Form->AddBtn);
+                           ClickOn(Form->DlgButtons()->ButtonsByKind(dbkOK));
+                       },
+                       [&](platform::TComponent* Dialog) {
+                           auto* Picker = dynamic_cast<TInsertSymbolForm*>(Dialog);
+                           ASSERT_NE(Picker, nullptr) << "the symbol picker opens";
+                           Picker->CodeEdt->SetText("169"); // the copyright sign
+                           ClickOn(Picker->InsertBtn);
+                       }});
+        Menu(cmAutocorrectOptions);
+    });
+    EXPECT_EQ(With, u"Corvanta \u00A9");
+    Step("type the key and a space", [&] { Type("cpq "); });
+    EXPECT_EQ(Text(Doc()), "Corvanta \u00A9 ");
 }
 
 } // namespace
