@@ -190,12 +190,6 @@ TBitmapPixels ComposeDuplexPicture(uint8_t Parts) {
 
 namespace twosidedwizard {
 
-// A choice of one wizard page: its picture and radio button, both of which choose it.
-struct TChoice {
-    TImage* Img = nullptr;
-    TRadioButton* Btn = nullptr;
-};
-
 class TTwoSidePrnOptFrm : public TForm {
 public:
     TTwoSidePrnOptFrm(TComponent* AOwner, const TwoSidedPrinterInfo& Info,
@@ -213,68 +207,63 @@ public:
         PageCtrl = new TPageControl(this);
         PageCtrl->SetParent(this);
         PageCtrl->SetBounds(8, 52, 464, 260);
-        for (int i = 0; i < 4; ++i) {
-            Sheets[i] = new TTabSheet(this);
-            Sheets[i]->SetPageControl(PageCtrl);
-            Sheets[i]->SetTabVisible(false);
+        // The pages in the order of TTwoSidedWizardPage; their tabs are hidden.
+        for (TTabSheet** Sheet :
+             {&MainTabSheet, &NonDuplexTabSheet1, &NonDuplexTabSheet2, &DuplexTabSheet}) {
+            *Sheet = new TTabSheet(this);
+            (*Sheet)->SetPageControl(PageCtrl);
+            (*Sheet)->SetTabVisible(false);
         }
-        NonDuplex = AddChoice(0, 0, dpSheetTop,
-                              "This is not a duplex printer, ie it cannot print on both sides of "
-                              "a paper sheet automatically.\rOr this is a duplex printer but you "
-                              "want to print in single-sided mode.",
-                              [this] { Flow.SetDuplex(false); });
-        Duplex = AddChoice(0, 1, dpSheetTop | dpSheetBottom,
-                           "This is a duplex printer, ie it has full support for automatic "
-                           "double-sided printing (please check in your printer's manual).",
-                           [this] { Flow.SetDuplex(true); });
-        PrintsToTop = AddChoice(1, 0, dpSheetTop,
-                                "This printer prints on the front side of sheets from the input "
-                                "tray",
-                                [this] { Flow.SetPrintsToTop(true); });
-        PrintsToBtm = AddChoice(1, 1, dpSheetBottom,
-                                "This printer prints on the reverse side of sheets from the input "
-                                "tray",
-                                [this] { Flow.SetPrintsToTop(false); });
+        AddChoice(MainTabSheet, 0, dpSheetTop,
+                  "This is not a duplex printer, ie it cannot print on both sides of a paper "
+                  "sheet automatically.\rOr this is a duplex printer but you want to print in "
+                  "single-sided mode.",
+                  NonDuplexImg, NonDuplexRadBtn, &TTwoSidePrnOptFrm::NonDuplexRadBtnClick);
+        AddChoice(MainTabSheet, 1, dpSheetTop | dpSheetBottom,
+                  "This is a duplex printer, ie it has full support for automatic double-sided "
+                  "printing (please check in your printer's manual).",
+                  DuplexImg, DuplexRadBtn, &TTwoSidePrnOptFrm::DuplexRadBtnClick);
+        AddChoice(NonDuplexTabSheet1, 0, dpSheetTop,
+                  "This printer prints on the front side of sheets from the input tray",
+                  PrintsToTopImg, PrintsToTopRadBtn, &TTwoSidePrnOptFrm::PrintsToTopRadBtnClick);
+        AddChoice(NonDuplexTabSheet1, 1, dpSheetBottom,
+                  "This printer prints on the reverse side of sheets from the input tray",
+                  PrintsToBtmImg, PrintsToBtmRadBtn, &TTwoSidePrnOptFrm::PrintsToBtmRadBtnClick);
         auto* help = new TButton(this);
-        help->SetParent(Sheets[1]);
+        help->SetParent(NonDuplexTabSheet1);
         help->SetCaption("&Help...");
         help->SetBounds(370, 224, 80, 25);
-        help->OnClick = [](TObject*) { ShowInfoMsg(TwoSidedWizardTip); };
-        OutPrinted = AddChoice(2, 0, dpOutPrintedUp | dpOutputTray,
-                               "This printer sends sheets to the output tray with the printed "
-                               "side facing UP",
-                               [this] { Flow.SetOutputPrintedUp(true); });
-        OutBlank = AddChoice(2, 1, dpOutputTray,
-                             "This printer sends sheets to the output tray with the printed side "
-                             "facing DOWN",
-                             [this] { Flow.SetOutputPrintedUp(false); });
-        Book = AddChoice(3, 0, dpSheetTop | dpSheetBottom,
-                         "Binding or stapling can be done either along the short or long edge of "
-                         "pages. With Mervolin, the choice of short or long-edge book binding is "
-                         "actually determined by the page orientation.",
-                         [this] { Flow.SetBinding(0); });
-        Tablet = AddChoice(3, 1, dpSheetTop | dpSheetBottom,
-                           "You want to print tablets with the binding along the short edge of "
-                           "the pages. This option reverses the back side of the page so that the "
-                           "pages can be read calendar-style.",
-                           [this] { Flow.SetBinding(1); });
+        help->OnClick = [](TObject*) { TipBtnClick(); };
+        AddChoice(NonDuplexTabSheet2, 0, dpOutPrintedUp | dpOutputTray,
+                  "This printer sends sheets to the output tray with the printed side facing UP",
+                  OutputTopPrintedImg, OutputTopPrintedRadBtn,
+                  &TTwoSidePrnOptFrm::OutputTopPrintedRadBtnClick);
+        AddChoice(NonDuplexTabSheet2, 1, dpOutputTray,
+                  "This printer sends sheets to the output tray with the printed side facing "
+                  "DOWN",
+                  OutputTopBlankImg, OutputTopBlankRadBtn,
+                  &TTwoSidePrnOptFrm::OutputTopBlankRadBtnClick);
+        TImage* BookImg = nullptr;
+        TImage* TabletImg = nullptr;
+        AddChoice(DuplexTabSheet, 0, dpSheetTop | dpSheetBottom,
+                  "Binding or stapling can be done either along the short or long edge of pages. "
+                  "With Mervolin, the choice of short or long-edge book binding is actually "
+                  "determined by the page orientation.",
+                  BookImg, BookRadBtn, &TTwoSidePrnOptFrm::BookRadBtnClick);
+        AddChoice(DuplexTabSheet, 1, dpSheetTop | dpSheetBottom,
+                  "You want to print tablets with the binding along the short edge of the pages. "
+                  "This option reverses the back side of the page so that the pages can be read "
+                  "calendar-style.",
+                  TabletImg, TabletRadBtn, &TTwoSidePrnOptFrm::TabletRadBtnClick);
         BackBtn = new TButton(this);
         BackBtn->SetParent(this);
         BackBtn->SetBounds(224, 324, 80, 25);
-        BackBtn->OnClick = [this](TObject*) {
-            Flow.Back();
-            UpdateControls();
-        };
+        BackBtn->OnClick = [this](TObject*) { BackBtnClick(); };
         NextBtn = new TButton(this);
         NextBtn->SetParent(this);
         NextBtn->SetDefault(true);
         NextBtn->SetBounds(308, 324, 80, 25);
-        NextBtn->OnClick = [this](TObject*) {
-            if (Flow.Next())
-                SetModalResult(platform::mrOk);
-            else
-                UpdateControls();
-        };
+        NextBtn->OnClick = [this](TObject*) { NextBtnClick(); };
         auto* cancel = new TButton(this);
         cancel->SetParent(this);
         cancel->SetCaption("Cancel");
@@ -288,12 +277,14 @@ public:
         if (FUpdating) return;
         FUpdating = true;
         MainLbl->SetCaption(Flow.MainText());
-        PageCtrl->SetActivePage(Sheets[Flow.Page]);
+        TTabSheet* const Pages[] = {MainTabSheet, NonDuplexTabSheet1, NonDuplexTabSheet2,
+                                    DuplexTabSheet};
+        PageCtrl->SetActivePage(Pages[Flow.Page]);
         const TwoSidedPrinterInfo& i = Flow.Info;
-        (i.IsDuplex ? Duplex : NonDuplex).Btn->SetChecked(true);
-        (Flow.PrintsToTop() ? PrintsToTop : PrintsToBtm).Btn->SetChecked(true);
-        (Flow.OutputPrintedUp() ? OutPrinted : OutBlank).Btn->SetChecked(true);
-        (i.Binding ? Tablet : Book).Btn->SetChecked(true);
+        (i.IsDuplex ? DuplexRadBtn : NonDuplexRadBtn)->SetChecked(true);
+        (Flow.PrintsToTop() ? PrintsToTopRadBtn : PrintsToBtmRadBtn)->SetChecked(true);
+        (Flow.OutputPrintedUp() ? OutputTopPrintedRadBtn : OutputTopBlankRadBtn)->SetChecked(true);
+        (i.Binding ? TabletRadBtn : BookRadBtn)->SetChecked(true);
         BackBtn->SetCaption("< &Back");
         BackBtn->SetEnabled(Flow.BackEnabled());
         NextBtn->SetCaption(Flow.NextCaption());
@@ -303,36 +294,63 @@ public:
     TTwoSidedWizardFlow Flow;
 
 private:
-    TChoice AddChoice(int Sheet, int Row, uint8_t Parts, const char* Text,
-                      std::function<void()> Choose) {
-        TChoice c;
-        c.Img = new TImage(this);
-        c.Img->SetParent(Sheets[Sheet]);
-        c.Img->SetBounds(8, 8 + Row * 108, 96, 72);
-        c.Img->SetPicture(ComposeDuplexPicture(Parts));
-        c.Btn = new TRadioButton(this);
-        c.Btn->SetParent(Sheets[Sheet]);
-        c.Btn->SetBounds(112, 8 + Row * 108, 336, 96);
-        c.Btn->SetCaption(Text);
-        auto click = [this, Choose](TObject*) {
+    using THandler = void (TTwoSidePrnOptFrm::*)();
+
+    // The radio buttons' handlers: each edits the answers and shows them.
+    void NonDuplexRadBtnClick() { Flow.SetDuplex(false); }
+    void DuplexRadBtnClick() { Flow.SetDuplex(true); }
+    void PrintsToTopRadBtnClick() { Flow.SetPrintsToTop(true); }
+    void PrintsToBtmRadBtnClick() { Flow.SetPrintsToTop(false); }
+    void OutputTopPrintedRadBtnClick() { Flow.SetOutputPrintedUp(true); }
+    void OutputTopBlankRadBtnClick() { Flow.SetOutputPrintedUp(false); }
+    void BookRadBtnClick() { Flow.SetBinding(0); }
+    void TabletRadBtnClick() { Flow.SetBinding(1); }
+    void NextBtnClick() {
+        if (Flow.Next())
+            SetModalResult(platform::mrOk);
+        else
+            UpdateControls();
+    }
+    void BackBtnClick() {
+        Flow.Back();
+        UpdateControls();
+    }
+    static void TipBtnClick() { ShowInfoMsg(TwoSidedWizardTip); }
+
+    // A choice of one page: its picture and its radio button, both of which run Handler.
+    void AddChoice(TTabSheet* Sheet, int Row, uint8_t Parts, const char* Text, TImage*& Img,
+                   TRadioButton*& Btn, THandler Handler) {
+        Img = new TImage(this);
+        Img->SetParent(Sheet);
+        Img->SetBounds(8, 8 + Row * 108, 96, 72);
+        Img->SetPicture(ComposeDuplexPicture(Parts));
+        Btn = new TRadioButton(this);
+        Btn->SetParent(Sheet);
+        Btn->SetBounds(112, 8 + Row * 108, 336, 96);
+        Btn->SetCaption(Text);
+        auto click = [this, Handler](TObject*) {
             if (FUpdating) return;
-            Choose();
+            (this->*Handler)();
             UpdateControls();
         };
-        c.Btn->OnClick = click;
-        c.Img->OnClick = click;
-        return c;
+        Btn->OnClick = click;
+        Img->OnClick = click;
     }
 
     TLabel* MainLbl;
     TPageControl* PageCtrl;
-    TTabSheet* Sheets[4];
-    TChoice NonDuplex, Duplex, PrintsToTop, PrintsToBtm, OutPrinted, OutBlank, Book, Tablet;
+    TTabSheet *MainTabSheet, *NonDuplexTabSheet1, *NonDuplexTabSheet2, *DuplexTabSheet;
+    TImage *NonDuplexImg, *DuplexImg, *PrintsToTopImg, *PrintsToBtmImg, *OutputTopPrintedImg,
+        *OutputTopBlankImg;
+    TRadioButton *NonDuplexRadBtn, *DuplexRadBtn, *PrintsToTopRadBtn, *PrintsToBtmRadBtn,
+        *OutputTopPrintedRadBtn, *OutputTopBlankRadBtn, *BookRadBtn, *TabletRadBtn;
     TButton* BackBtn;
     TButton* NextBtn;
     bool FUpdating = false;
 };
 
+// The turn-the-paper prompt: the page of the pass about to start (the first asks for blank
+// sheets, the second for the printed stack back in the tray).
 class TTwoSidePrintFrm : public TForm {
 public:
     TTwoSidePrintFrm(TComponent* AOwner, const std::string& Printer, int32_t SheetCount,
@@ -342,22 +360,24 @@ public:
         SetPosition(poScreenCenter);
         SetClientSize(420, 200);
         SetCaption(TurnPaperCaption(Printer));
-        auto* img = new TImage(this);
-        img->SetParent(this);
-        img->SetBounds(8, 8, 96, 72);
-        img->SetPicture(ComposeDuplexPicture(TurnPaperPictureParts(Step, Info)));
-        auto* lbl = new TLabel(this);
-        lbl->SetParent(this);
-        lbl->SetWordWrap(true);
-        lbl->Font().SetStyle(TFontStyles{fsBold});
-        lbl->SetBounds(112, 8, 300, 120);
-        lbl->SetCaption(TurnPaperText(SheetCount, Step, Info));
+        TImage* Img = new TImage(this);
+        Img->SetParent(this);
+        Img->SetBounds(8, 8, 96, 72);
+        Img->SetPicture(ComposeDuplexPicture(TurnPaperPictureParts(Step, Info)));
+        TLabel* Lbl = new TLabel(this);
+        Lbl->SetParent(this);
+        Lbl->SetWordWrap(true);
+        Lbl->Font().SetStyle(TFontStyles{fsBold});
+        Lbl->SetBounds(112, 8, 300, 120);
+        Lbl->SetCaption(TurnPaperText(SheetCount, Step, Info));
+        (Step == 0 ? Step1Img : Step2Img) = Img;
+        (Step == 0 ? Step1Lbl : Step2Lbl) = Lbl;
         if (Step != 0) {
             auto* tip = new TButton(this);
             tip->SetParent(this);
             tip->SetCaption("Important &Tip...");
             tip->SetBounds(8, 164, 120, 25);
-            tip->OnClick = [](TObject*) { ShowInfoMsg(TurnPaperTip); };
+            tip->OnClick = [](TObject*) { TipBtnClick(); };
         }
         auto* ok = new TButton(this);
         ok->SetParent(this);
@@ -372,6 +392,13 @@ public:
         cancel->SetModalResult(platform::mrCancel);
         cancel->SetBounds(332, 164, 80, 25);
     }
+
+private:
+    static void TipBtnClick() { ShowInfoMsg(TurnPaperTip); }
+
+    // Only the page of the pass shown is made.
+    TImage *Step1Img = nullptr, *Step2Img = nullptr;
+    TLabel *Step1Lbl = nullptr, *Step2Lbl = nullptr;
 };
 
 } // namespace twosidedwizard
