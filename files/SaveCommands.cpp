@@ -14,6 +14,7 @@
 #include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/SaveToFile.h"
+#include "foundation/Colors.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
@@ -231,6 +232,23 @@ const char* const LossParagraphs = "* Paragraph formatting.";
 const char* const LossFonts = "* Font formatting.";
 const char* const LossUnicode = "* UNICODE characters that cannot be converted to ANSI.";
 const char* const LossPictures = "* Pictures.";
+const char* const LossHighlightColors = "* Advanced highlight colors.";
+
+// A highlight record of the paragraphs holds a colour that is none of the basic colours the
+// Word 97 format can name.
+bool HasAdvancedHighlight(TDoc& Doc, int32_t FirstPar, int32_t LastPar) {
+    for (int32_t I = std::max(FirstPar, 0); I <= std::min(LastPar, Doc.ParCount() - 1); ++I) {
+        const std::span<const uint8_t> Text = Doc.Par(I).Text.Bytes();
+        for (int32_t Pos = 0; Pos < int32_t(Text.size());) {
+            const TTextItem Item = TextItemAt(Text, Pos);
+            Pos += std::max(1, Item.Len);
+            if (Item.IsRecord() && Item.Code == cfHighlight && Item.Value != NotSet &&
+                Item.Value != AutoColor && IsNotBasicColor(TColor(Item.Value)))
+                return true;
+        }
+    }
+    return false;
+}
 const char* const SaveCmdUnicodeTextText =
     "\"%s\" contains characters that 8-bit text cannot hold: they would be written as "
     "\"?\".\r\rPress \"Yes\" to save it as Unicode text (UTF-16), which keeps every "
@@ -241,9 +259,7 @@ const char* const SaveCmdUnicodeTextText =
 
 std::vector<std::string> BuildFormatLossList(TDoc& Doc, const TDocRange* Range, int32_t Format) {
     std::vector<std::string> Items;
-    // Formats that keep everything; the Word 97 writer's only loss would be highlight colours
-    // outside the standard set, which is not worth a question.
-    if (Format < dfmtText || Doc.ParCount() == 0) return Items;
+    if (Doc.ParCount() == 0) return Items;
     TDocRange R;
     if (Range) {
         R = *Range;
@@ -252,6 +268,13 @@ std::vector<std::string> BuildFormatLossList(TDoc& Doc, const TDocRange* Range, 
     } else {
         Doc.GetWholeRange(R);
     }
+    // The Word 97 format names its highlight colours by the basic colours only.
+    if (Format == dfmtWord97) {
+        if (HasAdvancedHighlight(Doc, R.From.Par, R.To.Par)) Items.push_back(LossHighlightColors);
+        return Items;
+    }
+    // The other formats but plain text keep everything.
+    if (Format < dfmtText) return Items;
     TParFormat P;
     Doc.GetRangeParFormat(R, P, false);
     for (int N = 0; N < ParFormatFieldCount; ++N)

@@ -17,6 +17,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
 #include "platform/base/SafeSave.h"
+#include "tests/document/Fakes.h"
 #include "tests/files/SaveTestSupport.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/KillInOverwrite.h"
@@ -132,6 +133,35 @@ TEST_F(SaveCommandsTest, SaveOverAFileChangedByAnotherProgramAsksFirst) {
             EXPECT_TRUE(Boxes.Boxes.empty());
             EXPECT_EQ(Read(Path("a.txt")), "again");
         }
+    }
+}
+
+// The Word 97 format names highlight colours by the basic colours only: a highlight in another
+// colour is announced as lost; a basic one, or any highlight for RTF, is not.
+TEST(FormatLossList, AdvancedHighlightColorsForWord97) {
+    struct TCase {
+        int32_t Highlight;
+        int32_t Format;
+        std::vector<std::string> Lost;
+    } Cases[] = {
+        {0x00123456, dfmtWord97, {"* Advanced highlight colors."}},
+        {0x0000FFFF, dfmtWord97, {}}, // yellow, a basic colour
+        {0x00123456, dfmtRtf, {}},
+        {0x00123456, dfmtDocx, {}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Highlight);
+        TDoc Doc(true);
+        test::SetPlainBody(Doc, std::vector<std::string>{"plain", "marked"});
+        TPar& P = Doc.Par(1);
+        TMemory Text;
+        AppendControlRecord(Text, cfHighlight, C.Highlight);
+        Text.Append(P.Text.Data, P.Text.Size);
+        P.Text = std::move(Text);
+        EXPECT_EQ(BuildFormatLossList(Doc, nullptr, C.Format), C.Lost);
+        TDocRange First;
+        MakeRange(0, 0, 0, 2, First);
+        EXPECT_TRUE(BuildFormatLossList(Doc, &First, C.Format).empty()) << "outside the range";
     }
 }
 
