@@ -2,6 +2,7 @@
 #include "document/Hooks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -152,6 +153,28 @@ void ReapplyFirstSection(TDoc& Doc, const TSectionFormat& Format, const TPageSet
     Doc.ChangePageSettings(Setup, Main);
 }
 
+// A deletion across section breaks merges sections into the last one: the header and footer
+// areas that the first section has and the last lacks pass to the last, so that its pages
+// keep showing them (the first section's areas would otherwise go with it).
+void HandOverHeaderFooterAreas(TDoc& Doc, const TDocPos& From, const TDocPos& To) {
+    if (From.Par == To.Par || Doc.StoryOfPar(From.Par) != stBody) return;
+    Doc.UpdateSectionBounds();
+    TSection* First = Doc.SectionOfPar(From.Par);
+    TSection* Last = Doc.SectionOfPar(std::min(To.Par, Doc.StoryLastPar(stBody)));
+    if (!First || !Last || First == Last) return;
+    std::array<TField*, 6> FirstAreas = First->HeaderFooterAreas;
+    std::array<TField*, 6> LastAreas = Last->HeaderFooterAreas;
+    bool Moved = false;
+    for (size_t k = 0; k < FirstAreas.size(); ++k)
+        if (FirstAreas[k] && !LastAreas[k]) {
+            LastAreas[k] = std::exchange(FirstAreas[k], nullptr);
+            Moved = true;
+        }
+    if (!Moved) return;
+    Doc.ChangeSectHeaders(First, FirstAreas);
+    Doc.ChangeSectHeaders(Last, LastAreas);
+}
+
 // Deletes one range (the end rule first); true when something was deleted.
 bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     ClampToDocument(Doc, From);
@@ -180,6 +203,7 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
         Doc.RangeEndFormat = Doc.DeletedStartFormat;
         return false;
     }
+    if (!(Flags & efNoSectionMerge)) HandOverHeaderFooterAreas(Doc, From, To);
     TDocRange Range;
     MakeRange(From.Par, From.Char, To.Par, To.Char, Range);
     const std::vector<TField*> Watched = Doc.CollectTargetLinks(Range);

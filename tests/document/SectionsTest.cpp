@@ -816,6 +816,33 @@ TEST_F(SectionsTest, ATypedSectionBreakHandsTheAreasToTheSectionBeforeIt) {
     EXPECT_EQ(Sec(0).HeaderFooterAreas[1], Header);
 }
 
+// Deleting a section break: the areas the first section has and the following one lacks
+// pass to the following one, so its pages keep the header they showed; an area both have
+// stays the following section's, and the first one's goes with the deleted section.
+TEST_F(SectionsTest, DeletingASectionBreakHandsTheAreasOn) {
+    Build(3, {{1, sbNextPage}});
+    TField* Header = AddArea("head");
+    TField* Footer = AddArea("foot");
+    TField* OwnFooter = AddArea("own foot");
+    Sec(0).HeaderFooterAreas[1] = Header;
+    Sec(0).HeaderFooterAreas[3] = Footer;
+    Sec(1).HeaderFooterAreas[3] = OwnFooter;
+    const std::string Before = Snapshot();
+    TDocPos From, To;
+    MakePos(1, 2, From);
+    MakePos(2, 2, To);
+    ASSERT_TRUE(Doc.PerformOperation(opDeleteText, TOpArgs{std::monostate{}, From, To, uint16_t(0)})
+                    .Recorded());
+    ASSERT_EQ(Doc.Sections.size(), 1u);
+    EXPECT_EQ(Sec(0).HeaderFooterAreas[1], Header);
+    EXPECT_EQ(Sec(0).HeaderFooterAreas[3], OwnFooter);
+    int32_t First, Last;
+    EXPECT_TRUE(Doc.FindFieldParSpan(Header, First, Last));
+    EXPECT_FALSE(Doc.HasField(Footer));
+    Doc.Undo();
+    EXPECT_EQ(Snapshot(), Before);
+}
+
 TEST_F(SectionsTest, SameAsPreviousLinksAndUnlinksHeaderText) {
     TPageSectionLayout Layout;
     TDocumentHooks Hooks = DocumentHooks();
