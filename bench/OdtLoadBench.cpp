@@ -49,7 +49,7 @@ void BM_LoadOdtFromFile(benchmark::State& State) {
     }
     test::TLayoutManagers Managers;
     TFilesHooks Hooks = FilesHooks();
-    Hooks.OdtReader = &ReadOdt;
+    Hooks.OdtReader = &ReadOpenDocument;
     TFilesHooksScope Scope(Hooks);
     int32_t Pars = 0;
     for (auto _ : State) {

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     {
         fuzz::TReaderInput In(reinterpret_cast<const uint8_t*>(Package.data()), Package.size());
         In.State.FirstRead = true;
-        if (DetectFormat(In.State) == dfmtOdt && ReadOdt(In.State)) {
+        if (DetectFormat(In.State) == dfmtOdt && ReadOpenDocument(In.State)) {
             fuzz::CheckReaderDocument(In.Doc);
             for (const auto& P : In.Doc.Paragraphs)
                 for (int32_t Pos = 0; Pos < P->Text.Size;) {

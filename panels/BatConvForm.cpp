@@ -58,6 +58,8 @@ TBatConvForm::TBatConvForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
     static const char* const Names[6] = {"RTF", "DOC", "DOCX", "ODT", "COD", "TXT"};
     for (int I = 0; I < 6; ++I)
         TypeChkBx[I] = Make<TCheckBox>(this, this, 10 + I * 66, 30, 62, 21, Names[I]);
+    RTFChkBx = TypeChkBx[0], DOCChkBx = TypeChkBx[1], DOCXChkBx = TypeChkBx[2];
+    ODTChkBx = TypeChkBx[3], CODChkBx = TypeChkBx[4], TXTChkBx = TypeChkBx[5];
     SrcPathEdt = Make<TEdit>(this, this, 90, 60, 230, 21);
     SrcPathEdt->SetReadOnly(true);
     Label(this, this, 10, 63, "from folder:", SrcPathEdt)->SetWidth(78);
@@ -72,16 +74,8 @@ TBatConvForm::TBatConvForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
     DestPathEdt->SetReadOnly(true);
     Label(this, this, 10, 149, "to folder:", DestPathEdt)->SetWidth(78);
     DestBtn = Make<TButton>(this, this, 326, 145, 86, 23, "Browse...");
-    auto Browse = [](TEdit* Edit, const char* Title) {
-        std::string Folder = Edit->Text();
-        if (BrowseForFolder(Title, Folder)) Edit->SetText(Folder);
-    };
-    SrcBtn->OnClick = [this, Browse](TObject*) {
-        Browse(SrcPathEdt, "Choose a folder with documents to convert:");
-    };
-    DestBtn->OnClick = [this, Browse](TObject*) {
-        Browse(DestPathEdt, "Choose a folder to save converted documents to:");
-    };
+    SrcBtn->OnClick = [this](TObject* S) { SrcBtnClick(S); };
+    DestBtn->OnClick = [this](TObject* S) { DestBtnClick(S); };
     SrcPathEdt->SetText(GetDefaultDocFolder());
     DestPathEdt->SetText(GetDefaultDocFolder());
     SubFoldChkBx->SetChecked(Options.LoadSave.BatConv_InclSubFldrs);
@@ -93,8 +87,27 @@ void TBatConvForm::Prepare() {
     DestPathEdt->SetText(ExistingOrDefault(DestPathEdt->Text()));
 }
 
+namespace {
+void BrowseInto(TEdit* Edit, const char* Title) {
+    std::string Folder = Edit->Text();
+    if (BrowseForFolder(Title, Folder)) Edit->SetText(Folder);
+}
+} // namespace
+
+void TBatConvForm::SrcBtnClick(TObject*) {
+    BrowseInto(SrcPathEdt, "Choose a folder with documents to convert:");
+}
+
+void TBatConvForm::DestBtnClick(TObject*) {
+    BrowseInto(DestPathEdt, "Choose a folder to save converted documents to:");
+}
+
 void TBatConvForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
+    DlgButtonClick(Sender);
+}
+
+void TBatConvForm::DlgButtonClick(TObject* Sender) {
     if (!dlgparts::IsOkButton(Sender)) return;
     if (std::none_of(std::begin(TypeChkBx), std::end(TypeChkBx),
                      [](TCheckBox* C) { return C->Checked(); })) {

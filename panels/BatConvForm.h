@@ -25,6 +25,8 @@ public:
     explicit TBatConvForm(platform::TComponent* AOwner);
 
     platform::TCheckBox* TypeChkBx[6] = {}; // RTF, DOC, DOCX, ODT, COD, TXT
+    platform::TCheckBox *RTFChkBx = nullptr, *DOCChkBx = nullptr, *DOCXChkBx = nullptr,
+                        *ODTChkBx = nullptr, *CODChkBx = nullptr, *TXTChkBx = nullptr;
     platform::TEdit* SrcPathEdt = nullptr;
     platform::TButton* SrcBtn = nullptr;
     platform::TCheckBox* SubFoldChkBx = nullptr;
@@ -36,6 +38,11 @@ public:
     // Folders that no longer exist are replaced by the default document folder.
     void Prepare();
     void ButtonsClick(platform::TObject* Sender) override;
+    // The folder browsers of the two "Browse..." buttons.
+    void SrcBtnClick(platform::TObject* Sender);
+    void DestBtnClick(platform::TObject* Sender);
+    // OK: the checked types' files collected and sorted, or a refusal that keeps the dialog.
+    void DlgButtonClick(platform::TObject* Sender);
 };
 
 // The whole command (233): the dialog, then the conversion.

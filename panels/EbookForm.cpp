@@ -70,6 +70,10 @@ TEbookForm::TEbookForm(TComponent* AOwner, TDoc& Doc) : TStdDlgForm(AOwner), FDo
         TLabel* L = Label(this, this, 10, Top + 3, EbookEdits[F].Label, Edits[F]);
         if (F == efTitle) L->Font().SetStyle({platform::fsBold});
     }
+    TitleEdt = Edits[efTitle], AuthorEdt = Edits[efAuthor], SubjectEdt = Edits[efSubject];
+    DescEdt = Edits[efDescription], PubEdt = Edits[efPublisher], IdEdt = Edits[efIdentifier];
+    CoverEdt = Edits[efCoverage], RightsEdt = Edits[efRights], PriceEdt = Edits[efPrice];
+    DateEdt = Edits[efDate];
     Make<platform::TBevel>(this, this, 10, 322, 410, 2);
     MargEdt = NumEdit(this, this, 140, 332, 70, 0, 40, 0, "%");
     MargEdt->SetValue(std::clamp(Options.LoadSave.EbookMargins, 0, 40));
@@ -80,14 +84,16 @@ TEbookForm::TEbookForm(TComponent* AOwner, TDoc& Doc) : TStdDlgForm(AOwner), FDo
     EmbedExBtn->SetEnabled(Options.LoadSave.EbookFntEmbed);
     PreviewBtn = Make<TButton>(this, this, 10, 392, 220, 23, "Previe&w in eBook Reader...");
     // The embedding switch acts at once (Cancel puts the settings back).
-    EmbedChkBx->OnClick = [this](TObject*) {
-        Options.LoadSave.EbookFntEmbed = EmbedChkBx->Checked();
-        EmbedExBtn->SetEnabled(EmbedChkBx->Checked());
-    };
+    EmbedChkBx->OnClick = [this](TObject*) { EmbedChkBxClick(); };
     EmbedExBtn->OnClick = [this](TObject*) { EmbedExBtnClick(); };
     PreviewBtn->OnClick = [this](TObject*) { PreviewBtnClick(); };
     if (TDlgButton* Ok = DlgButtons()->ButtonsByKind(dbkOK)) Ok->SetCaption("Save");
     SetActiveControl(Edits[efTitle]);
+}
+
+void TEbookForm::EmbedChkBxClick() {
+    Options.LoadSave.EbookFntEmbed = EmbedChkBx->Checked();
+    EmbedExBtn->SetEnabled(EmbedChkBx->Checked());
 }
 
 TSaveDocAsEbook_Options TEbookForm::GetOptions() const {

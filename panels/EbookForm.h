@@ -26,6 +26,10 @@ public:
     TEbookForm(platform::TComponent* AOwner, TDoc& Doc);
 
     platform::TEdit* Edits[EbookFieldCount] = {};
+    // The same edits by field.
+    platform::TEdit *TitleEdt = nullptr, *AuthorEdt = nullptr, *SubjectEdt = nullptr,
+                    *DescEdt = nullptr, *PubEdt = nullptr, *IdEdt = nullptr, *CoverEdt = nullptr,
+                    *RightsEdt = nullptr, *PriceEdt = nullptr, *DateEdt = nullptr;
     TUpDownEdit* MargEdt = nullptr;
     platform::TCheckBox* EmbedChkBx = nullptr;
     platform::TButton* EmbedExBtn = nullptr;
@@ -40,6 +44,8 @@ public:
     // (after the message) when there is none or it cannot be started.
     bool PreviewBtnClick();
     void EmbedExBtnClick();
+    // "EbookFntEmbed" follows the check box at once; "Exceptions..." only with embedding.
+    void EmbedChkBxClick();
 
 private:
     TDoc& FDoc;

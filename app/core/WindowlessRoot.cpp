@@ -196,7 +196,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     // Inserted picture files are stored with the smallest palette that holds their colours.
     files.ReduceColorDepth = [](platform::TBitmap& Bitmap) { ReduceBitmapColorDepth(Bitmap); };
     // The readers and writers of the formats beyond RTF, Write and plain text.
-    files.OdtReader = &ReadOdt;
+    files.OdtReader = &ReadOpenDocument;
     files.DocxWriter = &WriteDocx;
     files.Word97Writer = &word::WriteWord97;
     files.DocxReader = &ReadDocx;

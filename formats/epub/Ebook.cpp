@@ -329,7 +329,7 @@ public:
 
     void Prepare();
     // One complete run into Target with size limit L.
-    void Run(const std::string& Target, int32_t L, TEbookExportInfo& Info);
+    void WriteEpubPackage(const std::string& Target, int32_t L, TEbookExportInfo& Info);
 
 private:
     TDoc& Doc;
@@ -389,12 +389,12 @@ private:
 
     void BuildUnits();
     void ClassifyUnit(TUnit& U);
-    bool IsCoverPicture(const TUnit& U, int32_t Index) const;
+    bool EpubIsCoverPicture(const TUnit& U, int32_t Index) const;
     void DivideBody(int32_t L);
-    void JoinChapters(int32_t L);
-    bool EntryFullPage(const TEntry& E) const;
-    bool EntryNewPage(const TEntry& E) const { return Units[size_t(E.First)].NewPage; }
-    int32_t EntryLevel(const TEntry& E) const { return Units[size_t(E.First)].Level; }
+    void EpubJoinChapters(int32_t L);
+    bool EpubIsFullPageChapter(const TEntry& E) const;
+    bool EpubStartsNewPage(const TEntry& E) const { return Units[size_t(E.First)].NewPage; }
+    int32_t EpubHeadingLevel(const TEntry& E) const { return Units[size_t(E.First)].Level; }
     void ComputeStatistics();
     std::string StyleSheet();
     void EmbedFonts();
@@ -413,7 +413,7 @@ private:
     std::string ClassOf(const TCharFormat& F) const;
     std::string Opf(const std::vector<int32_t>& Chapters);
     std::string Ncx();
-    void AddNavPoints(std::string& Out, size_t& Next, int32_t Depth, int32_t& Counter,
+    void EpubAddNavPoints(std::string& Out, size_t& Next, int32_t Depth, int32_t& Counter,
                       int32_t& MaxDepth);
     void Raw(std::string_view S) { Pending += RawMark + platform::Utf8ToWide(S) + RawMark; }
     // Link and anchor tags stand between runs, never inside a run's span.
@@ -472,7 +472,7 @@ void TEpubExport::BuildUnits() {
     for (int32_t I = 0; I < int32_t(Units.size()); ++I)
         ClassifyUnit(Units[size_t(I)]);
     for (int32_t I = 0; I < BodyUnits; ++I)
-        Units[size_t(I)].Cover = IsCoverPicture(Units[size_t(I)], I);
+        Units[size_t(I)].Cover = EpubIsCoverPicture(Units[size_t(I)], I);
 }
 
 void TEpubExport::ClassifyUnit(TUnit& U) {
@@ -533,7 +533,7 @@ void TEpubExport::ClassifyUnit(TUnit& U) {
     }
 }
 
-bool TEpubExport::IsCoverPicture(const TUnit& U, int32_t Index) const {
+bool TEpubExport::EpubIsCoverPicture(const TUnit& U, int32_t Index) const {
     const std::span<const uint8_t> Text = Doc.Par(U.Par).Text.Bytes();
     int32_t Pos = U.From, Count = 0;
     TDocObject* Object = nullptr;
@@ -561,7 +561,7 @@ bool TEpubExport::IsCoverPicture(const TUnit& U, int32_t Index) const {
     return Ratio >= 11 && Ratio <= 25;
 }
 
-bool TEpubExport::EntryFullPage(const TEntry& E) const {
+bool TEpubExport::EpubIsFullPageChapter(const TEntry& E) const {
     return E.FullPage;
 }
 
@@ -600,7 +600,7 @@ void TEpubExport::DivideBody(int32_t L) {
     for (size_t I = Entries.size(); I-- > 1;) {
         const TEntry& E = Entries[I];
         const TUnit& U = Units[size_t(E.First)];
-        if (U.Level >= 9 || E.First == 0 || EntryFullPage(E) || EntryFullPage(Entries[I - 1]) ||
+        if (U.Level >= 9 || E.First == 0 || EpubIsFullPageChapter(E) || EpubIsFullPageChapter(Entries[I - 1]) ||
             U.NewPage)
             continue;
         const TUnit& Before = Units[size_t(E.First - 1)];
@@ -608,7 +608,7 @@ void TEpubExport::DivideBody(int32_t L) {
     }
 }
 
-void TEpubExport::JoinChapters(int32_t L) {
+void TEpubExport::EpubJoinChapters(int32_t L) {
     const size_t N = Entries.size();
     auto TryGroups = [&](auto StartsGroup, auto TakesIn) {
         std::vector<std::pair<size_t, size_t>> Groups;
@@ -635,12 +635,12 @@ void TEpubExport::JoinChapters(int32_t L) {
                 Entries[K].Joined = true;
         return true;
     };
-    const bool All = TryGroups([&](const TEntry& E) { return !EntryFullPage(E); },
-                               [&](const TEntry& E) { return !EntryFullPage(E) && !EntryNewPage(E); });
+    const bool All = TryGroups([&](const TEntry& E) { return !EpubIsFullPageChapter(E); },
+                               [&](const TEntry& E) { return !EpubIsFullPageChapter(E) && !EpubStartsNewPage(E); });
     if (!All)
-        TryGroups([&](const TEntry& E) { return EntryLevel(E) < 9 && !EntryFullPage(E); },
+        TryGroups([&](const TEntry& E) { return EpubHeadingLevel(E) < 9 && !EpubIsFullPageChapter(E); },
                   [&](const TEntry& E) {
-                      return EntryLevel(E) != 0 && !EntryFullPage(E) && !EntryNewPage(E);
+                      return EpubHeadingLevel(E) != 0 && !EpubIsFullPageChapter(E) && !EpubStartsNewPage(E);
                   });
     int32_t Number = 0;
     for (TEntry& E : Entries)
@@ -1406,7 +1406,7 @@ std::string TEpubExport::Opf(const std::vector<int32_t>& Chapters) {
     return S + "</package>\r\n";
 }
 
-void TEpubExport::AddNavPoints(std::string& Out, size_t& Next, int32_t Depth, int32_t& Counter,
+void TEpubExport::EpubAddNavPoints(std::string& Out, size_t& Next, int32_t Depth, int32_t& Counter,
                                int32_t& MaxDepth) {
     const size_t Index = Next++;
     const TEntry& E = Entries[Index];
@@ -1418,12 +1418,12 @@ void TEpubExport::AddNavPoints(std::string& Out, size_t& Next, int32_t Depth, in
            std::to_string(N) + "\">\r\n" + Indent + "  <navLabel><text>" +
            EpubEscapeText(E.Title) + "</text></navLabel>\r\n" + Indent + "  <content src=\"" +
            EscapeUtf8Attr(E.Name) + "\"/>\r\n";
-    const int32_t Level = E.First < BodyUnits ? EntryLevel(E) : 9;
+    const int32_t Level = E.First < BodyUnits ? EpubHeadingLevel(E) : 9;
     while (Next + 1 < Entries.size()) {
         const TEntry& After = Entries[Next];
-        const int32_t AfterLevel = After.First < BodyUnits ? EntryLevel(After) : 9;
+        const int32_t AfterLevel = After.First < BodyUnits ? EpubHeadingLevel(After) : 9;
         if (AfterLevel <= Level || After.Title.empty()) break;
-        AddNavPoints(Out, Next, Depth + 1, Counter, MaxDepth);
+        EpubAddNavPoints(Out, Next, Depth + 1, Counter, MaxDepth);
     }
     Out += Indent + "</navPoint>\r\n";
 }
@@ -1433,7 +1433,7 @@ std::string TEpubExport::Ncx() {
     size_t Next = 0;
     int32_t Counter = 0, MaxDepth = 1;
     while (Next + 1 < Entries.size())
-        AddNavPoints(Nav, Next, 1, Counter, MaxDepth);
+        EpubAddNavPoints(Nav, Next, 1, Counter, MaxDepth);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
            "<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
            "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">\r\n"
@@ -1479,7 +1479,7 @@ void TEpubExport::Prepare() {
     ComputeStatistics();
 }
 
-void TEpubExport::Run(const std::string& Target, int32_t L, TEbookExportInfo& Info) {
+void TEpubExport::WriteEpubPackage(const std::string& Target, int32_t L, TEbookExportInfo& Info) {
     TTempFolder Temp;
     Folder = Temp.Path + "Ops/";
     if (platform::MakeFolder(Folder) != 0 || platform::MakeFolder(Temp.Path + "META-INF") != 0)
@@ -1494,10 +1494,10 @@ void TEpubExport::Run(const std::string& Target, int32_t L, TEbookExportInfo& In
     AnchorUnits.clear();
 
     DivideBody(L);
-    JoinChapters(L);
+    EpubJoinChapters(L);
     int32_t Soft = 0;
     for (size_t I = 1; I < Entries.size(); ++I)
-        if (!EntryFullPage(Entries[I]) && !EntryNewPage(Entries[I])) ++Soft;
+        if (!EpubIsFullPageChapter(Entries[I]) && !EpubStartsNewPage(Entries[I])) ++Soft;
     // Joined entries point into the file of the entry before them.
     std::string LastName;
     for (TEntry& E : Entries) {
@@ -1582,7 +1582,7 @@ void ExportEbook(TDoc& Doc, const std::string& FileName, const TSaveDocAsEbook_O
     TEpubExport Export(Doc, Meta, Settings);
     Export.Prepare();
     int32_t Limit = FirstSizeLimit;
-    Export.Run(FileName, Limit, I);
+    Export.WriteEpubPackage(FileName, Limit, I);
     const int32_t MaxRuns = std::max(Settings.MaxRuns, 2);
     if (I.TotalSize > MaxChapterSize || I.SoftBreaks < 2) {
         // Lower the limit while a chapter file is too large; a paragraph larger than the limit
@@ -1591,10 +1591,10 @@ void ExportEbook(TDoc& Doc, const std::string& FileName, const TSaveDocAsEbook_O
             const int32_t Lower = int32_t(int64_t(Limit) * RetryTarget / I.LargestChapter);
             if (Lower >= Limit || Lower < 1) break;
             Limit = Lower;
-            Export.Run(FileName, Limit, I);
+            Export.WriteEpubPackage(FileName, Limit, I);
         }
     } else {
-        Export.Run(FileName, INT_MAX, I);
+        Export.WriteEpubPackage(FileName, INT_MAX, I);
     }
 }
 

@@ -165,7 +165,7 @@ TOdtElement ElementKind(std::string_view Name) {
 }
 
 int32_t IntOf(std::u16string_view Text, int32_t Default) {
-    const TOdtMeasure M = OdtParseMeasure(Text);
+    const TOdtMeasure M = ODTParseMeasure(Text);
     return Text.empty() || M.Unit != 0 ? Default : int32_t(std::clamp(M.Value, -1e6, 1e6));
 }
 
@@ -226,7 +226,7 @@ void TOdtReader::PutRecord(int Code, int32_t Value) {
     Out.PutRecord(Code, Value);
 }
 
-void TOdtReader::AppendText(std::u16string_view Text) {
+void TOdtReader::ODTAppendText(std::u16string_view Text) {
     const int32_t Font = RunFormat.Font != NotSet ? RunFormat.Font : Base.Font;
     // Characters between special characters, written in runs of one code page.
     std::u16string Plain;
@@ -312,7 +312,7 @@ void TOdtReader::PutCodePageRuns(std::u16string_view Text, int32_t Font) {
     }
 }
 
-void TOdtReader::EmitFormatChanges() {
+void TOdtReader::ODTEmitFormatChanges() {
     for (int N = CharFormatFieldCount - 1; N >= 0; --N) {
         if (RunFormat[N] == NotSet) RunFormat[N] = Base[N];
         if (RunFormat[N] == NotSet || RunFormat[N] == Written[N]) continue;
@@ -332,7 +332,7 @@ void TOdtReader::NewParagraph() {
     Pars->push_back(std::move(P));
 }
 
-void TOdtReader::ReadElements(const TXML& Element) {
+void TOdtReader::ODTReadElements(const TXML& Element) {
     // Content nested deeper than the walker follows is left out.
     if (Nesting >= OdtMaxNesting) return;
     ++Nesting;
@@ -346,10 +346,10 @@ void TOdtReader::ReadElements(const TXML& Element) {
         TXML& C = *Child;
         switch (ElementKind(C.Name)) {
         case TOdtElement::Text:
-            AppendText(C.Text);
+            ODTAppendText(C.Text);
             break;
         case TOdtElement::Paragraph:
-            ReadParagraph(C);
+            ODTReadParagraph(C);
             break;
         case TOdtElement::Span:
             ReadSpan(C);
@@ -385,18 +385,18 @@ void TOdtReader::ReadElements(const TXML& Element) {
             break;
         case TOdtElement::Note:
             if (HasAttr(C, "text:note-class"))
-                ReadNote(C, Attr(C, "text:note-class") != u"footnote");
+                ODTReadNote(C, Attr(C, "text:note-class") != u"footnote");
             break;
         case TOdtElement::List:
-            ReadList(C);
+            ODTReadList(C);
             break;
         case TOdtElement::ListItem:
-            ReadListItem(C);
+            ODTReadListItem(C);
             break;
         case TOdtElement::ListHeader: {
             const bool Saved = ListHeader;
             ListHeader = true;
-            ReadElements(C);
+            ODTReadElements(C);
             ListHeader = Saved;
             break;
         }
@@ -405,7 +405,7 @@ void TOdtReader::ReadElements(const TXML& Element) {
             break;
         case TOdtElement::Table:
             TableStyleCheck(C);
-            ReadElements(C);
+            ODTReadElements(C);
             break;
         case TOdtElement::Frame:
             ReadFrame(C);
@@ -432,14 +432,14 @@ void TOdtReader::ReadElements(const TXML& Element) {
             case TFieldSwitch::None:
                 break;
             }
-            FinishField(C, StartField(K.Type, std::move(Code)));
+            ODTFinishField(C, ODTStartField(K.Type, std::move(Code)));
             break;
         }
         case TOdtElement::Toc:
             ReadTableOfContents(C);
             break;
         case TOdtElement::Inline:
-            ReadElements(C);
+            ODTReadElements(C);
             break;
         case TOdtElement::Skip:
             break;
@@ -448,7 +448,7 @@ void TOdtReader::ReadElements(const TXML& Element) {
     --Nesting;
 }
 
-void TOdtReader::ReadParagraph(TXML& Element) {
+void TOdtReader::ODTReadParagraph(TXML& Element) {
     if (InsidePar) {
         Deferred.push_back(&Element);
         ItemPending = false;
@@ -463,9 +463,9 @@ void TOdtReader::ReadParagraph(TXML& Element) {
     if (Heading && StyleName.empty() && Level < 9)
         StyleName = "Heading " + std::to_string(Level + 1);
     const TOdtStyle* Style = nullptr;
-    if (const int32_t I = FindStyle(DocStyles, false, StyleName); I >= 0)
+    if (const int32_t I = ODTFindStyle(DocStyles, false, StyleName); I >= 0)
         Style = &DocStyles[size_t(I)];
-    else if (const int32_t J = FindStyle(AutoPar, true, StyleName); J >= 0)
+    else if (const int32_t J = ODTFindStyle(AutoPar, true, StyleName); J >= 0)
         Style = &AutoPar[size_t(J)];
     else if (!DocStyles.empty())
         Style = &DocStyles[0];
@@ -482,7 +482,7 @@ void TOdtReader::ReadParagraph(TXML& Element) {
     Par.ParFormat = Format;
     Written = DefaultCharFormat;
     RunFormat = Base;
-    EmitFormatChanges();
+    ODTEmitFormatChanges();
     if (HasNoteMark) {
         Par.Text.AppendMemory(NoteMarkText);
         Par.Chars.AppendMemory(NoteMarkChars);
@@ -493,7 +493,7 @@ void TOdtReader::ReadParagraph(TXML& Element) {
     }
     if (Region == 0 && !Fragment && Pars == &Doc.Paragraphs) MasterPageAtParStart(Style, Format);
     InsidePar = true;
-    ReadElements(Element);
+    ODTReadElements(Element);
     InsidePar = false;
     NewParagraph();
 
@@ -509,9 +509,9 @@ void TOdtReader::ReadParagraph(TXML& Element) {
         Deferred.clear();
         for (TXML* E : Batch) {
             if (E->Name == "text:list")
-                ReadList(*E);
+                ODTReadList(*E);
             else
-                ReadParagraph(*E);
+                ODTReadParagraph(*E);
         }
     }
     CurList = SavedList;
@@ -522,12 +522,12 @@ void TOdtReader::ReadParagraph(TXML& Element) {
 void TOdtReader::ReadSpan(const TXML& Element) {
     const std::string Name = Utf8(Attr(Element, "text:style-name"));
     const TOdtStyle* Style = nullptr;
-    if (const int32_t I = FindStyle(AutoText, true, Name); I >= 0)
+    if (const int32_t I = ODTFindStyle(AutoText, true, Name); I >= 0)
         Style = &AutoText[size_t(I)];
-    else if (const int32_t J = FindStyle(TextStyles, false, Name); J >= 0)
+    else if (const int32_t J = ODTFindStyle(TextStyles, false, Name); J >= 0)
         Style = &TextStyles[size_t(J)];
     if (!Style) {
-        ReadElements(Element);
+        ODTReadElements(Element);
         return;
     }
     const TCharFormat SavedBase = Base, SavedRun = RunFormat;
@@ -536,23 +536,23 @@ void TOdtReader::ReadSpan(const TXML& Element) {
         if (Style->OwnChar[N] != NotSet) RunFormat[N] = Style->OwnChar[N];
     if (RunFormat.Size != NotSet && RunFormat.Size < 0)
         RunFormat.Size = std::clamp(int32_t((int64_t(Size) * -RunFormat.Size + 50) / 100), 2, 2000);
-    EmitFormatChanges();
-    ReadElements(Element);
+    ODTEmitFormatChanges();
+    ODTReadElements(Element);
     Base = SavedBase;
     RunFormat = SavedRun;
-    EmitFormatChanges();
+    ODTEmitFormatChanges();
 }
 
 void TOdtReader::ReadLink(const TXML& Element) {
     if (!HasAttr(Element, "xlink:href")) {
-        ReadElements(Element);
+        ODTReadElements(Element);
         return;
     }
     const std::string Href = Utf8(Attr(Element, "xlink:href"));
     const size_t Hash = Href.find('#');
     const std::string Address = Hash == std::string::npos ? Href : Href.substr(0, Hash);
     const std::string Location = Hash == std::string::npos ? std::string() : Href.substr(Hash + 1);
-    TField* Field = StartField(ftHyperlink, BuildHyperlinkCode(Address, Location, ""));
+    TField* Field = ODTStartField(ftHyperlink, BuildHyperlinkCode(Address, Location, ""));
     LinkTocLevels[Field] = TocLevel;
     const TCharFormat SavedBase = Base, SavedRun = RunFormat;
     if (!InToc) {
@@ -560,14 +560,14 @@ void TOdtReader::ReadLink(const TXML& Element) {
         for (int N = 0; N < CharFormatFieldCount; ++N)
             if (Link[N] != NotSet) RunFormat[N] = Link[N];
     }
-    EmitFormatChanges();
+    ODTEmitFormatChanges();
     const TPar* Par = State.CurPar;
     const int32_t Chars = Par->CharCount();
-    ReadElements(Element);
-    if (State.CurPar == Par && Par->CharCount() == Chars) AppendText(u" ");
+    ODTReadElements(Element);
+    if (State.CurPar == Par && Par->CharCount() == Chars) ODTAppendText(u" ");
     Base = SavedBase;
     RunFormat = SavedRun;
-    EmitFormatChanges();
+    ODTEmitFormatChanges();
     PutRecord(rcFieldEnd, int32_t(Field->Handle()));
 }
 
@@ -610,15 +610,15 @@ void TOdtReader::ReadFrame(const TXML& Element) {
                 const double S = double(Want) * 100.0 / Natural;
                 return std::clamp(int32_t(S >= 0 ? std::floor(S + 0.5) : 0), 1, 1000);
             };
-            Picture->ScaleX = Scale(OdtMeasureToTwips(Width), Picture->Width);
-            Picture->ScaleY = Scale(OdtMeasureToTwips(Height), Picture->Height);
+            Picture->ScaleX = Scale(ODTMeasureToTwips(Width), Picture->Width);
+            Picture->ScaleY = Scale(ODTMeasureToTwips(Height), Picture->Height);
             PutChar(rcPicture, int32_t(Picture->Handle()));
         }
     }
-    ReadElements(Element.FindChild("draw:text-box"));
+    ODTReadElements(Element.FindChild("draw:text-box"));
 }
 
-TField* TOdtReader::StartField(int32_t Type, std::string Code) {
+TField* TOdtReader::ODTStartField(int32_t Type, std::string Code) {
     auto Owner = std::make_unique<TField>();
     Owner->Kind = fkField;
     Owner->FieldType = uint8_t(Type);
@@ -629,37 +629,37 @@ TField* TOdtReader::StartField(int32_t Type, std::string Code) {
     return Field;
 }
 
-void TOdtReader::FinishField(const TXML& Element, TField* Field) {
+void TOdtReader::ODTFinishField(const TXML& Element, TField* Field) {
     const TPar* Par = State.CurPar;
     const int32_t Chars = Par->CharCount();
-    ReadElements(Element);
-    if (State.CurPar == Par && Par->CharCount() == Chars) AppendText(u" ");
+    ODTReadElements(Element);
+    if (State.CurPar == Par && Par->CharCount() == Chars) ODTAppendText(u" ");
     PutRecord(rcFieldEnd, int32_t(Field->Handle()));
 }
 
 std::string TOdtReader::NumberSwitch(const TXML& Element) const {
     if (!HasAttr(Element, "style:num-format")) return {};
     static const char* const Names[] = {"Arabic", "alphabetic", "ALPHABETIC", "roman", "ROMAN"};
-    return std::string(" \\* ") + Names[OdtNumberKind(Attr(Element, "style:num-format"))];
+    return std::string(" \\* ") + Names[ODTNumberKind(Attr(Element, "style:num-format"))];
 }
 
 std::string TOdtReader::DateSwitch(const TXML& Element) const {
     if (!HasAttr(Element, "style:data-style-name")) return {};
-    return " \\@ \"" + BuildDateFormat(Attr(Element, "style:data-style-name")) + "\"";
+    return " \\@ \"" + ODTBuildDateFormat(Attr(Element, "style:data-style-name")) + "\"";
 }
 
 void TOdtReader::ReadTableOfContents(const TXML& Element) {
-    TField* Field = StartField(ftToc, std::string(FieldKeyword(ftToc)) + " \\h \\o \"1-9\"");
+    TField* Field = ODTStartField(ftToc, std::string(FieldKeyword(ftToc)) + " \\h \\o \"1-9\"");
     const TXML& Source = Element.FindChild("text:table-of-content-source");
     TocLevel = std::min(IntOf(Attr(Source, "text:outline-level"), 9), 9);
     InToc = true;
-    ReadElements(Element);
+    ODTReadElements(Element);
     InToc = false;
     TocLevel = 9;
     PutRecord(rcFieldEnd, int32_t(Field->Handle()));
 }
 
-void TOdtReader::ReadNote(const TXML& Element, bool Endnote) {
+void TOdtReader::ODTReadNote(const TXML& Element, bool Endnote) {
     if (Region != 0 || Fragment) return;
     const bool SavedInside = InsidePar;
     InsidePar = false;
@@ -680,8 +680,8 @@ void TOdtReader::ReadNote(const TXML& Element, bool Endnote) {
             PutChar(rcSpecialChar, scNoteRefMark);
         } else {
             const int32_t Chars = State.CurPar->CharCount();
-            ReadElements(Citation);
-            if (State.CurPar->CharCount() == Chars) AppendText(u"?");
+            ODTReadElements(Citation);
+            if (State.CurPar->CharCount() == Chars) ODTAppendText(u"?");
         }
         if (Raise) PutRecord(cfScript, Written.Script == NotSet ? 0 : Written.Script);
     };
@@ -719,7 +719,7 @@ void TOdtReader::ReadNote(const TXML& Element, bool Endnote) {
             HasNoteMark = true;
             First.Text.SetSize(0);
             First.Chars.SetSize(0);
-            ReadElements(Element.FindChild("text:note-body"));
+            ODTReadElements(Element.FindChild("text:note-body"));
         }
         if (Story.back()->CharCount() == 0) Story.pop_back();
         if (Story.empty()) {
@@ -731,7 +731,7 @@ void TOdtReader::ReadNote(const TXML& Element, bool Endnote) {
                 P.Text.AppendMemory(NoteMarkText);
                 P.Chars.AppendMemory(NoteMarkChars);
             }
-            AppendText(u" ");
+            ODTAppendText(u" ");
             PutChar(rcSpecialChar, scParMark);
         }
         NoteMarkText.SetSize(0);

@@ -50,7 +50,7 @@ struct TOdtListInfo {
 
 // The number kind of a style:num-format value by its first character: 1 lower-case letters,
 // 2 upper-case letters, 3 lower-case Roman, 4 upper-case Roman, 0 Arabic (anything else).
-int32_t OdtNumberKind(std::u16string_view Format);
+int32_t ODTNumberKind(std::u16string_view Format);
 // The list number format of a style:num-format value ("1", "a", "A", "i", "I"); Other for
 // anything else.
 int32_t OdtListNumberFormat(std::u16string_view Format, int32_t Other);
@@ -78,60 +78,60 @@ public:
     void ReadSettings(TXML& Settings);
     void ReadMeta(TXML& Meta);
     void DropTrailingParagraph();
-    void BindOutlineLinks();
-    void ResolveChapterRefs();
+    void ODTBindOutlineLinks();
+    void ODTResolveChapterRefs();
 
     // ---- Styles (OdtStyles.cpp) ----------------------------------------------------------
-    void ReadStyles();
-    void ReadStyle(TXML& Element, bool Automatic, bool Prefix);
-    void ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat& Char);
+    void ODTReadStyles();
+    void ODTReadStyle(TXML& Element, bool Automatic, bool Prefix);
+    void ODTApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat& Char);
     // The index of the last style whose key is Name (automatic lists: "_zvk_" before it while
     // a header or footer is read); -1 for an empty name or none.
-    int32_t FindStyle(const TOdtStyles& List, bool Automatic, std::string_view Name) const;
-    void ShiftTabsByIndent(TParFormat& Par) const;
-    std::string BuildDateFormat(std::u16string_view StyleName) const;
+    int32_t ODTFindStyle(const TOdtStyles& List, bool Automatic, std::string_view Name) const;
+    void ODTShiftTabsByIndent(TParFormat& Par) const;
+    std::string ODTBuildDateFormat(std::u16string_view StyleName) const;
     int32_t FontOfName(std::u16string_view Name);
     void ReadNotesConfiguration();
 
     // ---- Page layouts, master pages and sections (OdtPages.cpp) --------------------------
     void MasterPageAtParStart(const TOdtStyle* Style, const TParFormat& Resolved);
     void TableStyleCheck(const TXML& Element);
-    void ApplyMasterPage(const std::string& Name, TSection& Section);
-    void ReadHeaderFooter(const TXML& Element, int Area, TSection& Section,
+    void ODTApplyMasterPage(const std::string& Name, TSection& Section);
+    void ODTReadHeaderFooter(const TXML& Element, int Area, TSection& Section,
                           const TSection* Previous);
-    void ReadColumns(const TXML& Props, TSection& Section);
+    void ODTReadColumns(const TXML& Props, TSection& Section);
     void ReadSection(TXML& Element);
     // The paragraph end of the body paragraph Index becomes a break closing Section.
     void EndParagraphWithSectionBreak(TPar& Par, TSection& Section);
     TSection& AppendSection(const TSection* FormatOf, int32_t BreakKind);
 
     // ---- Lists (OdtLists.cpp) ------------------------------------------------------------
-    void ReadList(TXML& Element);
-    void ReadListItem(TXML& Element);
+    void ODTReadList(TXML& Element);
+    void ODTReadListItem(TXML& Element);
     void ReadListLevels(const TXML& ListStyle, TAutoList& List);
     // The label position of a level; true when its left indent adds to the paragraph's.
-    bool ReadLevelPosition(const TXML& Props, TListLevel& Level);
+    bool ODTReadLevelPosition(const TXML& Props, TListLevel& Level);
     void ApplyParagraphList(TParFormat& Par, const TOdtStyle* Style);
     void ReadOutlineStyle();
     // A picture of the package by its href; null when refused, absent or unreadable.
     class TDocPicture* LoadPackagePicture(std::u16string_view Href);
 
     // ---- Body (OdtBody.cpp) --------------------------------------------------------------
-    void ReadElements(const TXML& Element);
-    void ReadParagraph(TXML& Element);
-    void AppendText(std::u16string_view Text);
+    void ODTReadElements(const TXML& Element);
+    void ODTReadParagraph(TXML& Element);
+    void ODTAppendText(std::u16string_view Text);
     // Characters without special ones: bytes of the font's code page, runs of another page in
     // the font's variant for that page, other characters as Unicode records.
     void PutCodePageRuns(std::u16string_view Text, int32_t Font);
-    void EmitFormatChanges();
+    void ODTEmitFormatChanges();
     void NewParagraph();
     void ReadSpan(const TXML& Element);
     void ReadLink(const TXML& Element);
     void ReadBookmark(const TXML& Element, int Kind);
     void ReadFrame(const TXML& Element);
-    void ReadNote(const TXML& Element, bool Endnote);
-    TField* StartField(int32_t Type, std::string Code);
-    void FinishField(const TXML& Element, TField* Field);
+    void ODTReadNote(const TXML& Element, bool Endnote);
+    TField* ODTStartField(int32_t Type, std::string Code);
+    void ODTFinishField(const TXML& Element, TField* Field);
     std::string NumberSwitch(const TXML& Element) const;
     std::string DateSwitch(const TXML& Element) const;
     void ReadTableOfContents(const TXML& Element);

@@ -29,7 +29,7 @@ bool IsLevelStyle(const std::string& Name) {
 
 int32_t IntAttr(const TXML& Node, std::string_view Name, int32_t Default) {
     const std::u16string V = TOdtReader::Attr(Node, Name);
-    const TOdtMeasure M = OdtParseMeasure(V);
+    const TOdtMeasure M = ODTParseMeasure(V);
     return V.empty() || M.Unit != 0 ? Default : int32_t(std::clamp(M.Value, -1e6, 1e6));
 }
 
@@ -58,7 +58,7 @@ TDocPicture* TOdtReader::LoadPackagePicture(std::u16string_view Href) {
     return Raw;
 }
 
-bool TOdtReader::ReadLevelPosition(const TXML& Props, TListLevel& Level) {
+bool TOdtReader::ODTReadLevelPosition(const TXML& Props, TListLevel& Level) {
     if (Attr(Props, "text:list-level-position-and-space-mode") == u"label-alignment") {
         const TXML& A = Props.FindChild("style:list-level-label-alignment");
         const std::u16string Follow = Attr(A, "text:label-followed-by");
@@ -106,9 +106,9 @@ void TOdtReader::ReadListLevels(const TXML& ListStyle, TAutoList& List) {
         TListLevel& Level = List.Levels[size_t(L)];
         const std::string StyleName = Utf8(Attr(*C, "text:style-name"));
         const TOdtStyle* Text = nullptr;
-        if (const int32_t I = FindStyle(AutoText, true, StyleName); I >= 0)
+        if (const int32_t I = ODTFindStyle(AutoText, true, StyleName); I >= 0)
             Text = &AutoText[size_t(I)];
-        else if (const int32_t J = FindStyle(TextStyles, false, StyleName); J >= 0)
+        else if (const int32_t J = ODTFindStyle(TextStyles, false, StyleName); J >= 0)
             Text = &TextStyles[size_t(J)];
         if (Text) {
             Level.ParFormat = Text->OwnPar;
@@ -148,13 +148,13 @@ void TOdtReader::ReadListLevels(const TXML& ListStyle, TAutoList& List) {
                 Attr(*C, "style:num-prefix") + Level.LevelText + Attr(*C, "style:num-suffix");
             Level.Start = IntAttr(*C, "text:start-value", 1);
         }
-        ApplyProperties(C->FindChild("style:text-properties"), Level.ParFormat, Level.CharFormat);
+        ODTApplyProperties(C->FindChild("style:text-properties"), Level.ParFormat, Level.CharFormat);
         Info.AddedIndent[size_t(L)] =
-            ReadLevelPosition(C->FindChild("style:list-level-properties"), Level);
+            ODTReadLevelPosition(C->FindChild("style:list-level-properties"), Level);
     }
 }
 
-void TOdtReader::ReadList(TXML& Element) {
+void TOdtReader::ODTReadList(TXML& Element) {
     if (InsidePar) {
         Deferred.push_back(&Element);
         return;
@@ -205,18 +205,18 @@ void TOdtReader::ReadList(TXML& Element) {
             Doc.Lists.push_back(std::move(List));
         }
     }
-    ReadElements(Element);
+    ODTReadElements(Element);
     --ListDepth;
     CurList = Saved;
 }
 
-void TOdtReader::ReadListItem(TXML& Element) {
+void TOdtReader::ODTReadListItem(TXML& Element) {
     if (!CurList || ListDepth < 0 || ListDepth > 8) {
-        ReadElements(Element);
+        ODTReadElements(Element);
         return;
     }
     ItemPending = true;
-    ReadElements(Element);
+    ODTReadElements(Element);
     ItemPending = false;
 }
 

@@ -76,7 +76,7 @@ void TOdtReader::MasterPageAtParStart(const TOdtStyle* Style, const TParFormat& 
     CurList = nullptr;
     ListDepth = -1;
     ItemPending = ListHeader = false;
-    ApplyMasterPage(PendingMaster, Last);
+    ODTApplyMasterPage(PendingMaster, Last);
     Base = SavedBase, RunFormat = SavedRun, Written = SavedWritten;
     CurList = SavedList;
     ListDepth = SavedDepth;
@@ -100,7 +100,7 @@ void TOdtReader::TableStyleCheck(const TXML& Element) {
     }
 }
 
-void TOdtReader::ApplyMasterPage(const std::string& Name, TSection& Section) {
+void TOdtReader::ODTApplyMasterPage(const std::string& Name, TSection& Section) {
     const auto& Sections = Doc.Sections;
     const TSection* Previous = nullptr;
     if (Sections.size() >= 2)
@@ -110,10 +110,10 @@ void TOdtReader::ApplyMasterPage(const std::string& Name, TSection& Section) {
     const TXML& Master =
         StylesPart->FindChild("office:master-styles")
             .FindChildByAttr("style:master-page", "style:name", platform::Utf8ToWide(Name));
-    ReadHeaderFooter(Master.FindChild("style:header"), 1, Section, Previous);
-    ReadHeaderFooter(Master.FindChild("style:header-left"), 0, Section, Previous);
-    ReadHeaderFooter(Master.FindChild("style:footer"), 3, Section, Previous);
-    ReadHeaderFooter(Master.FindChild("style:footer-left"), 2, Section, Previous);
+    ODTReadHeaderFooter(Master.FindChild("style:header"), 1, Section, Previous);
+    ODTReadHeaderFooter(Master.FindChild("style:header-left"), 0, Section, Previous);
+    ODTReadHeaderFooter(Master.FindChild("style:footer"), 3, Section, Previous);
+    ODTReadHeaderFooter(Master.FindChild("style:footer-left"), 2, Section, Previous);
     if (Sections.front().get() == &Section)
         Section.PageSetup.DifferentOddEven =
             Section.HeaderFooterAreas[0] != nullptr || Section.HeaderFooterAreas[2] != nullptr;
@@ -135,12 +135,12 @@ void TOdtReader::ApplyMasterPage(const std::string& Name, TSection& Section) {
     if (HasAttr(Props, "style:print-orientation"))
         P.Orientation = Attr(Props, "style:print-orientation") == u"portrait" ? 0 : 1;
     if (HasAttr(Props, "style:num-format")) {
-        const int32_t Kind = OdtNumberKind(Attr(Props, "style:num-format"));
+        const int32_t Kind = ODTNumberKind(Attr(Props, "style:num-format"));
         if (Previous && (Previous->PageNumberFormat & 0xFF) != Kind) Section.PageNumberStart = 1;
         Section.PageNumberFormat = Kind;
     }
     P.TextWidth = P.PageWidth - P.LeftMargin - P.RightMargin;
-    ReadColumns(Props, Section);
+    ODTReadColumns(Props, Section);
     // The header's (footer's) distance is the top (bottom) margin, which grows by the larger of
     // the area's spacing and its least height.
     const auto Spacing = [&](const char* Style, const char* Margin, int32_t& Distance,
@@ -156,7 +156,7 @@ void TOdtReader::ApplyMasterPage(const std::string& Name, TSection& Section) {
     Spacing("style:footer-style", "fo:margin-top", P.FooterDistance, P.BottomMargin);
 }
 
-void TOdtReader::ReadHeaderFooter(const TXML& Element, int Area, TSection& Section,
+void TOdtReader::ODTReadHeaderFooter(const TXML& Element, int Area, TSection& Section,
                                   const TSection* Previous) {
     Section.HeaderFooterAreas[size_t(Area)] = nullptr;
     if (&Element == &EmptyXML()) {
@@ -182,7 +182,7 @@ void TOdtReader::ReadHeaderFooter(const TXML& Element, int Area, TSection& Secti
     Owner->Kind = fkHeaderFooter;
     PutRecord(rcFieldStart, int32_t(Owner->Handle()));
     const size_t FieldsBefore = Doc.Fields.size();
-    ReadElements(Element);
+    ODTReadElements(Element);
     if (Story.back()->CharCount() == 0) Story.pop_back();
     // An area without paragraphs goes with every field read into it.
     if (Story.empty()) Doc.Fields.resize(std::min(Doc.Fields.size(), FieldsBefore));
@@ -197,11 +197,11 @@ void TOdtReader::ReadHeaderFooter(const TXML& Element, int Area, TSection& Secti
     }
 }
 
-void TOdtReader::ReadColumns(const TXML& Props, TSection& Section) {
+void TOdtReader::ODTReadColumns(const TXML& Props, TSection& Section) {
     for (const auto& C : Props.Children()) {
         if (C->Name != "style:columns") continue;
         TSectionFormat& F = Section.Format;
-        const TOdtMeasure Count = OdtParseMeasure(Attr(*C, "fo:column-count"));
+        const TOdtMeasure Count = ODTParseMeasure(Attr(*C, "fo:column-count"));
         F.ColumnCount =
             Count.Unit == 0 ? std::clamp(int32_t(Count.Value), 1, MaxSectionColumns) : 1;
         const int32_t Gap = HasAttr(*C, "fo:column-gap") ? Twips(*C, "fo:column-gap") : 0;
@@ -221,7 +221,7 @@ void TOdtReader::ReadColumns(const TXML& Props, TSection& Section) {
             E.Width = 0;
             if (Rel.size() > 1)
                 E.Width =
-                    std::max(0, int32_t(OdtParseMeasure(Rel.substr(0, Rel.size() - 1)).Value));
+                    std::max(0, int32_t(ODTParseMeasure(Rel.substr(0, Rel.size() - 1)).Value));
             E.SpacingAfter = HasAttr(*Col, "fo:end-indent") ? Twips(*Col, "fo:end-indent") : Gap;
             if (Index > 0 && HasAttr(*Col, "fo:start-indent"))
                 F.Columns[size_t(Index - 1)].SpacingAfter += Twips(*Col, "fo:start-indent");
@@ -251,13 +251,13 @@ void TOdtReader::ReadColumns(const TXML& Props, TSection& Section) {
 
 void TOdtReader::ReadSection(TXML& Element) {
     if (Region != 0 || Fragment || InSection || Pars != &Doc.Paragraphs) {
-        ReadElements(Element);
+        ODTReadElements(Element);
         return;
     }
     auto& Body = Doc.Paragraphs;
     const size_t Before = Body.size();
     InSection = true;
-    ReadElements(Element);
+    ODTReadElements(Element);
     InSection = false;
     if (Body.size() == Before) return;
     TSection* S = Doc.Sections.back().get();
@@ -290,7 +290,7 @@ void TOdtReader::ReadSection(TXML& Element) {
     }
     const std::u16string StyleName = Attr(Element, "text:style-name");
     if (!StyleName.empty())
-        ReadColumns(Content->FindChild("office:automatic-styles")
+        ODTReadColumns(Content->FindChild("office:automatic-styles")
                         .FindChildByAttr("style:style", "style:name", StyleName)
                         .FindChild("style:section-properties"),
                     *Target);

@@ -65,7 +65,7 @@ int32_t ToInt(std::u16string_view Text, int32_t Default) {
 
 // ---- Measures and colours ---------------------------------------------------------------------
 
-TOdtMeasure OdtParseMeasure(std::u16string_view Text) {
+TOdtMeasure ODTParseMeasure(std::u16string_view Text) {
     TOdtMeasure M;
     size_t N = 0;
     std::string Number;
@@ -84,8 +84,8 @@ TOdtMeasure OdtParseMeasure(std::u16string_view Text) {
     return M;
 }
 
-int32_t OdtMeasureToTwips(std::u16string_view Text) {
-    const TOdtMeasure M = OdtParseMeasure(Text);
+int32_t ODTMeasureToTwips(std::u16string_view Text) {
+    const TOdtMeasure M = ODTParseMeasure(Text);
     const int64_t Hundredths = int64_t(std::nearbyint(M.Value * 100));
     int64_t T;
     switch (M.Unit) {
@@ -113,7 +113,7 @@ int32_t OdtMeasureToTwips(std::u16string_view Text) {
     return int32_t(std::clamp<int64_t>(T, -0x3FFFFFFF, 0x3FFFFFFF));
 }
 
-int32_t OdtColorValue(std::u16string_view Text) {
+int32_t ODTColorValue(std::u16string_view Text) {
     if (Text.size() < 2) return AutoColor;
     uint32_t V = 0;
     const std::u16string_view Hex = Text.substr(1);
@@ -134,7 +134,7 @@ int32_t OdtColorValue(std::u16string_view Text) {
     return int32_t(R | G << 8 | B << 16);
 }
 
-int32_t OdtNumberKind(std::u16string_view Format) {
+int32_t ODTNumberKind(std::u16string_view Format) {
     if (Format.empty()) return 0;
     switch (Format[0]) {
     case u'a':
@@ -153,8 +153,8 @@ int32_t OdtNumberKind(std::u16string_view Format) {
 int32_t OdtListNumberFormat(std::u16string_view Format, int32_t Other) {
     static const int32_t Formats[5] = {nfDecimal, nfLowerLetter, nfUpperLetter, nfLowerRoman,
                                        nfUpperRoman};
-    if (Format.empty() || (Format[0] != u'1' && OdtNumberKind(Format) == 0)) return Other;
-    return Formats[OdtNumberKind(Format)];
+    if (Format.empty() || (Format[0] != u'1' && ODTNumberKind(Format) == 0)) return Other;
+    return Formats[ODTNumberKind(Format)];
 }
 
 // ---- The reader ---------------------------------------------------------------------------------
@@ -186,7 +186,7 @@ std::string TOdtReader::Utf8(std::u16string_view Text) {
 }
 
 int32_t TOdtReader::Twips(const TXML& Node, std::string_view Name) const {
-    return OdtMeasureToTwips(Attr(Node, Name));
+    return ODTMeasureToTwips(Attr(Node, Name));
 }
 
 TXML& TOdtReader::LoadPart(std::string_view Name, bool ContentNodes) {
@@ -273,19 +273,19 @@ void TOdtReader::Run() {
     ItemPending = ListHeader = InsidePar = false;
     Region = 0;
     TocLevel = 9;
-    ReadStyles();
+    ODTReadStyles();
     RunFormat = State.DefaultCharFormat;
     Base = Written = State.DefaultCharFormat;
     const TXML& Body = Content->FindChild("office:body").FindChild("office:text");
     const bool FromFile = State.Options && State.Options->Source == 0;
     if (FromFile && !DocFiles(Doc).NoProgress) ProgressElement = &Body;
-    ReadElements(Body);
+    ODTReadElements(Body);
     ProgressElement = nullptr;
     CloseOpenFields(State);
     ReadMeta(LoadPart("meta.xml", false));
     DropTrailingParagraph();
-    BindOutlineLinks();
-    if (ChapterSeen) ResolveChapterRefs();
+    ODTBindOutlineLinks();
+    if (ChapterSeen) ODTResolveChapterRefs();
 }
 
 // ---- After the body -----------------------------------------------------------------------------
@@ -334,7 +334,7 @@ void TOdtReader::DropTrailingParagraph() {
     }
 }
 
-void TOdtReader::BindOutlineLinks() {
+void TOdtReader::ODTBindOutlineLinks() {
     std::set<std::string> Names;
     for (const auto& F : Doc.Fields)
         if (F->Kind == fkBookmark) Names.insert(F->Code);
@@ -377,7 +377,7 @@ void TOdtReader::BindOutlineLinks() {
     }
 }
 
-void TOdtReader::ResolveChapterRefs() {
+void TOdtReader::ODTResolveChapterRefs() {
     TStyleList& Styles = *Doc.Styles;
     std::vector<int32_t> Counts(size_t(Styles.Count()), 0);
     for (const auto& P : Doc.Paragraphs) {
@@ -406,7 +406,7 @@ void TOdtReader::ResolveChapterRefs() {
     }
 }
 
-bool ReadOdt(TDocLoadState& State) {
+bool ReadOpenDocument(TDocLoadState& State) {
     if (!State.Doc || State.Doc->Paragraphs.empty()) return false;
     try {
         TOdtReader Reader(State);

@@ -14,7 +14,7 @@ struct TDocLoadState;
 
 // The reader entry of the load pipeline; false (after "Error opening document") when the
 // package is damaged, in which case the load discards the document.
-bool ReadOdt(TDocLoadState& State);
+bool ReadOpenDocument(TDocLoadState& State);
 
 // Units of a measure: 0 none, 1 pt, 2 in, 3 cm, 4 %, 5 mm, 6 pc, 7 px; 8 any other unit.
 struct TOdtMeasure {
@@ -22,11 +22,11 @@ struct TOdtMeasure {
     int Unit = 0;
 };
 // The number (read with "." whatever the locale; 0 when there is none) and its unit.
-TOdtMeasure OdtParseMeasure(std::u16string_view Text);
+TOdtMeasure ODTParseMeasure(std::u16string_view Text);
 // A length in twips: points, inches, centimetres, millimetres, picas and pixels (at 96 per
 // inch) converted; a bare number or a percentage rounded as it is.
-int32_t OdtMeasureToTwips(std::u16string_view Text);
+int32_t ODTMeasureToTwips(std::u16string_view Text);
 // "#rrggbb" as a colour (0x00BBGGRR); anything else the automatic colour.
-int32_t OdtColorValue(std::u16string_view Text);
+int32_t ODTColorValue(std::u16string_view Text);
 
 } // namespace mv

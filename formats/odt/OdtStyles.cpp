@@ -51,7 +51,7 @@ void FillUnset(TCharFormat& C, TParFormat& P, const TCharFormat& FromC, const TP
 
 } // namespace
 
-int32_t TOdtReader::FindStyle(const TOdtStyles& List, bool Automatic, std::string_view Name) const {
+int32_t TOdtReader::ODTFindStyle(const TOdtStyles& List, bool Automatic, std::string_view Name) const {
     if (Name.empty()) return -1;
     std::string Key;
     if (Automatic && Region == 3) Key = AutoPrefix;
@@ -79,7 +79,7 @@ int32_t TOdtReader::FontOfName(std::u16string_view Name) {
     return FontManager->RegisterFont(Utf8(Family), FontManager->DefaultCharset(), false);
 }
 
-void TOdtReader::ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat& Char) {
+void TOdtReader::ODTApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat& Char) {
     if (Props.FirstAttr < 0 || !Props.Context) return;
     const TXMLContext& Ctx = *Props.Context;
     for (int32_t I = Props.FirstAttr; I <= Props.LastAttr && I < int32_t(Ctx.AttrNames.size());
@@ -87,13 +87,13 @@ void TOdtReader::ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat
         const std::string& N = Ctx.AttrNames[size_t(I)];
         const std::u16string& V = Ctx.AttrValues[size_t(I)];
         if (N == "fo:background-color") {
-            Char.Highlight = OdtColorValue(V);
+            Char.Highlight = ODTColorValue(V);
         } else if (N == "fo:break-before") {
             Par.PageBreakBefore = V == u"page";
         } else if (N == "fo:color") {
-            Char.Color = OdtColorValue(V);
+            Char.Color = ODTColorValue(V);
         } else if (N == "fo:font-size") {
-            const TOdtMeasure M = OdtParseMeasure(V);
+            const TOdtMeasure M = ODTParseMeasure(V);
             if (M.Unit == 1)
                 Char.Size = std::clamp(int32_t(std::lround(M.Value * 2)), 2, 2000);
             else if (M.Unit == 4)
@@ -121,24 +121,24 @@ void TOdtReader::ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat
                 if (Lcid != 0) Char.Language = int32_t(Lcid);
             }
         } else if (N == "fo:letter-spacing") {
-            Char.Spacing = V == u"normal" ? 0 : OdtMeasureToTwips(V);
+            Char.Spacing = V == u"normal" ? 0 : ODTMeasureToTwips(V);
         } else if (N == "fo:line-height") {
-            const TOdtMeasure M = OdtParseMeasure(V);
+            const TOdtMeasure M = ODTParseMeasure(V);
             if (M.Unit == 4) {
                 Par.LineSpacing = RoundedPercent(240, int64_t(std::lround(M.Value)));
                 Par.LineSpacingRule = 1;
             } else if (V != u"normal") {
-                Par.LineSpacing = -OdtMeasureToTwips(V);
+                Par.LineSpacing = -ODTMeasureToTwips(V);
                 Par.LineSpacingRule = 0;
             }
         } else if (N == "fo:margin-bottom") {
-            Par.SpaceAfter = OdtMeasureToTwips(V);
+            Par.SpaceAfter = ODTMeasureToTwips(V);
         } else if (N == "fo:margin-left") {
-            Par.LeftIndent = OdtMeasureToTwips(V);
+            Par.LeftIndent = ODTMeasureToTwips(V);
         } else if (N == "fo:margin-right") {
-            Par.RightIndent = OdtMeasureToTwips(V);
+            Par.RightIndent = ODTMeasureToTwips(V);
         } else if (N == "fo:margin-top") {
-            Par.SpaceBefore = OdtMeasureToTwips(V);
+            Par.SpaceBefore = ODTMeasureToTwips(V);
         } else if (N == "fo:orphans" || N == "fo:widows") {
             Par.WidowControl = V != u"0";
         } else if (N == "fo:text-align") {
@@ -147,7 +147,7 @@ void TOdtReader::ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat
                             : V == u"justify"                ? 3
                                                              : 0;
         } else if (N == "fo:text-indent") {
-            Par.FirstIndent = OdtMeasureToTwips(V);
+            Par.FirstIndent = ODTMeasureToTwips(V);
         } else if (N == "fo:text-shadow") {
             Char.Shadow = V != u"none";
             if (Char.Shadow) Char.Outline = 0;
@@ -163,13 +163,13 @@ void TOdtReader::ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat
         } else if (N == "style:letter-kerning") {
             Char.Kerning = V == u"true" ? 20 : 0;
         } else if (N == "style:line-height-at-least") {
-            Par.LineSpacing = OdtMeasureToTwips(V);
+            Par.LineSpacing = ODTMeasureToTwips(V);
             Par.LineSpacingRule = 0;
         } else if (N == "style:line-spacing") {
-            Par.LineSpacing = OdtMeasureToTwips(V) + 240;
+            Par.LineSpacing = ODTMeasureToTwips(V) + 240;
             Par.LineSpacingRule = 0;
         } else if (N == "style:tab-stop-distance") {
-            const int32_t T = OdtMeasureToTwips(V);
+            const int32_t T = ODTMeasureToTwips(V);
             if (T > 0) Doc.DefaultTab = T;
         } else if (N == "style:text-line-through-style") {
             if (V == u"none") {
@@ -186,9 +186,9 @@ void TOdtReader::ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat
         } else if (N == "style:text-position") {
             Char.Script = V.starts_with(u"super") ? 1 : V.starts_with(u"sub") ? 2 : 0;
         } else if (N == "style:text-scale") {
-            Char.Scale = std::clamp(int32_t(std::lround(OdtParseMeasure(V).Value)), 1, 600);
+            Char.Scale = std::clamp(int32_t(std::lround(ODTParseMeasure(V).Value)), 1, 600);
         } else if (N == "style:text-underline-color") {
-            Char.UnderlineColor = OdtColorValue(V);
+            Char.UnderlineColor = ODTColorValue(V);
         } else if (N == "style:text-underline-style") {
             const int32_t Kind = UnderlineKindOf(Props, V);
             if (Kind >= 0) Char.Underline = Kind;
@@ -225,7 +225,7 @@ void TOdtReader::ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat
     State.Tabs->Clear();
 }
 
-void TOdtReader::ShiftTabsByIndent(TParFormat& Par) const {
+void TOdtReader::ODTShiftTabsByIndent(TParFormat& Par) const {
     if (!TabsRelative || !TabManager || Par.TabTable < 0 || Par.TabTable == NotSet ||
         Par.LeftIndent == NotSet || Par.LeftIndent == 0)
         return;
@@ -238,7 +238,7 @@ void TOdtReader::ShiftTabsByIndent(TParFormat& Par) const {
     Par.TabTable = TabManager->RegisterTable(Shifted);
 }
 
-void TOdtReader::ReadStyle(TXML& Element, bool Automatic, bool Prefix) {
+void TOdtReader::ODTReadStyle(TXML& Element, bool Automatic, bool Prefix) {
     const std::u16string Name = Attr(Element, "style:name");
     const std::u16string Family = Attr(Element, "style:family");
     if (Name.empty() || (Family != u"paragraph" && Family != u"text")) return;
@@ -253,13 +253,13 @@ void TOdtReader::ReadStyle(TXML& Element, bool Automatic, bool Prefix) {
     S.Next = Utf8(Attr(Element, "style:next-style-name"));
     ResetCharFormat(S.OwnChar);
     ResetParFormat(S.OwnPar);
-    ApplyProperties(Element.FindChild("style:paragraph-properties"), S.OwnPar, S.OwnChar);
-    ApplyProperties(Element.FindChild("style:text-properties"), S.OwnPar, S.OwnChar);
+    ODTApplyProperties(Element.FindChild("style:paragraph-properties"), S.OwnPar, S.OwnChar);
+    ODTApplyProperties(Element.FindChild("style:text-properties"), S.OwnPar, S.OwnChar);
     if (HasAttr(Element, "style:default-outline-level")) {
         const int32_t L = std::clamp(
-            int32_t(OdtParseMeasure(Attr(Element, "style:default-outline-level")).Value) - 1, 0, 9);
+            int32_t(ODTParseMeasure(Attr(Element, "style:default-outline-level")).Value) - 1, 0, 9);
         const std::u16string T = Attr(Element, "style:default-outline-level");
-        S.OutlineLevel = T.empty() || OdtParseMeasure(T).Unit != 0 ? 9 : L;
+        S.OutlineLevel = T.empty() || ODTParseMeasure(T).Unit != 0 ? 9 : L;
         S.OwnPar.OutlineLevel = S.OutlineLevel;
     }
     S.MasterPage = Utf8(Attr(Element, "style:master-page-name"));
@@ -296,13 +296,13 @@ void TOdtReader::ReadNotesConfiguration() {
         else if (Restart == u"page")
             N.Restart = 2;
         if (HasAttr(C, "text:start-value")) {
-            const TOdtMeasure M = OdtParseMeasure(Attr(C, "text:start-value"));
+            const TOdtMeasure M = ODTParseMeasure(Attr(C, "text:start-value"));
             N.StartNumber = std::clamp(int32_t(M.Unit == 0 ? M.Value : 0), 0, 32766) + 1;
         }
     }
 }
 
-void TOdtReader::ReadStyles() {
+void TOdtReader::ODTReadStyles() {
     // The parts' roots: office:document-styles and office:document-content.
     TXML& StylesRoot = *StylesPart;
     TXML& ContentRoot = *Content;
@@ -312,21 +312,21 @@ void TOdtReader::ReadStyles() {
     // The default paragraph style lends its properties to the load's defaults.
     for (const auto& C : Common.Children()) {
         if (C->Name != "style:default-style" || Attr(*C, "style:family") != u"paragraph") continue;
-        ApplyProperties(C->FindChild("style:paragraph-properties"), State.DefaultParFormat,
+        ODTApplyProperties(C->FindChild("style:paragraph-properties"), State.DefaultParFormat,
                         State.DefaultCharFormat);
-        ApplyProperties(C->FindChild("style:text-properties"), State.DefaultParFormat,
+        ODTApplyProperties(C->FindChild("style:text-properties"), State.DefaultParFormat,
                         State.DefaultCharFormat);
         if (State.DefaultCharFormat.Size < 0) State.DefaultCharFormat.Size = DefaultCharFormat.Size;
-        ShiftTabsByIndent(State.DefaultParFormat);
+        ODTShiftTabsByIndent(State.DefaultParFormat);
     }
     for (const auto& C : Common.Children())
-        if (C->Name == "style:style") ReadStyle(*C, false, false);
+        if (C->Name == "style:style") ODTReadStyle(*C, false, false);
 
     // Links: parents and next styles by name; every style carries its own index.
     const int32_t Count = int32_t(DocStyles.size());
     for (int32_t I = 0; I < Count; ++I) {
         TOdtStyle& S = DocStyles[size_t(I)];
-        S.BasedOn = FindStyle(DocStyles, false, S.Parent);
+        S.BasedOn = ODTFindStyle(DocStyles, false, S.Parent);
         if (S.BasedOn == I) S.BasedOn = -1;
         S.OwnPar.Style = S.Par.Style = I;
     }
@@ -359,7 +359,7 @@ void TOdtReader::ReadStyles() {
         FillUnset(S.Char, S.Par, State.DefaultCharFormat, State.DefaultParFormat);
         S.Char.Size = std::clamp(S.Char.Size, 2, 2000);
         if (S.OwnPar.TabTable != NotSet && S.OwnPar.TabTable >= 0) {
-            ShiftTabsByIndent(S.Par);
+            ODTShiftTabsByIndent(S.Par);
             S.OwnPar.TabTable = S.Par.TabTable;
         }
         S.OutlineLevel = S.Par.OutlineLevel == NotSet ? 9 : std::clamp(S.Par.OutlineLevel, 0, 9);
@@ -373,7 +373,7 @@ void TOdtReader::ReadStyles() {
         auto Style = std::make_unique<TStyle>(&Sheet);
         Style->Name = S.Name;
         Style->BasedOn = S.BasedOn;
-        const int32_t Next = FindStyle(DocStyles, false, S.Next);
+        const int32_t Next = ODTFindStyle(DocStyles, false, S.Next);
         Style->NextStyle = Next < 0 ? 0 : Next;
         Style->CharFormat = S.Char;
         Style->ParFormat = S.Par;
@@ -387,11 +387,11 @@ void TOdtReader::ReadStyles() {
     for (const TXML* Root : {&ContentRoot, &StylesRoot}) {
         const TXML& Auto = Root->FindChild("office:automatic-styles");
         for (const auto& C : Auto.Children())
-            if (C->Name == "style:style") ReadStyle(*C, true, Root == &StylesRoot);
+            if (C->Name == "style:style") ODTReadStyle(*C, true, Root == &StylesRoot);
     }
     for (auto It = AutoPar.rbegin(); It != AutoPar.rend(); ++It) {
         TOdtStyle& S = *It;
-        S.BasedOn = FindStyle(DocStyles, false, S.Parent);
+        S.BasedOn = ODTFindStyle(DocStyles, false, S.Parent);
         const TCharFormat& PC =
             S.BasedOn >= 0 ? DocStyles[size_t(S.BasedOn)].Char : State.DefaultCharFormat;
         const TParFormat& PP =
@@ -401,14 +401,14 @@ void TOdtReader::ReadStyles() {
         FillUnset(S.Char, S.Par, PC, PP);
         if (S.BasedOn < 0) S.Par.Style = 0;
         if (S.OwnPar.TabTable != NotSet && S.OwnPar.TabTable >= 0) {
-            ShiftTabsByIndent(S.Par);
+            ODTShiftTabsByIndent(S.Par);
             S.OwnPar.TabTable = S.Par.TabTable;
         }
         S.OutlineLevel = S.Par.OutlineLevel == NotSet ? 9 : std::clamp(S.Par.OutlineLevel, 0, 9);
     }
 }
 
-std::string TOdtReader::BuildDateFormat(std::u16string_view StyleName) const {
+std::string TOdtReader::ODTBuildDateFormat(std::u16string_view StyleName) const {
     const TXML* Style = &EmptyXML();
     for (const TXML* Part : {Content, StylesPart}) {
         const TXML& Auto = Part->FindChild("office:automatic-styles");

@@ -170,11 +170,11 @@ TEST(OdtMeasureTest, UnitsConvertToTwips) {
         {u"abc", 0},       {u"", 0},       {u"2.5", 2},
     };
     for (const auto& C : Cases)
-        EXPECT_EQ(OdtMeasureToTwips(C.Text), C.Twips) << platform::WideToUtf8(C.Text);
-    EXPECT_EQ(OdtColorValue(u"#ff0000"), 0x0000FF);
-    EXPECT_EQ(OdtColorValue(u"#0080ff"), 0xFF8000);
-    EXPECT_EQ(OdtColorValue(u"transparent"), AutoColor);
-    EXPECT_EQ(OdtColorValue(u""), AutoColor);
+        EXPECT_EQ(ODTMeasureToTwips(C.Text), C.Twips) << platform::WideToUtf8(C.Text);
+    EXPECT_EQ(ODTColorValue(u"#ff0000"), 0x0000FF);
+    EXPECT_EQ(ODTColorValue(u"#0080ff"), 0xFF8000);
+    EXPECT_EQ(ODTColorValue(u"transparent"), AutoColor);
+    EXPECT_EQ(ODTColorValue(u""), AutoColor);
 }
 
 // Numbers are read with "." whatever the process's locale says, and the locale is left alone.
@@ -182,7 +182,7 @@ TEST(OdtMeasureTest, LocaleDoesNotChangeNumbers) {
     const char* Old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string Kept = Old ? Old : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
-    EXPECT_EQ(OdtMeasureToTwips(u"2.54cm"), 1440);
+    EXPECT_EQ(ODTMeasureToTwips(u"2.54cm"), 1440);
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "de_DE.UTF-8");
     std::setlocale(LC_NUMERIC, Kept.c_str());
 }
