@@ -130,6 +130,11 @@ TEditTabsForm::TEditTabsForm(TComponent* AOwner, const TTabsRecord& ARecord, boo
         R->OnClick = [this](TObject*) { RadioClick(); };
         LeaderBtns[i] = R;
     }
+    LeftAlignRadBtn = AlignBtns[0], CenterAlignRadBtn = AlignBtns[1];
+    RightAlignRadBtn = AlignBtns[2], DecimalAlignRadBtn = AlignBtns[3];
+    BarAlignRadBtn = AlignBtns[4];
+    NoneLeaderRadBtn = LeaderBtns[0], DotsLeaderRadBtn = LeaderBtns[1];
+    HyphenLeaderRadBtn = LeaderBtns[2], UlineLeaderRadBtn = LeaderBtns[3];
     AddTabStopBtn = AddDialogButton(this, "&Add...", 130, 150, 72, 24);
     EditTabStopBtn = AddDialogButton(this, "&Modify...", 208, 150, 72, 24);
     DelTabStopBtn = AddDialogButton(this, "&Delete", 286, 150, 72, 24);

@@ -45,6 +45,12 @@ public:
     TUpDownEdit* DefTabStopUpDnEdt = nullptr;
     platform::TRadioButton* AlignBtns[5] = {};
     platform::TRadioButton* LeaderBtns[4] = {};
+    // The same buttons by name.
+    platform::TRadioButton *LeftAlignRadBtn = nullptr, *CenterAlignRadBtn = nullptr,
+                           *RightAlignRadBtn = nullptr, *DecimalAlignRadBtn = nullptr,
+                           *BarAlignRadBtn = nullptr;
+    platform::TRadioButton *NoneLeaderRadBtn = nullptr, *DotsLeaderRadBtn = nullptr,
+                           *HyphenLeaderRadBtn = nullptr, *UlineLeaderRadBtn = nullptr;
     platform::TButton *AddTabStopBtn, *EditTabStopBtn, *DelTabStopBtn;
 
     void FillList();

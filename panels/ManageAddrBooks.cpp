@@ -86,6 +86,12 @@ TManageAddrBookFrm::~TManageAddrBookFrm() {
 void TManageAddrBookFrm::RefreshBooks(const std::string& Select) {
     const std::string Folder = AddressBookFolder();
     FldrEdt->SetText(Folder);
+    // A folder the box cuts off shows whole as the box's hint.
+    platform::TCanvas Measure;
+    Measure.Font().Assign(FldrEdt->Font());
+    const bool Clipped = Measure.TextWidth(platform::Utf8ToWide(Folder)) > FldrEdt->ClientWidth() - 6;
+    FldrEdt->SetHint(Clipped ? Folder : std::string());
+    FldrEdt->SetShowHint(Clipped);
     ForceDirectories(Folder);
     const int Row = AvailLstBx->ItemIndex();
     Books = SortBooksByName(FindAddressBooks(Folder));

@@ -203,7 +203,8 @@ TEST_F(AddressBookDialogsTest, ManagerNewEditDeleteAndMove) {
     fs::create_directories(Folder / "Sub");
     test::WriteFileBytes((Folder / "Sub" / "Aunts.txt").string(), "A\r\na\r\n");
     Book("Zoo", "Z\r\nz\r\n");
-    const fs::path Moved = Env.Dir / "Moved Books";
+    // A name the folder box cannot show whole.
+    const fs::path Moved = Env.Dir / "Moved Books with a name far too long for the folder box";
     std::vector<std::string> Offered = {(Folder / "Sub").string(), Moved.string()};
     test::SetFoundationHook(&TFoundationHooks::BrowseForFolder,
                             [&](const std::string&, std::string& F) {
@@ -231,6 +232,8 @@ TEST_F(AddressBookDialogsTest, ManagerNewEditDeleteAndMove) {
             EXPECT_EQ(M.AvailLstBx->Count(), 2);
             M.ChooseFldrBtnClick();
             EXPECT_EQ(M.FldrEdt->Text(), Moved.string());
+            EXPECT_TRUE(M.FldrEdt->ShowHint()) << "cut off: the whole folder as the hint";
+            EXPECT_EQ(M.FldrEdt->Hint(), Moved.string());
         },
         [&](platform::TComponent& C) {
             auto& D = As<platform::TSaveDialog>(C);
