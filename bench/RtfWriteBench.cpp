@@ -41,7 +41,7 @@ struct TWriteBenchDoc {
     TWriteBenchDoc() {
         Doc = bench::LoadGeneratedRtf(Paragraphs, true, &RtfBytes);
         TFilesHooks Hooks = FilesHooks();
-        Hooks.Word97Writer = &word::WriteWord97;
+        Hooks.Word97Writer = &word::WriteWordDocument;
         Hooks.Word97Reader = &ReadWordDocument;
         SetFilesHooks(Hooks);
     }

@@ -12,14 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string_view Input = fuzz::AsText(Data, Size);
     {
         TXMLContext Ctx;
-        Ctx.ContentNodes = Ctx.OpenDocumentSpaces = true;
+        Ctx.XMLContentNodes = Ctx.XMLOpenDocumentSpaces = true;
         ParseXML(Ctx, Input);
     }
     TXMLContext Ctx;
     auto Root = ParseXML(Ctx, Input);
     MV_FUZZ_CHECK(!Root || !Ctx.LimitBroken, "a tree despite a broken limit");
     if (!Root) return 0;
-    MV_FUZZ_CHECK(Ctx.AttrNames.size() == Ctx.AttrValues.size(), "attribute store out of step");
+    MV_FUZZ_CHECK(Ctx.XMLAttrNames.size() == Ctx.XMLAttrValues.size(), "attribute store out of step");
     std::string First;
     Root->WriteTo(First);
     TXMLContext Again;

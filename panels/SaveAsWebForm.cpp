@@ -133,7 +133,7 @@ TSaveAsWebForm::TSaveAsWebForm(TComponent* AOwner, TDoc& Doc, const std::string&
         if (!FUpdating) RenameSelected();
     };
     ImgFmtCmbBx->OnChange = [this](TObject*) {
-        THtmlPicture* P = SelectedPicture();
+        TImageInfo* P = SelectedPicture();
         if (FUpdating || !P) return;
         P->Choose(ImgFmtCmbBx->ItemIndex());
         ShowPictures();
@@ -263,16 +263,16 @@ void TSaveAsWebForm::ShowPictures() {
     ImgPreviewPaintBx->Invalidate();
 }
 
-THtmlPicture* TSaveAsWebForm::SelectedPicture() {
+TImageInfo* TSaveAsWebForm::SelectedPicture() {
     // A click below the rows clears the list's selection: the picture last selected stays.
     const int I = ImgLstBx->ItemIndex() >= 0 ? ImgLstBx->ItemIndex() : FSelected;
     return I >= 0 && I < int(FPictures.size()) ? FPictures[size_t(I)].get() : nullptr;
 }
 
 bool TSaveAsWebForm::RenameSelected() {
-    THtmlPicture* Selected = SelectedPicture();
+    TImageInfo* Selected = SelectedPicture();
     if (!Selected) return true;
-    THtmlPicture& P = *Selected;
+    TImageInfo& P = *Selected;
     fs::path Name = fs::path(ImgFileNameEdt->Text()).filename();
     if (Name.empty()) {
         ShowPictures();
@@ -303,7 +303,7 @@ void TSaveAsWebForm::DrawPictureRow(int Index, const TRect& Rect) {
     TCanvas& C = ImgLstBx->Canvas();
     C.FillRect(Rect);
     if (Index < 0 || Index >= int(FPictures.size())) return;
-    THtmlPicture& P = *FPictures[size_t(Index)];
+    TImageInfo& P = *FPictures[size_t(Index)];
     C.TextOutA(Rect.Left + 3, Rect.Top + 1, FormatNames[P.Format()]);
     // The name, cut from the end with "..." when it does not fit before the size.
     const int Room = (Rect.Right - Rect.Left) - 112;
@@ -343,9 +343,9 @@ void TSaveAsWebForm::PaintSelectedPicture() {
     const int W = ImgPreviewPaintBx->Width(), H = ImgPreviewPaintBx->Height();
     C.Brush().Color = clWindow;
     C.FillRect(TRect{0, 0, W, H});
-    THtmlPicture* Selected = SelectedPicture();
+    TImageInfo* Selected = SelectedPicture();
     if (!Selected) return;
-    THtmlPicture& P = *Selected;
+    TImageInfo& P = *Selected;
     platform::TBitmapPixels Image;
     if (!platform::DecodePicturePixels(P.Data(P.Format()), Image) || Image.Empty()) return;
     // Fitted into the box, never enlarged.
@@ -355,7 +355,7 @@ void TSaveAsWebForm::PaintSelectedPicture() {
 }
 
 void TSaveAsWebForm::PreviewSelectedPicture() {
-    THtmlPicture* P = SelectedPicture();
+    TImageInfo* P = SelectedPicture();
     if (!P) return;
     const std::vector<uint8_t>& Data = P->Data(P->Format());
     if (Data.empty()) return;

@@ -87,7 +87,7 @@ private:
     int FSelected = 0; // the row last selected
     void ShowPicture(const std::string& File);
     void CollectPictures();
-    THtmlPicture* SelectedPicture();
+    TImageInfo* SelectedPicture();
     void Renumber();
     void DrawPictureRow(int Index, const TRect& Rect);
     void PaintSelectedPicture();

@@ -198,7 +198,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     // The readers and writers of the formats beyond RTF, Write and plain text.
     files.OdtReader = &ReadOpenDocument;
     files.DocxWriter = &WriteDocx;
-    files.Word97Writer = &word::WriteWord97;
+    files.Word97Writer = &word::WriteWordDocument;
     files.DocxReader = &ReadDocx;
     files.Word97Reader = &ReadWordDocument;
     files.HtmlWriter = &WriteHtml;

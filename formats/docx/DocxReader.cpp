@@ -122,8 +122,8 @@ std::string DocxAttrUtf8(const TXML& E, std::string_view Name) {
     return platform::WideToUtf8(V);
 }
 
-TDocxReader::TDocxReader(TDocLoadState& LoadState) : State(LoadState), Doc(*LoadState.Doc) {}
-TDocxReader::~TDocxReader() = default;
+TDocxReadContext::TDocxReadContext(TDocLoadState& LoadState) : State(LoadState), Doc(*LoadState.Doc) {}
+TDocxReadContext::~TDocxReadContext() = default;
 
 // ---- Parts -------------------------------------------------------------------------------------
 
@@ -132,7 +132,7 @@ namespace {
 // The entry's bytes; false when the package does not list it. A listed entry that cannot be
 // unpacked, or that the archive's limits on one entry's size and ratio and on all entries
 // together refuse, ends the read.
-bool UnpackEntry(const TDocxReader& R, const std::string& File, std::vector<uint8_t>& Bytes) {
+bool UnpackEntry(const TDocxReadContext& R, const std::string& File, std::vector<uint8_t>& Bytes) {
     if (!R.Zip->Has(File)) return false;
     if (!R.Zip->ExtractToMemory(File, Bytes, SIZE_MAX))
         throw EDocxRead("damaged package entry, or one over the archive's limits");
@@ -192,10 +192,10 @@ void NormalizePrefixes(TXML& E, const TPrefixMap& Outer) {
     TPrefixMap Own;
     const TPrefixMap* Map = &Outer;
     if (Ctx && E.FirstAttr >= 0) {
-        for (int32_t I = E.FirstAttr; I <= E.LastAttr && size_t(I) < Ctx->AttrNames.size(); ++I) {
-            const std::string& A = Ctx->AttrNames[size_t(I)];
+        for (int32_t I = E.FirstAttr; I <= E.LastAttr && size_t(I) < Ctx->XMLAttrNames.size(); ++I) {
+            const std::string& A = Ctx->XMLAttrNames[size_t(I)];
             if (A != "xmlns" && A.rfind("xmlns:", 0) != 0) continue;
-            const std::string Uri = platform::WideToUtf8(Ctx->AttrValues[size_t(I)]);
+            const std::string Uri = platform::WideToUtf8(Ctx->XMLAttrValues[size_t(I)]);
             std::string Prefix = A.size() > 5 ? A.substr(6) : std::string();
             std::string Usual = Prefix;
             for (const TKnownNamespace& K : KnownNamespaces)
@@ -210,9 +210,9 @@ void NormalizePrefixes(TXML& E, const TPrefixMap& Outer) {
     if (!Map->empty()) {
         RenameQualified(E.Name, *Map, false);
         if (Ctx && E.FirstAttr >= 0)
-            for (int32_t I = E.FirstAttr; I <= E.LastAttr && size_t(I) < Ctx->AttrNames.size();
+            for (int32_t I = E.FirstAttr; I <= E.LastAttr && size_t(I) < Ctx->XMLAttrNames.size();
                  ++I) {
-                std::string& A = Ctx->AttrNames[size_t(I)];
+                std::string& A = Ctx->XMLAttrNames[size_t(I)];
                 if (A != "xmlns" && A.rfind("xmlns:", 0) != 0) RenameQualified(A, *Map, true);
             }
     }
@@ -220,7 +220,7 @@ void NormalizePrefixes(TXML& E, const TPrefixMap& Outer) {
         NormalizePrefixes(*C, *Map);
 }
 
-TXML& LoadPart(TDocxReader& R, const std::string& File) {
+TXML& LoadPart(TDocxReadContext& R, const std::string& File) {
     if (File.empty()) return EmptyXML();
     for (const auto& T : R.Trees)
         if (T->FileName == File) return *T;
@@ -235,7 +235,7 @@ TXML& LoadPart(TDocxReader& R, const std::string& File) {
     return *R.Trees.back();
 }
 
-TXML& LoadPartWithRels(TDocxReader& R, const std::string& PackagePath) {
+TXML& LoadPartWithRels(TDocxReadContext& R, const std::string& PackagePath) {
     const std::string File = ResolvePackageName(R.Folder, PackagePath);
     TXML& Root = LoadPart(R, File);
     if (&Root == &EmptyXML() || Root.Rels) return Root;
@@ -248,7 +248,7 @@ TXML& LoadPartWithRels(TDocxReader& R, const std::string& PackagePath) {
 }
 
 // The package path of a parsed part ("" for EmptyXML).
-std::string PackagePathOf(const TDocxReader& R, const TXML& Part) {
+std::string PackagePathOf(const TDocxReadContext& R, const TXML& Part) {
     if (Part.FileName.size() <= R.Folder.size()) return {};
     return Part.FileName.substr(R.Folder.size());
 }
@@ -266,7 +266,7 @@ std::string LowerAscii(std::string S) {
 // The part whose type only a Default of the content types gives (by its extension): the
 // first target of the package's relationships, then of the main part's, that has that
 // extension and no Override of its own. Empty when there is none.
-std::string PartOfDefaultType(TDocxReader& R, const std::u16string& Type) {
+std::string PartOfDefaultType(TDocxReadContext& R, const std::u16string& Type) {
     const TXML& Default = R.Types->FindChildByAttr("Default", "ContentType", Type);
     if (&Default == &EmptyXML()) return {};
     const std::string Extension = "." + LowerAscii(DocxAttrUtf8(Default, "Extension"));
@@ -297,7 +297,7 @@ std::string PartOfDefaultType(TDocxReader& R, const std::u16string& Type) {
 
 } // namespace
 
-TXML& TDocxReader::OpenPartByType(std::string_view Suffix, std::string_view Prefix) {
+TXML& TDocxReadContext::OpenDocxPartByType(std::string_view Suffix, std::string_view Prefix) {
     std::u16string Type = platform::Utf8ToWide(std::string(Prefix) + std::string(Suffix));
     const TXML& Override = Types->FindChildByAttr("Override", "ContentType", Type);
     if (&Override == &EmptyXML()) {
@@ -311,7 +311,7 @@ TXML& TDocxReader::OpenPartByType(std::string_view Suffix, std::string_view Pref
     return LoadPartWithRels(*this, Path);
 }
 
-TXML& TDocxReader::FindChildIndexed(const TXML& Parent, std::string_view ChildName,
+TXML& TDocxReadContext::FindChildIndexed(const TXML& Parent, std::string_view ChildName,
                                     std::string_view AttrName, std::u16string_view Value) {
     std::string Key(ChildName);
     Key += '\0';
@@ -321,13 +321,13 @@ TXML& TDocxReader::FindChildIndexed(const TXML& Parent, std::string_view ChildNa
     return Index->Find(Value);
 }
 
-std::string TDocxReader::RelationshipTarget(const TXML& Part, const WideString& Id) {
+std::string TDocxReadContext::RelationshipTarget(const TXML& Part, const WideString& Id) {
     if (!Part.Rels || Id.empty()) return {};
     const TXML& Rel = FindChildIndexed(*Part.Rels, "Relationship", "Id", Id);
     return DocxAttrUtf8(Rel, "Target");
 }
 
-std::string TDocxReader::RelatedFile(const TXML& Part, const WideString& Id) {
+std::string TDocxReadContext::RelatedFile(const TXML& Part, const WideString& Id) {
     const std::string Target = RelationshipTarget(Part, Id);
     if (Target.empty()) return {};
     std::string Path;
@@ -337,7 +337,7 @@ std::string TDocxReader::RelatedFile(const TXML& Part, const WideString& Id) {
     return ResolvePackageName(Folder, Path);
 }
 
-TDocPicture* TDocxReader::RelatedPicture(const TXML& Part, const WideString& Id) {
+TDocPicture* TDocxReadContext::RelatedPicture(const TXML& Part, const WideString& Id) {
     const std::string Entry = RelatedFile(Part, Id);
     if (Entry.empty()) return nullptr;
     // The reader removes no object of the document while it reads, so the first copy lives.
@@ -356,7 +356,7 @@ TDocPicture* TDocxReader::RelatedPicture(const TXML& Part, const WideString& Id)
     return Picture;
 }
 
-TXML& TDocxReader::OpenRelatedPart(const WideString& Id) {
+TXML& TDocxReadContext::OpenDocxRelatedPart(const WideString& Id) {
     if (!CurPart) return EmptyXML();
     const std::string File = RelatedFile(*CurPart, Id);
     if (File.empty()) return EmptyXML();
@@ -367,14 +367,14 @@ TXML& TDocxReader::OpenRelatedPart(const WideString& Id) {
 
 namespace {
 
-void ReadSettings(TDocxReader& R) {
+void ReadSettings(TDocxReadContext& R) {
     TDoc& Doc = R.Doc;
     if (!Doc.Sections.empty()) {
         R.DocFootnotes = Doc.Sections.front()->FootnoteSettings;
         R.DocEndnotes = Doc.Sections.front()->EndnoteSettings;
     }
     Doc.HyphenationSettings = TDoc::UnsaidHyphenation;
-    const TXML& Settings = R.OpenPartByType(std::string(WordMl) + "settings+xml");
+    const TXML& Settings = R.OpenDocxPartByType(std::string(WordMl) + "settings+xml");
     for (const auto& C : Settings.Children()) {
         const TXML& E = *C;
         switch (DocxElementIndex(E.Name)) {
@@ -422,7 +422,7 @@ void ReadSettings(TDocxReader& R) {
             break;
         }
     }
-    const TXML& Theme = R.OpenPartByType("theme+xml");
+    const TXML& Theme = R.OpenDocxPartByType("theme+xml");
     const TXML& Fonts = Theme.FindChild("a:themeElements").FindChild("a:fontScheme");
     R.Props.ThemeMinorFont =
         DocxAttrUtf8(Fonts.FindChild("a:minorFont").FindChild("a:latin"), "typeface");
@@ -430,9 +430,9 @@ void ReadSettings(TDocxReader& R) {
         DocxAttrUtf8(Fonts.FindChild("a:majorFont").FindChild("a:latin"), "typeface");
 }
 
-void ReadProperties(TDocxReader& R) {
+void ReadProperties(TDocxReadContext& R) {
     TDoc& Doc = R.Doc;
-    const TXML& Core = R.OpenPartByType("core-properties+xml", PackagePrefix);
+    const TXML& Core = R.OpenDocxPartByType("core-properties+xml", PackagePrefix);
     for (const auto& C : Core.Children()) {
         const std::string& N = C->Name;
         const WideString& T = C->Text;
@@ -457,7 +457,7 @@ void ReadProperties(TDocxReader& R) {
         else if (N == "cp:lastPrinted" && IsDate)
             Doc.Printed = Date;
     }
-    const TXML& App = R.OpenPartByType("extended-properties+xml");
+    const TXML& App = R.OpenDocxPartByType("extended-properties+xml");
     const auto Number = [](const TXML& E) { return DocxNumber(platform::WideToUtf8(E.Text), 0); };
     R.State.CaretPar = std::max(0, Number(App.FindChild("zvk:caretPosPar")));
     R.State.CaretChar = std::max(0, Number(App.FindChild("zvk:caretPosChar")));
@@ -470,8 +470,8 @@ struct TAbstractList {
     std::string StyleLink;
 };
 
-void ReadNumbering(TDocxReader& R, std::map<TAutoList*, std::string>& StyleLinks) {
-    TXML& Numbering = R.OpenPartByType(std::string(WordMl) + "numbering+xml");
+void ReadNumbering(TDocxReadContext& R, std::map<TAutoList*, std::string>& StyleLinks) {
+    TXML& Numbering = R.OpenDocxPartByType(std::string(WordMl) + "numbering+xml");
     if (!HasChildren(Numbering)) return;
     TXML* SavedPart = R.CurPart;
     R.CurPart = &Numbering;
@@ -531,7 +531,7 @@ void ReadNumbering(TDocxReader& R, std::map<TAutoList*, std::string>& StyleLinks
 // The formats a paragraph of each style starts from: the style's own, the unset ones filled
 // from its base's resolved formats (which hold the base's whole chain). Bases are resolved
 // first, so each style costs one step however long the chain of bases.
-void ResolveStyleFormats(TDocxReader& R, const TStyleList& List) {
+void ResolveStyleFormats(TDocxReadContext& R, const TStyleList& List) {
     const int32_t N = List.Count();
     R.ResolvedChar.assign(size_t(N), TCharFormat{});
     R.ResolvedPar.assign(size_t(N), TParFormat{});
@@ -558,12 +558,12 @@ void ResolveStyleFormats(TDocxReader& R, const TStyleList& List) {
     }
 }
 
-void ReadStyles(TDocxReader& R, const std::map<TAutoList*, std::string>& StyleLinks) {
+void ReadStyles(TDocxReadContext& R, const std::map<TAutoList*, std::string>& StyleLinks) {
     TDoc& Doc = R.Doc;
     ResetCharFormat(R.DefaultChar);
     ResetParFormat(R.DefaultPar);
     R.DefaultChar.Size = 20;
-    const TXML& Styles = R.OpenPartByType(std::string(WordMl) + "styles+xml");
+    const TXML& Styles = R.OpenDocxPartByType(std::string(WordMl) + "styles+xml");
     const TXML& Defaults = Styles.FindChild("w:docDefaults");
     ReadParProps(R.Props, Defaults.FindChild("w:pPrDefault").FindChild("w:pPr"), R.DefaultPar);
     ReadRunProps(R.Props, Defaults.FindChild("w:rPrDefault").FindChild("w:rPr"), R.DefaultChar);
@@ -664,7 +664,7 @@ void ReadStyles(TDocxReader& R, const std::map<TAutoList*, std::string>& StyleLi
 
 // ---- The whole read -----------------------------------------------------------------------------
 
-bool TDocxReader::Run() {
+bool TDocxReadContext::Run() {
     Props.CharStyleOf = [this](std::string_view Id) {
         const auto It = CharStyleIds.find(std::string(Id));
         return It == CharStyleIds.end() ? -1 : It->second;
@@ -680,12 +680,12 @@ bool TDocxReader::Run() {
 
     Types = &LoadPart(*this, ResolvePackageName(Folder, "[Content_Types].xml"));
     if (!HasChildren(*Types)) return false;
-    MainPart = &OpenPartByType(std::string(WordMl) + "document.main+xml");
+    MainPart = &OpenDocxPartByType(std::string(WordMl) + "document.main+xml");
     if (!HasChildren(*MainPart))
-        MainPart = &OpenPartByType(std::string(WordMl) + "template.main+xml");
+        MainPart = &OpenDocxPartByType(std::string(WordMl) + "template.main+xml");
     if (!HasChildren(*MainPart)) return false;
-    FootnotesPart = &OpenPartByType(std::string(WordMl) + "footnotes+xml");
-    EndnotesPart = &OpenPartByType(std::string(WordMl) + "endnotes+xml");
+    FootnotesPart = &OpenDocxPartByType(std::string(WordMl) + "footnotes+xml");
+    EndnotesPart = &OpenDocxPartByType(std::string(WordMl) + "endnotes+xml");
 
     ReadSettings(*this);
     ReadProperties(*this);
@@ -695,7 +695,7 @@ bool TDocxReader::Run() {
 
     CurPart = MainPart;
     StartBody();
-    ReadStory(MainPart->FindChild("w:body"), !DocFiles(Doc).NoProgress);
+    ReadDocxStory(MainPart->FindChild("w:body"), !DocFiles(Doc).NoProgress);
     FinishBody();
     return true;
 }
@@ -717,7 +717,7 @@ bool ReadDocx(TDocLoadState& State) {
     if (!State.Styles) State.Styles = std::make_unique<TStyleList>(&Doc);
     bool Ok = false;
     try {
-        TDocxReader Reader(State);
+        TDocxReadContext Reader(State);
         Reader.Zip = State.ZipArchive.get();
         Reader.Folder = State.UnzipFolder;
         if (!Reader.Folder.empty() && Reader.Folder.back() != '/') Reader.Folder += '/';

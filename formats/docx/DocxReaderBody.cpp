@@ -106,25 +106,25 @@ int64_t VmlLengthEmu(std::string_view V) {
 
 // ---- Paragraph text ------------------------------------------------------------------------
 
-TPar& TDocxReader::Cur() {
+TPar& TDocxReadContext::Cur() {
     return *State.CurPar;
 }
 
-void TDocxReader::AddRecord(int32_t Code, int32_t Value) {
+void TDocxReadContext::AddRecord(int32_t Code, int32_t Value) {
     AppendControlRecord(Cur().Text, Code, Value);
 }
 
-void TDocxReader::AddCharRecord(int32_t Code, int32_t Value, uint8_t Byte) {
+void TDocxReadContext::AddCharRecord(int32_t Code, int32_t Value, uint8_t Byte) {
     AppendControlRecord(Cur().Text, Code, Value);
     Cur().Chars.AppendByte(Byte);
 }
 
-void TDocxReader::AddUnicode(char16_t U) {
+void TDocxReadContext::AddUnicode(char16_t U) {
     AddCharRecord(rcUnicodeChar, U, UnicodeCharByte);
     Cur().Flags |= pfHasSymbols;
 }
 
-void TDocxReader::NewParagraph() {
+void TDocxReadContext::NewParagraph() {
     auto Next = std::make_unique<TPar>(&Doc);
     Next->ParFormat = Cur().ParFormat;
     Next->Index = int32_t(ParList->size());
@@ -133,21 +133,21 @@ void TDocxReader::NewParagraph() {
     InForce = State.DefaultCharFormat;
 }
 
-TPar* TDocxReader::PreviousPar() {
+TPar* TDocxReadContext::PreviousPar() {
     return ParList->size() >= 2 ? (*ParList)[ParList->size() - 2].get() : nullptr;
 }
 
-bool TDocxReader::InMain() const {
+bool TDocxReadContext::InMain() const {
     return CurPart == MainPart && !Doc.Flag(dfDropBreaksAndNotes);
 }
 
-bool TDocxReader::InInstruction() const {
+bool TDocxReadContext::InInstruction() const {
     for (const TComplexField& F : FieldStack)
         if (F.InInstr) return true;
     return false;
 }
 
-void TDocxReader::ApplyRunFormat() {
+void TDocxReadContext::ApplyDocxRunFormat() {
     const TStyleList& CharStyles = *State.Styles;
     const int32_t StyleIndex = RunFmt.CharStyle;
     const TStyle* Style = StyleIndex != NotSet && CharStyles.IsValidIndex(StyleIndex)
@@ -169,7 +169,7 @@ void TDocxReader::ApplyRunFormat() {
     }
 }
 
-void TDocxReader::ReadText(const WideString& Text) {
+void TDocxReadContext::ReadText(const WideString& Text) {
     // Runs of one code page go in as bytes in that code page's variant of the run's font;
     // characters of none (and of double-byte pages) as Unicode records; dashes and special
     // spaces as special characters.
@@ -228,7 +228,7 @@ void TDocxReader::ReadText(const WideString& Text) {
     }
 }
 
-void TDocxReader::ReadSym(const TXML& E) {
+void TDocxReadContext::ReadSym(const TXML& E) {
     const std::string FontName = DocxWAttr(E, "font");
     const int32_t Font =
         FontManager && !FontName.empty() ? FontManager->RegisterFont(FontName, 2, false) : -1;
@@ -256,7 +256,7 @@ void TDocxReader::ReadSym(const TXML& E) {
 
 // ---- Paragraphs and runs -----------------------------------------------------------------------
 
-void TDocxReader::ReadParagraph(const TXML& P) {
+void TDocxReadContext::ReadParagraph(const TXML& P) {
     const TXML& PPr = P.FindChild("w:pPr");
     ResetParFormat(ParFmt);
     ReadParProps(Props, PPr, ParFmt);
@@ -295,15 +295,15 @@ void TDocxReader::ReadParagraph(const TXML& P) {
     CharFormatFillUnset(ParChar, DefaultChar);
     InForce = State.DefaultCharFormat;
     RunFmt = ParChar;
-    ApplyRunFormat();
+    ApplyDocxRunFormat();
 
     for (const auto& C : P.Children())
-        if (C->Name != "w:pPr") ReadElement(*C);
+        if (C->Name != "w:pPr") ReadDocxElement(*C);
 
     ResetCharFormat(RunFmt);
     const TXML& MarkProps = PPr.FindChild("w:rPr");
     if (MarkProps.Count() > 0) ReadRunProps(Props, MarkProps, RunFmt);
-    ApplyRunFormat();
+    ApplyDocxRunFormat();
 
     const TXML& SectPr = PPr.FindChild("w:sectPr");
     if (&SectPr != &EmptyXML() && InMain())
@@ -314,16 +314,16 @@ void TDocxReader::ReadParagraph(const TXML& P) {
     NewParagraph();
 }
 
-void TDocxReader::ReadRun(const TXML& R) {
+void TDocxReadContext::ReadRun(const TXML& R) {
     RunFmt = ParChar;
-    ApplyRunFormat();
+    ApplyDocxRunFormat();
     for (const auto& Child : R.Children()) {
         const TXML& C = *Child;
         switch (DocxElementIndex(C.Name)) {
         case DocxElement("rPr"):
             ResetCharFormat(RunFmt);
             ReadRunProps(Props, C, RunFmt);
-            ApplyRunFormat();
+            ApplyDocxRunFormat();
             break;
         case DocxElement("t"):
             ReadText(C.Text);
@@ -387,17 +387,17 @@ void TDocxReader::ReadRun(const TXML& R) {
     Cur().TextChanged();
 }
 
-void TDocxReader::ReadStory(const TXML& Container, bool Progress) {
+void TDocxReadContext::ReadDocxStory(const TXML& Container, bool Progress) {
     const int32_t Count = Container.Count();
     TProgressReport* Report = Progress ? &ProgressReport() : nullptr;
     for (int32_t I = 0; I < Count; ++I) {
-        ReadElement(Container.Child(I));
+        ReadDocxElement(Container.Child(I));
         if (Report && (I & 63) == 63 && State.FileSize > 0)
             Report->SetProgress(int32_t(State.FileSize * (I + 1) / Count));
     }
 }
 
-void TDocxReader::ReadElement(const TXML& E) {
+void TDocxReadContext::ReadDocxElement(const TXML& E) {
     switch (DocxElementIndex(E.Name)) {
     case DocxElement("p"):
         ReadParagraph(E);
@@ -437,16 +437,16 @@ void TDocxReader::ReadElement(const TXML& E) {
     }
     // Alternative content holds the same content twice: the first choice alone is read.
     if (E.Name == "mc:AlternateContent") {
-        if (E.Count() > 0) ReadElement(E.Child(0));
+        if (E.Count() > 0) ReadDocxElement(E.Child(0));
         return;
     }
     for (const auto& C : E.Children())
-        ReadElement(*C);
+        ReadDocxElement(*C);
 }
 
 // ---- Fields ------------------------------------------------------------------------------------
 
-void TDocxReader::EndField(TField* Field, TPar* StartPar, int32_t StartChars) {
+void TDocxReadContext::EndField(TField* Field, TPar* StartPar, int32_t StartChars) {
     if (State.CurPar == StartPar && Cur().CharCount() == StartChars) {
         const uint8_t Space = ' ';
         Cur().Text.AppendByte(Space);
@@ -461,7 +461,7 @@ void TDocxReader::EndField(TField* Field, TPar* StartPar, int32_t StartChars) {
     if (Field->FieldType == ftToc && TocDepth > 0) --TocDepth;
 }
 
-void TDocxReader::ReadFldChar(const TXML& E) {
+void TDocxReadContext::ReadFldChar(const TXML& E) {
     const std::string Type = DocxWAttr(E, "fldCharType");
     if (Type == "begin") {
         FieldStack.push_back({});
@@ -487,18 +487,18 @@ void TDocxReader::ReadFldChar(const TXML& E) {
     }
 }
 
-void TDocxReader::ReadFldSimple(const TXML& E) {
+void TDocxReadContext::ReadFldSimple(const TXML& E) {
     TField* Field =
         InInstruction() ? nullptr : ImportFieldCode(State, Ansi(DocxWideAttr(E, "w:instr")), 255);
     TPar* StartPar = State.CurPar;
     const int32_t StartChars = Cur().CharCount();
     if (Field && Field->FieldType == ftToc) ++TocDepth;
     for (const auto& C : E.Children())
-        ReadElement(*C);
+        ReadDocxElement(*C);
     if (Field) EndField(Field, StartPar, StartChars);
 }
 
-void TDocxReader::ReadHyperlink(const TXML& E) {
+void TDocxReadContext::ReadHyperlink(const TXML& E) {
     const std::string Target =
         Ansi(platform::Utf8ToWide(RelationshipTarget(*CurPart, DocxWideAttr(E, "r:id"))));
     const std::string Code = BuildHyperlinkCode(Target, Ansi(DocxWideAttr(E, "w:anchor")),
@@ -507,11 +507,11 @@ void TDocxReader::ReadHyperlink(const TXML& E) {
     TPar* StartPar = State.CurPar;
     const int32_t StartChars = Cur().CharCount();
     for (const auto& C : E.Children())
-        ReadElement(*C);
+        ReadDocxElement(*C);
     if (Field) EndField(Field, StartPar, StartChars);
 }
 
-void TDocxReader::ReadBookmarkStart(const TXML& E) {
+void TDocxReadContext::ReadBookmarkStart(const TXML& E) {
     const std::string Name = Ansi(DocxWideAttr(E, "w:name"));
     if (Name.empty()) return;
     TDoc* Check = DocFiles(Doc).BookmarkCheckDoc;
@@ -529,7 +529,7 @@ void TDocxReader::ReadBookmarkStart(const TXML& E) {
     Cur().TextChanged();
 }
 
-void TDocxReader::ReadBookmarkEnd(const TXML& E) {
+void TDocxReadContext::ReadBookmarkEnd(const TXML& E) {
     const int32_t Id = DocxNumberAttr(E, "id", -1);
     const auto It = std::find_if(OpenBookmarks.begin(), OpenBookmarks.end(),
                                  [Id](const auto& B) { return B.first == Id; });
@@ -544,7 +544,7 @@ void TDocxReader::ReadBookmarkEnd(const TXML& E) {
     EraseField(State.OpenFields, Field);
 }
 
-void TDocxReader::CloseOpenFieldsOfStory() {
+void TDocxReadContext::CloseOpenFieldsOfStory() {
     while (!FieldStack.empty()) {
         const TComplexField Top = FieldStack.back();
         FieldStack.pop_back();
@@ -557,13 +557,13 @@ void TDocxReader::CloseOpenFieldsOfStory() {
     }
 }
 
-void TDocxReader::StartBody() {
+void TDocxReadContext::StartBody() {
     ParList = &Doc.Paragraphs;
     if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
     InForce = State.DefaultCharFormat;
 }
 
-void TDocxReader::FinishBody() {
+void TDocxReadContext::FinishBody() {
     CloseOpenFields(State);
     OpenBookmarks.clear();
     FieldStack.clear();
@@ -572,7 +572,7 @@ void TDocxReader::FinishBody() {
 
 // ---- Stories read apart: notes, headers and footers --------------------------------------------
 
-TDocxReader::TStoryScope::TStoryScope(TDocxReader& Reader, TXML* Part)
+TDocxReadContext::TStoryScope::TStoryScope(TDocxReadContext& Reader, TXML* Part)
     : R(Reader), SavedList(R.ParList), SavedPar(R.State.CurPar), SavedPart(R.CurPart),
       SavedParFmt(R.ParFmt), SavedParChar(R.ParChar), SavedRun(R.RunFmt), SavedInForce(R.InForce),
       SavedMark(R.PendingMark), SavedToc(R.TocDepth) {
@@ -586,7 +586,7 @@ TDocxReader::TStoryScope::TStoryScope(TDocxReader& Reader, TXML* Part)
     R.CurPart = Part;
 }
 
-TDocxReader::TStoryScope::~TStoryScope() {
+TDocxReadContext::TStoryScope::~TStoryScope() {
     R.ParList = SavedList;
     R.State.CurPar = SavedPar;
     R.CurPart = SavedPart;
@@ -631,7 +631,7 @@ static bool DropTrailingParagraph(std::vector<std::unique_ptr<TPar>>& Pars) {
     return true;
 }
 
-void TDocxReader::ReadNoteReference(const TXML& E, bool Endnote) {
+void TDocxReadContext::ReadNoteReference(const TXML& E, bool Endnote) {
     auto RefOwner = std::make_unique<TField>();
     RefOwner->Kind = fkNoteRef;
     TField* Ref = RefOwner.get();
@@ -666,7 +666,7 @@ void TDocxReader::ReadNoteReference(const TXML& E, bool Endnote) {
     const WideString Id = DocxWideAttr(E, "w:id");
     const TXML& Note =
         Part ? FindChildIndexed(*Part, Endnote ? "w:endnote" : "w:footnote", "w:id", Id) : EmptyXML();
-    ReadStory(Note, false);
+    ReadDocxStory(Note, false);
     if (!FieldStack.empty() || PendingMark) CloseOpenFieldsOfStory();
     if (!DropTrailingParagraph(Pars) || Pars.back()->CharCount() == 0) {
         TPar& Last = *Pars.back();
@@ -684,7 +684,7 @@ void TDocxReader::ReadNoteReference(const TXML& E, bool Endnote) {
         Into.push_back(std::move(P));
 }
 
-void TDocxReader::ReadHeaderFooterRefs(const TXML& SectPr) {
+void TDocxReadContext::ReadHeaderFooterRefs(const TXML& SectPr) {
     if (!InMain() || Doc.Sections.empty()) return;
     TSection& Section = *Doc.Sections.back();
     for (const auto& Child : SectPr.Children()) {
@@ -694,7 +694,7 @@ void TDocxReader::ReadHeaderFooterRefs(const TXML& SectPr) {
         const int Slot = Type == "even"    ? (Header ? 0 : 2)
                          : Type == "first" ? (Header ? 4 : 5)
                                            : (Header ? 1 : 3);
-        TXML& Part = OpenRelatedPart(DocxWideAttr(*Child, "r:id"));
+        TXML& Part = OpenDocxRelatedPart(DocxWideAttr(*Child, "r:id"));
         if (&Part == &EmptyXML()) continue;
 
         TStoryScope Story(*this, &Part);
@@ -703,7 +703,7 @@ void TDocxReader::ReadHeaderFooterRefs(const TXML& SectPr) {
         FieldOwner->Kind = fkHeaderFooter;
         TField* Field = FieldOwner.get();
         AddRecord(rcFieldStart, int32_t(Field->Handle()));
-        ReadStory(Part, false);
+        ReadDocxStory(Part, false);
         if (!FieldStack.empty() || PendingMark) CloseOpenFieldsOfStory();
         if (DropTrailingParagraph(Pars) && Pars.back()->CharCount() > 0) {
             AppendControlRecord(Pars.back()->Text, rcFieldEnd, int32_t(Field->Handle()));
@@ -717,7 +717,7 @@ void TDocxReader::ReadHeaderFooterRefs(const TXML& SectPr) {
     }
 }
 
-void TDocxReader::ReadSectionEnd(const TXML& SectPr) {
+void TDocxReadContext::ReadSectionEnd(const TXML& SectPr) {
     TSection& Last = *Doc.Sections.back();
     TSection* Prev =
         Doc.Sections.size() >= 2 ? Doc.Sections[Doc.Sections.size() - 2].get() : nullptr;
@@ -738,7 +738,7 @@ void TDocxReader::ReadSectionEnd(const TXML& SectPr) {
 namespace {
 
 // The picture of a relationship target of the part, scaled to the extent (EMU; -1 unknown).
-TDocPicture* LoadPicture(TDocxReader& R, const TXML& Part, const WideString& RelId, int64_t Cx,
+TDocPicture* LoadPicture(TDocxReadContext& R, const TXML& Part, const WideString& RelId, int64_t Cx,
                          int64_t Cy) {
     if (!Part.Rels || RelId.empty()) return nullptr;
     TDocPicture* Picture = R.RelatedPicture(Part, RelId);
@@ -762,7 +762,7 @@ int64_t EmuAttr(const TXML& E, std::string_view Name) {
 
 } // namespace
 
-void TDocxReader::ReadDrawing(const TXML& E) {
+void TDocxReadContext::ReadDrawing(const TXML& E) {
     const TXML* Frame = &E.FindChild("wp:inline");
     if (Frame == &EmptyXML()) Frame = &E.FindChild("wp:anchor");
     const TXML& Extent = Frame->FindChild("wp:extent");
@@ -776,7 +776,7 @@ void TDocxReader::ReadDrawing(const TXML& E) {
         AddCharRecord(rcPicture, int32_t(Picture->Handle()), PictureCharByte);
 }
 
-TDocPicture* TDocxReader::ReadVmlPicture(const TXML& E) {
+TDocPicture* TDocxReadContext::ReadVmlPicture(const TXML& E) {
     const TXML* Shape = &E.FindChild("v:shape");
     if (Shape == &EmptyXML()) Shape = &E.FindChild("v:rect");
     if (Shape == &EmptyXML() || !CurPart) return nullptr;

@@ -138,12 +138,12 @@ constexpr int32_t DocxElement(std::string_view Local) {
 }
 
 // The reading state of one call of ReadDocx.
-class TDocxReader {
+class TDocxReadContext {
 public:
-    explicit TDocxReader(TDocLoadState& State);
-    ~TDocxReader();
-    TDocxReader(const TDocxReader&) = delete;
-    TDocxReader& operator=(const TDocxReader&) = delete;
+    explicit TDocxReadContext(TDocLoadState& State);
+    ~TDocxReadContext();
+    TDocxReadContext(const TDocxReadContext&) = delete;
+    TDocxReadContext& operator=(const TDocxReadContext&) = delete;
 
     TDocLoadState& State;
     TDoc& Doc;
@@ -180,10 +180,10 @@ public:
     bool Run();
     // The part whose override carries the media type; EmptyXML when none.
     TXML&
-    OpenPartByType(std::string_view Suffix,
+    OpenDocxPartByType(std::string_view Suffix,
                    std::string_view Prefix = "application/vnd.openxmlformats-officedocument.");
     // The part a relationship id of the current part names; EmptyXML when none.
-    TXML& OpenRelatedPart(const WideString& Id);
+    TXML& OpenDocxRelatedPart(const WideString& Id);
     // The full path of the target of a relationship id of Part ("" when none or refused).
     std::string RelatedFile(const TXML& Part, const WideString& Id);
     // The picture a relationship id of Part names, as a new picture of the document (not yet
@@ -198,8 +198,8 @@ public:
                            std::string_view AttrName, std::u16string_view Value);
 
     // ---- Body (DocxReaderBody.cpp) -------------------------------------------------------
-    void ReadStory(const TXML& Container, bool Progress);
-    void ReadElement(const TXML& E);
+    void ReadDocxStory(const TXML& Container, bool Progress);
+    void ReadDocxElement(const TXML& E);
     // A VML picture element (w:pict, w:object) as a picture object; null when none.
     TDocPicture* ReadVmlPicture(const TXML& E);
     // Closes what a read left open (fields, bookmarks) at the end of the body.
@@ -233,14 +233,14 @@ private:
     // of its own, read from Part, with the body's state put aside; then all is put back.
     class TStoryScope {
     public:
-        TStoryScope(TDocxReader& Reader, TXML* Part);
+        TStoryScope(TDocxReadContext& Reader, TXML* Part);
         ~TStoryScope();
         TStoryScope(const TStoryScope&) = delete;
         TStoryScope& operator=(const TStoryScope&) = delete;
         std::vector<std::unique_ptr<TPar>> Pars; // starts with one empty paragraph
 
     private:
-        TDocxReader& R;
+        TDocxReadContext& R;
         std::vector<std::unique_ptr<TPar>>* SavedList;
         TPar* SavedPar;
         TXML* SavedPart;
@@ -257,7 +257,7 @@ private:
     void AddCharRecord(int32_t Code, int32_t Value, uint8_t Byte);
     void AddSpecial(int32_t Kind) { AddCharRecord(rcSpecialChar, Kind, uint8_t(Kind)); }
     void AddUnicode(char16_t U);
-    void ApplyRunFormat();
+    void ApplyDocxRunFormat();
     void ReadParagraph(const TXML& P);
     void ReadRun(const TXML& R);
     void ReadText(const WideString& Text);

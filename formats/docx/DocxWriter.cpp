@@ -126,8 +126,8 @@ TDocxWriteContext::TDocxWriteContext(TSaveState& S) : State(S), Doc(S.Doc) {
     CreateTempSubfolder(Folder);
     if (Folder.empty()) throw platform::EStreamError("no temporary folder");
     if (Folder.back() != '/') Folder += '/';
-    Xml.WriteSpacePreserve = true;
-    BodyXml.WriteSpacePreserve = true;
+    Xml.XMLWriteSpacePreserve = true;
+    BodyXml.XMLWriteSpacePreserve = true;
 }
 
 TDocxWriteContext::~TDocxWriteContext() {
@@ -141,15 +141,18 @@ TXML& TDocxWriteContext::AddPart(const std::string& Name, const std::string& Roo
     Roots.push_back(std::make_unique<TXML>(&Xml, RootName));
     TXML& Root = *Roots.back();
     Root.FileName = Name;
-    if (ContentTypes && !ContentType.empty()) {
-        TXML& O = ContentTypes->AddChild("Override");
-        O.AddAttr("PartName", "/" + Name);
-        O.AddAttr("ContentType", ContentType);
-    }
+    AddDocxOverride(Name, ContentType);
     return Root;
 }
 
-void TDocxWriteContext::AddDefault(const std::string& Extension, const std::string& ContentType) {
+void TDocxWriteContext::AddDocxOverride(const std::string& Name, const std::string& ContentType) {
+    if (!ContentTypes || ContentType.empty()) return;
+    TXML& O = ContentTypes->AddChild("Override");
+    O.AddAttr("PartName", "/" + Name);
+    O.AddAttr("ContentType", ContentType);
+}
+
+void TDocxWriteContext::AddDocxDefault(const std::string& Extension, const std::string& ContentType) {
     if (std::find(Defaults.begin(), Defaults.end(), Extension) != Defaults.end()) return;
     Defaults.push_back(Extension);
     TXML& D = ContentTypes->AddChild("Default");
@@ -157,7 +160,7 @@ void TDocxWriteContext::AddDefault(const std::string& Extension, const std::stri
     D.AddAttr("ContentType", ContentType);
 }
 
-std::string TDocxWriteContext::AddRelationship(TXML& Part, const std::string& Type,
+std::string TDocxWriteContext::AddDocxPartRelationship(TXML& Part, const std::string& Type,
                                                const std::string& Target, bool External) {
     if (!Part.Rels) {
         const std::filesystem::path P(Part.FileName);
@@ -238,7 +241,7 @@ private:
 void TDocxPackageWriter::WriteSettings() {
     TXML& S = C.AddPart("word/settings.xml", "w:settings",
                         std::string(docxns::TypePrefix) + "wordprocessingml.settings+xml");
-    C.AddRelationship(*C.Main, std::string(docxns::RelTypeBase) + "settings", "settings.xml");
+    C.AddDocxPartRelationship(*C.Main, std::string(docxns::RelTypeBase) + "settings", "settings.xml");
     S.AddAttr("xmlns:o", "urn:schemas-microsoft-com:office:office");
     S.AddAttr("xmlns:r", docxns::R);
     S.AddAttr("xmlns:m", "http://schemas.openxmlformats.org/officeDocument/2006/math");
@@ -381,7 +384,7 @@ void TDocxPackageWriter::WriteNumbering() {
     if (C.UsedLists.empty()) return;
     TXML& N = C.AddPart("word/numbering.xml", "w:numbering",
                         std::string(docxns::TypePrefix) + "wordprocessingml.numbering+xml");
-    C.AddRelationship(*C.Main, std::string(docxns::RelTypeBase) + "numbering", "numbering.xml");
+    C.AddDocxPartRelationship(*C.Main, std::string(docxns::RelTypeBase) + "numbering", "numbering.xml");
     C.AddMainNamespaces(N);
     TXML* SavedCurrent = C.Current;
     C.Current = &N;
@@ -436,7 +439,7 @@ void TDocxPackageWriter::WriteNumbering() {
 void TDocxPackageWriter::WriteStyles() {
     TXML& S = C.AddPart("word/styles.xml", "w:styles",
                         std::string(docxns::TypePrefix) + "wordprocessingml.styles+xml");
-    C.AddRelationship(*C.Main, std::string(docxns::RelTypeBase) + "styles", "styles.xml");
+    C.AddDocxPartRelationship(*C.Main, std::string(docxns::RelTypeBase) + "styles", "styles.xml");
     S.AddAttr("xmlns:r", docxns::R);
     S.AddAttr("xmlns:w", docxns::W);
 
@@ -561,8 +564,8 @@ uint8_t TDocxPackageWriter::Write() {
     C.ContentTypes->FileName = "[Content_Types].xml";
     C.ContentTypes->AddAttr("xmlns",
                             "http://schemas.openxmlformats.org/package/2006/content-types");
-    C.AddDefault("rels", "application/vnd.openxmlformats-package.relationships+xml");
-    C.AddDefault("xml", "application/xml");
+    C.AddDocxDefault("rels", "application/vnd.openxmlformats-package.relationships+xml");
+    C.AddDocxDefault("xml", "application/xml");
 
     C.Roots.push_back(std::make_unique<TXML>(&C.Xml, "Relationships"));
     TXML& PackageRels = *C.Roots.back();

@@ -64,7 +64,7 @@ public:
 
     // Writes characters Start to End (and the field ends right behind End); LastOfRange: the
     // fields still open end here.
-    std::unique_ptr<TXML> Write(int32_t Start, int32_t End, bool LastOfRange);
+    std::unique_ptr<TXML> WriteDocxParagraph(int32_t Start, int32_t End, bool LastOfRange);
 
 private:
     TDocxWriteContext& C;
@@ -102,10 +102,10 @@ private:
         FormatEnded = true;
     }
     bool FormatEnded = false;
-    TXML& StartRun();
-    TXML& TextElement();
+    TXML& StartDocxRun();
+    TXML& DocxTextElement();
     void AddText(std::u16string_view Text) {
-        if (!Text.empty()) TextElement().Text.append(Text);
+        if (!Text.empty()) DocxTextElement().Text.append(Text);
     }
     void AddBytes(const uint8_t* Data, int32_t Count);
     void WriteSpecial(int32_t Kind);
@@ -123,9 +123,9 @@ bool SameElement(const TXML& A, const TXML& B) {
         std::vector<std::pair<std::string, WideString>> Out;
         if (!E.Context || E.FirstAttr < 0) return Out;
         const int32_t Last =
-            std::min<int32_t>(E.LastAttr, int32_t(E.Context->AttrNames.size()) - 1);
+            std::min<int32_t>(E.LastAttr, int32_t(E.Context->XMLAttrNames.size()) - 1);
         for (int32_t I = E.FirstAttr; I <= Last; ++I)
-            Out.emplace_back(E.Context->AttrNames[size_t(I)], E.Context->AttrValues[size_t(I)]);
+            Out.emplace_back(E.Context->XMLAttrNames[size_t(I)], E.Context->XMLAttrValues[size_t(I)]);
         return Out;
     };
     if (Attrs(A) != Attrs(B)) return false;
@@ -143,7 +143,7 @@ bool SameProps(const TXML& A, const TXML& B) {
 
 } // namespace
 
-TXML& TDocxParagraphWriter::StartRun() {
+TXML& TDocxParagraphWriter::StartDocxRun() {
     if (Run) return *Run;
     TXML& R = AddItem("w:r");
     TCharFormat Diff = InForce;
@@ -181,15 +181,15 @@ TXML& TDocxParagraphWriter::StartRun() {
     return R;
 }
 
-TXML& TDocxParagraphWriter::TextElement() {
-    TXML& R = StartRun();
+TXML& TDocxParagraphWriter::DocxTextElement() {
+    TXML& R = StartDocxRun();
     if (TextEl) return *TextEl;
     TextEl = &R.AddWChild("t");
     return *TextEl;
 }
 
 void TDocxParagraphWriter::AddBytes(const uint8_t* Data, int32_t Count) {
-    TXML& T = TextElement();
+    TXML& T = DocxTextElement();
     bool Ascii = true;
     for (int32_t I = 0; I < Count && Ascii; ++I)
         Ascii = Data[I] < 0x80;
@@ -203,12 +203,12 @@ void TDocxParagraphWriter::AddBytes(const uint8_t* Data, int32_t Count) {
 
 void TDocxParagraphWriter::WriteSpecial(int32_t Kind) {
     const auto Break = [&](const char* Type) {
-        TXML& B = StartRun().AddWChild("br");
+        TXML& B = StartDocxRun().AddWChild("br");
         if (Type) B.AddWAttr("type", Type);
         TextEl = nullptr;
     };
     const auto Element = [&](const char* Name) {
-        StartRun().AddWChild(Name);
+        StartDocxRun().AddWChild(Name);
         TextEl = nullptr;
     };
     switch (Kind) {
@@ -244,7 +244,7 @@ void TDocxParagraphWriter::WritePicture(TDocObject& Object) {
     if (Rel.empty()) return;
     const std::string Cx = DocxNum(TwipsToEmu(PercentOf(Object.Width, Object.ScaleX)));
     const std::string Cy = DocxNum(TwipsToEmu(PercentOf(Object.Height, Object.ScaleY)));
-    TXML& Inline = StartRun().AddWChild("drawing").AddChild("wp:inline");
+    TXML& Inline = StartDocxRun().AddWChild("drawing").AddChild("wp:inline");
     TextEl = nullptr;
     TXML& Extent = Inline.AddChild("wp:extent");
     Extent.AddAttr("cx", Cx);
@@ -296,7 +296,7 @@ void TDocxParagraphWriter::WriteNote(TField& Ref) {
         const std::string Name = std::string(Kind) + "s.xml";
         Part = &C.AddPart("word/" + Name, Element + "s",
                           std::string(docxns::TypePrefix) + "wordprocessingml." + Kind + "s+xml");
-        C.AddRelationship(*C.Main, std::string(docxns::RelTypeBase) + Kind + "s", Name);
+        C.AddDocxPartRelationship(*C.Main, std::string(docxns::RelTypeBase) + Kind + "s", Name);
         C.AddMainNamespaces(*Part);
         static constexpr const char* Separators[] = {"separator", "continuationSeparator"};
         for (int K = 0; K < 2; ++K) {
@@ -324,7 +324,7 @@ void TDocxParagraphWriter::WriteNote(TField& Ref) {
 
     EndRun();
     (Endnote ? C.InEndnoteRef : C.InFootnoteRef) = true;
-    TXML& R = StartRun().AddWChild(Endnote ? "endnoteReference" : "footnoteReference");
+    TXML& R = StartDocxRun().AddWChild(Endnote ? "endnoteReference" : "footnoteReference");
     if (!Ref.AutoNumbered) R.AddWAttr("customMarkFollows", "1");
     R.AddWAttr("id", DocxNum(Id));
     EndRun();
@@ -335,7 +335,7 @@ void TDocxParagraphWriter::FieldStart(TField& F, std::span<const uint8_t> Text, 
     OpenFields.push_back(&F);
     switch (F.Kind) {
     case fkField: {
-        TXML& R = StartRun();
+        TXML& R = StartDocxRun();
         R.AddWChild("fldChar").AddWAttr("fldCharType", "begin");
         R.AddWChild("instrText").Text = u" " + platform::AnsiToWideAcp(F.Code) + u" ";
         R.AddWChild("fldChar").AddWAttr("fldCharType", "separate");
@@ -379,7 +379,7 @@ void TDocxParagraphWriter::FieldEnd(TField& F) {
     OpenFields.erase(It);
     switch (F.Kind) {
     case fkField:
-        StartRun().AddWChild("fldChar").AddWAttr("fldCharType", "end");
+        StartDocxRun().AddWChild("fldChar").AddWAttr("fldCharType", "end");
         TextEl = nullptr;
         return;
     case fkBookmark:
@@ -396,7 +396,7 @@ void TDocxParagraphWriter::FieldEnd(TField& F) {
     }
 }
 
-std::unique_ptr<TXML> TDocxParagraphWriter::Write(int32_t StartChar, int32_t EndChar, bool Last) {
+std::unique_ptr<TXML> TDocxParagraphWriter::WriteDocxParagraph(int32_t StartChar, int32_t EndChar, bool Last) {
     LastOfRange = Last;
     P.Normalize();
     const int32_t Count = P.CharCount();
@@ -569,7 +569,7 @@ void TDocxWriteContext::WriteDocxRange(TDocRange Range, TXML* Container, TXML& P
         const int32_t End = Par == Range.To.Par ? Range.To.Char : Doc.Par(Par).CharCount();
         TDocxParagraphWriter W(*this, Body ? BodyXml : *Container->Context, Par, OpenFields,
                                Deferred);
-        std::unique_ptr<TXML> Para = W.Write(Start, End, Par == Range.To.Par);
+        std::unique_ptr<TXML> Para = W.WriteDocxParagraph(Start, End, Par == Range.To.Par);
         if (Body) {
             StreamBody(*Para);
             ++State.ProgressCount;
@@ -619,7 +619,7 @@ void TDocxWriteContext::WriteSectPr(TSection& Section, TXML& Parent) {
                              std::string(docxns::TypePrefix) + "wordprocessingml." + Kind + "+xml");
         AddMainNamespaces(Root);
         const std::string Id =
-            AddRelationship(*Main, std::string(docxns::RelTypeBase) + Kind, Name);
+            AddDocxPartRelationship(*Main, std::string(docxns::RelTypeBase) + Kind, Name);
         TXML& Ref = SectPr.AddWChild(Footer ? "footerReference" : "headerReference");
         Ref.AddWAttr("type", Types[Slot]);
         Ref.AddAttr("r:id", Id);
@@ -658,15 +658,15 @@ std::string TDocxWriteContext::AddImage(TDocObject& Object) {
     if (Bytes->empty()) return {};
     const std::string Name = "image" + DocxNum(++PictureCounter) + "." + Ext;
     SaveBytes("word/media/" + Name, *Bytes);
-    AddDefault(Ext, "image/" + Ext);
-    return AddRelationship(*Current, std::string(docxns::RelTypeBase) + "image", "media/" + Name);
+    AddDocxDefault(Ext, "image/" + Ext);
+    return AddDocxPartRelationship(*Current, std::string(docxns::RelTypeBase) + "image", "media/" + Name);
 }
 
 void TDocxWriteContext::StreamBody(const TXML& Node) {
     Node.WriteTo(BodyOut);
     // The body's attribute store holds only what this node used: the next starts afresh.
-    BodyXml.AttrNames.clear();
-    BodyXml.AttrValues.clear();
+    BodyXml.XMLAttrNames.clear();
+    BodyXml.XMLAttrValues.clear();
     if (BodyOut.size() >= BodyBlock) FlushBody(false);
 }
 

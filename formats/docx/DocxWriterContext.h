@@ -94,9 +94,10 @@ public:
     // A new part root named Name (the part's path with "/") with its Override.
     TXML& AddPart(const std::string& Name, const std::string& RootName,
                   const std::string& ContentType);
-    void AddDefault(const std::string& Extension, const std::string& ContentType);
+    void AddDocxOverride(const std::string& Name, const std::string& ContentType);
+    void AddDocxDefault(const std::string& Extension, const std::string& ContentType);
     // The relationship id of Target from Part (an internal target already related is reused).
-    std::string AddRelationship(TXML& Part, const std::string& Type, const std::string& Target,
+    std::string AddDocxPartRelationship(TXML& Part, const std::string& Type, const std::string& Target,
                                 bool External = false);
     // The nine namespace declarations of the main, header, footer, notes and numbering roots.
     void AddMainNamespaces(TXML& Root);

@@ -56,8 +56,8 @@ bool PaintHtmlGlyph(const TCharFormat& Format, char16_t Code, std::vector<uint8_
     return !Png.empty();
 }
 
-bool THtmlGlyphs::Glyph(const TCharFormat& Format, char16_t Code, std::string& Name) {
-    for (const TEntry& E : Entries)
+bool THtmlGlyphs::HtmlSymbolGlyph(const TCharFormat& Format, char16_t Code, std::string& Name) {
+    for (const TSymbolGlyph& E : Entries)
         if (E.Code == Code && E.Font == Format.Font && E.Size == Format.Size &&
             E.Bold == Format.Bold && E.Italic == Format.Italic && E.Color == Format.Color) {
             Name = E.Name;

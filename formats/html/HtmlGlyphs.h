@@ -30,16 +30,16 @@ public:
     // the same font, size, bold, italic and colour is reused, else a new file "symbol<n>.png"
     // that did not exist is written. False when it could not be drawn; throws
     // std::runtime_error when the file could not be written.
-    bool Glyph(const TCharFormat& Format, char16_t Code, std::string& Name);
+    bool HtmlSymbolGlyph(const TCharFormat& Format, char16_t Code, std::string& Name);
     int32_t Count() const { return int32_t(Entries.size()); }
 
 private:
-    struct TEntry {
+    struct TSymbolGlyph {
         int32_t Font, Size, Bold, Italic, Color;
         char16_t Code;
         std::string Name;
     };
-    std::vector<TEntry> Entries;
+    std::vector<TSymbolGlyph> Entries;
     int64_t Counter = 0;
 };
 

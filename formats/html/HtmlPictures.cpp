@@ -34,7 +34,7 @@ int32_t NextNumber(int32_t& Next) {
 
 } // namespace
 
-const std::vector<uint8_t>& THtmlPicture::Data(int Format) {
+const std::vector<uint8_t>& TImageInfo::Data(int Format) {
     const size_t F = size_t(std::clamp(Format, 0, 2));
     if (!FMade[F]) {
         FMade[F] = true;
@@ -44,7 +44,7 @@ const std::vector<uint8_t>& THtmlPicture::Data(int Format) {
     return FData[F];
 }
 
-bool THtmlPicture::FewColors() {
+bool TImageInfo::FewColors() {
     // The PNG header: colour type 3 (palette), or grey (0) of at most 8 bits.
     const std::vector<uint8_t>& Png = Data(hpfPng);
     if (Png.size() < 26) return false;
@@ -52,7 +52,7 @@ bool THtmlPicture::FewColors() {
     return Type == 3 || (Type == 0 && Depth <= 8);
 }
 
-void THtmlPicture::Choose(int Format) {
+void TImageInfo::Choose(int Format) {
     if (Format >= hpfPng && Format <= hpfJpg) {
         FFormat = Format;
         return;
@@ -99,7 +99,7 @@ THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& F
             // Every number taken: the last name stands (the writer never overwrites a file).
             for (int Tries = 0; Tries < 99999 && Taken(Stem); ++Tries)
                 Stem = HtmlPictureStem(NextNumber(Next));
-            Pictures.push_back(std::make_unique<THtmlPicture>(*Object, Stem));
+            Pictures.push_back(std::make_unique<TImageInfo>(*Object, Stem));
         }
     };
     for (int32_t I = 0; I < Doc.ParCount(); ++I) {
@@ -110,9 +110,9 @@ THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& F
     return Pictures;
 }
 
-void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const THtmlPicture& Picture,
+void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const TImageInfo& Picture,
                                 int32_t& Next) {
-    auto NameTaken = [&](const THtmlPicture& Other, const std::string& Name) {
+    auto NameTaken = [&](const TImageInfo& Other, const std::string& Name) {
         return std::any_of(Pictures.begin(), Pictures.end(), [&](const auto& P) {
             return P.get() != &Other && Lower(P->FileName()) == Name;
         });
@@ -135,7 +135,7 @@ THtmlPictureScope::~THtmlPictureScope() {
     Current = FPrevious;
 }
 
-THtmlPicture* HtmlPictureChoice(const TDocObject& Object) {
+TImageInfo* HtmlPictureChoice(const TDocObject& Object) {
     if (!Current) return nullptr;
     for (const auto& P : *Current)
         if (&P->Object() == &Object) return P.get();

@@ -19,9 +19,9 @@ class TDocObject;
 enum THtmlPictureFormat : int { hpfPng = 0, hpfGif = 1, hpfJpg = 2, hpfOptimal = 3 };
 inline constexpr std::array<std::string_view, 3> HtmlPictureExts = {".png", ".gif", ".jpg"};
 
-class THtmlPicture {
+class TImageInfo {
 public:
-    THtmlPicture(TDocObject& Object, std::string Stem) : FObject(Object), FStem(std::move(Stem)) {}
+    TImageInfo(TDocObject& Object, std::string Stem) : FObject(Object), FStem(std::move(Stem)) {}
 
     TDocObject& Object() const { return FObject; }
     // The file's bytes in a format (made on first use; empty when the picture gives none).
@@ -47,7 +47,7 @@ private:
     std::array<bool, 3> FMade{};
 };
 
-using THtmlPictures = std::vector<std::unique_ptr<THtmlPicture>>;
+using THtmlPictures = std::vector<std::unique_ptr<TImageInfo>>;
 
 // "Img" and the number with leading zeros to five digits.
 std::string HtmlPictureStem(int32_t Number);
@@ -61,7 +61,7 @@ THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& F
 
 // Gives another picture of the list that has Picture's name (compared without regard to case)
 // fresh names from Next until its name is unique in the list.
-void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const THtmlPicture& Picture,
+void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const TImageInfo& Picture,
                                 int32_t& Next);
 
 // While a scope lives the HTML writer writes the pictures of its list under their names and
@@ -78,6 +78,6 @@ private:
 };
 
 // The picture of the scope in force for an object; null when none is.
-THtmlPicture* HtmlPictureChoice(const TDocObject& Object);
+TImageInfo* HtmlPictureChoice(const TDocObject& Object);
 
 } // namespace mv

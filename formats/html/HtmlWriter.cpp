@@ -114,9 +114,9 @@ std::string StemOf(const std::string& File) {
     return fs::path(File).stem().string();
 }
 
-class THtmlWriter {
+class THtmlWriteContext {
 public:
-    THtmlWriter(TSaveState& State, const THtmlWriteSettings& Settings)
+    THtmlWriteContext(TSaveState& State, const THtmlWriteSettings& Settings)
         : State(State), Doc(State.Doc), Settings(Settings) {
         Page.Background = Settings.BackgroundColor == static_cast<TColor>(0x80000000u) ||
                                   Settings.BackgroundColor == AutoColor
@@ -188,16 +188,16 @@ private:
     }
 
     void WriteHead();
-    void WriteBody();
-    void WriteParagraph(int32_t Index);
+    void WriteHtmlBody();
+    void WriteHtmlParagraph(int32_t Index);
     void WriteItems(TPar& P, std::span<const uint8_t> Text, int32_t Index, bool Label);
     void WritePlain(std::span<const uint8_t> Bytes);
     void WriteWide(std::u16string_view Text);
-    void WriteField(const TControlRecord& Rec, int32_t Index, int32_t CharPos);
+    void WriteHtmlField(const TControlRecord& Rec, int32_t Index, int32_t CharPos);
     void StartLink(TField* Field);
     void WritePicture(TDocObject& Object);
     void WriteSpecial(int32_t Kind, std::span<const uint8_t> Text, int32_t Next);
-    void WriteTab(const TPar& P, int32_t Offset, int32_t CharPos);
+    void HtmlTabSpaces(const TPar& P, int32_t Offset, int32_t CharPos);
 
     void EnsureRun() {
         if (RunOpen && CharFormatsEqual(RunFormat, Cur)) return;
@@ -244,7 +244,7 @@ private:
                                std::string& Name);
 };
 
-void THtmlWriter::Write() {
+void THtmlWriteContext::Write() {
     // List labels are written as text; tabs take their widths from the laid-out lines.
     Doc.UpdateListNumbers();
     DocLayout(Doc).PaginateAll();
@@ -278,7 +278,7 @@ void THtmlWriter::Write() {
             TDoc Temp(true);
             std::string Source = Settings.BackgroundPicture;
             if (TDocPicture* Picture = InsertPictureFile(Temp, Source, pkDetect, ipfSilent)) {
-                THtmlPicture Converter(*Picture, "background");
+                TImageInfo Converter(*Picture, "background");
                 Converter.Choose(Settings.BackgroundFormat);
                 Converted = Converter.Data(Converter.Format());
                 if (!Converted.empty()) Ext = std::string(HtmlPictureExts[size_t(Converter.Format())]);
@@ -304,13 +304,13 @@ void THtmlWriter::Write() {
     }
     Raw(Body + ">\r\n");
     if (Settings.ClipboardMode) Raw(std::string(HtmlStartFragment) + "\r\n");
-    WriteBody();
+    WriteHtmlBody();
     if (Settings.ClipboardMode) Raw(std::string("\r\n") + HtmlEndFragment);
     Raw("</body>\r\n\r\n</html>");
     Flush(true);
 }
 
-void THtmlWriter::WriteHead() {
+void THtmlWriteContext::WriteHead() {
     std::string H = "<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
                     "charset=utf-8\">\r\n<meta name=Generator content=\"Mervolin Word Processor ";
     WriteHtmlAttrText(H, std::string_view(ProgramVersionText));
@@ -342,11 +342,11 @@ void THtmlWriter::WriteHead() {
     Raw(H);
 }
 
-void THtmlWriter::WriteBody() {
+void THtmlWriteContext::WriteHtmlBody() {
     const TDocRange& R = State.Options.Range;
     const int32_t Last = std::min(R.To.Par, Doc.ParCount() - 1);
     for (int32_t I = std::max(R.From.Par, 0); I <= Last; ++I) {
-        WriteParagraph(I);
+        WriteHtmlParagraph(I);
         ++State.ProgressCount;
         State.ReportSaveProgress();
     }
@@ -365,7 +365,7 @@ void THtmlWriter::WriteBody() {
             const TDocRange Range = Doc.GetFieldRange(Ref->NoteText);
             const int32_t To = std::min(Range.To.Par, Doc.ParCount() - 1);
             for (int32_t I = std::max(Range.From.Par, 0); I <= To; ++I)
-                WriteParagraph(I);
+                WriteHtmlParagraph(I);
             if (NoteAnchorPending) {
                 NoteAnchorPending = false;
                 Anchor("_" + std::string(HtmlNoteKinds[NoteKind]) + "note" +
@@ -403,7 +403,7 @@ bool EndsWithRowEnd(std::span<const uint8_t> Text) {
     return LastChar == rcRowEnd;
 }
 
-void THtmlWriter::WriteParagraph(int32_t Index) {
+void THtmlWriteContext::WriteHtmlParagraph(int32_t Index) {
     TPar& P = Doc.Par(Index);
     P.Normalize();
     const std::span<const uint8_t> Text = P.Text.Bytes();
@@ -444,7 +444,7 @@ void THtmlWriter::WriteParagraph(int32_t Index) {
     Raw("</p>\r\n");
 }
 
-void THtmlWriter::WriteItems(TPar& P, std::span<const uint8_t> Text, int32_t Index, bool Label) {
+void THtmlWriteContext::WriteItems(TPar& P, std::span<const uint8_t> Text, int32_t Index, bool Label) {
     const int32_t Size = int32_t(Text.size());
     int32_t Pos = 0, CharPos = 0;
     while (Pos < Size) {
@@ -469,11 +469,11 @@ void THtmlWriter::WriteItems(TPar& P, std::span<const uint8_t> Text, int32_t Ind
                         break;
                     Scan += After.Len;
                 }
-                WriteField(TControlRecord{Item.Code, Item.Value}, Index, CharPos);
+                WriteHtmlField(TControlRecord{Item.Code, Item.Value}, Index, CharPos);
             }
         } else if (Item.Code == rcSpecialChar) {
             if (Item.Value == scTab)
-                WriteTab(P, Pos, CharPos);
+                HtmlTabSpaces(P, Pos, CharPos);
             else if (Item.Value != scParMark)
                 WriteSpecial(Item.Value, Text, Next);
         } else if (Item.Code == rcUnicodeChar) {
@@ -488,7 +488,7 @@ void THtmlWriter::WriteItems(TPar& P, std::span<const uint8_t> Text, int32_t Ind
     }
 }
 
-void THtmlWriter::WritePlain(std::span<const uint8_t> Bytes) {
+void THtmlWriteContext::WritePlain(std::span<const uint8_t> Bytes) {
     if (FontCharsetOf(Cur.Font) == 2) {
         // The bytes of a symbol font are its character codes (0xF000 + byte).
         std::u16string Codes;
@@ -501,7 +501,7 @@ void THtmlWriter::WritePlain(std::span<const uint8_t> Bytes) {
         std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()), CodePage));
 }
 
-void THtmlWriter::WriteWide(std::u16string_view Text) {
+void THtmlWriteContext::WriteWide(std::u16string_view Text) {
     if (Text.empty()) return;
     EnsureRun();
     if (FontCharsetOf(Cur.Font) == 2) {
@@ -513,7 +513,7 @@ void THtmlWriter::WriteWide(std::u16string_view Text) {
             std::string Name;
             bool Drawn = false;
             try {
-                Drawn = !Glyphs.Folder.empty() && Glyphs.Glyph(Cur, Code, Name);
+                Drawn = !Glyphs.Folder.empty() && Glyphs.HtmlSymbolGlyph(Cur, Code, Name);
             } catch (const std::runtime_error&) {
                 throw EHtmlFileError{Glyphs.Folder + "symbol.png"};
             }
@@ -556,7 +556,7 @@ void THtmlWriter::WriteWide(std::u16string_view Text) {
     Raw(S);
 }
 
-void THtmlWriter::WriteSpecial(int32_t Kind, std::span<const uint8_t> Text, int32_t Next) {
+void THtmlWriteContext::WriteSpecial(int32_t Kind, std::span<const uint8_t> Text, int32_t Next) {
     EnsureRun();
     switch (Kind) {
     case scLineBreak:
@@ -630,7 +630,7 @@ void THtmlWriter::WriteSpecial(int32_t Kind, std::span<const uint8_t> Text, int3
 
 // A tab as its fill repeated over the width the laid-out line gives it: its leader's dots,
 // hyphens or underscores, else non-breaking spaces, as many as fit in the run's font.
-void THtmlWriter::WriteTab(const TPar& P, int32_t Offset, int32_t CharPos) {
+void THtmlWriteContext::HtmlTabSpaces(const TPar& P, int32_t Offset, int32_t CharPos) {
     EnsureRun();
     AtLineStart = false;
     const std::span<const uint8_t> Text = P.Text.Bytes();
@@ -664,7 +664,7 @@ void THtmlWriter::WriteTab(const TPar& P, int32_t Offset, int32_t CharPos) {
     Raw(S);
 }
 
-void THtmlWriter::StartLink(TField* Field) {
+void THtmlWriteContext::StartLink(TField* Field) {
     std::string Address, Location, Tip;
     if (Field->FieldType == ftHyperlink) {
         ParseHyperlinkCode(Field->Code, Address, Location, Tip);
@@ -732,7 +732,7 @@ void THtmlWriter::StartLink(TField* Field) {
     LinkIsRef = false;
 }
 
-void THtmlWriter::WriteField(const TControlRecord& Rec, int32_t Index, int32_t CharPos) {
+void THtmlWriteContext::WriteHtmlField(const TControlRecord& Rec, int32_t Index, int32_t CharPos) {
     (void)Index;
     (void)CharPos;
     TField* Field = Rec.Object<TField>();
@@ -814,7 +814,7 @@ void THtmlWriter::WriteField(const TControlRecord& Rec, int32_t Index, int32_t C
     }
 }
 
-std::string THtmlWriter::NewPictureFile(const std::string& Stem, int32_t& Number,
+std::string THtmlWriteContext::NewPictureFile(const std::string& Stem, int32_t& Number,
                                         const std::string& Ext, std::string& Name) {
     const std::string Folder = PageFolder + PicturesFolder;
     if (!PicturesFolder.empty()) platform::MakeFolder(Folder);
@@ -833,7 +833,7 @@ std::string THtmlWriter::NewPictureFile(const std::string& Stem, int32_t& Number
     throw EHtmlFileError{Folder + Stem + Ext};
 }
 
-void THtmlWriter::WritePicture(TDocObject& Object) {
+void THtmlWriteContext::WritePicture(TDocObject& Object) {
     const TObjectFormat F = ObjectFormatOf(Object);
     const int32_t Width = MulDiv(PercentOf(F.Width, F.ScaleX), 96, 1440);
     const int32_t Height = MulDiv(PercentOf(F.Height, F.ScaleY), 96, 1440);
@@ -844,7 +844,7 @@ void THtmlWriter::WritePicture(TDocObject& Object) {
     // A picture met again (a bullet of several list paragraphs) is one file.
     if (const auto It = PictureFiles.find(&Object); It != PictureFiles.end()) {
         Name = It->second;
-    } else if (THtmlPicture* Chosen = HtmlPictureChoice(Object)) {
+    } else if (TImageInfo* Chosen = HtmlPictureChoice(Object)) {
         // The name and format the web-page dialog gave it; a file of that name that exists
         // already is left alone and the picture takes the next free number.
         Data = Chosen->Data(Chosen->Format());
@@ -910,7 +910,7 @@ THtmlWriteSettings HtmlSettingsForSave(TSaveState& State) {
 
 uint8_t WriteHtmlPage(TSaveState& State, const THtmlWriteSettings& Settings) {
     try {
-        THtmlWriter Writer(State, Settings);
+        THtmlWriteContext Writer(State, Settings);
         Writer.Write();
         return 0;
     } catch (const EHtmlFileError& E) {

@@ -70,7 +70,7 @@ public:
     void Run();
 
     // ---- Parts and attributes (OdtReader.cpp) -------------------------------------------
-    TXML& LoadPart(std::string_view Name, bool ContentNodes);
+    TXML& LoadPart(std::string_view Name, bool XMLContentNodes);
     static std::u16string Attr(const TXML& Node, std::string_view Name);
     static bool HasAttr(const TXML& Node, std::string_view Name);
     static std::string Utf8(std::u16string_view Text);

@@ -189,7 +189,7 @@ int32_t TOdtReader::Twips(const TXML& Node, std::string_view Name) const {
     return ODTMeasureToTwips(Attr(Node, Name));
 }
 
-TXML& TOdtReader::LoadPart(std::string_view Name, bool ContentNodes) {
+TXML& TOdtReader::LoadPart(std::string_view Name, bool XMLContentNodes) {
     const TUnpackedZip& Zip = *State.ZipArchive;
     const std::string Full = ResolvePackageName(State.UnzipFolder, Name);
     bool Listed = false;
@@ -201,7 +201,7 @@ TXML& TOdtReader::LoadPart(std::string_view Name, bool ContentNodes) {
     // part made to blow up.
     if (!Zip.ExtractToMemory(Full, Bytes, SIZE_MAX))
         throw std::runtime_error("damaged or oversized package part");
-    Xml.ContentNodes = ContentNodes;
+    Xml.XMLContentNodes = XMLContentNodes;
     auto Root =
         ParseXML(Xml, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
     if (!Root || Xml.LimitBroken) throw std::runtime_error("damaged XML");
@@ -263,7 +263,7 @@ void TOdtReader::Run() {
     if (!State.ZipArchive) throw std::runtime_error("no package");
     // Numbers are read with "." whatever the locale (from_chars), so nothing process-wide
     // changes while reading.
-    Xml.OpenDocumentSpaces = true;
+    Xml.XMLOpenDocumentSpaces = true;
     Content = &LoadPart("content.xml", true);
     StylesPart = &LoadPart("styles.xml", true);
     ReadSettings(LoadPart("settings.xml", false));

@@ -82,10 +82,10 @@ int32_t TOdtReader::FontOfName(std::u16string_view Name) {
 void TOdtReader::ODTApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat& Char) {
     if (Props.FirstAttr < 0 || !Props.Context) return;
     const TXMLContext& Ctx = *Props.Context;
-    for (int32_t I = Props.FirstAttr; I <= Props.LastAttr && I < int32_t(Ctx.AttrNames.size());
+    for (int32_t I = Props.FirstAttr; I <= Props.LastAttr && I < int32_t(Ctx.XMLAttrNames.size());
          ++I) {
-        const std::string& N = Ctx.AttrNames[size_t(I)];
-        const std::u16string& V = Ctx.AttrValues[size_t(I)];
+        const std::string& N = Ctx.XMLAttrNames[size_t(I)];
+        const std::u16string& V = Ctx.XMLAttrValues[size_t(I)];
         if (N == "fo:background-color") {
             Char.Highlight = ODTColorValue(V);
         } else if (N == "fo:break-before") {

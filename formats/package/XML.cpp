@@ -286,7 +286,7 @@ private:
             DecodeText(P, '"', Value);
             if (*P == '"') ++P;
             if (AttrName.empty()) continue;
-            if (AttrName == "xml:space" && !Ctx.OpenDocumentSpaces)
+            if (AttrName == "xml:space" && !Ctx.XMLOpenDocumentSpaces)
                 Node->PreserveSpace = Value != u"default";
             Node->AddWideAttr(std::move(AttrName), std::move(Value));
         }
@@ -297,10 +297,10 @@ private:
         WideString Run;
         DecodeText(P, '<', Run);
         const bool Keep =
-            Ctx.OpenDocumentSpaces ? KeepsOpenDocumentSpaces(Element.Name) : Element.PreserveSpace;
+            Ctx.XMLOpenDocumentSpaces ? KeepsOpenDocumentSpaces(Element.Name) : Element.PreserveSpace;
         if (!Keep) TrimSpaces(Run);
         if (Run.empty()) return;
-        if (Ctx.ContentNodes)
+        if (Ctx.XMLContentNodes)
             Element.AddChild("content:zvk").Text = std::move(Run);
         else
             Element.Text += Run;
@@ -352,7 +352,7 @@ void AppendCommentValue(std::string& Out, std::u16string_view S) {
 
 void WriteNode(const TXML& Node, std::string& Out) {
     const TXMLContext* Ctx = Node.Context;
-    const bool LineBreaks = Ctx && Ctx->WriteLineBreaks;
+    const bool LineBreaks = Ctx && Ctx->XMLWriteLineBreaks;
     if (LineBreaks) Out += "\r\n";
     if (Node.IsComment) {
         Out += "<!-- ";
@@ -367,16 +367,16 @@ void WriteNode(const TXML& Node, std::string& Out) {
     bool HasSpaceAttr = false;
     if (Ctx && Node.FirstAttr >= 0) {
         for (int32_t I = Node.FirstAttr; I <= Node.LastAttr; ++I) {
-            const std::string& AttrName = Ctx->AttrNames[size_t(I)];
+            const std::string& AttrName = Ctx->XMLAttrNames[size_t(I)];
             HasSpaceAttr |= AttrName == "xml:space";
             Out += ' ';
             Out += AttrName;
             Out += "=\"";
-            AppendEscaped(Out, Ctx->AttrValues[size_t(I)], true);
+            AppendEscaped(Out, Ctx->XMLAttrValues[size_t(I)], true);
             Out += '"';
         }
     }
-    if (Ctx && Ctx->WriteSpacePreserve && !HasSpaceAttr && !Node.Text.empty() &&
+    if (Ctx && Ctx->XMLWriteSpacePreserve && !HasSpaceAttr && !Node.Text.empty() &&
         (Node.Text.front() == u' ' || Node.Text.back() == u' '))
         Out += " xml:space=\"preserve\"";
     if (Node.Text.empty() && Node.Count() == 0) {
@@ -492,10 +492,10 @@ TXML& TXMLChildIndex::Find(std::u16string_view Value) const {
 
 bool TXML::GetAttr(std::string_view AttrName, WideString& Value) const {
     if (!Context || FirstAttr < 0) return false;
-    const int32_t Last = std::min<int32_t>(LastAttr, int32_t(Context->AttrNames.size()) - 1);
+    const int32_t Last = std::min<int32_t>(LastAttr, int32_t(Context->XMLAttrNames.size()) - 1);
     for (int32_t I = FirstAttr; I <= Last; ++I) {
-        if (Context->AttrNames[size_t(I)] == AttrName) {
-            Value = Context->AttrValues[size_t(I)];
+        if (Context->XMLAttrNames[size_t(I)] == AttrName) {
+            Value = Context->XMLAttrValues[size_t(I)];
             return true;
         }
     }
@@ -525,8 +525,8 @@ TXML& TXML::AddWChild(std::string_view LocalName) {
 
 void TXML::AddWideAttr(std::string AttrName, WideString Value) {
     if (!Context || this == &EmptyXML()) return;
-    auto& Names = Context->AttrNames;
-    auto& Values = Context->AttrValues;
+    auto& Names = Context->XMLAttrNames;
+    auto& Values = Context->XMLAttrValues;
     // Another node got attributes since this one's last: move this node's run to the end of
     // the store so that it stays one unbroken run.
     if (FirstAttr >= 0 && size_t(LastAttr) + 1 != Names.size()) {

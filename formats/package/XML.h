@@ -24,16 +24,16 @@ using TXMLTrees = std::vector<std::unique_ptr<TXML>>;
 // is gone; the component that parses or builds trees owns the context for as long as it
 // uses them.
 struct TXMLContext {
-    std::vector<std::string> AttrNames;
-    std::vector<WideString> AttrValues;
+    std::vector<std::string> XMLAttrNames;
+    std::vector<WideString> XMLAttrValues;
     // Writer: "xml:space" "preserve" on elements whose text begins or ends with a space.
-    bool WriteSpacePreserve = false;
+    bool XMLWriteSpacePreserve = false;
     // Writer: CR LF before every element and before the end tag of an element with children.
-    bool WriteLineBreaks = false;
+    bool XMLWriteLineBreaks = false;
     // Parser: each run of character content becomes a child "content:zvk".
-    bool ContentNodes = false;
+    bool XMLContentNodes = false;
     // Parser: the element name, not "xml:space", decides which text keeps its edge spaces.
-    bool OpenDocumentSpaces = false;
+    bool XMLOpenDocumentSpaces = false;
     // Parser: elements nested deeper than this end the parse, which then gives no tree and
     // sets LimitBroken (a file could otherwise make every later walk of the tree recurse
     // without bound).

@@ -57,14 +57,14 @@ void NoteNext(const std::vector<uint32_t>& Positions, size_t Count, uint64_t Shi
 
 } // namespace
 
-TRunRecord UnsetRun() {
-    TRunRecord R;
+TWordRunProps UnsetRun() {
+    TWordRunProps R;
     R.fill(NotSet);
     return R;
 }
 
-TParRecord UnsetPar() {
-    TParRecord R;
+TWordParProps UnsetPar() {
+    TWordParProps R;
     R.fill(NotSet);
     return R;
 }
@@ -223,7 +223,7 @@ void TWordReader::LookupChp(uint32_t Fc) {
     if (E.Present) ApplyCharList(Chpx, E.Bytes, false);
 }
 
-void TWordReader::WalkPapx(TParRecord& Par, const TFkpEntry& Entry) {
+void TWordReader::WalkPapx(TWordParProps& Par, const TFkpEntry& Entry) {
     Par = UnsetPar();
     const int32_t Istd = W97 ? PapxStyle(Entry) : (PapxStyle(Entry) & 0xFF);
     const int32_t Style = StyleIndex(Istd);
@@ -239,14 +239,14 @@ void TWordReader::WalkPapx(TParRecord& Par, const TFkpEntry& Entry) {
     if (!Numbered6) Last6List = nullptr;
 }
 
-void TWordReader::ApplyParList(TParRecord& Par, TBytes List, bool InStyle, int32_t BasedOnTabs) {
+void TWordReader::ApplyParList(TWordParProps& Par, TBytes List, bool InStyle, int32_t BasedOnTabs) {
     TSprmWalker Walk(List, W97);
     TSprm S;
     while (Walk.Next(S))
         ApplyParSprm(Par, S, InStyle, BasedOnTabs);
 }
 
-void TWordReader::ApplyCharList(TRunRecord& R, TBytes List, bool ExtraProps) {
+void TWordReader::ApplyCharList(TWordRunProps& R, TBytes List, bool ExtraProps) {
     TSprmWalker Walk(List, W97);
     TSprm S;
     while (Walk.Next(S))
@@ -262,12 +262,12 @@ void TWordReader::ComposeRun() {
     }
     if (Papx[pfTabTable] == NotSet) ParRec[pfTabTable] = -1;
     // The run: the defaults, the paragraph style's format, then the entry's own fields.
-    TRunRecord R;
+    TWordRunProps R;
     for (int F = 0; F < CharFormatFieldCount; ++F)
         R[size_t(F)] = State.DefaultCharFormat[F];
     R[cfSize] = 20;
     R[cfLanguage] = MapImportedLanguageId(Fib.Lid);
-    const auto Overlay = [&](const TRunRecord& Src) {
+    const auto Overlay = [&](const TWordRunProps& Src) {
         for (int F = 0; F < CharFormatFieldCount; ++F) {
             const int32_t V = Src[size_t(F)];
             if (V == NotSet) continue;
@@ -295,7 +295,7 @@ void TWordReader::ComposeRun() {
     Overlay(Chpx);
     if (!PieceExtra.empty()) {
         ApplyingExtra = true;
-        TRunRecord Extra = UnsetRun();
+        TWordRunProps Extra = UnsetRun();
         TSprmWalker Walk(PieceExtra, W97);
         TSprm S;
         while (Walk.Next(S)) {

@@ -49,13 +49,13 @@ enum TRunField : int {
     rfEastAsianFont = 32,
     rfFontHint = 33,
 };
-using TRunRecord = std::array<int32_t, RunFieldCount>;
+using TWordRunProps = std::array<int32_t, RunFieldCount>;
 // The paragraph record: the 19 paragraph format fields and the table-row-end mark.
 inline constexpr int ParRecordCount = 20;
-using TParRecord = std::array<int32_t, ParRecordCount>;
+using TWordParProps = std::array<int32_t, ParRecordCount>;
 
-TRunRecord UnsetRun();
-TParRecord UnsetPar();
+TWordRunProps UnsetRun();
+TWordParProps UnsetPar();
 
 // One cached formatted disk page and the entry last used in it.
 struct TFkpCache {
@@ -111,16 +111,16 @@ public:
     // The style index of a file style number (the first style when none).
     int32_t StyleIndex(int32_t Istd) const;
     // Applies one character code to a record (the file's font numbers through the map).
-    void ApplyCharSprm(TRunRecord& Run, const TSprm& S, bool ExtraProps);
+    void ApplyCharSprm(TWordRunProps& Run, const TSprm& S, bool ExtraProps);
     // Applies one paragraph code; InStyle: inside a style's own group.
-    void ApplyParSprm(TParRecord& Par, const TSprm& S, bool InStyle, int32_t BasedOnTabs);
-    void ApplyTabChanges(TParRecord& Par, const TSprm& S, bool InStyle, int32_t BasedOnTabs);
-    void ApplyListOverride(TParRecord& Par, uint16_t Operand);
-    void ApplyNumbering6(TParRecord& Par, TBytes Operand);
-    void ApplyCharList(TRunRecord& Run, TBytes List, bool ExtraProps);
+    void ApplyParSprm(TWordParProps& Par, const TSprm& S, bool InStyle, int32_t BasedOnTabs);
+    void ApplyTabChanges(TWordParProps& Par, const TSprm& S, bool InStyle, int32_t BasedOnTabs);
+    void ApplyListOverride(TWordParProps& Par, uint16_t Operand);
+    void ApplyNumbering6(TWordParProps& Par, TBytes Operand);
+    void ApplyCharList(TWordRunProps& Run, TBytes List, bool ExtraProps);
     // The paragraph walk of a PAPX (style number first) or of a list of codes.
-    void WalkPapx(TParRecord& Par, const TFkpEntry& Papx);
-    void ApplyParList(TParRecord& Par, TBytes List, bool InStyle, int32_t BasedOnTabs);
+    void WalkPapx(TWordParProps& Par, const TFkpEntry& Papx);
+    void ApplyParList(TWordParProps& Par, TBytes List, bool InStyle, int32_t BasedOnTabs);
     // The Word 6/95 numbering: code 13 value 12 turns descriptions off.
     bool NumberingOff = false;
     // The list of the last Word 6/95 numbered paragraph, its level and description.
@@ -140,8 +140,8 @@ public:
     // ---- Text (WordReader.cpp) ---------------------------------------------------------------
     TPieceTable Pieces;
     TFkpCache ChpCache, PapCache;
-    TRunRecord Chpx{}, Run{};    // the decoded entry and the composed run
-    TParRecord Papx{}, ParRec{}; // the same for paragraphs
+    TWordRunProps Chpx{}, Run{};    // the decoded entry and the composed run
+    TWordParProps Papx{}, ParRec{}; // the same for paragraphs
     TCharFormat StyleChar{};     // the paragraph style's resolved character format
     TCharFormat Written{};       // the character format last written into the text
     bool WrittenValid = false;

@@ -200,7 +200,7 @@ void TWordReader::ReadStyles() {
                     S.DisplayName = S.Name;
                 }
                 if (Kind == 1) {
-                    TParRecord P = UnsetPar();
+                    TWordParProps P = UnsetPar();
                     int32_t BaseTabs = -1;
                     if (S.BasedOn >= 0 && S.BasedOn < Target.Count())
                         BaseTabs = Target[S.BasedOn].ParFormat.TabTable;
@@ -220,7 +220,7 @@ void TWordReader::ReadStyles() {
                         S.ParFormat[I] = P[size_t(I)];
                     S.ParFormat.Style = int32_t(N);
                 }
-                TRunRecord R = UnsetRun();
+                TWordRunProps R = UnsetRun();
                 ApplyCharList(R, Std.ChpCodes, false);
                 ResetCharFormat(S.CharFormat);
                 for (int F = 0; F < CharFormatFieldCount; ++F)
@@ -258,7 +258,7 @@ void LevelFromLvl(TWordReader& R, const TLvl& L, TListLevel& Level, bool Formats
     Level.Follow = uint8_t(std::min<int>(L.Follow, 2));
     if (!Formats) return;
     if (!L.ChpCodes.empty()) {
-        TRunRecord Run = UnsetRun();
+        TWordRunProps Run = UnsetRun();
         TSprmWalker Walk(L.ChpCodes, true);
         TSprm S;
         while (Walk.Next(S)) {
@@ -275,7 +275,7 @@ void LevelFromLvl(TWordReader& R, const TLvl& L, TListLevel& Level, bool Formats
             Level.CharFormat[F] = Run[size_t(F)];
     }
     if (!L.ParCodes.empty()) {
-        TParRecord P = UnsetPar();
+        TWordParProps P = UnsetPar();
         R.ApplyParList(P, L.ParCodes, false, -1);
         ResetParFormat(Level.ParFormat);
         for (int I = 0; I < ParFormatFieldCount; ++I)
@@ -338,7 +338,7 @@ void TWordReader::ReadLists() {
     }
 }
 
-void TWordReader::ApplyListOverride(TParRecord& Par, uint16_t Operand) {
+void TWordReader::ApplyListOverride(TWordParProps& Par, uint16_t Operand) {
     if (Operand == 0) {
         Par[pfList] = 0;
         return;
@@ -374,7 +374,7 @@ void TWordReader::ApplyListOverride(TParRecord& Par, uint16_t Operand) {
     }
 }
 
-void TWordReader::ApplyNumbering6(TParRecord& Par, TBytes Op) {
+void TWordReader::ApplyNumbering6(TWordParProps& Par, TBytes Op) {
     // The numbering description (ANLD): 84 bytes of which the reader uses the first fields
     // and the text.
     if (NumberingOff || Op.size() < 20) return;
@@ -428,7 +428,7 @@ void TWordReader::ApplyNumbering6(TParRecord& Par, TBytes Op) {
 
 // ---- Property codes ------------------------------------------------------------------------
 
-void TWordReader::ApplyCharSprm(TRunRecord& R, const TSprm& S, bool ExtraProps) {
+void TWordReader::ApplyCharSprm(TWordRunProps& R, const TSprm& S, bool ExtraProps) {
     const uint16_t Code = W97 ? S.Code : Word97Twin(S.Code);
     const TBytes Op = S.Operand;
     switch (Code) {
@@ -565,7 +565,7 @@ void TWordReader::ApplyCharSprm(TRunRecord& R, const TSprm& S, bool ExtraProps) 
     }
 }
 
-void TWordReader::ApplyTabChanges(TParRecord& Par, const TSprm& S, bool InStyle,
+void TWordReader::ApplyTabChanges(TWordParProps& Par, const TSprm& S, bool InStyle,
                                   int32_t BasedOnTabs) {
     const uint16_t Code = W97 ? S.Code : Word97Twin(S.Code);
     const TBytes Op = S.Operand;
@@ -613,7 +613,7 @@ void TWordReader::ApplyTabChanges(TParRecord& Par, const TSprm& S, bool InStyle,
     Par[pfTabTable] = TabManager ? TabManager->RegisterTable(Tabs) : -1;
 }
 
-void TWordReader::ApplyParSprm(TParRecord& Par, const TSprm& S, bool InStyle, int32_t BasedOnTabs) {
+void TWordReader::ApplyParSprm(TWordParProps& Par, const TSprm& S, bool InStyle, int32_t BasedOnTabs) {
     if (!W97 && S.Code == 12) {
         ApplyNumbering6(Par, S.Operand);
         return;

@@ -929,7 +929,7 @@ bool TWordWriter::Build() {
     return !Failed;
 }
 
-uint8_t WriteWord97(TSaveState& State) {
+uint8_t WriteWordDocument(TSaveState& State) {
     try {
         TWordWriter Writer(State);
         if (!Writer.Build()) return 2;

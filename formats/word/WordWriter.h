@@ -12,6 +12,6 @@ namespace mv::word {
 
 // Writes State's range as a Word 97 file through the save output: 0 when the file was
 // written, 2 otherwise. Nothing in the document changes.
-uint8_t WriteWord97(TSaveState& State);
+uint8_t WriteWordDocument(TSaveState& State);
 
 } // namespace mv::word

@@ -435,7 +435,7 @@ TEST_F(HtmlWriterTest, PictureChoicesNameAndFormatThePictures) {
     };
     for (const auto& C : Cases) {
         Sizes = C.Sizes;
-        THtmlPicture P(Pictures[0]->Object(), "x");
+        TImageInfo P(Pictures[0]->Object(), "x");
         P.Choose(hpfOptimal);
         EXPECT_EQ(P.Format(), C.Expected)
             << C.Sizes.Png << " " << C.Sizes.Gif << " " << C.Sizes.Jpg;

@@ -26,7 +26,7 @@ struct TParseCase {
     std::string Markup;
     std::u16string Text;
     std::string Children;
-    bool ContentNodes = false;
+    bool XMLContentNodes = false;
 };
 
 std::string ChildNames(const TXML& Node) {
@@ -69,7 +69,7 @@ TEST(XMLParserTest, TextChildrenAndReferences) {
     };
     for (const auto& C : Cases) {
         TXMLContext Ctx;
-        Ctx.ContentNodes = C.ContentNodes;
+        Ctx.XMLContentNodes = C.XMLContentNodes;
         auto Root = Parse(Ctx, C.Markup);
         ASSERT_TRUE(Root) << C.Name;
         EXPECT_EQ(Root->Text, C.Text) << C.Name << ": " << Utf8(Root->Text);
@@ -82,18 +82,18 @@ TEST(XMLParserTest, NestedTextContentNodesAndComments) {
     auto Root = Parse(Ctx, "<r xml:space=\"preserve\"><a>  x  </a></r>");
     EXPECT_EQ(Root->FindChild("a").Text, u"  x  ");
 
-    Ctx.ContentNodes = true;
+    Ctx.XMLContentNodes = true;
     Root = Parse(Ctx, "<a>x<b/>y</a>");
     ASSERT_EQ(Root->Count(), 3);
     EXPECT_EQ(Root->Child(0).Text, u"x");
     EXPECT_EQ(Root->Child(2).Text, u"y");
 
-    Ctx.ContentNodes = false;
+    Ctx.XMLContentNodes = false;
     Root = Parse(Ctx, "<a><!-- zvk:caretPosPar=12 --></a>");
     EXPECT_EQ(Root->FindChild("zvk:caretPosPar").Text, u"12");
 
     // OpenDocument: the element name decides whether edge spaces stay.
-    Ctx.OpenDocumentSpaces = true;
+    Ctx.XMLOpenDocumentSpaces = true;
     Root = Parse(Ctx, "<r><text:p> a </text:p><text:bookmark-start> b </text:bookmark-start>"
                       "<text:x> c </text:x><text:span xml:space=\"default\"> d </text:span></r>");
     EXPECT_EQ(Root->Child(0).Text, u" a ");
@@ -184,8 +184,8 @@ TEST(XMLWriterTest, WritesMarkup) {
                    "<q v=\"&lt;&quot;&apos;&amp;&#9;&#10;\"/>"
                    "<!-- zvk:note=a&#45;-b-\xC3\xA9&amp; --></w:document>");
 
-    Ctx.WriteSpacePreserve = true;
-    Ctx.WriteLineBreaks = true;
+    Ctx.XMLWriteSpacePreserve = true;
+    Ctx.XMLWriteLineBreaks = true;
     Out.clear();
     P.WriteTo(Out);
     EXPECT_EQ(Out, "\r\n<w:p w:rsid=\"00A1\">\r\n<w:pPr/>\r\n<w:t xml:space=\"preserve\"> "
@@ -211,7 +211,7 @@ TEST(XMLWriterTest, AttributeRunsStayWhole) {
 TEST(XMLWriterTest, RoundTripsThroughAFile) {
     test::TempDir Dir;
     TXMLContext Ctx;
-    Ctx.WriteSpacePreserve = true;
+    Ctx.XMLWriteSpacePreserve = true;
     TXML Root(&Ctx, "w:document");
     Root.FileName = (Dir / "word/sub/document.xml").string();
     const std::u16string Texts[] = {u" lead", u"trail ", u"\U0001F600 \u00E9\u4E2D &<>\"'",

@@ -81,7 +81,7 @@ TEST(WordReaderTest, CharacterCodesOfBothGenerations) {
         SCOPED_TRACE(testing::Message() << std::hex << C.Code);
         TCodeBench B;
         B.Reader.W97 = C.W97;
-        TRunRecord R = UnsetRun();
+        TWordRunProps R = UnsetRun();
         B.Reader.ApplyCharSprm(R, MakeSprm(C.Code, C.Operand), false);
         EXPECT_EQ(R[size_t(C.Field)], C.Expected);
     }
@@ -112,7 +112,7 @@ TEST(WordReaderTest, ParagraphCodesOfBothGenerations) {
         SCOPED_TRACE(testing::Message() << std::hex << C.Code);
         TCodeBench B;
         B.Reader.W97 = C.W97;
-        TParRecord P = UnsetPar();
+        TWordParProps P = UnsetPar();
         P[size_t(C.Field)] = C.Before;
         B.Reader.ApplyParSprm(P, MakeSprm(C.Code, C.Operand), false, -1);
         EXPECT_EQ(P[size_t(C.Field)], C.Expected);
@@ -127,7 +127,7 @@ TEST(WordReaderTest, Word6NumberedParagraphsInARowNumberOn) {
     Anld[2] = 1;  // one character after the number
     Anld[10] = 1; // starting at 1
     Anld[20] = 0; // the text after the number: a single 0, read as "."
-    TParRecord First = UnsetPar(), Second = UnsetPar(), Other = UnsetPar();
+    TWordParProps First = UnsetPar(), Second = UnsetPar(), Other = UnsetPar();
     B.Reader.ApplyParSprm(First, MakeSprm(12, Anld), false, -1);
     B.Reader.ApplyParSprm(Second, MakeSprm(12, Anld), false, -1);
     ASSERT_NE(First[pfList], NotSet);
@@ -142,7 +142,7 @@ TEST(WordReaderTest, Word6NumberedParagraphsInARowNumberOn) {
     EXPECT_EQ(B.Doc.Lists.back()->Levels[0].IncludePrevious, 0);
     // A level that includes the previous levels' numbers ("1.1") is marked so.
     Anld[3] = 0x04;
-    TParRecord Outline = UnsetPar();
+    TWordParProps Outline = UnsetPar();
     B.Reader.ApplyParSprm(Outline, MakeSprm(12, Anld), false, -1);
     EXPECT_EQ(B.Doc.Lists.back()->Levels[0].IncludePrevious, 1);
     EXPECT_EQ(B.Doc.Lists.back()->Levels[0].NumberAlignment, 0);

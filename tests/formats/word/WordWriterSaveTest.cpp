@@ -37,7 +37,7 @@ class WordWriterSaveTest : public mv::test::SaveCommandsFixture {
 protected:
     void SetUp() override {
         SaveCommandsFixture::SetUp();
-        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWord97);
+        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
     }
     void TearDown() override {
         mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
@@ -153,7 +153,7 @@ TEST(WordWriterCorpusTest, SavingAReopenedFileGivesItsBytesBack) {
             // Each file in a program of its own: the fonts registered by the files before
             // (a "TIMES" for a later "Times") are not this file's.
             TWindowlessRoot Env;
-            mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWord97);
+            mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
             TDoc Source(true);
             DocFiles(Source).NoQuestions = true;
             TDocOpeningOptions Open;
@@ -186,7 +186,7 @@ TEST(WordWriterCorpusTest, SavingAReopenedFileGivesItsBytesBack) {
 TEST(WordWriterCorpusTest, CorpusRtfFilesWriteWhole) {
     MV_REQUIRE_CORPUS(Rtf, "rtf");
     TWindowlessRoot Env;
-    mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWord97);
+    mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
     int Files = 0;
     for (const auto& E : fs::recursive_directory_iterator(Rtf)) {
         if (E.path().extension() != ".rtf" ||

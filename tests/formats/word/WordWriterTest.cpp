@@ -130,7 +130,7 @@ protected:
     void SetUp() override {
         LoadTest::SetUp();
         mv::test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real readers
-        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWord97);
+        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
     }
     void TearDown() override {
         mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
