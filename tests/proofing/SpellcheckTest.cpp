@@ -638,7 +638,7 @@ TEST_F(SpellcheckTest, SuggestionStepsShownByTheirWords) {
         const char* Paragraph;
         bool Straight;
     } Places[] = {
-        {"He said \"end\"the", true},        {"He said \x93end\"the", false},
+        {"He said \"end\"the", true},        {"He said \x93" "end\"the", false},
         {"end\"the and \"so", true},          {"end\"the and \x94so", false},
         {"end\"the\"x", false},               {"end\"the plain", false},
         {"\"x\x93 end\"the", false},          {"\x93x\" end\"the", true},
@@ -646,6 +646,7 @@ TEST_F(SpellcheckTest, SuggestionStepsShownByTheirWords) {
     for (const auto& P : Places) {
         const std::string_view Paragraph(P.Paragraph);
         const TWordPlace Place{Paragraph, Paragraph.find("end"), 7};
+        ASSERT_NE(Place.Start, std::string_view::npos) << P.Paragraph;
         EXPECT_EQ(IsInsideStraightQuotes(&Place), P.Straight) << P.Paragraph;
         TWordUnderCheck Published(GetSpellcheckManager(), Place);
         const auto S = Suggest(UsEnglish, "end\"the");
