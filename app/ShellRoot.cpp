@@ -66,8 +66,8 @@
 namespace mv {
 
 // The shell's services with the tool windows of the panels that close when header or footer
-// editing begins, and the document an undo across two documents brings to the front at the
-// next idle pass.
+// editing begins, the edited area scrolled into view, and the document an undo across two
+// documents brings to the front at the next idle pass.
 class TPanelsShellServices : public TProgramShellServices {
 public:
     void CloseOverusedWordsWindow() override { HideOverusedWordsWindow(); }
@@ -76,6 +76,15 @@ public:
     }
     void SetDocToActivate(TDoc* Doc) override {
         if (TMainForm* M = GetMainForm()) M->Idle().Requests.DocToActivate = Doc;
+    }
+    // The document's state changed what its window's pointer shape should be: the next idle
+    // pass sets it again.
+    void RequestCursorRefresh() override {
+        if (TMainForm* M = GetMainForm()) M->Idle().Requests.CursorRefreshRequested = true;
+    }
+    // A header or footer is being edited: the next idle pass scrolls it into view.
+    void MarkHeaderFooterToolbar() override {
+        if (TMainForm* M = GetMainForm()) M->Idle().Requests.HeaderFooterScrollRequested = true;
     }
     // The control board's lists and sections tabs rebuild their rows at the next refresh.
     void RefreshListsPanel() override {

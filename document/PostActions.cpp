@@ -169,8 +169,7 @@ void AddRepaintPair(TMemory& M, std::unordered_set<uint64_t>& Keys, int32_t Par,
 void TDoc::NoteLineRepaint(int32_t P, int32_t Line) {
     AddRepaintPair(RepaintLines, RepaintLineKeys, P, Line);
     const uint16_t Flags2 = Options.Spellcheck.Flags2;
-    const bool Auto = ((Flags2 & (1u << 7)) || ProofingServices().AutoCheckFlag()) &&
-                      (Flags2 & (1u << 8));
+    const bool Auto = (Flags2 & (1u << 7)) && (Flags2 & (1u << 8));
     if (!Auto || ProofingServices().BackgroundSpellState(*this) == 1 || PageViewState().IsPrintPreview(*this)) return;
     if (P < 0 || P >= ParCount()) return;
     if (Line + 1 < Par(P).LineCount()) {

@@ -243,7 +243,8 @@ public:
     // Header/footer editing begins: the Go To and the Overused Words windows close.
     virtual void CloseGoToWindow() {}
     virtual void CloseOverusedWordsWindow() {}
-    // The main window's header/footer toolbar shows the editing state anew.
+    // Header/footer editing began or ended: the main window's header/footer state is marked
+    // for its next idle pass, which scrolls an edited area into view.
     virtual void MarkHeaderFooterToolbar() {}
 };
 
@@ -367,8 +368,6 @@ public:
 
     // The current run stamp of the spellcheck manager (paragraph spell states belong to one).
     virtual uint32_t RunStamp() { return 0; }
-    // The spellcheck manager's flag 4 (counts as automatic checking for repaints).
-    virtual bool AutoCheckFlag() { return false; }
     // The unit to spellcheck at a position; Span.Count 0 for none.
     virtual void FindWordAt(TDoc&, const TDocPos& Pos, TDocSpan& Span, int32_t& Extra) {
         Span.Pos = Pos;

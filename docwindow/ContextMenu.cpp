@@ -192,7 +192,6 @@ TPopupMenu* CtxBuildSpellingMenu(TDoc& Doc, const TWordCheck& W) {
     Ref = std::make_unique<TPopupMenu>(nullptr);
     TPopupMenu* Menu = Ref.get();
     LoadMenuResource(Menu, SpellingMenuResource(W), false);
-    const bool Locked = Services.Spelling->DictionariesLocked();
     auto Choice = [&Doc, W](int Action, int32_t Value) {
         return [&Doc, W, Action, Value](platform::TObject*) {
             DocWindowServices().Spelling->SpellingMenuChoice(Doc, W, Action, Value);
@@ -211,7 +210,6 @@ TPopupMenu* CtxBuildSpellingMenu(TDoc& Doc, const TWordCheck& W) {
                 const std::string Stem = std::filesystem::path(W.Dictionaries[k]).stem().string();
                 TMenuItem* Sub =
                     CtxNewItem(CtxEscapeCaption(platform::AnsiToWideAcp(Stem)), intptr_t(k));
-                Sub->SetEnabled(!Locked);
                 Sub->OnClick = Choice(Action, int32_t(k));
                 Item->Add(Sub);
             }
@@ -231,7 +229,6 @@ TPopupMenu* CtxBuildSpellingMenu(TDoc& Doc, const TWordCheck& W) {
                 TMenuItem* Item = CtxNewItem(
                     CtxEscapeCaption(platform::MultiByteToWide(CodePage, W.Suggestions[i])),
                     -intptr_t(i + 1));
-                Item->SetEnabled(!Locked);
                 Item->OnClick = Choice(smReplace, int32_t(i));
                 Parent->Insert(At++, Item);
             }

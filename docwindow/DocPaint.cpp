@@ -151,7 +151,7 @@ void TDocForm::WMPaint(const TRect& UpdateRect) {
 void TDocForm::PaintWindow(platform::TDeviceContext& DC) {
     if (!CanProcess()) return;
     TDocLayout& L = DocLayout(*FDoc);
-    if (FDoc->Flag(dfNoRepaint)) {
+    if (FDoc->Flag(dfNoRepaint) || DocWindowServices().Desktop->ArrangingWindows()) {
         // Painting is held back: the area is painted when painting resumes.
         const TRect R = L.InvalidRegion;
         if (!Empty(R))

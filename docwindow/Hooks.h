@@ -181,6 +181,9 @@ public:
     virtual TRect MainWindowBounds() { return TRect{}; }
     // The program is still starting (its deferred start-up message was not handled yet).
     virtual bool StartUpPending() { return false; }
+    // The document windows are being arranged anew (full screen, print preview switching):
+    // no document paints its pages meanwhile.
+    virtual bool ArrangingWindows() { return false; }
     // A damaged-document report is running (the application's exception handler).
     virtual bool DamagedDocReport() { return false; }
     // The print job's picture of the main window's client area and where that area's corner
@@ -297,8 +300,6 @@ public:
     virtual void SpellingMenuChoice(TDoc&, const TWordCheck&, int /*Action*/, int32_t /*Value*/) {}
     // The language history, most recent first.
     virtual std::vector<int32_t> LanguageHistory() { return {}; }
-    // The program's lock on the dictionaries is set.
-    virtual bool DictionariesLocked() { return false; }
     // The word-separator table of the autocorrect settings (whole-word search).
     virtual const std::array<uint8_t, 256>& WordSeparatorTable() {
         return DefaultWordSeparatorTable();

@@ -42,9 +42,8 @@ public:
     // The open-document list opens without asking whether to copy a file that another
     // program holds (the copy is made without asking).
     virtual bool SuppressCopyQuestion() { return false; }
-    // A clip is being inserted (its last paragraph mark is dropped unless KeepClipMark).
+    // A clip is being inserted (its last paragraph mark is dropped).
     virtual bool ClipInsertion() { return false; }
-    virtual bool KeepClipMark() { return false; }
     // While a clip is inserted: its fonts stay (clips of the symbols folder), and its
     // formatting goes in without blending into the insertion point's (Ctrl held).
     virtual bool KeepClipFonts() { return false; }
@@ -109,8 +108,6 @@ public:
     virtual void StoreEditingTime(TDoc& Doc);
     // The Didido Vori's own file; empty: none.
     virtual std::string DididoVoriFileName() { return {}; }
-    // The command manager runs in clipboard mode (a copy writes the selection only).
-    virtual bool ClipboardMode() { return false; }
     // The folder of document templates, with a trailing "/".
     virtual std::string TemplatesFolder();
     // The next sound may start without cutting the one just started short.

@@ -260,7 +260,7 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
 
     // 6. A clip joins the text after the insertion point.
     TLoadHost& Host = LoadHost();
-    if (Host.ClipInsertion() && !Host.KeepClipMark() && Doc.FormatCode < dfmtText) {
+    if (Host.ClipInsertion() && Doc.FormatCode < dfmtText) {
         TPar& P = *Doc.Paragraphs.back();
         const int32_t At = LastRecordOffset(P);
         if (P.CharCount() > 0 && LastChar(P) == 2 && At >= 0) {

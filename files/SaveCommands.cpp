@@ -715,13 +715,9 @@ uint8_t TDocFiles::WriteToFile(const std::string& FileName, uint8_t Flags) {
     FileHandle = Fd >= 0 ? Fd : -1;
     Doc.FileName = FileName;
     TDocSavingOptions O;
-    if (SaveHost().ClipboardMode() && Doc.HasSelection() && Doc.Selection &&
-        Doc.Selection->Count() > 0) {
-        O.Range.From = Doc.Selection->First()->From;
-        O.Range.To = Doc.Selection->Last()->To;
-    } else {
-        Doc.GetMainTextRange(O.Range);
-    }
+    // The clipboard's HTML is written through its own path (the HTML writer's clipboard
+    // mode), which passes the selection itself: a copy here is of the whole text.
+    Doc.GetMainTextRange(O.Range);
     O.Format = Doc.FormatCode;
     O.Flags = dsfCopy;
     if (Flags & 1) {

@@ -152,13 +152,7 @@ TColorScheme DefaultPaletteScheme() {
     return s;
 }
 
-const TSolidBrush* TPaletteColor::GetBrush() {
-    if (!Brush) Brush = std::make_unique<TSolidBrush>(TSolidBrush{Color});
-    return Brush.get();
-}
-
 void TPaletteColor::SetColor(TColor color) {
-    Brush.reset();
     Color = color;
 }
 

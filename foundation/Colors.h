@@ -70,22 +70,13 @@ std::span<const TBuiltInColorScheme> BuiltInColorSchemes();
 // The scheme of fixed colours used while printing and drawing envelopes.
 TColorScheme DefaultPaletteScheme();
 
-// A solid brush of one colour, made on demand by TPaletteColor and owned by it.
-struct TSolidBrush {
-    TColor Color = 0;
-};
 
-// One palette colour with its cached solid brush.
+// One palette colour. The drawing layer fills with colours: no brush object is kept.
 class TPaletteColor {
 public:
     TColor Color = 0;
 
-    const TSolidBrush* GetBrush();
     void SetColor(TColor color);
-    bool HasBrush() const { return Brush != nullptr; }
-
-private:
-    std::unique_ptr<TSolidBrush> Brush;
 };
 
 // The 13 colours drawing uses, one per scheme slot.

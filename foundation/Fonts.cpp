@@ -238,25 +238,6 @@ int32_t TSharedFont::TextWidth(std::string_view Text) const {
     return w;
 }
 
-int32_t TSharedFont::WideTextWidth(std::u16string_view Text) const {
-    const uint32_t cp = Handle->CodePage();
-    int32_t w = 0;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        char32_t ch = Text[i];
-        if (ch < 0x80 && cp != 0) {
-            w += Widths[ch];
-            continue;
-        }
-        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
-            Text[i + 1] < 0xE000) {
-            ch = 0x10000 + ((ch - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
-            ++i;
-        }
-        w += Handle->WideCharWidth(ch);
-    }
-    return w;
-}
-
 // ---- TFontManager ----------------------------------------------------------------------------
 
 TFontManager::TFontManager(bool Portable, const std::filesystem::path& ProgramFolder)

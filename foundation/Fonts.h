@@ -62,9 +62,6 @@ public:
 
     // Sum of the widths of the bytes (in the font's code page).
     int32_t TextWidth(std::string_view Text) const;
-    // Width of UTF-16 text: characters of the font's code page from the width table, others
-    // from the font itself.
-    int32_t WideTextWidth(std::u16string_view Text) const;
 };
 
 // The shared font handed out last (null when none).

@@ -140,14 +140,6 @@ void TLangManager::SaveHistory(TSettingsStorage& storage) const {
     storage.WriteInteger("Count", int32_t(std::min(History.size(), MaxHistory)));
 }
 
-int32_t TLangManager::IndexOfCountedLang(std::span<const TCountedLang> langs, int32_t lastIndex,
-                                         int32_t lcid) {
-    const int32_t last = std::min<int32_t>(lastIndex, int32_t(langs.size()) - 1);
-    for (int32_t i = 0; i <= last; ++i)
-        if (langs[size_t(i)].Lang == lcid && langs[size_t(i)].Count > 0) return i;
-    return -1;
-}
-
 void SetLangManagerStorage(TSettingsStorage* storage) { gLangStorage = storage; }
 
 namespace {

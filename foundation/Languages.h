@@ -25,12 +25,6 @@ class TSettingsStorage;
 // code page; empty when the identifier names no locale exactly.
 AnsiString KnownLocaleName(uint32_t lcid);
 
-// A language with a count, as the proofing statistics keep them.
-struct TCountedLang {
-    int32_t Lang = 0;
-    int32_t Count = 0;
-};
-
 class TLangManager {
 public:
     static constexpr size_t MaxHistory = 8;
@@ -63,9 +57,6 @@ public:
                   const TRect& Rect) const;
     void AddToHistory(uint32_t lcid);
     void SaveHistory(TSettingsStorage& storage) const;
-
-    static int32_t IndexOfCountedLang(std::span<const TCountedLang> langs, int32_t lastIndex,
-                                      int32_t lcid);
 
 private:
     std::unordered_map<uint32_t, size_t> ByLcid;

@@ -92,14 +92,6 @@ void TMemory::Attach(void* Buffer, int32_t Len) {
     Size = Len;
 }
 
-uint8_t* TMemory::Detach() {
-    uint8_t* p = Capacity > 0 ? Data : nullptr;
-    Data = nullptr;
-    Capacity = 0;
-    Size = 0;
-    return p;
-}
-
 void TMemory::SetData(const void* Src, int32_t Count) {
     SetSize(Count);
     if (Count > 0) std::memmove(Data, Src, size_t(Count));
@@ -191,24 +183,6 @@ void TMemory::SaveToFile(const std::filesystem::path& FileName) const {
     bool ok = Size <= 0 || std::fwrite(Data, 1, size_t(Size), f) == size_t(Size);
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) throw EFileError("Stream write error");
-}
-
-void TMemory::ReallocExternal(uint8_t*& Buffer, int32_t& Cap, int32_t N) {
-    TMemory tmp;
-    tmp.Data = Buffer;
-    tmp.Capacity = Cap;
-    tmp.Size = Cap;
-    try {
-        tmp.SetSize(N);
-    } catch (...) {
-        Buffer = tmp.Data;
-        Cap = tmp.Capacity;
-        tmp.Detach();
-        throw;
-    }
-    Buffer = tmp.Data;
-    Cap = tmp.Capacity;
-    tmp.Detach();
 }
 
 } // namespace mv

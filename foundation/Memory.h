@@ -34,8 +34,6 @@ public:
     void ShrinkToFit();
     // Takes ownership of a block from the same heap (malloc); no copy.
     void Attach(void* Buffer, int32_t Len);
-    // Gives up the block to the caller (free it with std::free); the buffer becomes empty.
-    uint8_t* Detach();
     void SetData(const void* Src, int32_t Count);
     void Append(const void* Src, int32_t Count);
     void AppendMemory(const TMemory& Other) { Append(Other.Data, Other.Size); }
@@ -50,8 +48,6 @@ public:
     void LoadFromFile(const std::filesystem::path& FileName);
     // Throws EFileError when the file cannot be written.
     void SaveToFile(const std::filesystem::path& FileName) const;
-    // Applies the capacity rule to a caller-owned block (Buffer with Cap bytes allocated).
-    static void ReallocExternal(uint8_t*& Buffer, int32_t& Cap, int32_t N);
 
     std::span<const uint8_t> Bytes() const {
         return Size > 0 ? std::span<const uint8_t>(Data, size_t(Size)) : std::span<const uint8_t>();

@@ -27,11 +27,6 @@ uint32_t& PixelRef(TGdiBitmap& Bitmap, int32_t X, int32_t Y) {
     return reinterpret_cast<uint32_t*>(Bitmap.Pixels() + size_t(Y) * size_t(Bitmap.Stride()))[X];
 }
 
-uint32_t OpaquePixel(TColor C) {
-    return 0xFF000000u | (uint32_t(GetRValue(C)) << 16) | (uint32_t(GetGValue(C)) << 8) |
-           GetBValue(C);
-}
-
 } // namespace
 
 // ---- TServiceBitmap ----------------------------------------------------------------------------
@@ -56,64 +51,6 @@ void TServiceBitmap::EnsureSize(int32_t AWidth, int32_t AHeight) {
 void TServiceBitmap::RaiseMaxSize(int32_t AWidth, int32_t AHeight) {
     MaxWidth = std::max(MaxWidth, AWidth);
     MaxHeight = std::max(MaxHeight, AHeight);
-}
-
-// ---- TDIBBitmap --------------------------------------------------------------------------------
-
-TDIBBitmap::TDIBBitmap(const TDeviceContext* /*Compatible*/, int BitCount)
-    : FBitCount(BitCount == 1 || BitCount == 4 || BitCount == 8 ? BitCount : 24),
-      FDC(MemoryDC(FInitialBitmap)) {
-    FInfo.Header.biBitCount = uint16_t(FBitCount);
-    if (FBitCount == 1) {
-        FInfo.Colors[0] = {0, 0, 0, 0};
-        FInfo.Colors[1] = {255, 255, 255, 0};
-    } else if (FBitCount <= 8) {
-        const auto palette = TDib::StandardPalette(FBitCount);
-        for (size_t i = 0; i < palette.size() && i < FInfo.Colors.size(); ++i)
-            FInfo.Colors[i] = {palette[i].rgbBlue, palette[i].rgbGreen, palette[i].rgbRed, 0};
-    }
-}
-
-TDIBBitmap::~TDIBBitmap() = default;
-
-void TDIBBitmap::SetSize() {
-    if (FInfo.Header.biWidth == Width && FInfo.Header.biHeight == Height) return;
-    FInfo.Header.biWidth = Width;
-    FInfo.Header.biHeight = Height;
-    FInfo.Header.biBitCount = uint16_t(FBitCount);
-    if (Width <= 0 || Height <= 0) {
-        FDC->SelectBitmap(*FInitialBitmap);
-        FBitmap.reset();
-        FDib = TDib();
-        return;
-    }
-    TDib dib(Width, Height, FBitCount);
-    if (FBitCount <= 8) {
-        const size_t n = size_t(1) << FBitCount;
-        dib.Colors().assign(FInfo.Colors.begin(), FInfo.Colors.begin() + ptrdiff_t(n));
-    }
-    auto bitmap = std::make_unique<TGdiBitmap>(Width, Height);
-    FDC->SelectBitmap(*bitmap);
-    FBitmap = std::move(bitmap);
-    FDib = std::move(dib);
-    BitsToDC();
-}
-
-void TDIBBitmap::BitsFromDC() {
-    if (!FBitmap) return;
-    FDC->Flush();
-    for (int32_t y = 0; y < FDib.Height(); ++y)
-        for (int32_t x = 0; x < FDib.Width(); ++x)
-            FDib.SetPixel(x, y, FBitmap->GetPixel(x, y));
-}
-
-void TDIBBitmap::BitsToDC() {
-    if (!FBitmap) return;
-    FDC->Flush();
-    for (int32_t y = 0; y < FDib.Height(); ++y)
-        for (int32_t x = 0; x < FDib.Width(); ++x)
-            PixelRef(*FBitmap, x, y) = OpaquePixel(FDib.GetPixel(x, y));
-    FDC->MarkDirty();
 }
 
 // ---- TCaretBitmap ------------------------------------------------------------------------------

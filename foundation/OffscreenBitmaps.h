@@ -82,48 +82,6 @@ private:
     int32_t FHeight = 0;
 };
 
-// ---- Device-independent bitmap ----
-
-// A bitmap that is drawn through a device context and whose pixels are also kept as
-// device-independent bits (1, 4, 8 or 24 bits a pixel; rows bottom-up, 4-byte aligned).
-// The two views are one picture: BitsFromDC after drawing through the context, BitsToDC after
-// writing the bits directly.
-class TDIBBitmap {
-public:
-    // Bit counts other than 1, 4 and 8 (16 and 32 included) become 24. The compatible context
-    // is not kept: every context of the program is a 32-bit surface.
-    TDIBBitmap(const platform::TDeviceContext* Compatible, int BitCount);
-    ~TDIBBitmap();
-    TDIBBitmap(const TDIBBitmap&) = delete;
-    TDIBBitmap& operator=(const TDIBBitmap&) = delete;
-
-    // The size SetSize makes the bitmap.
-    int32_t Width = 0;
-    int32_t Height = 0;
-    // When the header's size differs from Width x Height: a new bitmap of that size (all
-    // pixels colour 0) replaces the old one. Sizes below 1 leave no bitmap.
-    void SetSize();
-
-    int BitCount() const { return FBitCount; }
-    const TBitmapInfo& Info() const { return FInfo; }
-    platform::TDeviceContext& DC() { return *FDC; }
-    // The bits; null before the first SetSize.
-    uint8_t* Bits() { return FDib.IsEmpty() ? nullptr : FDib.Bits().data(); }
-    const platform::TDib& Dib() const { return FDib; }
-    // Copies what was drawn through DC into the bits (paletted ones take the nearest colour).
-    void BitsFromDC();
-    // Copies the bits into the bitmap DC draws on.
-    void BitsToDC();
-
-private:
-    int FBitCount;
-    TBitmapInfo FInfo;
-    platform::TDib FDib;
-    std::unique_ptr<platform::TGdiBitmap> FInitialBitmap;
-    std::unique_ptr<platform::TGdiBitmap> FBitmap;
-    std::unique_ptr<platform::TDeviceContext> FDC;
-};
-
 // ---- Caret bitmap ----
 
 // The bitmap of the block caret, shared by every document window; the active document draws

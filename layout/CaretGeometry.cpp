@@ -46,30 +46,6 @@ void TDocLayout::LocatePosition(TDocPos& Pos, bool PreferLineEnd) {
     Shell.RestoreStatusBarState();
 }
 
-bool TDocLayout::PrevCharPos(TDocPos& Pos) const {
-    if (Pos.Char > 0) {
-        --Pos.Char;
-        return true;
-    }
-    if (Pos.Par <= 0) return false;
-    --Pos.Par;
-    Pos.Char = std::max(0, Doc.Par(Pos.Par).CharCount() - 1);
-    return true;
-}
-
-bool TDocLayout::NextCharPos(TDocPos& Pos) const {
-    if (Pos.Par < 0 || Pos.Par >= Doc.ParCount()) return false;
-    if (Pos.Char + 1 < Doc.Par(Pos.Par).CharCount()) {
-        ++Pos.Char;
-        return true;
-    }
-    if (Pos.Par + 1 >= Doc.StoryCounts[stBody] && Pos.Par < Doc.StoryCounts[stBody]) return false;
-    if (Pos.Par + 1 >= Doc.ParCount()) return false;
-    ++Pos.Par;
-    Pos.Char = 0;
-    return true;
-}
-
 void TDocLayout::UpdateCaretPos() {
     const TDocPos& C = Doc.Caret;
     if (C.Par < 0 || C.Par >= Doc.ParCount()) return;
@@ -248,6 +224,24 @@ bool TDocLayout::IsRangeVisible(const TDocRange& Range) {
     }
     Restore();
     return false;
+}
+
+bool TDocLayout::EditedHeaderFooterRect(TRect& R) const {
+    int32_t First = 0, Last = -1;
+    if (!Doc.EditedHeaderFooter || !Doc.FindFieldParSpan(Doc.EditedHeaderFooter, First, Last))
+        return false;
+    bool Found = false;
+    for (int32_t P = First; P <= Last && P < Doc.ParCount(); ++P)
+        for (const auto& L : Doc.Par(P).Lines) {
+            if (!L || !L->Page) continue;
+            const TRect& Page = L->Page->ScreenRect;
+            const int32_t Top = ZoomY(L->Top) + Page.Top;
+            const int32_t Bottom = ZoomY(L->Top + L->Height) + Page.Top;
+            R = Found ? TRect{R.Left, std::min(R.Top, Top), R.Right, std::max(R.Bottom, Bottom)}
+                      : TRect{Page.Left, Top, Page.Right, Bottom};
+            Found = true;
+        }
+    return Found;
 }
 
 void TDocLayout::CalcScrollToRect(const TRect& R, int Mode, TPoint& Origin) const {

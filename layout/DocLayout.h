@@ -210,9 +210,6 @@ public:
     bool BlockCaret = false;  // overtype mode: the caret is the shared caret bitmap
     // Fills Pos.Line and Pos.Page, paginating as far as the position needs.
     void LocatePosition(TDocPos& Pos, bool PreferLineEnd);
-    // One character back or forward across paragraphs; false at the ends.
-    bool PrevCharPos(TDocPos& Pos) const;
-    bool NextCharPos(TDocPos& Pos) const;
     void UpdateCaretPos();
     void UpdateCaretShape();
     // The caret with 14 pixels of room left and right and 2 above and below.
@@ -227,6 +224,9 @@ public:
     bool IsRangeVisible(const TDocRange& Range);
     // The scroll position that brings R into view under Mode (0..6).
     void CalcScrollToRect(const TRect& R, int Mode, TPoint& Origin) const;
+    // The rows the header or footer being edited takes on its page, in document coordinates
+    // (left and right: the page's); false when none is edited or it is not laid out.
+    bool EditedHeaderFooterRect(TRect& R) const;
     void ScrollCaretIntoView(int Mode);
     // The caret's place in the window (view origin + caret - scroll position).
     TPoint SystemCaretPos() const;

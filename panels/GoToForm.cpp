@@ -240,6 +240,14 @@ void AddGoToCommands(TPanelCommandWindows& Table) {
                            ShowGoToWindow(*Doc);
                            return true;
                        }});
+    // The go-to window on a target kind (the status bar's page, section and line panels).
+    Table.Add(cmGoToTarget, {nullptr, [](TCommandManager& M, const void* Param) {
+                                 TDoc* Doc = M.GetCommandDoc();
+                                 if (!Doc || !Param) return false;
+                                 const uint8_t Mode = *static_cast<const uint8_t*>(Param);
+                                 ShowGoToWindow(*Doc)->SelectTarget(TGoToTarget(Mode));
+                                 return true;
+                             }});
 }
 
 } // namespace mv

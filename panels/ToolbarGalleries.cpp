@@ -266,6 +266,11 @@ bool TToolbarGalleries::ColorPaletteOpen() {
     return FPalette && FPalette->Visible();
 }
 
+std::string TToolbarGalleries::CurrentFormatName() {
+    const TFormatPalette* Palette = ExistingFormatPalette();
+    return Palette ? Palette->GetCurrentFormatName() : std::string();
+}
+
 bool TToolbarGalleries::ShowColorPalette(int32_t Command, const TRect& Button) {
     if (!FPalette) FPalette = std::make_unique<TColorPalForm>(nullptr);
     TColorPalForm& P = *FPalette;

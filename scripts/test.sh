@@ -18,16 +18,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Built code the program never reaches (a hook nobody overrides, a function only tests call)
-# is listed first, in three seconds. While names are still being wired the listing is a
-# report; MV_UNWIRED_STRICT=1 makes any listing fail the run once the tests have run too.
-UNWIRED_FAILED=0
+# fails the run at once, in three seconds, before anything is built: what is built is wired
+# the day it appears, or named with its reason in tests/unwired-allowed.txt.
 if [ -x ../shared/tools/unwired ]; then
-  ../shared/tools/unwired --allow tests/unwired-allowed.txt --quiet . || UNWIRED_FAILED=1
+  ../shared/tools/unwired --allow tests/unwired-allowed.txt --quiet . ||
+    { echo "unwired: code the program never reaches (listed above)"; exit 1; }
 else
   echo "../shared/tools/unwired is absent: the check for unreached code is skipped"
-fi
-if [ "${MV_UNWIRED_STRICT:-0}" = 1 ]; then
-  trap '[ "$UNWIRED_FAILED" = 0 ] || { echo "unwired: code the program never reaches (listed at the start)"; exit 1; }' EXIT
 fi
 bash scripts/setup.sh
 JOBS="${JOBS:-$(nproc)}"

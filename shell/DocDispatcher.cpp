@@ -869,6 +869,27 @@ void TDocDispatcherShell::CloseToolbarOverflows() {
 void TDocDispatcherShell::RequestUpdateUI() {
     MainServices().Refresh->RequestUpdateUI();
 }
+
+void TDocDispatcherShell::SetViewBusy(bool Busy) {
+    TDocDispatcher& D = GetDocDispatcher();
+    if (Busy) {
+        D.Flags |= ddfArrangingWindows;
+    } else if (D.HasFlag(ddfArrangingWindows)) {
+        D.Flags &= uint16_t(~ddfArrangingWindows);
+        // What the windows were asked to paint meanwhile is painted now.
+        for (auto& Doc : D.Docs)
+            if (TDocForm* Form = Doc ? DocFormOf(*Doc) : nullptr)
+                if (Form->View()) Form->View()->Invalidate();
+    }
+}
+
+void TDocDispatcherShell::SaveStatusBarState() {
+    MainServices().Status->SaveStatusBarState();
+}
+
+void TDocDispatcherShell::RestoreStatusBarState() {
+    MainServices().Status->RestoreStatusBarState();
+}
 void TDocDispatcherShell::UpdateUI() {
     // Before start-up is over the refresh waits for the first idle pass.
     const TMainServices& Main = MainServices();

@@ -320,7 +320,14 @@ public:
     // states and the status bar (at the next idle pass, or at once).
     void RequestUpdateUI() override;
     void UpdateUI() override;
+    // A long document operation keeps the status bar's text and mode and puts them back
+    // (what pagination showed meanwhile goes).
+    void SaveStatusBarState() override;
+    void RestoreStatusBarState() override;
     void CloseToolbarOverflows() override;
+    // A document switches into or out of print preview, or full screen switches: the list is
+    // marked as arranging windows meanwhile; what the windows held back is painted after.
+    void SetViewBusy(bool Busy) override;
     void BeginSensitiveOp(TDoc& Doc) override;
     void EndSensitiveOp(TDoc& Doc) override;
     bool IsOpenDocument(const TDoc& Doc) override;

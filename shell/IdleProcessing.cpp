@@ -265,7 +265,6 @@ void TIdleProcessing::OnAppIdle() {
 
     // 10.-12.
     if (!Main.Desktop->InTray() && IdleFor(TrayIconRemovalWait)) Main.Desktop->RemoveTrayIcon();
-    Main.Upkeep->ClearToolbarOverflowMark();
 
     // 13. One queued message box per pass (the queue itself keeps two from showing at once).
     ServeDeferredMessage();

@@ -12,6 +12,7 @@
 #include "files/DocFiles.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandIds.h"
+#include "foundation/Fonts.h"
 #include "foundation/Files.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
@@ -340,6 +341,11 @@ TMainFormInstall::TMainFormInstall(TMainForm& Main) : FMain(Main) {
         platform::Application->OnSystemColorsChange = [&Main](platform::TObject*) {
             Main.SystemColorsChanged();
         };
+        // Installed or removed fonts: the font manager reads them anew, and the documents are
+        // laid out with them.
+        platform::Application->OnFontChange = [](platform::TObject*) {
+            if (FontManager) FontManager->RefreshFonts();
+        };
     }
     // Keys of controls marked for the hot keys (the control board's pages) reach the
     // hot-key manager.
@@ -370,6 +376,7 @@ TMainFormInstall::~TMainFormInstall() {
         platform::Application->OnDeactivate = nullptr;
         platform::Application->OnQueryEndSession = nullptr;
         platform::Application->OnSystemColorsChange = nullptr;
+        platform::Application->OnFontChange = nullptr;
     }
     platform::SetControlKeyHandler({});
     platform::SetHotKeyHandler(nullptr);
@@ -865,11 +872,6 @@ void TMainForm::ShowDocCaret() {
 void TMainForm::HideDocCaret() {
     if (TDoc* D = GetActiveDoc())
         if (TDocForm* F = FormOfDoc(*D)) F->HideDocCaret();
-}
-
-void TMainForm::ShowWaitCursor() {
-    if (platform::Screen) platform::Screen->SetCursor(platform::crHourGlass);
-    FIdle->Requests.CursorRefreshRequested = true;
 }
 
 // ---- Closing ---------------------------------------------------------------------------------

@@ -137,8 +137,6 @@ public:
     // The active document's caret shown or hidden (the go-to window draws over the page).
     void ShowDocCaret();
     void HideDocCaret();
-    // The hourglass at once; the idle pass sets the cursor again.
-    void ShowWaitCursor();
 
     // ---- What the window owns ----------------------------------------------------------------
     // The idle pass; its Requests are the window's request flags (the interface refresh, the
@@ -330,6 +328,19 @@ public:
     void UpdateListPreviewButton() override;
     void AddListPreview(TListPreviewEntry& Entry) override;
     void RemoveListPreview(TListPreviewEntry& Entry) override;
+    // The interface refresh places the window's regions once, after all of them changed.
+    void DisableAlign() override { platform::TWinControl::DisableAlign(); }
+    void EnableAlign() override { platform::TWinControl::EnableAlign(); }
+    // ---- MainUpkeep.cpp: the idle pass's deferred requests
+    // The document window under the pointer sets its pointer shape again.
+    void RefreshCursorUnderMouse() override;
+    // The status bar's spelling action: the next misspelt or unchecked word after the caret
+    // with its spelling menu.
+    void ShowSpellingMenuAtCaret() override;
+    // The header or footer being edited, with some room around it, is scrolled into view.
+    void ScrollHeaderFooterIntoView() override;
+    // The overused-words data is unpacked while the user pauses (false: it already was).
+    bool PrepareOverusedWordsData() override;
     // ---- end of FullScreen.cpp ----
 
 protected:

@@ -45,6 +45,9 @@ bool TMainFormWindowHost::FullScreen() {
 bool TMainFormWindowHost::DamagedDocReport() {
     return EmergencyInProgress();
 }
+bool TMainFormWindowHost::ArrangingWindows() {
+    return GetDocDispatcher().HasFlag(ddfArrangingWindows);
+}
 void TMainFormWindowHost::RequestCursorRefresh() {
     if (TMainForm* M = GetMainForm()) M->Idle().Requests.CursorRefreshRequested = true;
 }

@@ -24,6 +24,7 @@ public:
     void RestoreToolMode(TDoc& Doc) override;
     bool FullScreen() override;
     void RequestCursorRefresh() override;
+    bool ArrangingWindows() override;
     // The unexpected-error handler is dealing with a damaged document: document windows keep
     // still.
     bool DamagedDocReport() override;

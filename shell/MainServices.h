@@ -332,15 +332,9 @@ public:
     // the overused-words data unpacked ahead of use (false: nothing left to do). (The clip
     // library's panel draws its preview itself when its highlighted clip changes.)
     virtual void ScrollHeaderFooterIntoView() {}
-    virtual void ClearToolbarOverflowMark() {}
     virtual void UpdateListPreviewButton() {}
     virtual void ShowSpellingMenuAtCaret() {}
     virtual bool PrepareOverusedWordsData() { return false; }
-    // The print dialog's Collate box, the help window, the thesaurus window kept in front of
-    // the main window.
-    virtual void UpdatePrintDlgCollate() {}
-    virtual void HelpWindowUpkeep() {}
-    virtual void ThesaurusUpkeep() {}
     // A control showing list miniatures registers its entry while it exists; the idle pass
     // offers the "Full preview" button over its cramped items.
     virtual void AddListPreview(TListPreviewEntry& /*Entry*/) {}

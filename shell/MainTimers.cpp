@@ -14,6 +14,7 @@
 #include "layout/DocLayout.h"
 #include "layout/Printing.h"
 #include "platform/base/Clock.h"
+#include "platform/gdi/GdiFont.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -179,6 +180,10 @@ void TMainTimers::Tick(uint32_t Id) {
         PaginationTick();
         break;
     case tmSortFonts:
+        // The desktop sends no notice when fonts are installed or removed: the font folders
+        // are looked at here.
+        if (platform::SystemFontsChanged() && platform::Application)
+            platform::Application->NotifyFontChange();
         if (FontManager) FontManager->SortSharedFonts();
         break;
     case tmSafeCopies:
@@ -284,14 +289,13 @@ void TMainTimers::DropHoverTick() {
 
 void TMainTimers::UpkeepTick() {
     const TMainServices& Main = MainServices();
-    Main.Upkeep->UpdatePrintDlgCollate();
+    // The print dialog's Collate box follows its pages-per-sheet box as that changes, and the
+    // thesaurus is the program's own window: neither needs polling here.
     if (!Main.Program->ApplicationActive()) {
-        Main.Upkeep->HelpWindowUpkeep();
         // The help window's place is kept while the user works elsewhere.
         if (THelpManager* Help = ExistingHelpManager()) Help->SaveHelpWindowPlacement();
     }
     BackupRound();
-    Main.Upkeep->ThesaurusUpkeep();
 }
 
 void TMainTimers::BackupRound() {

@@ -1,5 +1,7 @@
 #include "shell/ProgramSounds.h"
 
+#include <utility>
+
 #include "docwindow/DocForm.h"
 #include "shell/DocDispatcher.h"
 #include "shell/SoundEvents.h"
@@ -25,7 +27,16 @@ void PlayProgramEvent(int32_t Event) {
 }
 
 void TProgramSounds::PlayEvent(int32_t Event) {
-    PlayProgramEvent(Event);
+    // The mark holds for the request it was set for only.
+    const bool Tagged = std::exchange(FCurrentTag, 0) == Event;
+    TSoundManager* M = GetSoundManager();
+    if (Tagged && M)
+        M->PlayEvent(Event, true);
+    else
+        PlayProgramEvent(Event);
+}
+void TProgramSounds::SetCurrentTag(int32_t Event) {
+    FCurrentTag = Event;
 }
 bool TProgramSounds::KeystrokeSoundEnabled() {
     TSoundManager* M = GetSoundManager();

@@ -22,10 +22,16 @@ public:
     void DisableSounds() override;
     void EnableSounds() override;
     void SetNoInterrupt(bool On) override;
+    // The next play of Event starts nothing while a sound of that event still plays (a held
+    // key does not restart its sound).
+    void SetCurrentTag(int32_t Event) override;
     bool AsyncFailed() override;
     void ClearAsyncFailed() override;
     std::vector<int32_t> AllSoundEvents() override;
     void ClearDisabledEvents() override;
+
+private:
+    int32_t FCurrentTag = 0;
 };
 
 } // namespace mv

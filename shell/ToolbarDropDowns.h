@@ -115,6 +115,9 @@ public:
     virtual bool ShowColorPalette(int32_t Command, const TRect& ButtonOnScreen) = 0;
     // The colour palette is open.
     virtual bool ColorPaletteOpen() = 0;
+    // The name of the format palette's item that the selection has, for the Format Brush
+    // button's hint; "" when none matches or the palette has not been made.
+    virtual std::string CurrentFormatName() = 0;
 };
 
 // The drop-down menus of the toolbar manager: the command of the open menu and its window.

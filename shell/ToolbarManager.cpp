@@ -462,6 +462,11 @@ void TToolbarManager::UpdateToolbarStates() {
                 if (C == cmUndo || C == cmRedo) {
                     const std::string Caption = FHost->MenuCaption(C);
                     if (!Caption.empty()) Hint = Caption;
+                } else if (C == cmToolFormatBrush) {
+                    Hint = FHost->CommandHint(C, Settings.ShowHotKeys);
+                    TToolbarDropDownSource* Source = DropDowns().Source();
+                    const std::string Name = Source ? Source->CurrentFormatName() : std::string();
+                    if (!Name.empty()) Hint += "\r(" + Name + ")";
                 }
                 if (State != B.State || Enabled != B.Enabled || Frame != B.BrushFrame ||
                     Bar != B.ColorBar || Hint != B.Hint) {

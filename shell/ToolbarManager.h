@@ -145,7 +145,7 @@ public:
     bool Ready = true;
     // Every button shows enabled and up (the customisation dialog is open).
     bool Customizing = false;
-    // An overflow window is being shown (cleared by the next idle pass).
+    // An overflow window is being shown (cleared once it shows).
     bool PopupOpen = false;
     bool BackForwardAdded = false;
     uint32_t ShownToolbars = 0; // bit n: toolbar n

@@ -896,14 +896,11 @@ THtmlWriteSettings HtmlSettingsForSave(TSaveState& State) {
     S.Info.Author =
         !Doc.Author.empty() ? Doc.Author : platform::Utf8ToWide(Options.SaveAsWeb.Author);
     S.PageFile = !State.FileName.empty() ? State.FileName : Doc.FileName;
-    S.ClipboardMode = FilesHooks().Save && FilesHooks().Save->ClipboardMode();
     S.SeparateFolder = Options.SaveAsWeb.SepFldr;
-    if (!S.ClipboardMode) {
-        S.BackgroundColor = Options.SaveAsWeb.BkClr;
-        S.BackgroundPicture = Options.SaveAsWeb.BkImg;
-        S.BackgroundFormat = std::clamp(Options.SaveAsWeb.DefImgFmt, 0, 3);
-        S.SmartColors = Options.Colors.SmrtClrs;
-    }
+    S.BackgroundColor = Options.SaveAsWeb.BkClr;
+    S.BackgroundPicture = Options.SaveAsWeb.BkImg;
+    S.BackgroundFormat = std::clamp(Options.SaveAsWeb.DefImgFmt, 0, 3);
+    S.SmartColors = Options.Colors.SmrtClrs;
     S.WebAddress = Options.Internal.WebHost;
     return S;
 }

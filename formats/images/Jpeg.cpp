@@ -353,10 +353,6 @@ void TJPEGImage::JPEGNeeded() {
     if (FData.empty() && FBitmap) Compress();
 }
 
-void TJPEGImage::FreeBitmap() {
-    if (!FData.empty()) FBitmap.reset();
-}
-
 const TBitmap& TJPEGImage::Bitmap() const {
     static const TBitmap EmptyBitmap;
     DIBNeeded();

@@ -52,8 +52,6 @@ public:
     void DIBNeeded() const;
     // Compresses the bitmap when there are no bytes yet.
     void JPEGNeeded();
-    // Releases the decoded bitmap when the compressed bytes are held (they can remake it).
-    void FreeBitmap();
     bool HasBitmap() const { return FBitmap != nullptr; }
     // The decoded picture (decoded on demand; an empty bitmap for an empty picture).
     const platform::TBitmap& Bitmap() const;

@@ -200,6 +200,11 @@ struct TFontSystem {
     std::map<std::tuple<std::string, int, bool>, TMatch> Matches;
 
     TFontSystem() {
+        LoadConfig();
+        FT_Init_FreeType(&Library);
+    }
+
+    void LoadConfig() {
         // Outline fonts in the sfnt container only: their tables can be read and their
         // metrics agree between screen and print. Type 1 copies of the same faces are hidden.
         static const char* conf =
@@ -217,7 +222,6 @@ struct TFontSystem {
         } else {
             FcInit();
         }
-        FT_Init_FreeType(&Library);
     }
 };
 
@@ -1012,6 +1016,21 @@ bool AddFontResource(const std::string& FileName) {
     if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(FileName.c_str())))
         return false;
     sys.PrivateFiles.push_back(FileName);
+    return true;
+}
+
+bool SystemFontsChanged() {
+    TFontSystem& sys = System();
+    std::lock_guard<std::mutex> guard(sys.Lock);
+    // The check also notes the time, so that one change is reported once.
+    if (FcConfigUptoDate(nullptr)) return false;
+    // The new configuration lists the folders as they are now; the private fonts join it.
+    sys.LoadConfig();
+    for (const std::string& f : sys.PrivateFiles)
+        FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(f.c_str()));
+    sys.Fallbacks.clear();
+    sys.FallbacksFound.clear();
+    sys.Matches.clear();
     return true;
 }
 

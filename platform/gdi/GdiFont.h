@@ -213,5 +213,9 @@ std::vector<TInstalledFontFile> ListInstalledFontFiles();
 // file is not a usable font.
 bool AddFontResource(const std::string& FileName);
 bool RemoveFontResource(const std::string& FileName);
+// Whether fonts were installed or removed in the system's font folders (or its font
+// configuration changed) since the last call; the drawing layer then lists them anew. A change
+// is reported once.
+bool SystemFontsChanged();
 
 }  // namespace mv::platform

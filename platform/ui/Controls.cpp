@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <map>
 
 #include "platform/ui/Forms.h"
@@ -557,6 +558,9 @@ bool TEventRouter::HandleKeyDown(QWidget* w, QKeyEvent* e) {
 bool TEventRouter::HandleKeyUp(QKeyEvent* e) {
     auto* wc = dynamic_cast<TWinControl*>(Control);
     if (!wc) return false;
+    // A held key repeats as presses: the release the desktop pairs with each repeat is no
+    // release of the key (KeyUp comes once, when the key is let go).
+    if (e->isAutoRepeat()) return true;
     const uint32_t mods = e->modifiers().toInt();
     uint16_t vk =
         VirtualKeyFromToolkitKey(e->key(), mods & Qt::KeypadModifier, e->nativeScanCode());
@@ -997,7 +1001,20 @@ void TWinControl::RemoveControl(TControl* Control) {
     if (!(ComponentState() & csDestroying) && Control->FAlign != alNone) AlignControls();
 }
 
+void TWinControl::DisableAlign() {
+    ++FAlignLevel;
+}
+
+void TWinControl::EnableAlign() {
+    if (FAlignLevel <= 0 || --FAlignLevel > 0) return;
+    if (std::exchange(FAlignPending, false)) AlignControls();
+}
+
 void TWinControl::AlignControls() {
+    if (FAlignLevel > 0) {
+        FAlignPending = true;
+        return;
+    }
     static thread_local int depth = 0;
     if (depth > 8 || (ComponentState() & csDestroying)) return;
     ++depth;

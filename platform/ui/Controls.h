@@ -199,6 +199,10 @@ public:
     void RemoveControl(TControl* Control);
     // Places the aligned children (top, bottom, left, right, then client).
     void AlignControls();
+    // Holds the placing of the aligned children until the matching EnableAlign (they nest);
+    // what changed meanwhile is placed once, at the last EnableAlign.
+    void DisableAlign();
+    void EnableAlign();
 
     // A number naming the window, never 0 and unique in the run.
     uint32_t Handle() const { return FHandle; }
@@ -280,6 +284,8 @@ protected:
     void StackGraphicControls();
     std::vector<TControl*> FControls;
     uint32_t FHandle = 0;
+    int FAlignLevel = 0;
+    bool FAlignPending = false;
     bool FTabStop = false;
     bool FAcceptsInputMethod = false;
 };

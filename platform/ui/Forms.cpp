@@ -207,6 +207,10 @@ TApplication::TApplication(int& argc, char** argv)
                      });
 }
 
+void TApplication::NotifyFontChange() {
+    if (OnFontChange) OnFontChange(this);
+}
+
 void TApplication::NotifySystemColorsChange() {
     if (FInColorChange) return;
     FInColorChange = true;

@@ -241,6 +241,9 @@ public:
     std::function<bool(bool MayAsk)> OnQueryEndSession;
     // The desktop's colours changed (another theme).
     TNotifyEvent OnSystemColorsChange;
+    // Fonts were installed or removed (the program watches the system's font folders and
+    // hands a change found to NotifyFontChange).
+    TNotifyEvent OnFontChange;
     // Hands the exception being handled (call only inside a catch block) to OnException;
     // never throws. An exception that is no std::exception arrives as "Unknown exception".
     void HandleException(TObject* Sender);
@@ -262,6 +265,8 @@ public:
     // Hands a change of the desktop's colours to OnSystemColorsChange (the toolkit's notice
     // calls it; a change made by the handler itself is not handed on again).
     void NotifySystemColorsChange();
+    // Hands a change of the installed fonts to OnFontChange.
+    void NotifyFontChange();
 
 private:
     std::unique_ptr<TApplicationImpl> FImpl;

@@ -215,7 +215,9 @@ bool TCommandManager::PasteAvailable() {
             MainServices().Refresh->RequestUpdateUI();
         }
     }
-    return CanPasteCache != 0 || Host().HasPendingPasteSource();
+    // The clipboard manager's own sources (a drag's data, a clip-history item) are pasted by
+    // the clipboard manager directly while they exist, never through this test.
+    return CanPasteCache != 0;
 }
 
 bool TCommandManager::HandleClipboardMessage(uint32_t Message) {

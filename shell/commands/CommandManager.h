@@ -112,8 +112,6 @@ public:
     // Opens the clipboard with one attempt, reads whether it holds something the program can
     // paste and closes it again; nullopt when it could not be opened.
     virtual std::optional<bool> ReadCanPaste() { return false; }
-    // The clipboard manager holds content of its own waiting to be pasted.
-    virtual bool HasPendingPasteSource() { return false; }
     virtual bool DididoVoriCollects() { return false; }
     // ---- Popups and dialogs
     // Hides the clip-name and word-completion popups (the default hides the window layer's).

@@ -66,12 +66,6 @@ bool BrushOn() {
     return MainServices().Modes->ToolMode() == 2;
 }
 
-// The commands whose worker is a window the program does not have yet: the go-to window.
-// It shows disabled and never runs.
-bool WorkerMissing(int32_t Command) {
-    return Command == cmGoToTarget;
-}
-
 // ---- Open documents (200500) ---------------------------------------------------------------
 
 void OpenDocuments(const std::string& Folder) {
@@ -349,13 +343,7 @@ void SetCharValue(TDoc& Doc, int32_t Command, const void* Param) {
 // the command document.
 class TParamCommands : public TCommandHandler {
 public:
-    bool IsEnabled(TCommandManager& Manager, int32_t Command) override {
-        if (WorkerMissing(Command)) return false;
-        return TCommandHandler::IsEnabled(Manager, Command);
-    }
-
     bool Execute(TCommandManager& Manager, int32_t Command, const void* Param) override {
-        if (WorkerMissing(Command)) return true;
         if (!Param) return false;
         TDoc* Doc = Manager.GetCommandDoc();
         const bool EditRange =

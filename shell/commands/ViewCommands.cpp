@@ -9,6 +9,7 @@
 #include "document/Sections.h"
 #include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
+#include "document/Services.h"
 #include "files/LoadState.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -187,6 +188,11 @@ public:
         const TMainServices& Main = MainServices();
         PlayEvent(seFullScreen);
         TNoWindowAnimation NoAnimation;
+        // The document windows paint nothing while they are arranged anew.
+        struct TArranging {
+            TArranging() { MainWindowRefresh().SetViewBusy(true); }
+            ~TArranging() { MainWindowRefresh().SetViewBusy(false); }
+        } Arranging;
         const bool Entering = !Main.Modes->FullScreenMode();
         TDoc* Active = Manager.Host().ActiveDoc();
         if (Entering) {

@@ -1,10 +1,12 @@
 // Journeys with the "Sounds" dialog: the program's own scheme chosen through the dialog's file
 // dialog, a sound played (heard by a recording output in place of the sound server), OK, and
 // the setting holds when the dialog opens again; a second visit cancelled changes nothing.
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/CommandIds.h"
+#include "docwindow/DocForm.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/SoundSettingsForm.h"
 #include "platform/base/Encoding.h"
@@ -12,6 +14,8 @@
 #include "shell/SoundManager.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::journey {
 namespace {
@@ -20,11 +24,13 @@ namespace {
 class TRecordingOutput : public TSoundOutput {
 public:
     int Started = 0;
+    // Every sound started goes on playing (a long sound).
+    bool StillPlaying = false;
     int32_t Start(std::span<const uint8_t> Wave) override {
         if (Wave.size() < 12) return 0;
         return ++Started;
     }
-    bool Playing(int32_t) override { return false; }
+    bool Playing(int32_t) override { return StillPlaying; }
     void Stop(int32_t) override {}
 };
 
@@ -98,6 +104,49 @@ TEST_F(Sounds, ChooseTheSchemePlayASoundAndKeepIt) {
     });
     EXPECT_EQ(GetSoundManager()->Settings.SchemeFile, Scheme);
     EXPECT_TRUE(GetSoundManager()->HasSchemeSound(200));
+}
+
+// A key held down types on while its keystroke sound still plays: the repeats do not start
+// the sound again and again.
+TEST_F(Sounds, AHeldKeyDoesNotRestartItsSound) {
+    const std::string Wave = PathOf("key.wav");
+    {
+        // A RIFF WAVE of 100 silent 8-bit mono samples at 8000 per second.
+        std::string Data = "RIFF";
+        auto Put32 = [&](uint32_t V) {
+            for (int I = 0; I < 4; ++I) Data += char((V >> (8 * I)) & 0xFF);
+        };
+        auto Put16 = [&](uint16_t V) {
+            Data += char(V & 0xFF);
+            Data += char(V >> 8);
+        };
+        Put32(36 + 100);
+        Data += "WAVEfmt ";
+        Put32(16);
+        Put16(1);
+        Put16(1);
+        Put32(8000);
+        Put32(8000);
+        Put16(1);
+        Put16(8);
+        Data += "data";
+        Put32(100);
+        Data += std::string(100, char(0x80));
+        std::ofstream(Wave, std::ios::binary) << Data;
+    }
+    TSoundManager& M = *GetSoundManager();
+    M.Settings.SetDisabled(12000, false);
+    M.Settings.SetCustomSound(12000, Wave);
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Heard.StillPlaying = true;
+    const int Before = Heard.Started;
+    Step("hold the X key while it repeats three times", [&] {
+        platform::TWinControl* To = test::FocusedControl();
+        test::SendHeldKey(To ? To : Form().View(), 'X', 3);
+    });
+    EXPECT_EQ(Text(Doc()), "xxxx");
+    EXPECT_EQ(Heard.Started - Before, 1) << "every repeat started the keystroke sound again";
+    Heard.StillPlaying = false;
 }
 
 } // namespace

@@ -14,18 +14,31 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "layout/DocLayout.h"
+#include "foundation/Styles.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
 #include "files/Hooks.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandIds.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/FormatPalette.h"
 #include "panels/GoToForm.h"
+#include "panels/InsertSymbolFrm.h"
+#include "proofing/Autocorrect.h"
+#include "proofing/OverusedWords.h"
+#include "foundation/SysFuncs.h"
+#include "platform/base/Clock.h"
+#include "shell/Emergency.h"
+#include "shell/MainServices.h"
 #include "platform/system/Shell.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/MdiClient.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "proofing/Autocorrect.h"
 #include "shell/DocDispatcher.h"
@@ -35,6 +48,8 @@
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/StatusBar.h"
+#include "shell/ToolbarManager.h"
+#include "shell/ToolbarRow.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
@@ -100,6 +115,25 @@ TEST_F(Wiring, ADesktopThemeChangeReloadsTheColourScheme) {
     Step("and back", [&] { platform::Application->NotifySystemColorsChange(); });
 }
 
+// Fonts installed or removed while the program runs: the font manager lists the fonts anew
+// and the open symbol window offers them.
+TEST_F(Wiring, AChangeOfTheInstalledFontsRefillsTheSymbolWindow) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("Insert Symbol from the menu", [&] { Menu(cmInsertSymbol); });
+    TInsertSymbolForm* W = InsertSymbolWindow();
+    ASSERT_NE(W, nullptr);
+    platform::TStrings& Faces = W->FontCmbBx->Items();
+    const int Count = Faces.Count();
+    ASSERT_GT(Count, 1);
+    const std::string Last = Faces.Strings(Count - 1);
+    // The box as it was before the last face was installed.
+    Faces.Delete(Count - 1);
+    Step("the desktop's fonts change", [&] { platform::Application->NotifyFontChange(); });
+    ASSERT_EQ(Faces.Count(), Count) << "the symbol window still lists the old fonts";
+    EXPECT_EQ(Faces.Strings(Count - 1), Last);
+    Step("close the symbol window", [&] { W->Close(); });
+}
+
 TEST_F(Wiring, SavingALongDocumentShowsItsProgress) {
     std::string Body;
     for (int i = 0; i < 3000; ++i)
@@ -136,6 +170,28 @@ TEST_F(Wiring, SavingALongDocumentShowsItsProgress) {
     EXPECT_FALSE(Bar.ProgressBarVisible()) << "the bar goes when the save ends";
 }
 
+// Shrinking a long document by a page lays it out again and again; the page count it shows
+// meanwhile goes afterwards and the status bar's panels come back.
+TEST_F(Wiring, ShrinkingALongDocumentGivesTheStatusBarBack) {
+    std::string Body;
+    for (int i = 0; i < 700; ++i)
+        Body += (i ? "|" : "") + std::string("Line ") + std::to_string(i) +
+                " of a document that runs over many pages.";
+    Step("open a long document", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("shrink.rtf", Body))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    if (Doc().ViewMode == vmDraft) Step("Print Layout", [&] { Menu(cmPrintLayoutView); });
+    TMainStatusBar& Bar = *Main().StatusBar;
+    ASSERT_EQ(Bar.StatusMode(), smPanels);
+    Step("Shrink One Page", [&] {
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Main().ExecuteCommand(cmShrinkPageCount);
+    });
+    EXPECT_EQ(Bar.StatusMode(), smPanels) << Bar.GetStatusText();
+}
+
 TEST_F(Wiring, TheGoToWindowCountsFromTheCaretAsItMoves) {
     Step("open a document of four paragraphs", [&] {
         AnswerDialogs({AnswerFileDialog(WriteRtf("four.rtf", "One|Two|Three|Four"))});
@@ -159,6 +215,142 @@ TEST_F(Wiring, TheGoToWindowCountsFromTheCaretAsItMoves) {
     Step("Previous", [&] { W.PrevBtn->Click(); });
     EXPECT_EQ(Doc().Caret.Par, 2);
     Step("close it", [&] { W.CloseBtn->Click(); });
+}
+
+// A double-click on the status bar's line panel opens the Go To window on lines.
+TEST_F(Wiring, DoubleClickingTheLinePanelOpensGoToOnLines) {
+    Step("open a document of three paragraphs", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("lines.rtf", "One|Two|Three"))});
+        Key('O', Ctrl);
+    });
+    if (TGoToForm* W = GoToWindow()) W->SelectTarget(gtParagraph);
+    TMainStatusBar* Bar = Main().StatusBar;
+    ASSERT_NE(Bar, nullptr);
+    const int32_t Index = Bar->FindStatusPanel(spkLineColumn);
+    ASSERT_GE(Index, 0);
+    const TRect R = Bar->GetStatusPanelRect(Index);
+    Step("double-click the line panel", [&] {
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(Bar, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Bar, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+        test::SendMouse(Bar, platform::mbLeft, X, Y, {}, test::TMouseKind::Double);
+        test::SendMouse(Bar, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    });
+    TGoToForm* W = GoToWindow();
+    ASSERT_NE(W, nullptr) << "the double-click opened nothing";
+    EXPECT_TRUE(W->Visible());
+    EXPECT_EQ(W->Target(), gtLine);
+    Step("close it", [&] { ClickOn(W->CloseBtn); });
+}
+
+// While the user pauses, the overused-words data is unpacked ahead of its first use.
+TEST_F(Wiring, APauseUnpacksTheOverusedWordsData) {
+    if (OverusedWordsDataInUse()) GTEST_SKIP() << "an earlier journey unpacked the data";
+    struct TPutBack {
+        bool Kept = Options.Edit.ViduzIrir;
+        ~TPutBack() { Options.Edit.ViduzIrir = Kept; }
+    } PutBack;
+    Options.Edit.ViduzIrir = true;
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("the user pauses for six seconds",
+         [&] { LastActivityTickAt(platform::GetTickCount() - 6000); });
+    EXPECT_TRUE(OverusedWordsDataInUse());
+}
+
+// The footer the user goes to edit comes into view whole, with some room around it.
+TEST_F(Wiring, TheEditedFooterIsScrolledIntoViewWhole) {
+    const std::string File = PathOf("footer.rtf");
+    {
+        std::ofstream Out(File, std::ios::binary);
+        Out << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\footer\\pard\\f0 ";
+        for (int I = 1; I <= 6; ++I) Out << "Footer line " << I << "\\par ";
+        Out << "}\\f0 ";
+        for (int I = 1; I <= 10; ++I) Out << "Body line " << I << "\\par ";
+        Out << "}";
+    }
+    Step("open a document with a footer of six lines", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    if (Doc().ViewMode == vmDraft) Step("Print Layout", [&] { Menu(cmPrintLayoutView); });
+    Step("header and footer from the View menu", [&] { Menu(cmHeaderFooter); });
+    Step("switch to the footer", [&] { Menu(cmSwitchBetweenHeaderAndFooter); });
+    TDocLayout& L = DocLayout(Doc());
+    TRect Area;
+    ASSERT_TRUE(L.EditedHeaderFooterRect(Area)) << "no footer is edited";
+    const TRect V = L.VisibleRect();
+    EXPECT_GE(Area.Top - 15, V.Top);
+    EXPECT_LE(Area.Bottom + 15, V.Bottom) << "the footer's last lines are out of view";
+    Step("back to the text", [&] { Menu(cmHeaderFooter); });
+}
+
+// A right-click that moves the caret into bold text opens its menu with the toolbar already
+// showing the format where the caret now stands.
+TEST_F(Wiring, AContextMenuOpensOverAFreshToolbar) {
+    auto BoldState = [] {
+        TToolbarManager& M = GetToolbarManager();
+        for (int T = 0; T < ToolbarCount; ++T)
+            for (int R = 0; R < M.RowCount(T); ++R)
+                if (TToolbarRow::TButton* B = M.Row(T, R)->Find(cmBold)) return B->State;
+        return -1;
+    };
+    Step("new document with Ctrl+N, plain and bold words", [&] {
+        Key('N', Ctrl);
+        Type("plain ");
+        Key('B', Ctrl);
+        Type("bold");
+        Key('B', Ctrl);
+    });
+    Step("to the start with Home", [&] { Key(platform::VK_HOME); });
+    ASSERT_EQ(BoldState(), 1) << "the Bold button is not shown up";
+    int Shown = -1;
+    Step("right-click the bold word", [&] {
+        AnswerDialogs({[&](platform::TComponent* Menu) {
+            Shown = BoldState();
+            if (auto* P = dynamic_cast<platform::TPopupMenu*>(Menu)) P->CloseMenu();
+        }});
+        const TPoint At = PointAt(0, 8);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Shown, 0) << "the Bold button showed the old caret's format under the menu";
+}
+
+// One interface refresh that hides the control board and the document bar places the
+// document area once, not once for each.
+TEST_F(Wiring, ARefreshPlacesTheDocumentAreaOnce) {
+    struct TPutBack {
+        bool Board = Options.View.ControlBoard, Bar = Options.View.DocBar;
+        ~TPutBack() {
+            Options.View.ControlBoard = Board;
+            Options.View.DocBar = Bar;
+        }
+    } PutBack;
+    Step("new document with Ctrl+N, the control board and the document bar shown", [&] {
+        Key('N', Ctrl);
+        Options.View.ControlBoard = true;
+        Options.View.DocBar = true;
+        Main().UpdateUI();
+    });
+    platform::TWinControl* Area = Main().MdiClient;
+    int Placed = 0;
+    const platform::TNotifyEvent Kept = Area->OnResize;
+    Area->OnResize = [&](platform::TObject* Sender) {
+        ++Placed;
+        if (Kept) Kept(Sender);
+    };
+    Step("both hidden in one refresh", [&] {
+        Options.View.ControlBoard = false;
+        Options.View.DocBar = false;
+        Main().UpdateUI();
+    });
+    Area->OnResize = Kept;
+    EXPECT_EQ(Placed, 1) << "the document area was placed once for every region";
+    Step("both shown again", [&] {
+        Options.View.ControlBoard = PutBack.Board;
+        Options.View.DocBar = PutBack.Bar;
+        Main().UpdateUI();
+    });
 }
 
 TEST_F(Wiring, TheListsTabFollowsTheDocumentsLists) {
@@ -272,6 +464,61 @@ TEST_F(Wiring, PrintPreviewBringsBackTheMouseToolChosenForIt) {
     EXPECT_EQ(Main().CurrentToolMode, 0) << "editing keeps its own tool (none)";
     Step("print preview again", [&] { Menu(cmPrintPreview); });
     EXPECT_EQ(Main().CurrentToolMode, 1) << "the hand chosen in print preview";
+    Step("print preview closed", [&] { Menu(cmPrintPreview); });
+}
+
+// A mouse tool chosen from the menu shows its pointer over the document at once, without
+// the mouse being moved.
+TEST_F(Wiring, TheChosenMouseToolShowsItsPointerWhereThePointerRests) {
+    struct TPutBack {
+        uint8_t View = Options.View.Flags.MouseMode;
+        ~TPutBack() { Options.View.Flags.MouseMode = View; }
+    } PutBack;
+    Options.View.Flags.MouseMode = 0;
+    Step("new document with Ctrl+N and a word", [&] {
+        Key('N', Ctrl);
+        Type("words");
+    });
+    platform::TCustomControl* View = Form().View();
+    const TPoint Middle{View->Width() / 2, View->Height() / 2};
+    if (platform::ControlAtScreenPoint(View->ClientToScreen(Middle)) != View)
+        GTEST_SKIP() << "the desktop names no window under the pointer";
+    Step("the pointer comes to rest over the document", [&] {
+        platform::SetCursorPos(View->ClientToScreen(Middle));
+        test::SendMouse(View, platform::mbLeft, Middle.X, Middle.Y, {}, test::TMouseKind::Move);
+    });
+    ASSERT_NE(Form().Cursor(), platform::TCursor(crHand));
+    Step("the Easy Hand from the menu", [&] { Menu(cmToolNone + 1); });
+    Step("a moment later", [&] { test::ProcessEvents(80); });
+    EXPECT_EQ(Form().Cursor(), platform::TCursor(crHand)) << "the pointer keeps its old shape";
+    Step("no mouse tool", [&] { Menu(cmToolNone); });
+}
+
+// While print preview re-arranges the document window (rulers and scroll bars go, the zoom
+// changes), the document paints nothing: it is painted once it has been arranged.
+TEST_F(Wiring, PrintPreviewArrangesTheWindowBeforeItPaints) {
+    Step("new document with Ctrl+N and a word", [&] {
+        Key('N', Ctrl);
+        Type("words");
+    });
+    // The document window and the area around it are placed anew (the preview's toolbar
+    // takes the place of the others).
+    platform::TWinControl* Watched[] = {Form().View(), Main().MdiClient};
+    int Resized = 0, WhileArranging = 0;
+    platform::TNotifyEvent Kept[2];
+    for (int I = 0; I < 2; ++I) {
+        Kept[I] = Watched[I]->OnResize;
+        Watched[I]->OnResize = [&, I](platform::TObject* Sender) {
+            ++Resized;
+            if (GetDocDispatcher().HasFlag(ddfArrangingWindows)) ++WhileArranging;
+            if (Kept[I]) Kept[I](Sender);
+        };
+    }
+    Step("print preview", [&] { Menu(cmPrintPreview); });
+    for (int I = 0; I < 2; ++I) Watched[I]->OnResize = Kept[I];
+    EXPECT_FALSE(GetDocDispatcher().HasFlag(ddfArrangingWindows));
+    ASSERT_GT(Resized, 0) << "the window was not arranged anew";
+    EXPECT_GT(WhileArranging, 0) << "the window was arranged while its document could paint";
     Step("print preview closed", [&] { Menu(cmPrintPreview); });
 }
 

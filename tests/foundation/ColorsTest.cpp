@@ -90,12 +90,8 @@ TEST(ColorScheme, DefaultsAndPalette) {
     TColorPalette& def = m.GetCurrentPalette();
     EXPECT_EQ(def[csPageBackground].Color, clWhite);
     EXPECT_EQ(def[csInterpageSpace].Color, 0x00808080);
-    const TSolidBrush* b = def[csInterpageSpace].GetBrush();
-    EXPECT_EQ(b->Color, 0x00808080);
-    EXPECT_EQ(def[csInterpageSpace].GetBrush(), b);  // cached
     def[csInterpageSpace].SetColor(0x00000001);
-    EXPECT_FALSE(def[csInterpageSpace].HasBrush());
-    EXPECT_EQ(def[csInterpageSpace].GetBrush()->Color, 0x00000001);
+    EXPECT_EQ(def[csInterpageSpace].Color, 0x00000001);
 
     // A colour change rebuilds the default palette and keeps it current.
     m.SystemColorsChanged();

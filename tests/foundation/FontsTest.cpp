@@ -288,14 +288,21 @@ TEST_F(FontsTest, CacheIsTrimmedByTen) {
     for (int i = 11; i < 40; ++i) EXPECT_TRUE(kept.count(made[size_t(i)])) << i;
 }
 
+// The width table of a font's code page agrees with the face's own widths of the same
+// characters.
 TEST_F(FontsTest, CodePageTextMeasuresAsUnicode) {
+    auto FaceWidth = [](const TSharedFont* F, std::u32string_view Text) {
+        int32_t W = 0;
+        for (char32_t Ch : Text) W += F->Handle->WideCharWidth(Ch);
+        return W;
+    };
     const int32_t cyr = fm->RegisterFont("Times New Roman", RUSSIAN_CHARSET, false);
     TSharedFont* s = fm->SelectSharedFont(Format(cyr), -40, false, false, nullptr);
     EXPECT_EQ(s->Handle->CodePage(), 1251u);
-    EXPECT_EQ(s->TextWidth("\xCC\xE8\xF0 1"), s->WideTextWidth(u"\u041C\u0438\u0440 1"));
+    EXPECT_EQ(s->TextWidth("\xCC\xE8\xF0 1"), FaceWidth(s, U"\u041C\u0438\u0440 1"));
     TSharedFont* w = fm->SelectSharedFont(Format(fm->ArialFont), -40, false, false, nullptr);
-    EXPECT_EQ(w->TextWidth("\x80\x93\xE9"), w->WideTextWidth(u"\u20AC\u201C\u00E9"));
-    EXPECT_GT(w->WideTextWidth(u"\U0001D400"), 0);  // outside the code page: from the face
+    EXPECT_EQ(w->TextWidth("\x80\x93\xE9"), FaceWidth(w, U"\u20AC\u201C\u00E9"));
+    EXPECT_GT(FaceWidth(w, U"\U0001D400"), 0);  // outside the code page: from the face
 }
 
 TEST_F(FontsTest, TypedFontNames) {

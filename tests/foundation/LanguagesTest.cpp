@@ -195,15 +195,6 @@ TEST(Languages, DrawItemMarksSpellcheckedLanguagesAndSeparates) {
     test::SetFoundationHook(&TFoundationHooks::SpellcheckerMark, nullptr);
 }
 
-TEST(Languages, IndexOfCountedLang) {
-    const TCountedLang langs[] = {{0x0407, 0}, {0x0409, 3}, {0x0407, 2}, {0x0419, 1}};
-    EXPECT_EQ(TLangManager::IndexOfCountedLang(langs, 3, 0x0407), 2);  // count 0 skipped
-    EXPECT_EQ(TLangManager::IndexOfCountedLang(langs, 1, 0x0407), -1);
-    EXPECT_EQ(TLangManager::IndexOfCountedLang(langs, 3, 0x0419), 3);
-    EXPECT_EQ(TLangManager::IndexOfCountedLang(langs, 9, 0x0419), 3);  // kept in bounds
-    EXPECT_EQ(TLangManager::IndexOfCountedLang(langs, 3, 0x040C), -1);
-}
-
 TEST(KeyboardLayouts, ConvertBetweenLayouts) {
     TLayoutManager lm;
     lm.Refresh();

@@ -79,15 +79,6 @@ TEST(TMemory, AmortisedAppendAndExternalRealloc) {
     EXPECT_GE(m.Capacity, m.Size);
     for (int i = 0; i < 100000; i += 9973)
         EXPECT_EQ(m.Data[i], uint8_t(i));
-
-    uint8_t* buf = nullptr;
-    int32_t cap = 0;
-    TMemory::ReallocExternal(buf, cap, 10);
-    EXPECT_EQ(cap, 16);
-    TMemory::ReallocExternal(buf, cap, 1000);
-    EXPECT_EQ(cap, 1250);
-    TMemory::ReallocExternal(buf, cap, 0);
-    EXPECT_EQ(cap, 0);
 }
 
 // A buffer done growing keeps only its bytes, and grows again by the capacity rule when it

@@ -305,29 +305,9 @@ TEST_F(PageView, CaretRectangleFollowsTheLineAndTheZoom) {
     }
 }
 
-TEST_F(PageView, CharacterStepsStopAtTheEndsAndACaretOutsideIsLeftAlone) {
+TEST_F(PageView, ACaretOutsideTheDocumentIsLeftAlone) {
     Make(2, 3); // "Word0 word1 word2" twice: 17 characters and a paragraph mark each
     PaginateAll();
-    struct Case {
-        int32_t Par, Char;
-        bool Next;
-        bool Moves;
-        int32_t ToPar, ToChar;
-    };
-    const int32_t Last = Doc->Par(0).CharCount() - 1;
-    const Case Cases[] = {
-        {0, 3, true, true, 0, 4},     {0, Last, true, true, 1, 0}, {1, Last, true, false, 1, Last},
-        {1, 0, false, true, 0, Last}, {0, 0, false, false, 0, 0},  {2, 0, true, false, 2, 0},
-    };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(testing::Message() << C.Par << "," << C.Char << (C.Next ? " next" : " prev"));
-        TDocPos Pos;
-        Pos.Par = C.Par;
-        Pos.Char = C.Char;
-        EXPECT_EQ(C.Next ? L().NextCharPos(Pos) : L().PrevCharPos(Pos), C.Moves);
-        EXPECT_EQ(Pos.Par, C.ToPar);
-        EXPECT_EQ(Pos.Char, C.ToChar);
-    }
     // A caret beyond the last paragraph (a document being replaced) places nothing.
     PlaceCaret(0, 0);
     const int32_t X = L().CaretX, Y = L().CaretY;

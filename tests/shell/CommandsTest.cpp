@@ -42,7 +42,6 @@ struct TRecordingHost : TCommandHost {
     TDoc* Active = nullptr;
     int PopupHides = 0, OverflowCloses = 0, ClipboardReads = 0, EscRegistered = 0;
     std::optional<bool> ClipboardAnswer = true;
-    bool PendingSource = false;
     std::vector<int32_t> Announced;
     TDoc* ActiveDoc() override { return Active; }
     void HidePopupWindows() override { ++PopupHides; }
@@ -51,7 +50,6 @@ struct TRecordingHost : TCommandHost {
         ++ClipboardReads;
         return ClipboardAnswer;
     }
-    bool HasPendingPasteSource() override { return PendingSource; }
     std::string FirstKeyText(int32_t Command) override {
         return Command == cmCopy ? "Ctrl+C" : std::string();
     }
@@ -534,11 +532,6 @@ TEST_F(CommandsTest, PasteReadsTheClipboardOnlyAfterAChange) {
     EXPECT_FALSE(Manager.IsCommandEnabled(cmPaste));
     EXPECT_FALSE(Manager.IsCommandEnabled(cmPasteFormat)); // 203500 follows Paste
     EXPECT_EQ(Host.ClipboardReads, 2);
-    // Content the clipboard manager holds itself enables pasting.
-    Host.PendingSource = true;
-    EXPECT_TRUE(Manager.IsCommandEnabled(cmPaste));
-    EXPECT_TRUE(Manager.IsCommandEnabled(cmPasteFormat));
-    Host.PendingSource = false;
     // A busy clipboard keeps the change pending and asks for another refresh.
     Host.ClipboardAnswer = std::nullopt;
     Manager.SetStateFlag(TCommandStateFlags::ClipboardChanged, true);

@@ -442,11 +442,9 @@ TEST_F(MainFormTest, ARequestedRefreshReachesTheStatusPanelsInOneIdlePass) {
     MainServices().DocBar->RequestDocBarRebuild();
     MainServices().DocBar->RequestActiveDocButton();
     MainServices().Program->RequestDididoVoriStart();
-    Main->ShowWaitCursor();
     EXPECT_TRUE(Idle.Requests.DocBarRebuildRequested);
     EXPECT_TRUE(Idle.Requests.DocBarActiveChanged);
     EXPECT_TRUE(Idle.Requests.DididoVoriStartRequested);
-    EXPECT_TRUE(Idle.Requests.CursorRefreshRequested);
     Idle.Requests = TUIRequests{};
     Doc.Modified = false;
 }

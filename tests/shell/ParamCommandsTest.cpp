@@ -152,7 +152,7 @@ TEST_F(ParamCommandsTest, EnabledStatesWithoutAndWithADocument) {
     const TCase Cases[] = {
         {cmOpenDocuments, true, true},      {cmAddFavorite, true, true},
         {cmOpenLinkTarget, true, true},     {cmPasteFormat, false, true},
-        {cmGoToTarget, false, false},       {cmConvertKeyboardLayout, false, true},
+        {cmConvertKeyboardLayout, false, true},
         {cmInsertPictures, false, true},    {cmSetZoom, false, true},
         {cmZoomAtPoint, false, true},       {cmApplyStyle, false, true},
         {cmTabsAt, false, true},            {cmOutlineLevel, false, true},
@@ -162,17 +162,10 @@ TEST_F(ParamCommandsTest, EnabledStatesWithoutAndWithADocument) {
     };
     for (const TCase& C : Cases)
         EXPECT_EQ(Manager.IsCommandEnabled(C.Id), C.WithoutDoc) << C.Id;
-    TDoc& D = Open();
+    Open();
     for (const TCase& C : Cases)
         EXPECT_EQ(Manager.IsCommandEnabled(C.Id), C.WithDoc) << C.Id;
 
-    // The command whose window does not exist yet is dealt with and changes nothing.
-    const int32_t Mode = 0;
-    const size_t Undo = D.UndoList.size();
-    for (int32_t Id : {cmGoToTarget}) {
-        EXPECT_TRUE(Manager.ExecuteWithParam(Id, &Mode)) << Id;
-        EXPECT_EQ(D.UndoList.size(), Undo) << Id;
-    }
     // Without a parameter a command is not carried out.
     EXPECT_FALSE(Manager.ExecuteWithParam(cmSetZoom, nullptr));
 }

@@ -303,6 +303,7 @@ public:
     }
     bool ShowColorPalette(int32_t, const TRect&) override { return false; }
     bool ColorPaletteOpen() override { return false; }
+    std::string CurrentFormatName() override { return {}; }
 };
 
 TEST_F(ToolbarManagerTest, RefreshLeavesTheRowUnderAnOpenDropDownAlone) {

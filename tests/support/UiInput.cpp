@@ -72,6 +72,25 @@ void SendKey(TWinControl* Control, uint16_t VirtualKey, TShiftState Shift) {
     platform::SendKey(Control, VirtualKey, Shift);
 }
 
+void SendHeldKey(TWinControl* Control, uint16_t VirtualKey, int Repeats) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    const int qk = ToolkitKeyFromVirtualKey(VirtualKey);
+    const QString Text = QString(QChar(VirtualKey)).toLower();
+    QPointer<QWidget> Guard(w);
+    auto Send = [&](QEvent::Type Type, bool Repeated) {
+        if (!Guard) return;
+        QKeyEvent E(Type, qk, Qt::NoModifier, Text, Repeated);
+        QCoreApplication::sendEvent(Guard, &E);
+    };
+    Send(QEvent::KeyPress, false);
+    for (int I = 0; I < Repeats; ++I) {
+        Send(QEvent::KeyRelease, true);
+        Send(QEvent::KeyPress, true);
+    }
+    Send(QEvent::KeyRelease, false);
+}
+
 void PostKey(TWinControl* Control, uint16_t VirtualKey) {
     QWidget* w = WidgetOf(Control);
     if (!w) return;

@@ -15,6 +15,9 @@ enum class TMouseKind { Down, Up, Move, Double };
 // A key press and release; printable keys carry their character (as a US keyboard gives
 // it), Ctrl+letter its control character; Alt keeps the character, as the X keyboard gives it.
 void SendKey(platform::TWinControl* Control, uint16_t VirtualKey, platform::TShiftState Shift = {});
+// A letter or digit key held down while the keyboard repeats it Repeats times, then let go:
+// each repeat comes as a release and a press marked as repeated, as the X server sends them.
+void SendHeldKey(platform::TWinControl* Control, uint16_t VirtualKey, int Repeats);
 // A key press and release queued for the control, delivered when events are next processed
 // (a key the user presses while the program is busy).
 void PostKey(platform::TWinControl* Control, uint16_t VirtualKey);

@@ -182,16 +182,14 @@ TEST(Jpeg, WritesBaselineWithHalfResolutionChroma) {
     EXPECT_EQ(FindMarker(f, 0xC2), 0u);
 }
 
-// A picture read from a file keeps its bytes: saving writes them back unchanged, also after
-// the decoded bitmap was released; the bitmap comes back on demand.
+// A picture read from a file keeps its bytes: saving writes them back unchanged, before its
+// bitmap is decoded and after.
 TEST(Jpeg, KeepsItsBytes) {
     TJPEGImage j;
     j.Assign(TestPicture(33, 17));
     const std::vector<uint8_t> file = SaveJpeg(j);
     TJPEGImage back = LoadJpeg(file);
     EXPECT_EQ(back.Data(), file);
-    back.FreeBitmap();
-    EXPECT_FALSE(back.HasBitmap());
     EXPECT_EQ(back.Width(), 33);
     EXPECT_EQ(SaveJpeg(back), file);
     EXPECT_EQ(back.Bitmap().Width(), 33);
