@@ -163,6 +163,15 @@ TEST(FormatLossList, AdvancedHighlightColorsForWord97) {
         MakeRange(0, 0, 0, 2, First);
         EXPECT_TRUE(BuildFormatLossList(Doc, &First, C.Format).empty()) << "outside the range";
     }
+    // A document of one paragraph is looked at too.
+    TDoc One(true);
+    test::SetPlainBody(One, std::vector<std::string>{"marked"});
+    TMemory Text;
+    AppendControlRecord(Text, cfHighlight, 0x00123456);
+    Text.Append(One.Par(0).Text.Data, One.Par(0).Text.Size);
+    One.Par(0).Text = std::move(Text);
+    EXPECT_EQ(BuildFormatLossList(One, nullptr, dfmtWord97),
+              std::vector<std::string>{"* Advanced highlight colors."});
 }
 
 // Plain text cannot hold everything. Save asks before it loses anything, once per document:
