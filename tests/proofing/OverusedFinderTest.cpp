@@ -134,7 +134,7 @@ TEST_F(OverusedFinderTest, OverlongSentenceWordCounts) {
         {"ZIGZAG AZTEC zebra.", 3},
         {"Don\x92t stop the band\x92s tour.", 5},
         {"In 1999 \xC9mile left.", 4},
-        {"\x8Cuvre \x8A\xE1rka \x9E" "al \x9F.", 4},
+        {"\x8Cuvre \x8A\xE1rka ko\x9E" "a c\x9C" "ur \x9F.", 5},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Text);

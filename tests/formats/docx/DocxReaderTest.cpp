@@ -676,7 +676,8 @@ TEST_F(DocxReaderTest, FieldPlacesAfterBookmarksAreFound) {
 TEST_F(DocxReaderTest, ListsAndLevels) {
     TPackage P = WithStyles(
         WPar(WRun("item"), "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"5\"/></w:numPr>") +
-        WPar(WRun("none"), "<w:numPr><w:numId w:val=\"77\"/></w:numPr>"));
+        WPar(WRun("none"), "<w:numPr><w:numId w:val=\"77\"/></w:numPr>") +
+        WPar(WRun("off"), "<w:numPr><w:numId w:val=\"0\"/></w:numPr>"));
     std::string Levels;
     for (int L = 0; L < 9; ++L)
         Levels += "<w:lvl w:ilvl=\"" + std::to_string(L) + "\"><w:start w:val=\"" +
@@ -688,10 +689,11 @@ TEST_F(DocxReaderTest, ListsAndLevels) {
            "<w:numbering><w:abstractNum w:abstractNumId=\"3\">" + Levels +
                "</w:abstractNum><w:num w:numId=\"5\"><w:abstractNumId w:val=\"3\"/>"
                "<w:lvlOverride w:ilvl=\"2\"><w:lvl w:ilvl=\"2\"><w:start w:val=\"40\"/></w:lvl>"
-               "</w:lvlOverride></w:num></w:numbering>");
+               "</w:lvlOverride></w:num><w:num w:numId=\"0\"><w:abstractNumId w:val=\"3\"/>"
+               "</w:num></w:numbering>");
     auto Doc = LoadPackage(P);
     ASSERT_NE(Doc, nullptr);
-    ASSERT_EQ(Doc->Lists.size(), 1u);
+    ASSERT_EQ(Doc->Lists.size(), 2u);
     const TAutoList& L = *Doc->Lists[0];
     EXPECT_EQ(L.ListId, 5);
     EXPECT_EQ(L.Levels[0].Start, 1);
@@ -703,6 +705,8 @@ TEST_F(DocxReaderTest, ListsAndLevels) {
     EXPECT_EQ(Item.LeftIndent, 1440);
     EXPECT_EQ(Item.FirstIndent, -360);
     EXPECT_FALSE(Doc->Par(1).ParFormat.HasList());
+    // numId 0 means no numbering, also in a file that gives a num that number.
+    EXPECT_FALSE(Doc->Par(2).ParFormat.HasList());
 }
 
 // List labels as numbering gives them: a num's start override starts its list anew, numId 0
