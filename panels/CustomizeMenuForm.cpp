@@ -15,6 +15,7 @@
 #include "foundation/ui/MenuRes.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/CustomizeToolbarForm.h"
 #include "panels/MenuRules.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
@@ -25,6 +26,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainMenu.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandTexts.h"
 
@@ -176,8 +178,26 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     CmdLstBx = new TListBox(this);
     CmdLstBx->SetParent(RightPanel);
     CmdLstBx->SetBounds(L, 82, 218, cmf::CommandLineHeight * 6 + 4);
-    // The longest command names scroll the list sideways rather than being cut.
-    CmdLstBx->SetHorizontalScrollBar(true);
+    // Lines drawn as in the toolbar dialog's lists: the command's button image, then its
+    // text; a text cut short shows whole in the line's hint.
+    CmdLstBx->SetStyle(platform::lbOwnerDrawFixed);
+    CmdLstBx->SetItemHeight(CommandListItemHeight);
+    CmdLstBx->SetShowHint(true);
+    CmdLstBx->OnDrawItem = [this](platform::TWinControl*, int Index, const TRect& R,
+                                  platform::TOwnerDrawState S) {
+        if (!ToolbarManagerExists()) return;
+        TToolbarManager& M = GetToolbarManager();
+        const bool Sel = (S & platform::odSelected) != 0;
+        CmdLstBx->Canvas().Brush().Color = Sel ? platform::clHighlight : platform::clWindow;
+        CmdLstBx->Canvas().Font().SetColor(Sel ? platform::clHighlightText
+                                               : platform::clWindowText);
+        DrawCommandListItem(*CmdLstBx, Index, R, M.Settings, M.GetButtonImages(),
+                            FCommands.NewCommands, true);
+    };
+    CmdLstBx->OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        Info.Hint =
+            platform::TStrings::ToWide(LongItemHint(*CmdLstBx, Info.CursorPos.X, Info.CursorPos.Y));
+    };
     CmdLbl->SetFocusControl(CmdCmbBx);
     RenBtn = Btn("Re&name...", L, 244, 218);
     NewSubMenuBtn = Btn("New &Submenu...", L, 272, 218);
@@ -446,9 +466,10 @@ void TCustomizeMenuFrm::CmdCmbBxChange() {
     ListCommands = {cmf::SeparatorCommand};
     CmdLstBx->Items().BeginUpdate();
     CmdLstBx->Items().Clear();
-    CmdLstBx->Items().Add("Separator");
+    CmdLstBx->Items().AddObject("Separator",
+                                reinterpret_cast<void*>(intptr_t(cmf::SeparatorCommand)));
     for (const auto& C : List) {
-        CmdLstBx->Items().Add(C.Hint);
+        CmdLstBx->Items().AddObject(C.Hint, reinterpret_cast<void*>(intptr_t(C.Command)));
         ListCommands.push_back(C.Command);
     }
     CmdLstBx->Items().EndUpdate();

@@ -356,6 +356,8 @@ TEST_F(CustomizeMenuTest, CommandDraggedFromTheListIsAddedWhereItIsLetGo) {
         TMenuItem* Target = Menu->Items(1);
         const int Count = Menu->Count();
         const TRect Row = D.CmdLstBx->ItemRect(Line);
+        EXPECT_EQ(Row.Height(), 24) << "lines as tall as the toolbar dialog's, with the images";
+        EXPECT_EQ(intptr_t(D.CmdLstBx->Items().Objects(Line)), cmBold);
         const TPoint From{(Row.Left + Row.Right) / 2, (Row.Top + Row.Bottom) / 2};
         // The item's lower half, in the list's coordinates.
         const TRect R = D.ItemRect(Target);
