@@ -55,28 +55,30 @@ public:
 constexpr int32_t StartSoundEvent = 200, ExitSoundEvent = 220;
 
 // The one-shot modes: associating the program's file types ("assoc", not from a removable
-// drive), registering a spellchecker ("iscs") and uninstalling ("ui"). A start with one of
-// their switches does that and nothing else, and ends.
+// drive), registering a spellchecker ("iscs") and uninstalling ("ui"). Each mode whose switch
+// is given runs, in that order; a start with any of them does nothing else, and ends. No sound
+// plays meanwhile: the sound manager is made only by a start that goes on.
 bool RunOneShotMode(platform::TApplication& App) {
     std::string Value;
+    bool Ran = false;
     if (HasCommandLineSwitch(swAssociate)) {
         if (!RunsFromRemovableMedia()) {
             GetCommandLineSwitchValue(swAssociate, "", Value);
             AssociateMode(Value);
         }
-        return true;
+        Ran = true;
     }
     if (HasCommandLineSwitch(swInstallSpellchecker)) {
         GetCommandLineSwitchValue(swInstallSpellchecker, "", Value);
         if (!Value.empty()) InstallSpellchecker(Value);
-        return true;
+        Ran = true;
     }
     if (HasCommandLineSwitch(swUninstall)) {
         App.SetTitle("Uninstall Mervolin");
         Uninstall();
-        return true;
+        Ran = true;
     }
-    return false;
+    return Ran;
 }
 
 // The started program: the managers, the options, the main window and the start-up
@@ -227,7 +229,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& BeforeLoop) {
     }
     // Whatever way the run took: a program queued for after exit, the temporary files.
     RunQueuedProgram();
-    DeleteTempFiles();
+    DeleteTemporaryFiles();
     return 0;
 }
 

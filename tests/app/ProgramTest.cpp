@@ -32,6 +32,7 @@
 #include "shell/MainServices.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
+#include "shell/commands/CommandIds.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -117,6 +118,29 @@ TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
             << C.Args.front();
 }
 
+// "assoc" and "iscs" in one start: both modes run (the spellchecker is registered after the
+// associations), and no window is made.
+TEST(ProgramDeathTest, OneShotModesGivenTogetherAllRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempDir Dir;
+    const std::string File = WriteHello(Dir, "Start.rtf");
+    const std::string Checker = (Dir / "checker.so").string();
+    EXPECT_EXIT(
+        {
+            TCommandLine Line({"-assoc", File, "-iscs", Checker});
+            const int Code = RunProgram(Line.Argc(), Line.Argv(), [] {});
+            platform::TRegistry Reg;
+            Reg.OpenKey(std::string(ProgramSettingsKey) + "\\Spellcheck", false);
+            const std::string Systems = Reg.ReadString("Systems").value_or("");
+            std::fprintf(stderr, "spell=%d gone=%d\n",
+                         int(Systems.find("checker.so") != std::string::npos),
+                         int(GetMainForm() == nullptr));
+            std::fflush(stderr);
+            std::exit(Code);
+        },
+        ::testing::ExitedWithCode(0), "spell=1 gone=1");
+}
+
 // A log-out (SIGTERM), the terminal closing (SIGHUP) or Ctrl+C in it (SIGINT) while a modified
 // document is open: the program asks nothing, ends its run normally, and leaves a safe copy of
 // the document in the user's state folder (which outlives a reboot, unlike the runtime folder)
@@ -159,8 +183,8 @@ TEST(ProgramDeathTest, EndingSignalsLeaveSafeCopiesAndEndCleanly) {
         test::TempDir Dir;
         const std::string File = WriteHello(Dir, "Letter.rtf");
         std::filesystem::create_directory(Dir / "runtime");
-        EXPECT_EXIT(RunAndSignal(Signal, File, Dir.path().string()),
-                    ::testing::ExitedWithCode(0), "raised=1 copies=1 text=1 private=1 gone=1");
+        EXPECT_EXIT(RunAndSignal(Signal, File, Dir.path().string()), ::testing::ExitedWithCode(0),
+                    "raised=1 copies=1 text=1 private=1 gone=1");
     }
 }
 
@@ -344,8 +368,7 @@ TEST(ProgramDeathTest, TheNextStartReopensTheDocumentsAndItsColours) {
     const std::string File = (Root / "Kept.rtf").string();
     std::ofstream(File, std::ios::binary)
         << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
-    EXPECT_EXIT(RunAndClose(Config, {File}, true), ::testing::ExitedWithCode(0),
-                "open=Kept.rtf;");
+    EXPECT_EXIT(RunAndClose(Config, {File}, true), ::testing::ExitedWithCode(0), "open=Kept.rtf;");
     EXPECT_EXIT(RunAndClose(Config, {}, false), ::testing::ExitedWithCode(0), "open=Kept.rtf;");
     // A colour scheme stored by an earlier run.
     EXPECT_EXIT(
