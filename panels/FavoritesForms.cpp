@@ -174,7 +174,7 @@ void TOrgFavForm::AddBtnClick() {
         if (!ShowAddToFavoritesDialog(Folders, Chosen)) return;
     }
     for (const std::string& File : Dialog.Files) {
-        TAddFavoriteParam Param{File, Chosen};
+        TAddToFavorites_Options Param{File, Chosen};
         GetCommandManager().ExecuteWithParam(cmAddFavorite, &Param);
     }
     FavoritesChanged();

@@ -8,7 +8,7 @@
 namespace mv {
 
 // 200600: the file to add to the favourites and the favourites subfolder (empty: the top).
-struct TAddFavoriteParam {
+struct TAddToFavorites_Options {
     std::string FileName;
     std::string Folder;
 };

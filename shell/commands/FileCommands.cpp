@@ -27,8 +27,8 @@
 #include "foundation/ui/BackupFrm.h"
 #include "layout/DocLayout.h"
 #include "layout/ui/PrintDialog.h"
-#include "platform/system/Shell.h"
 #include "platform/base/AsciiCase.h"
+#include "platform/system/Shell.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/HotKeys.h"
@@ -106,15 +106,15 @@ TFileList& FileListOf(int32_t Command) {
 // Commands whose worker is not part of the program yet: they show, disabled, and do nothing.
 bool IsUnavailable(int32_t Command) {
     switch (Command) {
-    case cmCreatePersonalSettings:        // personal settings (the panels' table carries it)
-    case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
-    case cmShowNextMisspelling:           //
-    case cmAutoCorrect:                   // autocorrect (the panels' table carries it)
-    case cmAutocorrectOptions:            //
-    case cmViduzIrir:                     // completion word lists (the panels' table carries them)
-    case cmAddToViduzIrir:                //
-    case cmThesaurus:                     // thesaurus (the panels' table carries it)
-    case cmOrganizeFavorites:             // favourites organiser (the panels' table carries it)
+    case cmCreatePersonalSettings: // personal settings (the panels' table carries it)
+    case cmSpellMoreAutocorrect:   // the spellcheck manager and its dialogs
+    case cmShowNextMisspelling:    //
+    case cmAutoCorrect:            // autocorrect (the panels' table carries it)
+    case cmAutocorrectOptions:     //
+    case cmViduzIrir:              // completion word lists (the panels' table carries them)
+    case cmAddToViduzIrir:         //
+    case cmThesaurus:              // thesaurus (the panels' table carries it)
+    case cmOrganizeFavorites:      // favourites organiser (the panels' table carries it)
         return true;
     default:
         return false;
@@ -426,9 +426,9 @@ void TFileCommands::SendOrZip(int32_t Command, TDoc& Doc) {
     switch (Command) {
     case cmSaveDocumentAsZip:
     case cmSaveAllDocumentsAsZip: {
-        std::string Archive = (Named.parent_path() / (One ? ZipName : std::to_string(Count) +
-                                                                          "_Documents.zip"))
-                                  .string();
+        std::string Archive =
+            (Named.parent_path() / (One ? ZipName : std::to_string(Count) + "_Documents.zip"))
+                .string();
         if (!MainServices().Prompts->SaveZipDialog(Archive)) return;
         D.SaveDocsAsZip(Indexes, Archive);
         return;
@@ -450,9 +450,9 @@ void TFileCommands::OfferProjectClose() {
     const TDocProject* Project = CurrentDocProject();
     if (!Project || !GetDocDispatcher().Docs.empty()) return;
     const std::string Name = std::filesystem::path(Project->FileName).stem().string();
-    if (ShowMsgDlg(FillPattern("Would you like to close the active document project \"%s\"?",
-                               {Name}),
-                   mtConfirmation, mbYesNo) == mrYes)
+    if (ShowMsgDlg(
+            FillPattern("Would you like to close the active document project \"%s\"?", {Name}),
+            mtConfirmation, mbYesNo) == mrYes)
         ProjectCommand(cmCloseDocProject);
 }
 
@@ -688,7 +688,21 @@ void TFileCommands::ResetAllWritingStats() {
 // False when nothing was added.
 bool TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
     if (!Doc) return false;
-    if (OpenDocList().IsDididoVoriDoc(*Doc)) {
+    // With a project open, the project or the document alone.
+    std::string FileName = Doc->FileName;
+    bool AddsProject = false;
+    if (const TDocProject* Project = CurrentDocProject()) {
+        const TModalResult Answer = ShowMsgDlg(
+            FillPattern("Would you like to add the active document project \"%s\" to your "
+                        "Mervolin Favorites?\r\rIf you click \"No\", only the active document "
+                        "(\"%s\") will be added to your Mervolin Favorites.",
+                        {std::filesystem::path(Project->FileName).stem().string(), Doc->FileName}),
+            mtConfirmation, mbYesNoCancel);
+        if (Answer == mrCancel) return false;
+        AddsProject = Answer == mrYes;
+        if (AddsProject) FileName = Project->FileName;
+    }
+    if (!AddsProject && OpenDocList().IsDididoVoriDoc(*Doc)) {
         ShowInfoMsg("Sorry, but the Didido Vori cannot be added to Favorites.");
         return false;
     }
@@ -699,7 +713,7 @@ bool TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
     std::error_code Ec;
     for (fs::recursive_directory_iterator It(Root, Ec), End; !Ec && It != End; It.increment(Ec))
         if (It->is_directory(Ec)) Folders.push_back(fs::relative(It->path(), Root, Ec).string());
-    TAddFavoriteParam Param{Doc->FileName, {}};
+    TAddToFavorites_Options Param{FileName, {}};
     if (Folders.size() > 1) {
         std::sort(Folders.begin(), Folders.end());
         std::string Chosen = Options.Internal.LastFavSubfolder;

@@ -93,7 +93,7 @@ void OpenDocuments(const std::string& Folder) {
 
 // ---- Add a favourite (200600) --------------------------------------------------------------
 
-void AddFavorite(TCommandManager& Manager, const TAddFavoriteParam& P) {
+void AddFavorite(TCommandManager& Manager, const TAddToFavorites_Options& P) {
     namespace fs = std::filesystem;
     std::string Folder = Manager.FavoritesFolder();
     AddPathDelimiter(Folder);
@@ -357,7 +357,7 @@ public:
             OpenDocuments(Text());
             return true;
         case cmAddFavorite:
-            AddFavorite(Manager, *static_cast<const TAddFavoriteParam*>(Param));
+            AddFavorite(Manager, *static_cast<const TAddToFavorites_Options*>(Param));
             return true;
         case cmOpenLinkTarget:
             OpenURLOrFile(Text());

@@ -38,11 +38,7 @@ namespace file_commands_test {
 namespace fs = std::filesystem;
 
 // The main window as the file commands see it.
-struct TFileMain : TInterfaceRefresh,
-                   TWindowModes,
-                   TProgramState,
-                   TPrompts,
-                   TDialogRequests {
+struct TFileMain : TInterfaceRefresh, TWindowModes, TProgramState, TPrompts, TDialogRequests {
     int32_t Tool = 0;
     int Refreshes = 0, ImmediateRefreshes = 0, ToolRepaints = 0, Closes = 0;
     bool Enabled = true;
@@ -148,14 +144,10 @@ protected:
 };
 
 // The commands whose worker is not part of the program: shown, never enabled.
-const std::set<int32_t> Unavailable{cmCreatePersonalSettings,
-                                    cmSpellMoreAutocorrect,
-                                    cmShowNextMisspelling,
-                                    cmAutoCorrect,
-                                    cmAutocorrectOptions,
-                                    cmViduzIrir,
-                                    cmAddToViduzIrir,
-                                    cmThesaurus,
+const std::set<int32_t> Unavailable{cmCreatePersonalSettings, cmSpellMoreAutocorrect,
+                                    cmShowNextMisspelling,    cmAutoCorrect,
+                                    cmAutocorrectOptions,     cmViduzIrir,
+                                    cmAddToViduzIrir,         cmThesaurus,
                                     cmOrganizeFavorites};
 
 // Enabled without any document open.
@@ -553,10 +545,10 @@ TEST_F(FileCommandsTest, FileListsBackupsAndExit) {
 
 // Records the favourites the parameterised command is asked to add.
 struct TFavoriteRecorder : TCommandHandler {
-    std::vector<TAddFavoriteParam> Added;
+    std::vector<TAddToFavorites_Options> Added;
     bool Execute(TCommandManager&, int32_t Command, const void* Param) override {
         if (Command == cmAddFavorite)
-            Added.push_back(*static_cast<const TAddFavoriteParam*>(Param));
+            Added.push_back(*static_cast<const TAddToFavorites_Options*>(Param));
         return true;
     }
 };
@@ -592,6 +584,40 @@ TEST_F(FileCommandsTest, AddToFavoritesAsksForAFolderOnlyWhenThereAreSubfolders)
     ASSERT_EQ(Param->Added.size(), 2u);
     EXPECT_EQ(Param->Added[1].Folder, "Work/Old");
     EXPECT_EQ(Options.Internal.LastFavSubfolder, "Work/Old");
+}
+
+// With a project open the command asks: Yes adds the project file, No the document alone,
+// Cancel nothing.
+TEST_F(FileCommandsTest, AddToFavoritesOffersTheOpenProject) {
+    auto Recorder = std::make_unique<TFavoriteRecorder>();
+    TFavoriteRecorder* Param = Recorder.get();
+    Manager.AddHandler(std::move(Recorder), {TCommandRange::ParamFile});
+    fs::create_directories(Options.Internal.FavFolder);
+    TDoc& Doc = Open();
+    const std::string Project = (Env.Dir / "work.mvdp").string();
+    Main.ProjectChoice = Project;
+    ASSERT_TRUE(Manager.Execute(cmNewDocProject));
+    struct TCase {
+        TMessageButton Answer;
+        std::string Added; // "" nothing
+    } Cases[] = {{mbYes, Project}, {mbNo, Doc.FileName}, {mbCancel, ""}};
+    for (const TCase& C : Cases) {
+        Param->Added.clear();
+        Env.Messages.Texts.clear();
+        Env.Messages.Answer = C.Answer;
+        Manager.Execute(cmAddToFavorites);
+        ASSERT_EQ(Env.Messages.Texts.size(), 1u);
+        EXPECT_EQ(Env.Messages.Texts[0],
+                  "Would you like to add the active document project \"work\" to your Mervolin "
+                  "Favorites?\r\rIf you click \"No\", only the active document (\"" +
+                      Doc.FileName + "\") will be added to your Mervolin Favorites.");
+        if (C.Added.empty()) {
+            EXPECT_TRUE(Param->Added.empty());
+            continue;
+        }
+        ASSERT_EQ(Param->Added.size(), 1u);
+        EXPECT_EQ(Param->Added[0].FileName, C.Added);
+    }
 }
 
 TEST_F(FileCommandsTest, ProjectCommandsMakeSaveReopenAndCloseAProject) {

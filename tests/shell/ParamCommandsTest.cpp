@@ -493,7 +493,7 @@ TEST_F(ParamCommandsTest, AddFavoriteMakesAShortcutInTheSubfolder) {
     Options.Internal.FavFolder = (Env.Dir / "Favorites").string();
     Manager.SetStateFlag(TCommandStateFlags::FavoritesStale, false);
     const std::string Target = Env.WriteRtf("Docs/a.rtf");
-    TAddFavoriteParam P{Target, "Work"};
+    TAddToFavorites_Options P{Target, "Work"};
     EXPECT_TRUE(Run(cmAddFavorite, &P));
     const fs::path Link = fs::path(Options.Internal.FavFolder) / "Work" / "a.rtf.desktop";
     EXPECT_TRUE(fs::exists(Link));
