@@ -765,6 +765,14 @@ void TMainForm::RequestDididoVoriStart() {
     FIdle->Requests.DididoVoriStartRequested = true;
 }
 
+void TMainForm::RequestNextMisspelling() {
+    // Called from the desktop-wide hot key while another program has the focus: the program
+    // comes to the front first, so that the spelling menu opens where the user looks.
+    if (WindowState() == platform::wsMinimized) SetWindowState(platform::wsNormal);
+    BringToFront();
+    FIdle->Requests.SpellMenuRequested = true;
+}
+
 // ---- Document windows ------------------------------------------------------------------------
 
 void TMainForm::ShowDocWindow(TDoc& Doc, bool Maximize) {
@@ -1086,9 +1094,9 @@ void TMainForm::RestoreToolMode(TDoc& Doc) {
 
 void TMainForm::AddToSystemRecentDocs(const std::string& FileName) {
     const std::string Ext = std::filesystem::path(FileName).extension().string();
-    platform::AddToRecentlyUsed(
-        FileName, Ext.empty() ? "application/octet-stream" : MimeTypeOfExtension(Ext), "Mervolin",
-        "mervolin %u");
+    platform::AddToRecentlyUsed(FileName,
+                                Ext.empty() ? "application/octet-stream" : MimeTypeOfExtension(Ext),
+                                "Mervolin", "mervolin %u");
 }
 
 void TMainForm::ReassociateExtension(const std::string& Ext) {

@@ -282,6 +282,7 @@ public:
     // The count is the window's own record; the sound manager does the muting.
     void MuteSounds(bool Mute) override;
     void RequestDididoVoriStart() override;
+    void RequestNextMisspelling() override;
     bool OpenDocumentDialog(TOpenDocDialog& Dialog) override;
     // MainFormOpenDialogs.cpp: the Open Document dialog for several files at once and the
     // Open Picture dialog, which keeps its last file for the next run.

@@ -229,6 +229,9 @@ public:
     virtual void ServeDeferredHandOvers() {}
     // The deferred start of the Didido Vori (the idle handler runs it).
     virtual void RequestDididoVoriStart() {}
+    // The program comes to the front and its next idle pass moves to the next misspelling
+    // after the caret and opens the spelling menu there ("Show next misspelling").
+    virtual void RequestNextMisspelling() {}
 };
 
 // The program's sounds.

@@ -108,7 +108,6 @@ bool IsUnavailable(int32_t Command) {
     switch (Command) {
     case cmCreatePersonalSettings: // personal settings (the panels' table carries it)
     case cmSpellMoreAutocorrect:   // the spellcheck manager and its dialogs
-    case cmShowNextMisspelling:    //
     case cmAutoCorrect:            // autocorrect (the panels' table carries it)
     case cmAutocorrectOptions:     //
     case cmViduzIrir:              // completion word lists (the panels' table carries them)
@@ -199,6 +198,8 @@ bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
         return MainServices().Modes->ToolMode() != 2;
     case cmToolSwitchGlassHand:
         return Doc && DocLayout(*Doc).PrintPreview != 0;
+    case cmShowNextMisspelling:
+        return Doc && DocLayout(*Doc).PrintPreview == 0;
     case cmNoSpellingSuggestions:
     case cmNoSpellchecker:
         return false;
@@ -344,6 +345,12 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
         return true;
     case cmToolSwitchGlassHand:
         ToolModeCommand(Manager, Command, Doc);
+        return true;
+    case cmShowNextMisspelling:
+        MainServices().Program->RequestNextMisspelling();
+        // The desktop may have dropped the program's keys while another program was in front.
+        GetHotKeyManager().UnregisterSystemHotKeys();
+        GetHotKeyManager().RegisterSystemHotKeys(SystemHotKeyCommands);
         return true;
     case cmSpellcheckAsYouType:
         return SpellAsYouTypeCommand();

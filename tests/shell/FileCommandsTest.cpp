@@ -49,6 +49,8 @@ struct TFileMain : TInterfaceRefresh, TWindowModes, TProgramState, TPrompts, TDi
     void UpdateUI() override { ++ImmediateRefreshes; }
     void RepaintToolStates() override { ++ToolRepaints; }
     void CloseMainWindow() override { ++Closes; }
+    int MisspellingRequests = 0;
+    void RequestNextMisspelling() override { ++MisspellingRequests; }
     bool MainWindowEnabled() override { return Enabled; }
     std::vector<std::string> FavoriteFolders;
     std::string FavoriteChoice; // empty: the dialog is cancelled
@@ -144,10 +146,13 @@ protected:
 };
 
 // The commands whose worker is not part of the program: shown, never enabled.
-const std::set<int32_t> Unavailable{cmCreatePersonalSettings, cmSpellMoreAutocorrect,
-                                    cmShowNextMisspelling,    cmAutoCorrect,
-                                    cmAutocorrectOptions,     cmViduzIrir,
-                                    cmAddToViduzIrir,         cmThesaurus,
+const std::set<int32_t> Unavailable{cmCreatePersonalSettings,
+                                    cmSpellMoreAutocorrect,
+                                    cmAutoCorrect,
+                                    cmAutocorrectOptions,
+                                    cmViduzIrir,
+                                    cmAddToViduzIrir,
+                                    cmThesaurus,
                                     cmOrganizeFavorites};
 
 // Enabled without any document open.
@@ -584,6 +589,19 @@ TEST_F(FileCommandsTest, AddToFavoritesAsksForAFolderOnlyWhenThereAreSubfolders)
     ASSERT_EQ(Param->Added.size(), 2u);
     EXPECT_EQ(Param->Added[1].Folder, "Work/Old");
     EXPECT_EQ(Options.Internal.LastFavSubfolder, "Work/Old");
+}
+
+// "Show next misspelling" (the desktop-wide hot key's command) asks the main window for the next
+// misspelling; it needs a document that is not in print preview.
+TEST_F(FileCommandsTest, ShowNextMisspellingAsksTheMainWindowForIt) {
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmShowNextMisspelling));
+    TDoc& Doc = Open();
+    ASSERT_TRUE(Manager.IsCommandEnabled(cmShowNextMisspelling));
+    Manager.Execute(cmShowNextMisspelling);
+    EXPECT_EQ(Main.MisspellingRequests, 1);
+    DocLayout(Doc).SetPrintPreview(true);
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmShowNextMisspelling));
+    DocLayout(Doc).SetPrintPreview(false);
 }
 
 // With a project open the command asks: Yes adds the project file, No the document alone,
