@@ -32,7 +32,6 @@
 #include "shell/MainServices.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
-#include "shell/commands/CommandIds.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
