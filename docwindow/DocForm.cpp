@@ -15,6 +15,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/OptionalMsgs.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/ui/OtherControls.h"
 #include "layout/DocLayout.h"
 #include "platform/gdi/DeviceContext.h"
@@ -32,7 +33,6 @@ namespace {
 // Cascade steps of new windows: a frame plus a caption button, as the desktop draws them.
 constexpr int32_t CascadeStep = 4 + 18;
 // The sound of a closed document.
-constexpr int32_t seDocumentClosed = 2040;
 // The optional question that offers to save a modified document.
 constexpr uint8_t CloseQuestion = 6;
 

@@ -23,6 +23,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
 #include "layout/LineLayout.h"
@@ -61,11 +62,6 @@ namespace {
 // The tick count last fed to the entropy pool (program-wide, main thread only).
 uint32_t LastEntropyTick = 0;
 
-// Sound events the keys use.
-constexpr int32_t seKeystroke = 12000, seLetterKey = 12100, seDigitKey = 12200, seSpaceKey = 12300,
-                  seCapsLock = 12420, seNumLock = 12430, seLockWarning = 12470,
-                  seMarginBell = 12500, seMisspelt = 2180, seAutoCorrect = 2200,
-                  seDragStart = 10000, seBackgroundSound = 2300;
 constexpr int32_t kSoundQuestion = 46;
 constexpr int32_t kSlowSoundsAsked = 5;
 // The margin bell rings this close (line position units) to the line's right limit.
@@ -1116,8 +1112,8 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
                 ShowOptionalMsgDlg(SoundQuestionText, mtConfirmation, kSoundQuestion);
             if (Answer == mrYes) {
                 Services.Sounds->DisableEvent(seKeystroke);
-                if (!Services.Sounds->IsEventDisabled(seBackgroundSound))
-                    Services.Sounds->DisableEvent(seBackgroundSound);
+                if (!Services.Sounds->IsEventDisabled(seDelete))
+                    Services.Sounds->DisableEvent(seDelete);
             } else if (Answer == mrYesToAll) {
                 Services.Sounds->ClearDisabledEvents();
                 for (int32_t Event : Services.Sounds->AllSoundEvents())

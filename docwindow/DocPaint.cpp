@@ -13,6 +13,7 @@
 #include "docwindow/Ruler.h"
 #include "foundation/Colors.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
 #include "layout/LinePaint.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr int32_t AutoScrollMargin = 10;
 // A pending drag of the selection lets auto-scroll start only after this many milliseconds.
 constexpr uint32_t DragScrollDelay = 200;
-constexpr int32_t sePanEnd = 10060;
 // The anchor of middle-button scrolling: a 32 x 32 glyph whose centre is the anchor point.
 constexpr int32_t AnchorSize = 32, AnchorOffset = 15;
 // Heading texts in the page hint are cut to this many characters.

@@ -10,6 +10,7 @@
 #include "foundation/CommandIds.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SysFuncs.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
@@ -22,7 +23,6 @@ namespace mv {
 namespace {
 
 constexpr int32_t WheelNotch = 120;
-constexpr int32_t sePanStart = 10040;
 constexpr int32_t MinWindowSize = 100;
 
 // A wheel message handed to another window is not handed on again.

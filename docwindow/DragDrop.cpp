@@ -25,6 +25,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
 #include "platform/ui/Controls.h"
@@ -36,7 +37,6 @@ namespace {
 
 // Pixels the window's rectangle is widened by before the drag counts as leaving it.
 constexpr int32_t LeaveMargin = 3;
-constexpr int32_t seDrop = 10020;
 // The command that inserts the clip library's highlighted clip.
 // Characters of the character buffer that a note cannot hold.
 constexpr uint8_t chSectionBreak = 3, chColumnBreak = 6, chPageBreak = 8;

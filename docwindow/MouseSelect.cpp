@@ -18,6 +18,7 @@
 #include "docwindow/Hooks.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
 #include "layout/LineLayout.h"
@@ -28,12 +29,6 @@
 namespace mv {
 
 namespace {
-
-// Sound events of the magnifying glass.
-enum : int32_t {
-    seZoomIn = 10120,
-    seZoomOut = 10100,
-};
 
 // Operation kinds that name the mouse tools' operations.
 enum : uint8_t { okHighlight = 11, okFontColor = 12 };

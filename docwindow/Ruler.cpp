@@ -19,6 +19,7 @@
 #include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TabTables.h"
 #include "foundation/Units.h"
@@ -39,11 +40,6 @@ namespace {
 constexpr uint8_t RulerApplying = 1;
 
 // The ruler's sound events.
-constexpr int32_t seRulerTabKind = 11000;      // the tab kind switched
-constexpr int32_t seRulerChangeMargin = 11020; // a margin or column value changed while dragged
-constexpr int32_t seRulerDragBox = 11040;      // an indent changed while dragged
-constexpr int32_t seRulerPlaceTabStop = 11060; // a tab table applied
-constexpr int32_t seRulerDragTabStop = 11080;  // a dragged tab moved
 
 // Sets RulerApplying for a scope, and clears it however the scope ends.
 class TRulerApplying {

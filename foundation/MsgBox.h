@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Memory.h"
+#include "foundation/SoundIds.h"
 #include "platform/base/Types.h"
 
 namespace mv {
@@ -66,8 +67,6 @@ extern const TModalResult MsgDlgButtonResults[MessageButtonCount];
 // Captions of the kinds warning, error, information and confirmation.
 extern const char* const MsgDlgKindCaptions[4];
 // Sound events played before a box of each of those kinds.
-constexpr int32_t seWarningMessage = 1000, seErrorMessage = 1001, seInformationDialog = 1002,
-                  seConfirmationMessage = 1003;
 
 // The optional questions: the button set of each of the 48, by number.
 constexpr int32_t OptionalMsgCount = 48;

@@ -10,6 +10,7 @@
 #include "foundation/Options.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/Settings.h"
+#include "foundation/SoundIds.h"
 #include "panels/DialogBuilders.h"
 #include "panels/HelpForms.h"
 #include "panels/PanelCommands.h"
@@ -27,7 +28,6 @@ using dlgparts::Make;
 
 namespace {
 
-constexpr int32_t seNewVersionFound = 1002;
 constexpr int64_t MaxPackageBytes = int64_t(16) << 30;
 constexpr size_t MaxAnswerFileBytes = size_t(1) << 20;
 // dsFinished: asked to stop (or, for the dialog, ended); dsComplete: the whole file is there.
@@ -249,7 +249,7 @@ void TCheckUpdateForm::ContinueBtnClick() {
     UpdtBtn->SetVisible(true);
     UpdtBtn->SetDefault(true);
     UpdtBtn->SetFocus();
-    PlayEvent(seNewVersionFound);
+    PlayEvent(seInformationDialog);
 }
 
 void TCheckUpdateForm::MoreDetailsBtnClick() {

@@ -13,6 +13,7 @@
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/ControlBoardForm.h"
@@ -45,7 +46,6 @@ constexpr int32_t PreviewOpenHeight = 117;
 constexpr int32_t PreviewClosedHeight = 21;
 constexpr int32_t MinListForPreview = 190;
 constexpr int32_t DragDistance = 5;
-constexpr int32_t seDragStart = 10000; // "Start of a dragging operation"
 constexpr const char* NoClips = "(No clips in this folder)";
 constexpr const char* NoPreview = "(None)";
 

@@ -7,6 +7,7 @@
 #include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/DialogBuilders.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int32_t DateTimeHelpTopic = 8000;
 constexpr int32_t MaxDateFormatLength = 100;
-constexpr int32_t seDateTime = 2460;
 
 const char* const RestoreQuestion =
     "Do you want to restore the original date/time formats for the selected language?";

@@ -8,6 +8,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/RichText.h"
+#include "foundation/SoundIds.h"
 #include "foundation/ui/RichViewer.h"
 #include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
@@ -24,7 +25,6 @@ using dlgparts::Make;
 
 namespace {
 
-constexpr int32_t seTipsShown = 8500, seAboutBox = 9000;
 constexpr int HeadingBand = 50, ViewerMargin = 5, ViewerFontPoints = 9;
 
 // Fills the shape the pen outlines with the brush colour.

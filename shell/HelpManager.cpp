@@ -7,6 +7,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
+#include "foundation/SoundIds.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/HtmlViewer.h"
 #include "platform/ui/StdCtrls.h"
@@ -15,7 +16,6 @@ namespace mv {
 
 namespace {
 
-constexpr int32_t seHelpShown = 8300;
 constexpr int ButtonRowHeight = 32, HelpButtonWidth = 80, HelpButtonHeight = 24, HelpMargin = 4;
 constexpr int DefaultWidth = 640, DefaultHeight = 520;
 constexpr int32_t ShowMaximized = 3, ShowNormal = 1;

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "foundation/SoundIds.h"
+
 namespace mv {
 
 struct TSoundEvent {
@@ -22,10 +24,5 @@ std::span<const TSoundEvent> NamedSoundEvents();
 int32_t SoundEventOfTag(const std::string& Tag);
 // The tag of an event, or null.
 const char* SoundEventTag(int32_t Id);
-
-// Events the manager treats specially.
-constexpr int32_t seSafeCopy = 2065, seKeystroke = 12000, seLastKeyEvent = 12450,
-                  seMouseClick = 13000, seMouseDoubleClick = 13100;
-constexpr int32_t seFirstMessage = 1000, seLastMessage = 1003;
 
 } // namespace mv

@@ -24,7 +24,8 @@ TSoundManager* TheSoundManager = nullptr;
 
 // Events that may start while more than five sounds play: the safe copy and the typing
 // feedback.
-constexpr int32_t AlwaysStartEvents[] = {2065, 2180, 2190, 2200, 12500};
+constexpr int32_t AlwaysStartEvents[] = {seSafeCopy, seMisspelt, seViduzIrirSuggestion,
+                                         seAutoCorrect, seMarginBell};
 constexpr size_t MaxPlayingSounds = 5;
 // A single-sound-way play that takes longer than this made its caller wait.
 constexpr uint64_t SlowPlayMs = 99;

@@ -4,6 +4,7 @@
 
 #include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
+#include "foundation/SoundIds.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ToolWindows.h"
@@ -14,8 +15,6 @@
 namespace mv {
 
 namespace {
-
-constexpr int32_t seRestoreFromTray = 4440;
 
 // The desktop's icon, made on first use.
 std::unique_ptr<platform::TTrayIcon>& DesktopIcon() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/SoundIds.h"
 #include "foundation/ui/ControlsW.h"
 #include "foundation/ui/Hooks.h"
 #include "platform/ui/Dialogs.h"
@@ -70,7 +71,6 @@ public:
 };
 
 // Sound event of a toolbar list's drop-down.
-constexpr int32_t seToolbarListDrop = 410;
 
 // A preview window that stands beside a combo's open list and follows the highlighted item.
 class TComboBoxHint : public platform::THintWindow {

@@ -10,7 +10,6 @@
 
 #include "document/ConvertText.h"
 #include "document/Doc.h"
-#include "document/Words.h"
 #include "document/DocFlags.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
@@ -18,6 +17,7 @@
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
 #include "document/Sections.h"
+#include "document/Words.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/DididoVori.h"
 #include "docwindow/FindReplaceForm.h"
@@ -28,6 +28,7 @@
 #include "foundation/DateTimeFormats.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
 #include "layout/Page.h"
@@ -40,23 +41,6 @@ namespace mv {
 
 // File-local helpers in a namespace of their own: unity builds join several sources.
 namespace edit_commands {
-
-// Sound events of the edit commands.
-enum : int32_t {
-    seEditAutoCorrect = 2200,
-    seEditDelete = 2300,
-    seEditCopy = 2320,
-    seEditCut = 2360,
-    seEditAppendToVori = 2380,
-    seEditCutToVori = 2385,
-    seEditEmptyVori = 2400,
-    seEditPasteFromVori = 2420,
-    seEditDateTime = 2460,
-    seEditInsertMode = 2520,
-    seEditUndo = 2540,
-    seEditRedo = 2560,
-    seEditBreakKey = 12400,
-};
 
 // Operation kinds the commands give the operations they group.
 constexpr uint8_t OpKindPasteAllFormatting = 14;
@@ -266,7 +250,7 @@ bool TEditCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
         return true;
     case cmEmptyDididoVori:
         if (IsDididoVoriOn()) StandingDididoVori().Clear();
-        Sounds.Play(seEditEmptyVori);
+        Sounds.Play(seEmptyVori);
         return true;
     default:
         break;
@@ -326,7 +310,7 @@ bool TEditCommands::Run(TCommandManager& Manager, TDoc& D, int32_t Command) {
         return true;
     case cmAppendToDididoVori:
         StandingDididoVori().AppendSelection(D);
-        Sounds.Play(seEditAppendToVori);
+        Sounds.Play(seAppendToVori);
         return true;
     case cmCutToDididoVori:
         StandingDididoVori().AppendSelection(D);
@@ -334,11 +318,11 @@ bool TEditCommands::Run(TCommandManager& Manager, TDoc& D, int32_t Command) {
             TMutedSounds Muted(Sounds);
             DeleteSelection(D, true);
         }
-        if (!D.HasSelection()) Sounds.Play(seEditCutToVori);
+        if (!D.HasSelection()) Sounds.Play(seCutToVori);
         return true;
     case cmPasteFromDididoVori:
         D.PerformOperation(opPasteDididoVori, {});
-        Sounds.Play(seEditPasteFromVori);
+        Sounds.Play(sePasteFromVori);
         return true;
     case cmDuplicateSelection:
         Duplicate(D);
@@ -399,7 +383,7 @@ bool TEditCommands::Run(TCommandManager& Manager, TDoc& D, int32_t Command) {
     case cmToggleInsertOverwrite:
         MainServices().Modes->SetOverwriteMode(!MainServices().Modes->OverwriteMode());
         MainServices().Refresh->UpdateUI();
-        Sounds.Play(seEditInsertMode);
+        Sounds.Play(seInsertMode);
         return true;
     case cmSelectAll:
         D.SelectAll();
@@ -432,19 +416,19 @@ bool TEditCommands::Run(TCommandManager& Manager, TDoc& D, int32_t Command) {
         return true;
     case cmUndo:
         D.Undo();
-        Sounds.Play(seEditUndo);
+        Sounds.Play(seUndo);
         return true;
     case cmRedo:
         D.Redo();
-        Sounds.Play(seEditRedo);
+        Sounds.Play(seRedo);
         return true;
     case cmUndoAll:
         D.UndoAll();
-        Sounds.Play(seEditUndo);
+        Sounds.Play(seUndo);
         return true;
     case cmRedoAll:
         D.RedoAll();
-        Sounds.Play(seEditRedo);
+        Sounds.Play(seRedo);
         return true;
     case cmJoinParagraphs: {
         if (!SingleFragmentOnly(D, "join paragraphs")) return true;
@@ -597,7 +581,7 @@ void TEditCommands::InsertSpecialChar(TDoc& D, int32_t Command) {
     }
 
     if (Break && !MultiFragment && DocWindowServices().Sounds->KeystrokeSoundEnabled())
-        Sounds.Play(seEditBreakKey);
+        Sounds.Play(seBreakKey);
 
     if (Options.Autocorrect.AsYouType && !MultiFragment && Command != cmInsertOptionalHyphen &&
         IsOperationAvailable(opAutoCorrectTyping)) {
@@ -605,7 +589,7 @@ void TEditCommands::InsertSpecialChar(TDoc& D, int32_t Command) {
         // After a break the rules look at the text before it, where it went in.
         const TDocPos Where = Break ? At : D.Caret;
         if (D.PerformOperation(opAutoCorrectTyping, {Ch, Where}).Recorded()) {
-            Sounds.Play(seEditAutoCorrect);
+            Sounds.Play(seAutoCorrect);
             DocWindowServices().Sounds->SetNoInterrupt(true);
         }
     }
@@ -620,7 +604,7 @@ void TEditCommands::InsertSectionBreak(TDoc& D, int32_t Command) {
         TFlagScope Flags(D, {dfKeepTypingFont, dfTypingScroll});
         D.PerformOperation(opTypeFormattedText, {&Text, uint16_t(0)});
     }
-    if (DocWindowServices().Sounds->KeystrokeSoundEnabled()) Sounds.Play(seEditBreakKey);
+    if (DocWindowServices().Sounds->KeystrokeSoundEnabled()) Sounds.Play(seBreakKey);
 }
 
 // ---- Deleting ---------------------------------------------------------------------------------
@@ -648,7 +632,7 @@ void TEditCommands::DeleteSelection(TDoc& D, bool Sound) {
         if (WholeStory) Whole.On(dfStoryEmptied);
         D.PerformOperation(opDeleteText, {D.Selection.get(), D.Caret, D.Caret, Flags});
     }
-    if (Sound) Sounds.Play(seEditDelete);
+    if (Sound) Sounds.Play(seDelete);
 }
 
 void TEditCommands::DeleteChar(TDoc& D, bool Backspace) {
@@ -693,7 +677,7 @@ void TEditCommands::DeleteChar(TDoc& D, bool Backspace) {
         }
     }
     if (WordChar && Result.Changed()) ProofingServices().TrackWordAtCaret(D, true);
-    Sounds.Play(seEditDelete);
+    Sounds.Play(seDelete);
 }
 
 void TEditCommands::DeleteWord(TDoc& D, bool Next) {
@@ -715,7 +699,7 @@ void TEditCommands::DeleteWord(TDoc& D, bool Next) {
     uint16_t Flags = Options.Edit.WiseCutPaste ? efAdjustSpaces : 0;
     if (Next) Flags |= efTakeLastPar;
     D.PerformOperation(opDeleteText, {std::monostate{}, R.From, R.To, Flags});
-    Sounds.Play(seEditDelete);
+    Sounds.Play(seDelete);
 }
 
 void TEditCommands::DeleteLinePart(TDoc& D, int32_t Command) {
@@ -739,7 +723,7 @@ void TEditCommands::DeleteLinePart(TDoc& D, int32_t Command) {
     D.ClearSelection(0);
     D.PerformOperation(opDeleteText, {std::monostate{}, R.From, R.To, Flags});
     if (Command != cmDeleteToEndOfLine) D.SetCaretAt(R.From.Par, R.From.Char, 0, 4);
-    Sounds.Play(seEditDelete);
+    Sounds.Play(seDelete);
 }
 
 // ---- Clipboard -------------------------------------------------------------------------------
@@ -761,7 +745,7 @@ void TEditCommands::Copy(TCommandManager& Manager, TDoc& D, bool Html) {
         if (!Copied)
             ShowErrorMsg(CopyErrorText);
         else if (!Options.View.DididoVori)
-            Sounds.Play(seEditCopy);
+            Sounds.Play(seCopy);
     }
     Manager.SetStateFlag(TCommandStateFlags::CopyAsHtml, false);
     MainServices().Refresh->UpdateUI();
@@ -784,7 +768,7 @@ void TEditCommands::Cut(TDoc& D) {
         return;
     }
     DeleteSelection(D, false);
-    if (!D.HasSelection()) Sounds.Play(seEditCut);
+    if (!D.HasSelection()) Sounds.Play(seCut);
 }
 
 // ---- Duplicating and formatting -------------------------------------------------------------
@@ -892,7 +876,7 @@ void TEditCommands::InsertDateTime(TDoc& D, int32_t Command) {
     const int32_t Index = Command == cmInsertCurrentDate   ? Info.DefDateFmt
                           : Command == cmInsertCurrentTime ? Info.DefTimeFmt
                                                            : Command - cmInsertDateFormatFirst;
-    if (InsertDateTimeFormat(D, Lang, Index)) Sounds.Play(seEditDateTime);
+    if (InsertDateTimeFormat(D, Lang, Index)) Sounds.Play(seDateTime);
 }
 
 // ---- Files -----------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/BackupFrm.h"
 #include "layout/DocLayout.h"
@@ -68,9 +69,6 @@ TFileCommandServices RealFileCommandServices;
 TFileCommandServices* InstalledFileCommandServices = nullptr;
 
 // Sound events of the range.
-constexpr int32_t seNewDocument = 2000, seOpenTemplate = 2020, seCloseDocument = 2040,
-                  seSaveDocument = 2060, sePrintDocument = 2080, sePrintPreview = 2100,
-                  seSendByEmail = 2120;
 
 // Spellcheck option bits of "Flags2".
 constexpr uint16_t SpellAsYouTypeBit = 0x80, UnderlineMisspellingsBit = 0x100;
@@ -406,14 +404,14 @@ void TFileCommands::OpenTemplateForEditing() {
     std::string& Name = Options.Internal.LastUsedDocTemplate;
     if (!ChooseTemplateFile(Name, "Choose Document Template")) return;
     TDocDispatcher& D = GetDocDispatcher();
-    if (D.OpenDocument(D.TemplatesFolder + Name, 7, odfNoRecent)) PlayEvent(seOpenTemplate);
+    if (D.OpenDocument(D.TemplatesFolder + Name, 7, odfNoRecent)) PlayEvent(seDocumentOpened);
 }
 
 void TFileCommands::Close(TDoc& Doc) {
     TDocDispatcher& D = GetDocDispatcher();
     if (!D.IsOpenDocument(Doc)) return;
     if (!D.QueryCloseDocument(Doc)) return;
-    PlayEvent(seCloseDocument);
+    PlayEvent(seDocumentClosed);
     OfferProjectClose();
 }
 
@@ -515,7 +513,7 @@ void TFileCommands::CloseAll() {
             if (!Form->FormCloseQuery()) return;
     for (size_t i = ToClose.size(); i-- > 0;)
         if (D.IsOpenDocument(*ToClose[i])) D.CloseDocument(*ToClose[i], false);
-    PlayEvent(seCloseDocument);
+    PlayEvent(seDocumentClosed);
     MainServices().Refresh->UpdateUI();
     OfferProjectClose();
 }

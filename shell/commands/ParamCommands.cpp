@@ -20,6 +20,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "foundation/SoundIds.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
 #include "shell/DocDispatcher.h"
@@ -32,7 +33,6 @@ namespace mv {
 // Named, not anonymous: unity builds join several sources into one unit.
 namespace param_commands {
 
-constexpr int32_t seDocumentOpened = 2020;
 // The operation kind "format paragraph".
 constexpr uint8_t okFormatParagraphKind = 5;
 

@@ -13,6 +13,7 @@
 #include "files/LoadState.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SysFuncs.h"
 #include "layout/DocLayout.h"
 #include "layout/Page.h"
@@ -26,7 +27,6 @@ namespace mv {
 namespace view_commands {
 namespace {
 
-constexpr int32_t seFullScreen = 3020;
 // Bits of the option "FS_GUI": the parts of the interface full-screen mode keeps.
 constexpr uint8_t fsgToolbars = 0x02, fsgRulers = 0x04, fsgScrollBars = 0x08,
                   fsgControlBoard = 0x10, fsgDocBar = 0x20, fsgStatusBar = 0x40;

@@ -9,6 +9,7 @@
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "foundation/SysFuncs.h"
 #include "shell/DocDispatcher.h"
 #include "shell/HelpManager.h"
@@ -22,8 +23,6 @@ namespace window_commands {
 std::string AboutVersionText;
 
 namespace {
-
-constexpr int32_t seAboutBox = 9000, seMinimizeToTray = 4420;
 
 // The help identifiers that open a help page by their own number.
 constexpr int32_t FirstTopicCommand = 100060, LastTopicCommand = 101000;
