@@ -480,6 +480,12 @@ public:
     bool HasSelection() const;
     bool HasSingleSelection() const;
     bool IsInSelection(const TDocPos& Pos) const;
+    // Invariant: the caret and both ends of every selected range name a paragraph of the
+    // document and a character index up to that paragraph's length, and a range never ends
+    // before it starts. Every edit starts from them, so a position past its paragraph would
+    // write into the wrong paragraph or past its text. Checked (assert) where they are set.
+    bool PosInDocument(const TDocPos& Pos) const;
+    bool SelectionInDocument() const;
     bool IsSelectionContiguous();
     void JoinAdjacentRanges(TCompoundFragment& Fragment);
     uint8_t GetSelectionStory();

@@ -2,6 +2,7 @@
 // with the grouping of typing and deleting, and the markers that tie the history to the last
 // save, safe copy and backup.
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 #include "document/Doc.h"
@@ -155,6 +156,10 @@ bool TDoc::AskRemoveTocBookmarks(const std::vector<TField*>& Bookmarks,
 
 void TDoc::RecordOperation(std::unique_ptr<TOperation> Op) {
     if (!Op || Op->IsEmpty()) return;
+    // Invariant: the undo index names the last operation done (-1: none), and an operation
+    // records a caret inside the document: undo and redo put the caret back there.
+    assert(UndoIndex >= -1 && UndoIndex < int32_t(UndoList.size()));
+    assert(ParCount() == 0 || PosInDocument(Caret));
     SetModified(true);
     if (Selection) Op->SelAfter.Assign(*Selection);
     Op->CaretAfter = Caret;

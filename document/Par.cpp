@@ -375,6 +375,19 @@ void TPar::Relayout(bool DoLayout, int32_t Width) {
 
 void TPar::BuildLines(int32_t FromLine, int32_t Width) {
     LineBuilding().BuildLines(*this, FromLine, Width);
+    // Invariant: the lines cut the paragraph's characters in order, without gap or overlap,
+    // from the first character to the last: the caret, hit testing and painting find a
+    // character's line by its index.
+    assert(LinesCoverText());
+}
+
+bool TPar::LinesCoverText() const {
+    int32_t Next = 0;
+    for (const auto& L : Lines) {
+        if (L->FirstChar != Next || L->CharCount < 0) return false;
+        Next += L->CharCount;
+    }
+    return Lines.empty() || Next == CharCount();
 }
 
 bool TPar::IsPaginated() const {

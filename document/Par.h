@@ -188,6 +188,7 @@ public:
     // indent); without it the paragraph is only marked out of date.
     void Relayout(bool DoLayout, int32_t Width);
     void BuildLines(int32_t FromLine, int32_t Width);
+    bool LinesCoverText() const;
     bool IsPaginated() const;
     // Byte offset of the character with that index (clamped), after the records in front.
     int32_t CharIndexToOffset(int32_t Index) { return CharIndexToOffset(Index, 0, 0); }

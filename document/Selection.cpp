@@ -5,6 +5,7 @@
 #include "document/Hooks.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
@@ -133,6 +134,20 @@ bool FieldMarkRange(const TDoc& Doc, const TField* Field, TDocRange& Range) {
 
 // ---- Caret ---------------------------------------------------------------------------------
 
+bool TDoc::PosInDocument(const TDocPos& Pos) const {
+    return Pos.Par >= 0 && Pos.Par < ParCount() && Pos.Char >= 0 &&
+           Pos.Char <= Par(Pos.Par).CharCount();
+}
+
+bool TDoc::SelectionInDocument() const {
+    for (int32_t i = 0; i < Selection->Count(); ++i) {
+        const TDocRange& R = *Selection->Ranges(i);
+        if (!PosInDocument(R.From) || !PosInDocument(R.To) || ComparePos(R.From, R.To) > 0)
+            return false;
+    }
+    return true;
+}
+
 void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
     if (!Flag(dfKeepTypingContext)) TypingContext.fill(0);
     const TDocPos Old = Caret;
@@ -164,6 +179,7 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
         }
         if (Moved) CaretGeometry().LocatePosition(*this, Caret, false);
     }
+    assert(ParCount() == 0 || PosInDocument(Caret));
 
     if ((Flags & 1) && !SelectionCleared && SamePos(Old, Caret) && Old.Line == Caret.Line) {
         TDocRange At{Caret, Caret};
@@ -300,6 +316,7 @@ void TDoc::SetSelection(int32_t StartPar, int32_t StartChar, int32_t EndPar, int
         Only.To.Line = LineHintEarlier;
     }
     if (Selection->IsEmpty()) Selection->Clear();
+    assert(SelectionInDocument());
 
     // Repaint what changed.
     if (!Flag(dfNoSelectionRepaint) && !(Flags & 2)) {

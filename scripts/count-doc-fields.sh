@@ -11,6 +11,7 @@
 #
 # Usage: scripts/count-doc-fields.sh [build-dir]   (default build/release, configured first)
 #        --members   prints the public data members' names too
+#        BY_MEMBER=1 in the environment: each member's accesses per folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
 Build=build/release
@@ -136,6 +137,7 @@ warn, root = sys.argv[1], sys.argv[2]
 seen = set()
 by_folder = collections.Counter()
 by_member = collections.Counter()
+by_pair = collections.Counter()
 pat = re.compile(r"^(\S+?):(\d+):(\d+): warning: [\x27\u2018](?:mv::)?TDoc::(\w+)[\x27\u2019] is deprecated")
 for line in open(warn, errors="replace"):
     m = pat.match(line)
@@ -152,8 +154,12 @@ for line in open(warn, errors="replace"):
     seen.add(key)
     by_folder[path.split("/")[0]] += 1
     by_member[m.group(4)] += 1
+    by_pair[(m.group(4), path.split("/")[0])] += 1
 print(f"accesses outside document/: {sum(by_folder.values())}")
 for folder, n in by_folder.most_common():
     print(f"  {folder:12} {n}")
 print("most used members: " + ", ".join(f"{k} {v}" for k, v in by_member.most_common(12)))
+if os.environ.get("BY_MEMBER"):
+    for name, n in sorted(by_member.items(), key=lambda kv: kv[1]):
+        print(f"  {name} {n}: " + ", ".join(f"{f} {c}" for (m, f), c in by_pair.most_common() if m == name))
 PY

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/Fields.h"
@@ -498,6 +500,36 @@ TEST_F(ParTest, SpellStateFollowsTheRunStamp) {
     EXPECT_EQ(Par.SpellMarkCount(), 1);
     EXPECT_EQ(Par.ProofedTo(), 0);
     EXPECT_FALSE(Par.HasForeignMarks());
+}
+
+TEST_F(ParTest, LinesMustCutTheTextInOrderWithoutGapOrOverlap) {
+    AddPlain(Par, "abcdef");
+    AddParMark(Par); // 7 characters
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> Lines; // first character, count
+        bool Covers;
+    } Cases[] = {
+        {{}, true}, // not laid out yet
+        {{{0, 2}, {2, 3}, {5, 2}}, true},
+        {{{0, 7}}, true},
+        {{{0, 2}, {3, 4}}, false},         // a gap
+        {{{0, 3}, {2, 5}}, false},         // an overlap
+        {{{0, 2}, {2, 3}}, false},         // ends before the mark
+        {{{1, 6}}, false},                 // starts late
+        {{{0, 2}, {2, -1}, {1, 6}}, false} // a negative count
+    };
+    for (const Case& C : Cases) {
+        Par.Lines.clear();
+        for (const auto& [First, Count] : C.Lines) {
+            auto L = std::make_unique<TLine>();
+            L->Par = &Par;
+            L->FirstChar = First;
+            L->CharCount = Count;
+            Par.Lines.push_back(std::move(L));
+        }
+        EXPECT_EQ(Par.LinesCoverText(), C.Covers) << C.Lines.size() << " lines";
+    }
+    Par.Lines.clear();
 }
 
 TEST_F(ParTest, RelayoutBuildsLinesOrMarksTheParagraphStale) {

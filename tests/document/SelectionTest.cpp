@@ -79,6 +79,35 @@ TEST_F(SelectionTest, BoundsAreNormalised) {
     EXPECT_EQ(Doc.Caret.Char, 2);
 }
 
+TEST_F(SelectionTest, PositionsOutsideTheDocumentAreCaught) {
+    Build(3); // three paragraphs of 8 characters
+    struct Case {
+        int32_t Par, Char;
+        bool Inside;
+    } Cases[] = {
+        {0, 0, true},  {2, 8, true},   {1, 4, true},  {2, 9, false},
+        {3, 0, false}, {-1, 0, false}, {1, -1, false},
+    };
+    for (const Case& C : Cases) {
+        TDocPos P;
+        P.Par = C.Par;
+        P.Char = C.Char;
+        EXPECT_EQ(Doc.PosInDocument(P), C.Inside) << C.Par << "," << C.Char;
+    }
+    Doc.SetSelection(0, 1, 1, 3, 0);
+    Doc.SetSelection(2, 1, 2, 3, 4);
+    EXPECT_TRUE(Doc.SelectionInDocument());
+    // A range past the last paragraph, or one ending before it starts, breaks the rule.
+    TDocRange& Last = *Doc.Selection->Ranges(1);
+    Last.To.Par = 3;
+    EXPECT_FALSE(Doc.SelectionInDocument());
+    Last.To.Par = 2;
+    Last.To.Char = 0;
+    EXPECT_FALSE(Doc.SelectionInDocument());
+    Last.To.Char = 3;
+    EXPECT_TRUE(Doc.SelectionInDocument());
+}
+
 TEST_F(SelectionTest, AddedRangesStaySortedAndReplaceWhatTheyOverlap) {
     Build(6);
     Doc.SetSelection(1, 1, 1, 3, 0);
