@@ -455,17 +455,17 @@ scenario_lists() {
   Pid=$STARTED
   Main=$MAIN
   keys ctrl+shift+f
-  sleep 0.4
+  sleep 1
   keys ctrl+a
   type_text "Liberation Sans"
   keys Return
-  sleep 0.4
+  sleep 1
   keys ctrl+shift+p
-  sleep 0.4
+  sleep 1
   keys ctrl+a
   type_text "16"
   keys Return
-  sleep 0.4
+  sleep 1
   step "Liberation Sans 16 chosen in the toolbar's boxes"
   keys ctrl+shift+b
   sleep 0.3
