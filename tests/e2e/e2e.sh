@@ -693,7 +693,8 @@ scenario_autocorrect() {
   wait_until 60 "the notice gone" no_window "$Pid" '^AutoCorrect:'
   step "Space accepted the second correction"
   # The summary: "AutoCorrect complete." with the count, closed with Enter.
-  wait_until 20 "the summary" more_windows "$Pid" 1
+  wait_until 20 "the summary" has_window "$Pid" '^Information$'
+  focus "$(windows_of "$Pid" '^Information$' | head -n 1)"
   keys Return
   wait_until 20 "the summary closed" fewer_windows "$Pid" 1
   focus "$Main"
