@@ -106,6 +106,10 @@ TCompoundFragment WorkingFragment(const TDoc& Doc, const TCompoundFragment* Frag
         Work.Assign(*Fragment);
     else if (Doc.Selection)
         Work.Assign(*Doc.Selection);
+    // Without a selection the document keeps a cleared one (an empty range at the start) and
+    // the caret says where the user is: the work is at the caret, not at the first paragraph.
+    if (!Range && (!Fragment || Fragment == Doc.Selection.get()) && Work.IsEmpty())
+        Work.SetRange(Doc.Caret.Par, Doc.Caret.Char, Doc.Caret.Par, Doc.Caret.Char);
     return Work;
 }
 

@@ -44,6 +44,7 @@ public:
     TToolkitApp(int& argc, char** argv, bool* armed) : QApplication(argc, argv), Armed(armed) {}
     bool notify(QObject* receiver, QEvent* e) override {
         if (e->type() != kIdleEvent) *Armed = true;
+        if (KeyPressClosedAList(e)) return true;
         // A desktop theme change reaches every window: the program hears of it once.
         if (e->type() == QEvent::ThemeChange && !ThemeChangePosted) {
             ThemeChangePosted = true;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -1019,12 +1020,55 @@ public:
 
 namespace {
 
+// The key a drop-down list was last offered while open. The toolkit's list closes on Enter
+// (and Escape) when the key is first offered to it, before the press itself is delivered;
+// the press then goes to the window's focus, the control or document under the list.
+struct TListKey {
+    int Key = 0;
+    quint64 Time = 0;
+    QPointer<QWidget> View;
+};
+TListKey g_listKey;
+
+class TListKeyWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* Watched, QEvent* E) override {
+        if (E->type() != QEvent::ShortcutOverride || !Watched->isWidgetType()) return false;
+        auto* K = static_cast<QKeyEvent*>(E);
+        auto* View = static_cast<QWidget*>(Watched);
+        const int Key = K->key();
+        if (View->isVisible() && (Key == Qt::Key_Return || Key == Qt::Key_Enter ||
+                                  Key == Qt::Key_Escape || Key == Qt::Key_F4))
+            g_listKey = TListKey{Key, K->timestamp(), View};
+        return false;
+    }
+};
+
+} // namespace
+
+bool KeyPressClosedAList(QEvent* E) {
+    if (E->type() != QEvent::KeyPress || !g_listKey.Key) return false;
+    const TListKey Offered = std::exchange(g_listKey, TListKey{});
+    const auto* K = static_cast<const QKeyEvent*>(E);
+    // Only the press the list was offered, and only once the list has closed on it: an open
+    // list takes its press as usual.
+    return K->key() == Offered.Key && K->timestamp() == Offered.Time &&
+           !(Offered.View && Offered.View->isVisible());
+}
+
+namespace {
+
 class TComboWidget : public QComboBox {
 public:
     TComboBox::TComboImpl* C = nullptr;
     void showPopup() override {
         if (C && C->Box) C->Box->DropDown();
         WidenListToEntries();
+        if (QAbstractItemView* List = view(); List && !List->property("mvListKeyWatch").toBool()) {
+            List->installEventFilter(new TListKeyWatch(List));
+            List->setProperty("mvListKeyWatch", true);
+        }
         QComboBox::showPopup();
     }
     void hidePopup() override {

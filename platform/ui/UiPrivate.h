@@ -139,6 +139,10 @@ bool DeliverMouse(TControl* C, QWidget* W, QMouseEvent* E, QPoint ClientPos);
 // True when a key or mouse event reaching W is one a control's widget below W has routed
 // already, travelling up the widget tree.
 bool RoutedEventTravelsUp(QWidget* W, QEvent* E);
+// True for the key press of the Enter, Escape or F4 that closed a drop-down list as the
+// toolkit offered it the key: that press is the list's, and must not reach the window under
+// it (a new paragraph in the document, a dialog's default button).
+bool KeyPressClosedAList(QEvent* E);
 
 // Hands the exception being handled to the application's exception handler (inside a catch
 // block, at the points where the toolkit calls our handlers); never throws.

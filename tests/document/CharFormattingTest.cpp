@@ -149,6 +149,39 @@ TEST_F(CharFormattingTest, CaretInAnEmptyParagraphFormatsItsMark) {
     EXPECT_EQ(FormatAt(Doc, 1, 0).Italic, 1);
 }
 
+// Typing and Enter leave the selection cleared (an empty range at the document's start) and
+// only the caret moves: a format or paragraph change without a selection acts at the caret.
+TEST_F(CharFormattingTest, WithoutASelectionTheCaretIsWhereTheFormatGoes) {
+    Options.Edit.FmtWithoutSel = true;
+    struct TCase {
+        int32_t Par, Char;
+        bool ViaSelection; // the selection passed as the fragment, or nothing passed
+    };
+    const TCase Cases[] = {{1, 0, false}, {1, 0, true}, {2, 1, false}};
+    for (const TCase& C : Cases) {
+        SetUp();
+        MakePos(C.Par, C.Char, Doc.Caret);
+        Doc.Selection->Clear();
+        TCharFormat Size = Request();
+        Size.Size = 32;
+        const TCompoundFragment* Frag = C.ViaSelection ? Doc.Selection.get() : nullptr;
+        ASSERT_NE(Run([&] { Doc.FormatFont(Frag, nullptr, 0, Size); }), nullptr) << C.Par;
+        EXPECT_EQ(FormatAt(Doc, C.Par, C.Char).Size, 32) << C.Par;
+        EXPECT_NE(FormatAt(Doc, 0, 0).Size, 32) << "the first paragraph took the format";
+        EXPECT_NE(FormatAt(Doc, 0, 11).Size, 32) << "the first paragraph's mark took it";
+    }
+    // The paragraph format goes to the caret's paragraph too.
+    SetUp();
+    MakePos(2, 3, Doc.Caret);
+    Doc.Selection->Clear();
+    TParFormat Centre;
+    ResetParFormat(Centre);
+    Centre.Alignment = 1;
+    Run([&] { Doc.FormatParagraphs(nullptr, nullptr, Centre); });
+    EXPECT_EQ(Doc.Par(2).ParFormat.Alignment, 1);
+    EXPECT_NE(Doc.Par(0).ParFormat.Alignment, 1);
+}
+
 TEST_F(CharFormattingTest, StepsOfTheTypingFormat) {
     Options.General.FontSizes = {16, 20, 24, 36};
     Options.Edit.FmtWithoutSel = true;

@@ -91,6 +91,25 @@ void SendHeldKey(TWinControl* Control, uint16_t VirtualKey, int Repeats) {
     Send(QEvent::KeyRelease, false);
 }
 
+void SendWindowKey(TWinControl* Control, uint16_t VirtualKey) {
+    QWidget* w = WidgetOf(Control);
+    QWindow* win = w ? w->window()->windowHandle() : nullptr;
+    if (!win) return;
+    static quint64 Stamp = 1000;
+    Stamp += 10;
+    const int qk = ToolkitKeyFromVirtualKey(VirtualKey);
+    const QString Text = VirtualKey == VK_RETURN ? QStringLiteral("\r")
+                         : VirtualKey == VK_ESCAPE ? QString(QChar(0x1b))
+                                                   : QString();
+    QPointer<QWindow> Guard(win);
+    for (QEvent::Type Type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+        if (!Guard) return;
+        QKeyEvent E(Type, qk, Qt::NoModifier, Text);
+        E.setTimestamp(Stamp);
+        QCoreApplication::sendEvent(Guard, &E);
+    }
+}
+
 void PostKey(TWinControl* Control, uint16_t VirtualKey) {
     QWidget* w = WidgetOf(Control);
     if (!w) return;

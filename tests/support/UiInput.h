@@ -18,6 +18,10 @@ void SendKey(platform::TWinControl* Control, uint16_t VirtualKey, platform::TShi
 // A letter or digit key held down while the keyboard repeats it Repeats times, then let go:
 // each repeat comes as a release and a press marked as repeated, as the X server sends them.
 void SendHeldKey(platform::TWinControl* Control, uint16_t VirtualKey, int Repeats);
+// A key as the desktop delivers it to the window that has the keyboard (the control's): first
+// offered to the window (an open drop-down list is offered it then, and may act on it), then
+// pressed and released there, all three with one time stamp.
+void SendWindowKey(platform::TWinControl* Control, uint16_t VirtualKey);
 // A key press and release queued for the control, delivered when events are next processed
 // (a key the user presses while the program is busy).
 void PostKey(platform::TWinControl* Control, uint16_t VirtualKey);

@@ -252,5 +252,47 @@ TEST(ListBox, PressOnTheFrameReportsClientCoordinates) {
     f.Hide();
 }
 
+// Enter and Escape in an open drop-down list close the list and do nothing else, even when
+// the desktop delivers the key to the dialog's window (the list not shown yet when it was
+// typed): the dialog's default or cancel button is not pressed.
+TEST(ComboBox, TheKeyThatClosesTheListGoesNoFurther) {
+    for (uint16_t Key : {uint16_t(VK_RETURN), uint16_t(VK_ESCAPE)}) {
+        SCOPED_TRACE(Key);
+        TForm f(nullptr);
+        f.SetClientSize(240, 120);
+        auto* combo = new TComboBox(&f);
+        combo->SetParent(&f);
+        combo->SetBounds(8, 8, 150, 21);
+        combo->SetStyle(csDropDownList);
+        for (const char* s : {"Left", "Centered", "Right"})
+            combo->Items().Add(s);
+        combo->SetItemIndex(0);
+        int ok = 0, cancel = 0;
+        auto* okButton = new TButton(&f);
+        okButton->SetParent(&f);
+        okButton->SetBounds(80, 88, 75, 23);
+        okButton->SetDefault(true);
+        okButton->OnClick = [&](TObject*) { ++ok; };
+        auto* cancelButton = new TButton(&f);
+        cancelButton->SetParent(&f);
+        cancelButton->SetBounds(160, 88, 75, 23);
+        cancelButton->SetCancel(true);
+        cancelButton->OnClick = [&](TObject*) { ++cancel; };
+        f.Show();
+        combo->SetFocus();
+        combo->SetDroppedDown(true);
+        ASSERT_TRUE(combo->DroppedDown());
+        test::SendWindowKey(combo, Key);
+        EXPECT_FALSE(combo->DroppedDown());
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(cancel, 0);
+        // With the list closed the key is the dialog's again.
+        test::SendWindowKey(combo, Key);
+        EXPECT_EQ(ok, Key == VK_RETURN ? 1 : 0);
+        EXPECT_EQ(cancel, Key == VK_ESCAPE ? 1 : 0);
+        f.Hide();
+    }
+}
+
 } // namespace buttons_hints_test
 } // namespace mv::platform
