@@ -59,70 +59,74 @@ void TDocFiles::SaveSafeCopy() {
     if (!Doc.Flag(dfSafeCopyDue) || (!Doc.Modified && !SafeCopyExists)) return;
     if (OpenDocList().IsDididoVoriDoc(Doc)) return;
 
-    struct TRunning {
-        bool& Flag;
-        explicit TRunning(bool& F) : Flag(F) { Flag = true; }
-        ~TRunning() { Flag = false; }
-    } Running(SafeCopyRunning);
-    const bool First = !SafeCopyExists;
-    if (First) {
-        const std::string Name = GetTempFileNameOfKind(SafeCopyTempKind);
-        const int Fd = Name.empty() ? -1 : OpenSafeCopyFile(Name);
-        if (Fd < 0) {
-            const int Error = Name.empty() ? ENOSPC : EACCES;
-            if (!Name.empty()) platform::RemoveFile(Name);
-            PauseCrashRecovery(Error);
-            return;
+    // The write runs marked as running; the window is refreshed once it has ended, so that
+    // the status bar shows the safe copy the moment it exists.
+    [&] {
+        struct TRunning {
+            bool& Flag;
+            explicit TRunning(bool& F) : Flag(F) { Flag = true; }
+            ~TRunning() { Flag = false; }
+        } Running(SafeCopyRunning);
+        const bool First = !SafeCopyExists;
+        if (First) {
+            const std::string Name = GetTempFileNameOfKind(SafeCopyTempKind);
+            const int Fd = Name.empty() ? -1 : OpenSafeCopyFile(Name);
+            if (Fd < 0) {
+                const int Error = Name.empty() ? ENOSPC : EACCES;
+                if (!Name.empty()) platform::RemoveFile(Name);
+                PauseCrashRecovery(Error);
+                return;
+            }
+            SafeCopyName = Name;
+            SafeCopyHandle = Fd;
         }
-        SafeCopyName = Name;
-        SafeCopyHandle = Fd;
-    }
 
-    // The write: the document as RTF (encrypted under its password when it is encrypted),
-    // named after the safe copy for the time of the write, carrying the document's own name.
-    const int32_t Format =
-        Doc.FormatCode == dfmtEncrypted && !EncPassword.empty() ? dfmtEncrypted : dfmtRtf;
-    const std::string OwnName = Doc.FileName;
-    const int OwnHandle = FileHandle;
-    TDocSavingOptions O;
-    Doc.GetMainTextRange(O.Range);
-    O.Format = Format;
-    O.Flags = dsfCopy;
-    O.DocumentName = OwnName;
-    Doc.FileName = SafeCopyName;
-    FileHandle = SafeCopyHandle;
-    MakingSafeCopy = true;
-    uint8_t Result = 2;
-    try {
-        Result = SaveToFile(O);
-    } catch (...) {
-        Result = 2;
-    }
-    Doc.FileName = OwnName;
-    FileHandle = OwnHandle;
-    MakingSafeCopy = false;
+        // The write: the document as RTF (encrypted under its password when it is encrypted),
+        // named after the safe copy for the time of the write, carrying the document's own name.
+        const int32_t Format =
+            Doc.FormatCode == dfmtEncrypted && !EncPassword.empty() ? dfmtEncrypted : dfmtRtf;
+        const std::string OwnName = Doc.FileName;
+        const int OwnHandle = FileHandle;
+        TDocSavingOptions O;
+        Doc.GetMainTextRange(O.Range);
+        O.Format = Format;
+        O.Flags = dsfCopy;
+        O.DocumentName = OwnName;
+        Doc.FileName = SafeCopyName;
+        FileHandle = SafeCopyHandle;
+        MakingSafeCopy = true;
+        uint8_t Result = 2;
+        try {
+            Result = SaveToFile(O);
+        } catch (...) {
+            Result = 2;
+        }
+        Doc.FileName = OwnName;
+        FileHandle = OwnHandle;
+        MakingSafeCopy = false;
 
-    if (Result == 0) {
-        CrashRecoveryPaused = false;
-        SafeCopyExists = true;
-        SafeCopyEncrypted = Format == dfmtEncrypted;
-        Doc.ClearFlag(dfSafeCopyDue);
-        Doc.SafeCopyUndoIndex = Doc.UndoIndex;
-        PlayEvent(SoundSafeCopySaved);
-        SaveHost().LetSoundFinish();
-        // The safe copy was written as a new file in the old one's place: hold the new one.
-        platform::CloseFileHandle(SafeCopyHandle);
-        SafeCopyHandle = OpenSafeCopyFile(SafeCopyName);
-    } else {
-        PauseCrashRecovery(LastSaveError);
-    }
-    if (Result != 0 && First) {
-        platform::CloseFileHandle(SafeCopyHandle);
-        SafeCopyHandle = -1;
-        WipeFile(SafeCopyName);
-        SafeCopyName.clear();
-    }
-    // A failed rewrite keeps the previous safe copy and its handle.
+        if (Result == 0) {
+            CrashRecoveryPaused = false;
+            SafeCopyExists = true;
+            SafeCopyEncrypted = Format == dfmtEncrypted;
+            Doc.ClearFlag(dfSafeCopyDue);
+            Doc.SafeCopyUndoIndex = Doc.UndoIndex;
+            PlayEvent(SoundSafeCopySaved);
+            SaveHost().LetSoundFinish();
+            // The safe copy was written as a new file in the old one's place: hold the new one.
+            platform::CloseFileHandle(SafeCopyHandle);
+            SafeCopyHandle = OpenSafeCopyFile(SafeCopyName);
+        } else {
+            PauseCrashRecovery(LastSaveError);
+        }
+        if (Result != 0 && First) {
+            platform::CloseFileHandle(SafeCopyHandle);
+            SafeCopyHandle = -1;
+            WipeFile(SafeCopyName);
+            SafeCopyName.clear();
+        }
+        // A failed rewrite keeps the previous safe copy and its handle.
+    }();
     MainWindowRefresh().UpdateUI();
 }
 

@@ -494,6 +494,10 @@ TOverusedWords_LangData& GetOverusedWordsData(uint32_t LangId) {
             // Kept as stored: nothing is written over it in this run.
             S.Damaged = true;
             ShowErrorMsg(OverusedRecordsDamagedText);
+        } else {
+            // The finder holds the data from now on: a settings write rebuilds the block from
+            // them (with the user's changes of this run), not from what was read at start-up.
+            Options.OverusedWords.LangCustomData.clear();
         }
         for (const TOverusedRecord& R : Records) {
             const uint32_t P = R.Language & OwPrimaryMask;
@@ -534,13 +538,19 @@ uint32_t OverusedDataBuildId() {
     return Id;
 }
 
-void StoreOverusedWordsData() {
+std::vector<uint8_t> OverusedWordsBlock() {
     TOverusedState& S = State();
-    if (!S.Unpacked || S.Damaged) return;
+    if (!S.Unpacked || S.Damaged) return {};
     std::vector<TOverusedRecord> Records;
     for (const auto& O : S.Objects)
         if (O->HasUserData()) Records.push_back(O->ToRecord());
-    Options.OverusedWords.LangCustomData = BuildOverusedRecords(Records);
+    return BuildOverusedRecords(Records);
+}
+
+void StoreOverusedWordsData() {
+    TOverusedState& S = State();
+    if (!S.Unpacked || S.Damaged) return;
+    Options.OverusedWords.LangCustomData = OverusedWordsBlock();
 }
 
 void FreeOverusedWordsData() {

@@ -122,6 +122,9 @@ uint32_t OverusedDataBuildId();
 // (after every change, so that the options are saved with them); nothing when they were
 // never unpacked or the store was damaged.
 void StoreOverusedWordsData();
+// The stored block as the finder's data stand now ("LangCustomData": the records of the
+// languages the user changed); empty before the data are unpacked and after a damaged block.
+std::vector<uint8_t> OverusedWordsBlock();
 // Packs the user lists of every language object into Options.OverusedWords.LangCustomData
 // (unchanged when they were never unpacked), then frees the objects.
 void FreeOverusedWordsData();

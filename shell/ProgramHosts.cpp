@@ -27,6 +27,7 @@
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "proofing/Autocorrect.h"
+#include "proofing/OverusedWords.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
@@ -428,6 +429,9 @@ void TProgramOptionsHost::WriteAutocorrectManager(TSettingsStorage& S) {
     if (TAutocorrectManager* m =
             writingIni ? &GetAutocorrectManager() : ExistingAutocorrectManager())
         m->SaveSettings(S, writingIni);
+}
+std::vector<uint8_t> TProgramOptionsHost::RebuildLangCustomData() {
+    return OverusedWordsBlock();
 }
 bool TProgramOptionsHost::GetListGalleryRtf(std::string& Text) {
     return MainServices().Panels->ListGalleryRtf(Text);

@@ -175,6 +175,8 @@ public:
     void CollectState(TOptions& O, bool WritingIni) override;
     void WriteOtherManagers(TSettingsStorage& S, bool WritingIni) override;
     void WriteAutocorrectManager(TSettingsStorage& S) override;
+    // The overused-words finder's stored block, rebuilt from its data once it holds them.
+    std::vector<uint8_t> RebuildLangCustomData() override;
     // The language manager's history of the languages used last.
     void ReadLanguageHistory(TSettingsStorage& S) override;
     void WriteLanguageHistory(TSettingsStorage& S) override;

@@ -608,13 +608,22 @@ TOracleFaults AccessKeyDrivenFaults(TWinControl* Window) {
         std::string Fault;
         {
             TButtonsHeld Buttons(Window);
+            // A check box may ask first (a confirmation the journey's answer refuses): then
+            // the box rightly stays as it was.
+            int Asked = 0;
+            auto WasModalBegin = platform::Application->OnModalBegin;
+            platform::Application->OnModalBegin = [&](platform::TComponent* D) {
+                ++Asked;
+                if (WasModalBegin) WasModalBegin(D);
+            };
             test::SendKeyWithModifiers(From, Vk, TShiftState{ssAlt});
             WaitForButtonsUp(Window);
+            platform::Application->OnModalBegin = WasModalBegin;
             if (Button) {
                 if (const int N = Buttons.Clicks[Button]; N != 1)
                     Fault = N ? "presses it " + std::to_string(N) + " times" : "does not press it";
             } else if (Check) {
-                if (Check->Checked() == CheckedBefore) Fault = "does not change it";
+                if (Check->Checked() == CheckedBefore && !Asked) Fault = "does not change it";
             } else if (Radio) {
                 if (!Radio->Checked()) Fault = "does not choose it";
             } else if (!HasFocusIn(Target)) {

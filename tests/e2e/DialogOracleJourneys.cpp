@@ -19,7 +19,11 @@
 #include "foundation/Options.h"
 #include "foundation/MenuBytes.h"
 #include "foundation/Resources.h"
+#include "platform/base/Encoding.h"
 #include "platform/base/Folders.h"
+#include "document/Doc.h"
+#include "proofing/Autocorrect.h"
+#include "shell/DocDispatcher.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -70,6 +74,15 @@ const std::map<std::string, std::string> SharedControlFaults = {
 // settings folder. One line each, so that two snapshots can be compared line by line.
 std::vector<std::string> SettingsSnapshot(const std::string& IniFile) {
     std::vector<std::string> Lines;
+    // The autocorrect settings are written for every language loaded so far: the languages
+    // the dialogs open with (each document's typing language, else the user's) are loaded
+    // before each look, so that a dialog that only loads one and is left with Escape is not
+    // taken for one that changed it.
+    TAutocorrectManager& Autocorrect = GetAutocorrectManager();
+    Autocorrect.GetLangOptions(platform::UserDefaultLcid());
+    for (const TOpenDocPtr& D : GetDocDispatcher().Docs)
+        if (const int32_t L = D->TypingFormat.Language; L > 0 && L != NotSet)
+            Autocorrect.GetLangOptions(uint32_t(L));
     TOptions Copy = Options;
     OptionsHolder->SaveToIniFile(Copy, IniFile);
     std::ifstream Ini(IniFile);

@@ -175,16 +175,19 @@ void TJourney::CloseAllDocuments() {
 
 // The idle handler as the main loop runs it: whenever the queue has run empty, again at once
 // while it asks for more, and again after the events it posted or handled (a pagination slice
-// of the timer, a paint that laid out more pages) asked for a refresh.
+// of the timer, a paint that laid out more pages) asked for a refresh. A busy machine may need
+// many rounds before a long document's pagination stops asking for one; only a refresh that
+// is asked for again and again reaches the bound (and the fresh-state check then shows what
+// it left stale). Idle work that asks for no refresh gets five rounds.
 void TJourney::IdlePass() {
-    for (int Round = 0; Round < 5; ++Round) {
+    for (int Round = 0; Round < 100; ++Round) {
         bool Done = true;
         platform::Application->DoIdle(Done);
         test::ProcessEvents();
         TMainForm* M = GetMainForm();
         const bool Requested =
             M && (M->Idle().Requests.UIUpdateRequested || M->Idle().Requests.ToolbarStatesStale);
-        if (Done && !Requested) break;
+        if (!Requested && (Done || Round >= 4)) break;
     }
 }
 

@@ -85,7 +85,13 @@ TEST_F(SafeCopiesTest, LifeOfASafeCopy) {
     auto Doc = std::make_unique<TDoc>(true);
     Open(*Doc, "a.txt", "old\r\n", dfmtText, "first");
     TDocFiles& F = DocFiles(*Doc);
+    // The window is refreshed once the write has ended (the status bar's safe-copy icon
+    // shows a copy that exists and is not being written).
+    std::vector<bool> RunningAtRefresh;
+    Shell.OnUpdateUI = [&] { RunningAtRefresh.push_back(F.SafeCopyRunning); };
     F.SaveSafeCopy();
+    Shell.OnUpdateUI = nullptr;
+    EXPECT_EQ(RunningAtRefresh, std::vector<bool>{false});
     ASSERT_TRUE(F.SafeCopyExists);
     const std::string Name = F.SafeCopyName;
     const std::filesystem::path P(Name);

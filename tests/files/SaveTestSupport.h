@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,11 @@ public:
     std::vector<std::pair<std::string, TDoc*>> OpenFiles;
     bool PropertiesOk = true;
     int PropertiesShown = 0;
+    std::function<void()> OnUpdateUI; // called as the window is refreshed
+    void UpdateUI() override {
+        if (OnUpdateUI) OnUpdateUI();
+        TFakeShell::UpdateUI();
+    }
     TDoc* FindOpenDoc(const std::string& Name) override {
         for (auto& [F, D] : OpenFiles)
             if (F == Name) return D;

@@ -145,8 +145,15 @@ TEST_F(OverusedWordsTest, OnlyChangedListsAreStoredAndADamagedStoreIsKept) {
     ASSERT_EQ(Records.size(), 1u);
     EXPECT_EQ(Records[0].Language, 12u);
     EXPECT_EQ(Records[0].Unwanted, "vraiment\r\n");
-    // The next run finds them.
+    // The next run finds them; once unpacked the finder holds them, and a settings write in
+    // the run takes the block rebuilt from its data, this run's changes included.
     EXPECT_EQ(GetOverusedWordsData(0x080C).Unwanted, TStrings{"vraiment"});
+    EXPECT_TRUE(Options.OverusedWords.LangCustomData.empty());
+    GetOverusedWordsData(0x040C).Unwanted = {"vraiment", "assez"};
+    Records.clear();
+    ASSERT_TRUE(ParseOverusedRecords(OverusedWordsBlock(), Records));
+    ASSERT_EQ(Records.size(), 1u);
+    EXPECT_EQ(Records[0].Unwanted, "vraiment\r\nassez\r\n");
     FreeOverusedWordsData();
 
     const std::vector<uint8_t> Damaged = {0x78, 0x9C, 1, 2, 3};
@@ -154,6 +161,7 @@ TEST_F(OverusedWordsTest, OnlyChangedListsAreStoredAndADamagedStoreIsKept) {
     EXPECT_TRUE(GetOverusedWordsData(0x040C).Unwanted.empty());
     EXPECT_EQ(Presenter.Shown, TStrings{OverusedRecordsDamagedText});
     GetOverusedWordsData(0x040C).Unwanted = {"changed"};
+    EXPECT_TRUE(OverusedWordsBlock().empty());
     FreeOverusedWordsData();
     EXPECT_EQ(Options.OverusedWords.LangCustomData, Damaged);
 }
