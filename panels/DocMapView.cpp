@@ -22,6 +22,19 @@ constexpr int32_t MapTextLeft = 18;
 // The font sizes of the option DocMap_FntSize, largest first.
 constexpr int32_t MapFontSizes[] = {16, 14, 11, 9, 8};
 
+// A dotted one-pixel frame (every other pixel) in Color: the focus mark of the current
+// heading's text.
+void DrawFocusFrame(TCanvas& C, const TRect& R, TColor Color) {
+    for (int x = R.Left; x < R.Right; x += 2) {
+        C.SetPixel(x, R.Top, Color);
+        C.SetPixel(x, R.Bottom - 1, Color);
+    }
+    for (int y = R.Top; y < R.Bottom; y += 2) {
+        C.SetPixel(R.Left, y, Color);
+        C.SetPixel(R.Right - 1, y, Color);
+    }
+}
+
 int32_t MapLevels() {
     return std::clamp(Options.View.DocMap_Lvls, 0, 8);
 }
@@ -153,8 +166,15 @@ void TDocMapView::UpdateLayout(int32_t Keep) {
     Lines.EndUpdate();
     const int32_t Visible = std::max(1, ClientHeight() / std::max(1, ItemHeight()));
     KeepCurrentInView(*FItems, FRows, Visible);
-    if (!FRows.empty()) SetTopIndex(FItems->TopRow);
+    SetTopRow(FItems->TopRow);
     Invalidate();
+}
+
+void TDocMapView::SetTopRow(int32_t N) {
+    if (!FItems || FRows.empty()) return;
+    const int32_t Visible = std::max(1, ClientHeight() / std::max(1, ItemHeight()));
+    FItems->TopRow = std::clamp(N, 0, std::max(0, int32_t(FRows.size()) - Visible));
+    SetTopIndex(FItems->TopRow);
 }
 
 int32_t TDocMapView::RowTextLeft(int32_t Row) const {
@@ -195,6 +215,9 @@ void TDocMapView::DrawItem(int Index, const TRect& Rect, TOwnerDrawState) {
     const int32_t w = C.TextWidth(I.Text) + 4;
     C.FillRect(TRect{x, Rect.Top, x + w, Rect.Bottom});
     C.TextOut(x + 2, Rect.Top, I.Text);
+    if (i == FItems->Current)
+        DrawFocusFrame(C, TRect{x, Rect.Top, x + w, Rect.Bottom},
+                       Marked ? clHighlightText : clWindowText);
     // The insertion band of a move drag, above the row the headings would go before.
     const bool BandAbove = FDragging && FInsertRow == Index;
     const bool BandBelow =

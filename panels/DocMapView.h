@@ -30,6 +30,8 @@ public:
     // Rows computed with Keep as the current heading (its outermost collapsed ancestor when
     // hidden), the current row scrolled into view.
     void UpdateLayout(int32_t Keep);
+    // TopRow := N limited to 0 .. rows - visible rows; the list scrolls to it.
+    void SetTopRow(int32_t N);
     // The map drops the items it shows (the next refresh lays them out anew).
     void ForgetItems();
 

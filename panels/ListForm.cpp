@@ -23,6 +23,7 @@
 #include "panels/ListPreview.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
+#include "platform/ui/SystemMetrics.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/ListSearch.h"
 
@@ -34,7 +35,9 @@ namespace list_form {
 constexpr int32_t ListHelpTopic = 15010;
 constexpr int32_t ListFontHelpTopic = 15011;
 constexpr int PreviewWidth = 200, PreviewHeight = 170;
-constexpr int GalleryItemHeight = 90;
+// Gallery cells are as high as the preview box; four of them side by side.
+constexpr int GalleryItemHeight = PreviewHeight;
+constexpr int GalleryColumns = 4;
 constexpr int32_t IndentLimit = 31680;
 constexpr uint8_t FontFlagsListLevel = 5;
 // Level colours of the placeholders, levels 1 to 9 (0x00BBGGRR).
@@ -117,7 +120,11 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
         }
 
     const bool Gallery = Flags & ldfGallery;
-    SetClientSize(560, Gallery ? 560 : 300);
+    // The gallery's list box is one row of cells high plus its horizontal scroll bar and
+    // frame; the tab control and the form grow with it.
+    const int GalleryBoxHeight = GalleryItemHeight + platform::ScrollBarHeight() + 4;
+    const int ApplyTop = 344 + GalleryBoxHeight + 10;
+    SetClientSize(560, Gallery ? ApplyTop + 30 : 300);
 
     TabCtrl1 = dlgparts::Make<TPageControl>(this, this, 8, 6, 544, 26);
     for (const char* Caption : TabCaptions) {
@@ -293,9 +300,10 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
                 RunGalleryCommand(Command);
             };
         }
-        LstBx = dlgparts::Make<TListBox>(this, this, 8, 344, 544, 176);
+        LstBx = dlgparts::Make<TListBox>(this, this, 8, 344, 544, GalleryBoxHeight);
         LstBx->SetStyle(lbOwnerDrawFixed);
         LstBx->SetItemHeight(GalleryItemHeight);
+        LstBx->SetColumns(GalleryColumns);
         LstBx->OnDrawItem = [this](TWinControl*, int Index, TRect Rect, TOwnerDrawState State) {
             LstBxDrawItem(Index, Rect, State);
         };
@@ -305,9 +313,9 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
         };
     }
     if (Flags & ldfApplyTo) {
-        ApplyCmbBx = dlgparts::List(this, this, 120, Gallery ? 530 : 270, 160);
-        ApplyLbl =
-            dlgparts::Label(this, this, 8, Gallery ? 533 : 273, "&Apply changes to:", ApplyCmbBx);
+        ApplyCmbBx = dlgparts::List(this, this, 120, Gallery ? ApplyTop : 270, 160);
+        ApplyLbl = dlgparts::Label(this, this, 8, Gallery ? ApplyTop + 3 : 273,
+                                   "&Apply changes to:", ApplyCmbBx);
         ApplyCmbBx->Items().Add(Doc.HasSelection() ? "selected paragraphs" : "current paragraph");
         ApplyCmbBx->Items().Add("whole list");
         if (Doc.IsListUsedByStyle(List)) {

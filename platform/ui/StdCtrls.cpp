@@ -727,7 +727,8 @@ public:
         if (box->Style() == lbStandard) return QStyledItemDelegate::sizeHint(o, idx);
         int h = box->ItemHeight();
         if (box->Style() == lbOwnerDrawVariable) box->MeasureItem(idx.row(), h);
-        return QSize(L->List->viewport()->width(), std::max(1, h));
+        const int w = L->List->viewport()->width();
+        return QSize(box->Columns() > 0 ? std::max(1, w / box->Columns()) : w, std::max(1, h));
     }
     // Null once the list box is going: the widget outlives it briefly (hiding it may still
     // measure items for the pointer leaving it).
@@ -817,8 +818,20 @@ void TListBox::SetItemIndex(int Value) {
 
 void TListBox::SetHorizontalScrollBar(bool Value) {
     FHorizontalScrollBar = Value;
-    FList->List->setHorizontalScrollBarPolicy(Value ? Qt::ScrollBarAsNeeded
+    FList->List->setHorizontalScrollBarPolicy(Value || FColumns > 0 ? Qt::ScrollBarAsNeeded
                                                    : Qt::ScrollBarAlwaysOff);
+}
+
+void TListBox::SetColumns(int Value) {
+    FColumns = std::max(0, Value);
+    QListWidget* l = FList->List;
+    l->setFlow(QListView::TopToBottom);
+    l->setWrapping(FColumns > 0);
+    l->setResizeMode(FColumns > 0 ? QListView::Adjust : QListView::Fixed);
+    l->setHorizontalScrollBarPolicy(FColumns > 0 || FHorizontalScrollBar ? Qt::ScrollBarAsNeeded
+                                                                       : Qt::ScrollBarAlwaysOff);
+    l->setVerticalScrollBarPolicy(FColumns > 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    l->doItemsLayout();
 }
 
 void TListBox::SetMultiSelect(bool Value) {
@@ -888,6 +901,7 @@ TRect TListBox::ItemRect(int Index) const {
     // The row as the list shows it: no wider than the list, also when a long entry scrolls
     // the list sideways.
     QRect r = FList->List->visualItemRect(it);
+    if (FColumns > 0) return FromQRect(r);
     const QRect view = FList->List->viewport()->rect();
     r.setLeft(std::max(r.left(), view.left()));
     r.setRight(std::min(r.right(), view.right()));

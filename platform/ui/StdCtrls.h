@@ -255,6 +255,11 @@ public:
     void SetHorizontalScrollBar(bool Value);
     int ItemHeight() const { return FItemHeight; }
     void SetItemHeight(int Value);
+    // With Columns above 0 the items flow down a column and on into the next, each column a
+    // Columns-th of the list's width, and the list scrolls sideways (a horizontal scroll bar
+    // while items lie beyond the last column shown); 0 is one column scrolled up and down.
+    int Columns() const { return FColumns; }
+    void SetColumns(int Value);
     int TopIndex() const;
     void SetTopIndex(int Value);
     // The item at a client point; -1 when there is none (with Existing false: the index an
@@ -287,6 +292,7 @@ protected:
     TListBoxStyle FStyle = lbStandard;
     int FItemHeight = 16;
     bool FHorizontalScrollBar = false;
+    int FColumns = 0;
 };
 
 // List box whose items carry check boxes. OnClickCheck fires when the user toggles one.

@@ -326,6 +326,22 @@ TEST_F(DocMapTest, BoardShowsTheMapClickGoesThereAndPromoteUndoes) {
     TDocMapView& Map = *Board.Map();
     EXPECT_EQ(Map.Rows().size(), 3u);
     EXPECT_EQ(Map.MapItems()->Current, 0);
+    // The current heading's text carries a dotted focus frame: some line of the map shows a
+    // long run of pixels alternating between two colours.
+    {
+        test::ProcessEvents();
+        const platform::TBitmapPixels Img = test::GrabImage(&Map);
+        int Longest = 0;
+        for (int y = 0; y < Img.Height; ++y) {
+            const uint32_t* Line = &Img.Pixels[size_t(y) * size_t(Img.Width)];
+            int Run = 0;
+            for (int x = 0; x + 2 < Img.Width; ++x) {
+                Run = Line[x] != Line[x + 1] && Line[x] == Line[x + 2] ? Run + 1 : 0;
+                Longest = std::max(Longest, Run);
+            }
+        }
+        EXPECT_GE(Longest, 16);
+    }
 
     // A click on the third heading's text moves the caret to it.
     Map.ClickRow(2, Map.RowTextLeft(2) + 3, {}, false);

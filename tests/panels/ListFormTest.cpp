@@ -219,6 +219,29 @@ TEST_F(ListDialogTest, MixedSelectionAndTheLevelTextEditor) {
     EXPECT_EQ(Label(1), u"b. ");
 }
 
+// The gallery shows its lists as cells as high as the preview, four side by side, scrolled
+// sideways; the Apply box sits below the list box.
+TEST_F(ListDialogTest, GalleryCellsAreAsHighAsThePreviewAndFourAcross) {
+    Run(cmList, [](platform::TForm& F) {
+        TListForm& L = Form(F);
+        ASSERT_GT(L.LstBx->Count(), 4);
+        const TRect First = L.LstBx->ItemRect(0), Second = L.LstBx->ItemRect(1);
+        EXPECT_EQ(First.Bottom - First.Top, L.PreviewPntBx->Height());
+        EXPECT_EQ(Second.Top, First.Top);
+        EXPECT_EQ(Second.Left, First.Right);
+        EXPECT_NEAR(First.Right - First.Left, L.LstBx->ClientWidth() / 4, 1);
+        // Scrolling to the fifth item brings it into view beside the others.
+        L.LstBx->SetItemIndex(4);
+        const TRect Fifth = L.LstBx->ItemRect(4);
+        EXPECT_EQ(Fifth.Top, First.Top);
+        EXPECT_GE(Fifth.Left, 0);
+        EXPECT_LE(Fifth.Right, L.LstBx->ClientWidth() + 1);
+        EXPECT_GE(L.LstBx->ClientHeight(), L.PreviewPntBx->Height());
+        if (L.ApplyCmbBx) EXPECT_GE(L.ApplyCmbBx->Top(), L.LstBx->Top() + L.LstBx->Height());
+        test::PressCancel(F);
+    });
+}
+
 TEST_F(ListDialogTest, GalleryCommandsChangeTheGalleryAtOnce) {
     Run(cmList, [](platform::TForm& F) {
         TListForm& L = Form(F);
