@@ -12,6 +12,8 @@
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "panels/BulPicSize.h"
+#include "foundation/SoundIds.h"
+#include "foundation/MsgBox.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
 #include "panels/FormatPalForm.h"
@@ -557,6 +559,7 @@ void AddControlBoardCommands(TPanelCommandWindows& Table) {
             platform::WideToUtf8(DocMapOutlineText(Items, Options.View.DocMap_Lvls));
         platform::SetClipboardItems(
             {{"text/plain;charset=utf-8", std::vector<uint8_t>(Text.begin(), Text.end())}});
+        PlayEvent(seCopy);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "foundation/CommandIds.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "panels/DocMapItems.h"
 #include "panels/UiNames.h"
@@ -286,6 +287,7 @@ void TDocMapView::MouseDown(platform::TMouseButton Button, platform::TShiftState
 
 void TDocMapView::MouseMove(platform::TShiftState Shift, int X, int Y) {
     platform::TListBox::MouseMove(Shift, X, Y);
+    if (!FDragging) SetControlCursor(*this, OverRowText(TPoint{X, Y}) ? crFinger : platform::crDefault);
     if (!FPressed || !FItems) return;
     if (!FDragging) {
         const int32_t Dx = std::abs(X - FLastPress.X), Dy = std::abs(Y - FLastPress.Y);
@@ -298,9 +300,11 @@ void TDocMapView::MouseMove(platform::TShiftState Shift, int X, int Y) {
             FDragging = true;
             FLevelDrag = false;
             FInsertRow = -1;
+            SetControlCursor(*this, crDragText);
         } else if (Dx > 4 && MapLevels() > 0) {
             FDragging = true;
             FLevelDrag = true;
+            SetControlCursor(*this, crShiftHor);
             FLevelOffset = NotSetOffset;
             // The pointer cannot be held inside the levels' strip here: the offset shown is
             // kept inside it instead.
@@ -356,7 +360,33 @@ void TDocMapView::AutoScrollTick() {
     Invalidate();
 }
 
+bool TDocMapView::OverRowText(TPoint P) {
+    if (!FItems || FRows.empty()) return false;
+    const int Row = ItemAtPos(P, true);
+    if (Row < 0 || Row >= int32_t(FRows.size())) return false;
+    const int x = RowTextLeft(Row);
+    return P.X >= x && P.X < x + Canvas().TextWidth(FItems->Items[size_t(FRows[size_t(Row)])].Text);
+}
+
+bool TDocMapView::WantsKey(uint16_t Key) const {
+    return (Key == VK_ESCAPE && FDragging) || platform::TListBox::WantsKey(Key);
+}
+
+void TDocMapView::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
+    // Escape cancels a drag; the button's release then does nothing.
+    if (Key == VK_ESCAPE && FDragging) {
+        EndDrag();
+        FInsertRow = -1;
+        FIgnoreUp = true;
+        Invalidate();
+        Key = 0;
+        return;
+    }
+    platform::TListBox::KeyDown(Key, Shift);
+}
+
 void TDocMapView::EndDrag() {
+    if (FDragging) SetControlCursor(*this, platform::crDefault);
     FDragging = false;
     FScrollTimer->SetEnabled(false);
     if (FLevelDrag && FItems)

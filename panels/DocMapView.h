@@ -53,6 +53,10 @@ public:
     void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) override;
     void MouseMove(platform::TShiftState Shift, int X, int Y) override;
     void DblClick() override;
+    bool WantsKey(uint16_t Key) const override;
+    void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
+    // Whether P lies on a row's heading text (the pointer becomes the finger there).
+    bool OverRowText(TPoint P);
 
     // A move drag in progress and the row before which its headings would go (-1: none yet).
     bool Dragging() const { return FDragging; }

@@ -9,7 +9,10 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "foundation/CommandIds.h"
+#include "foundation/Hooks.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
@@ -21,6 +24,7 @@
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/ShellTestEnv.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/UiInput.h"
 
 namespace mv {
@@ -522,6 +526,32 @@ TEST_F(DocMapTest, SidewaysDragChangesLevelsAsOneChangeAndMoveDragScrolls) {
     test::SendMouse(&Map, platform::mbRight, X0, 5, {}, test::TMouseKind::Up);
     EXPECT_FALSE(Map.Dragging());
     EXPECT_EQ(Texts(), Order);
+
+    // The pointer: the finger over a heading's text, the arrow beside it, the move shape while
+    // dragging; Escape cancels the drag and the release then drops nothing.
+    test::SendMouse(&Map, platform::mbLeft, X0, R0.Top + 2, {}, test::TMouseKind::Move);
+    EXPECT_EQ(Map.Cursor(), crFinger);
+    test::SendMouse(&Map, platform::mbLeft, 2, R0.Top + 2, {}, test::TMouseKind::Move);
+    EXPECT_EQ(Map.Cursor(), platform::crDefault);
+    test::SendMouse(&Map, platform::mbLeft, X0, R0.Top + 2, {}, test::TMouseKind::Down);
+    test::SendMouse(&Map, platform::mbLeft, X0, R0.Bottom + 30, {platform::ssLeft},
+                    test::TMouseKind::Move);
+    ASSERT_TRUE(Map.Dragging());
+    EXPECT_EQ(Map.Cursor(), crDragText);
+    test::SendKey(&Map, platform::VK_ESCAPE);
+    EXPECT_FALSE(Map.Dragging());
+    EXPECT_EQ(Map.Cursor(), platform::crDefault);
+    test::SendMouse(&Map, platform::mbLeft, X0, R0.Bottom + 30, {}, test::TMouseKind::Up);
+    EXPECT_EQ(Texts(), Order);
+
+    // Sending the map to the clipboard sounds the copy.
+    std::vector<int32_t> Sounds;
+    const auto OldPlay = FoundationHooks().PlayEvent;
+    test::SetFoundationHook(&TFoundationHooks::PlayEvent,
+                            [&](int32_t Id) { Sounds.push_back(Id); });
+    EXPECT_TRUE(GetCommandManager().Execute(cmDocMapToClipboard));
+    test::SetFoundationHook(&TFoundationHooks::PlayEvent, OldPlay);
+    EXPECT_EQ(Sounds, std::vector<int32_t>{seCopy});
     delete Window;
 }
 
