@@ -16,6 +16,7 @@
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/ui/Keys.h"
+#include "shell/MainServices.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int BkmkNameMaxLength = 40;
 constexpr int BkmkPanelRowHeight = 18;
+constexpr int BkmkPanelHintReshowMs = 100;
 TBookmarkPanel* BkmkActivePanel = nullptr;
 
 } // namespace
@@ -195,6 +197,24 @@ TBookmarkPanel::TBookmarkPanel(TComponent* AOwner) : TListBox(AOwner) {
         FTypeAhead.Clear();
         Invalidate();
     };
+    // A name too wide for the panel shows whole in a hint; it follows the row under a pointer
+    // that rests on the panel.
+    SetShowHint(true);
+    OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        Info.Hint = TStrings::ToWide(HintAt(Info.CursorPos));
+        Info.ReshowTimeout = Info.Hint.empty() ? 0 : BkmkPanelHintReshowMs;
+    };
+}
+
+std::string TBookmarkPanel::HintAt(TPoint P) {
+    MainServices().Refresh->UpdateUIIfRequested();
+    if (!Enabled()) return {};
+    const int Row = ItemAtPos(P, true);
+    if (Row < 0 || Row >= Count()) return {};
+    const std::string Name = Items().Strings(Row);
+    // ClientWidth leaves out the vertical scroll bar while the rows overflow.
+    if (Canvas().TextWidth(TStrings::ToWide(Name)) < ClientWidth() - 6) return {};
+    return Name;
 }
 
 std::vector<std::string> TBookmarkPanel::Names() const {
@@ -271,9 +291,19 @@ void TBookmarkPanel::RefreshFrom(TDoc* Doc) {
         DocPanels(*Doc).BkmkPanelItem = FStoredName;
         DocPanels(*Doc).BkmkPanelTop = TopIndex();
     } else {
+        // Showing bookmarks until now (a new panel shows no rows yet).
+        const bool WasShowing = Enabled() && Count() > 0;
         if (Enabled() || Count() != 1) {
             Clear();
             Items().Add(BkmkMsgNoBookmark);
+        }
+        // The panel greys: the keyboard goes on to the board after the Delete key, else to
+        // the document.
+        if (WasShowing) {
+            if (FKeyDeletion && Parent())
+                Parent()->SetFocus();
+            else if (Doc)
+                MainServices().Windows->FocusDocWindow(*Doc);
         }
         SetEnabled(false);
         Font().SetColor(clGrayText);
@@ -287,6 +317,7 @@ void TBookmarkPanel::GoToHighlighted() {
     const std::string Name = Highlighted();
     if (!FActionsAllowed || !FDoc || Name.empty()) return;
     FDoc->GoToBookmark(Name, false, nullptr);
+    MainServices().Windows->FocusDocWindow(*FDoc);
 }
 
 void TBookmarkPanel::RenameHighlighted() {

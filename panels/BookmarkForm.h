@@ -66,6 +66,9 @@ public:
     void TypeAhead(char C);
     const TBookmarkTypeAhead& Prefix() const { return FTypeAhead; }
     void DrawItem(int Index, const TRect& Rect, platform::TOwnerDrawState State) override;
+    // The hint at a point of the panel: the row's whole name when it is too wide to show,
+    // else empty (a pending interface refresh runs first).
+    std::string HintAt(TPoint P);
 
 private:
     std::vector<std::string> Names() const;

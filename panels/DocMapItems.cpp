@@ -421,6 +421,30 @@ std::vector<std::pair<int32_t, int32_t>> HeadingBlocks(TDoc& Doc, const TDocMapI
     return Blocks;
 }
 
+namespace {
+
+// The body never ends with a paragraph that ends a section: when a move left one last, a
+// paragraph break goes in at its start and the paragraph with the break moves above the new
+// empty one, which is then the last paragraph. Runs inside the move's operation.
+void KeepSectionBreakOffTheEnd(TDoc& Doc) {
+    const int32_t Last = Doc.StoryLastPar(stBody);
+    if (Last < 0 || !Doc.Par(Last).GetBreakSection()) return;
+    {
+        TFlagScope Keep(Doc, dfKeepTypingFont);
+        TDocPos At;
+        MakePos(Last, 0, At);
+        Doc.UpdateInsertFormat(At, true);
+        TMemory Break;
+        Break.AppendByte(13);
+        Doc.InsertFormattedText(Break, At, 0);
+    }
+    auto Move = std::make_unique<TMoveParsOperation>(&Doc, Last + 1, 1, Last);
+    Move->Redo();
+    Doc.AddSubOperation(std::move(Move));
+}
+
+} // namespace
+
 bool MoveHeadings(TDoc& Doc, const TDocMapItems& Items, const std::vector<int32_t>& Rows,
                   int32_t InsertRow, int32_t Levels) {
     if (InsertRow < 0 || InsertRow > int32_t(Rows.size())) return false;
@@ -460,6 +484,7 @@ bool MoveHeadings(TDoc& Doc, const TDocMapItems& Items, const std::vector<int32_
                 Remembered = T < b ? T : T - n;
             if (T < b) T += n;
         }
+        if (!Op->IsEmpty()) KeepSectionBreakOffTheEnd(Doc);
     }
     // The caret goes to the first moved heading; the after-edit update takes it there.
     if (!Op->IsEmpty() && Remembered >= 0 && Remembered < Doc.ParCount())

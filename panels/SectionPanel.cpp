@@ -689,7 +689,16 @@ void RunSectionLink(TDoc& Doc, int32_t Id, platform::TPopupMenu* BreakMenu) {
         LeaveHeaderFooter(Doc);
         const int32_t Par = Id == slBreakBefore ? S->FirstPar - 1 : S->LastPar;
         if (Par < 0 || Par >= Doc.ParCount()) break;
-        Doc.SetCaretAt(Par, std::max(0, Doc.Par(Par).CharCount() - 1), -1, 0);
+        if (Id == slBreakBefore) {
+            // The break before the section is shown near the top of the window.
+            {
+                TFlagScope NoScroll(Doc, dfNoScrollToCaret);
+                Doc.SetCaretAt(Par, std::max(0, Doc.Par(Par).CharCount() - 1), -1, 0);
+            }
+            DocLayout(Doc).ScrollCaretIntoView(2);
+        } else {
+            Doc.SetCaretAt(Par, std::max(0, Doc.Par(Par).CharCount() - 1), -1, 0);
+        }
         SetSectionPanelItem(Doc, S);
         ShowBreakMenu(BreakMenu);
         break;

@@ -247,7 +247,8 @@ void AppendNotes(std::string& T, const TSection& S) {
          "Suppress endnotes";
 }
 
-void AppendCategory(std::string& T, TDoc& Doc, int32_t k, int32_t Category, bool Expanded) {
+// The category's box and bold title (a title link); a colon after the title while expanded.
+void AppendCategoryHeader(std::string& T, int32_t Category, bool Expanded) {
     if (!T.empty()) T += "\r\r";
     T += MakeSectionLink(Category, std::string(1, Expanded ? scExpanded : scCollapsed));
     T += '\t';
@@ -256,6 +257,11 @@ void AppendCategory(std::string& T, TDoc& Doc, int32_t k, int32_t Category, bool
     if (Expanded) T += ":";
     T += '\t';
     T += scTitleLink;
+}
+
+void AppendSectionCategory(std::string& T, TDoc& Doc, int32_t k, int32_t Category,
+                           bool Expanded) {
+    AppendCategoryHeader(T, Category, Expanded);
     if (!Expanded) return;
     T += "\r";
     const TSection& S = *Doc.SectionsByStart[size_t(k)];
@@ -297,7 +303,7 @@ std::string BuildSectionDescription(TDoc& Doc, int32_t k, uint32_t Expanded) {
     std::string T;
     if (k < 0 || k >= n) return T;
     for (int32_t Category = n > 1 ? 0 : 1; Category < slCategoryCount; ++Category)
-        AppendCategory(T, Doc, k, Category, (Expanded >> Category) & 1u);
+        AppendSectionCategory(T, Doc, k, Category, (Expanded >> Category) & 1u);
     return T;
 }
 

@@ -215,6 +215,22 @@ TEST_F(BookmarkFormTest, EachDocumentKeepsItsHighlight) {
     SetActiveBookmarkPanel(nullptr);
 }
 
+// A name as wide as the panel less 6 pixels shows whole in the row's hint; a shorter one has
+// no hint.
+TEST_F(BookmarkFormTest, ANameTooWideForThePanelShowsInAHint) {
+    auto Doc = test::LoadPanelRtf(BkmkRtf("A_rather_long_bookmark_name_here", "first") + " " +
+                                  BkmkRtf("Short", "second") + ".\\par");
+    ASSERT_TRUE(Doc);
+    TBookmarkPanel Panel(nullptr);
+    Panel.SetBounds(0, 0, 120, 200);
+    Panel.RefreshFrom(Doc.get());
+    ASSERT_EQ(Panel.Count(), 2);
+    const TRect Long = Panel.ItemRect(0), Short = Panel.ItemRect(1);
+    EXPECT_EQ(Panel.HintAt(TPoint{10, Long.Top + 4}), "A_rather_long_bookmark_name_here");
+    EXPECT_EQ(Panel.HintAt(TPoint{10, Short.Top + 4}), "");
+    EXPECT_EQ(Panel.HintAt(TPoint{10, Short.Bottom + 40}), "") << "below the rows";
+}
+
 TEST_F(BookmarkFormTest, DeletingTheOnlyBookmarkGreysThePanel) {
     auto Doc = test::LoadPanelRtf(BkmkRtf("Only", "text") + ".\\par");
     ASSERT_TRUE(Doc);

@@ -312,6 +312,32 @@ TEST_F(DocMapTest, MovingHeadingBlocksKeepsTheirOrderAsOneChange) {
     EXPECT_EQ(Doc->Caret.Par, 0) << "the caret at the moved heading";
 }
 
+// Moving the last section's headings above the first leaves the paragraph that ends the first
+// section last: an empty paragraph follows it, and Undo takes that away with the move.
+TEST_F(DocMapTest, AMoveNeverLeavesASectionBreakLast) {
+    Open({0, 9, 0, 9});
+    {
+        TOperationScope Unrecorded(*Doc, nullptr);
+        TDocPos At;
+        MakePos(2, 0, At);
+        Doc->SplitSectionAt(At);
+    }
+    Doc->ClearUndoHistory();
+    const int32_t Pars = Doc->StoryLastPar(0) + 1;
+    ASSERT_NE(Doc->Par(Pars - 3).GetBreakSection(), nullptr) << "the first section ends there";
+    const std::string Before = Texts();
+    Select({1});
+    ASSERT_TRUE(MoveHeadings(*Doc, Items(), DocMapRows(Items(), 8), 0, 8));
+    ASSERT_EQ(Doc->StoryLastPar(0) + 1, Pars + 1);
+    EXPECT_NE(Doc->Par(Pars - 1).GetBreakSection(), nullptr);
+    EXPECT_EQ(Doc->Par(Pars).GetBreakSection(), nullptr);
+    EXPECT_EQ(ParText(Pars), "");
+    EXPECT_EQ(Doc->UndoList.size(), 1u) << "one change";
+    Doc->Undo();
+    EXPECT_EQ(Texts(), Before);
+    EXPECT_EQ(Doc->StoryLastPar(0) + 1, Pars);
+}
+
 TEST_F(DocMapTest, BoardShowsTheMapClickGoesThereAndPromoteUndoes) {
     Open({0, 9, 1, 9, 1});
     Options.View.ControlBoard = true;
