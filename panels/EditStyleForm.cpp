@@ -19,6 +19,7 @@
 #include "panels/ParFormatForm.h"
 #include "panels/StyleSheetEdit.h"
 #include "panels/UiNames.h"
+#include "shell/HotKeys.h"
 #include "shell/KeyCode.h"
 #include "shell/commands/CommandManager.h"
 
@@ -94,7 +95,9 @@ TEditStyleForm::TEditStyleForm(TComponent* AOwner, const TStyleList& AList, cons
             if (Shift.Contains(platform::ssShift)) Bits |= kcShift;
             if (Shift.Contains(platform::ssAlt)) Bits |= kcAlt;
             if (Shift.Contains(platform::ssCtrl)) Bits |= kcCtrl;
-            SetHotKey(MakeKeyCode(Bits, uint8_t(Key)));
+            // A key that begins a two-key chord cannot be a style's key: the box stays empty.
+            const KeyCode Pressed = MakeKeyCode(Bits, uint8_t(Key));
+            SetHotKey(GetHotKeyManager().IsChordPrefix(Pressed) ? 0 : Pressed);
         }
         Key = 0;
     };

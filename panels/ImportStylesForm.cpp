@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "document/Lists.h"
 #include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
@@ -120,7 +121,46 @@ void TImportStylesForm::ButtonsClick(TObject* Sender) {
         Files[size_t(ValueAt(SrcStyleLstLstBx, SrcStyleLstLstBx->ItemIndex()))];
 }
 
-bool ImportStylesIntoEdit(TStyleSheetEdit& Edit, int32_t& Index) {
+void CopyImportedListsIntoDoc(TDoc& Doc, TStyleList& Styles) {
+    // Source list handle -> its copy in Doc: styles that share a list share its one copy.
+    std::vector<std::pair<TObjectHandle, TAutoList*>> Copies;
+    for (int32_t i = 0; i < Styles.Count(); ++i) {
+        TParFormat& P = Styles[i].ParFormat;
+        if (!P.HasList()) continue;
+        const TObjectHandle From = P.ListHandle();
+        const bool Own = std::any_of(Doc.Lists.begin(), Doc.Lists.end(),
+                                     [From](const std::unique_ptr<TAutoList>& A) {
+                                         return A && A->Handle() == From;
+                                     });
+        if (Own) continue;
+        auto Known = std::find_if(Copies.begin(), Copies.end(),
+                                  [From](const auto& C) { return C.first == From; });
+        TAutoList* Copy = Known != Copies.end() ? Known->second : nullptr;
+        if (!Copy) {
+            const TAutoList* Source = P.GetList();
+            if (!Source) {
+                // The source's definition is gone: the style keeps no list rather than a
+                // reference to nothing.
+                P.List = 0;
+                P.ListLevel = NotSet;
+                continue;
+            }
+            auto Made = std::make_unique<TAutoList>();
+            Made->Assign(*Source);
+            // Picture bullets belong to the document that shows them.
+            for (TListLevel& Level : Made->Levels)
+                if (Level.PictureBullet)
+                    Level.PictureBullet = Doc.DuplicateObject(*Level.PictureBullet,
+                                                              std::make_unique<TDocPicture>(&Doc));
+            Copy = Made.get();
+            Doc.Lists.push_back(std::move(Made));
+            Copies.emplace_back(From, Copy);
+        }
+        P.SetListHandle(Copy->Handle());
+    }
+}
+
+bool ImportStylesIntoInfo(TStyleSheetEdit& Edit, int32_t& Index) {
     TImportStylesInfo Import;
     Import.Mode = 1;
     auto* F = TForm::Create<TImportStylesForm>(nullptr, Edit.Doc, Import);
@@ -132,20 +172,7 @@ bool ImportStylesIntoEdit(TStyleSheetEdit& Edit, int32_t& Index) {
             Edit.SyncSources();
             for (int32_t r : Import.Replaced)
                 Edit.MarkChanged(r, false);
-            // The imported styles' list formats would name the source's list definitions,
-            // which go with the source document: those styles are imported without them.
-            for (int32_t i = 0; i < L.Count(); ++i) {
-                TParFormat& P = L[i].ParFormat;
-                if (!P.HasList()) continue;
-                const bool Own = std::any_of(Edit.Doc.Lists.begin(), Edit.Doc.Lists.end(),
-                                             [&P](const std::unique_ptr<TAutoList>& A) {
-                                                 return A && A->Handle() == P.ListHandle();
-                                             });
-                if (!Own) {
-                    P.List = 0;
-                    P.ListLevel = NotSet;
-                }
-            }
+            CopyImportedListsIntoDoc(Edit.Doc, L);
             if (!Import.Added.empty())
                 Index = Import.Added.front();
             else if (!Import.Replaced.empty())
@@ -162,7 +189,7 @@ void AddImportStylesCommands(TPanelCommandWindows& Table) {
                                    if (!Doc || !Doc->Styles) return false;
                                    TStyleSheetEdit Edit(*Doc);
                                    int32_t Index = 0;
-                                   if (ImportStylesIntoEdit(Edit, Index)) Edit.Apply();
+                                   if (ImportStylesIntoInfo(Edit, Index)) Edit.Apply();
                                    return true;
                                }});
 }

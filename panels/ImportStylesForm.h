@@ -18,6 +18,7 @@ class TListBox;
 
 class TDoc;
 class TStyleSheetEdit;
+class TStyleList;
 class TPanelCommandWindows;
 struct TImportStylesInfo;
 
@@ -49,7 +50,11 @@ public:
 
 // Imports styles chosen in the dialog into Edit's copy; Index becomes the first added style,
 // else the first replaced one. False when cancelled.
-bool ImportStylesIntoEdit(TStyleSheetEdit& Edit, int32_t& Index);
+bool ImportStylesIntoInfo(TStyleSheetEdit& Edit, int32_t& Index);
+// Gives every style of Styles whose list format names a list definition that is not Doc's a
+// copy of that definition made for Doc (picture bullets duplicated) and added to Doc's lists;
+// styles that shared a source definition share its copy.
+void CopyImportedListsIntoDoc(TDoc& Doc, TStyleList& Styles);
 
 // "Import styles" (9625) on the active document's style sheet.
 void AddImportStylesCommands(TPanelCommandWindows& Table);

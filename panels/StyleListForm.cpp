@@ -80,7 +80,7 @@ TEditStyleListForm::TEditStyleListForm(TComponent* AOwner, TStyleSheetEdit& AEdi
     DeleteBtn->OnClick = [this](TObject*) { DeleteClick(); };
     ImportBtn->OnClick = [this](TObject*) {
         int32_t Index = Highlighted;
-        if (ImportStylesIntoEdit(Edit, Index)) Highlight(Index);
+        if (ImportStylesIntoInfo(Edit, Index)) Highlight(Index);
     };
     auto* DescBox = dlgparts::Make<TGroupBox>(this, this, 8, 272, 476, 56, "Description");
     StyleDescStrLbl = dlgparts::Make<TLabel>(this, DescBox, 8, 18, 460, 32);

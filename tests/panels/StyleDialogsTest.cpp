@@ -31,6 +31,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
+#include "tests/support/UiInput.h"
 #include "shell/KeyCode.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
@@ -457,6 +458,32 @@ TEST_F(StyleDialogsTest, EditorRefusesDerivedBaseAndReservedKey) {
     });
 }
 
+// The hot-key box takes the key pressed in it, but a key that begins a two-key chord leaves
+// it empty.
+TEST_F(StyleDialogsTest, HotKeyBoxRefusesAChordPrefix) {
+    const THotKeyManager& Keys = GetHotKeyManager();
+    ASSERT_FALSE(Keys.DefaultKeys.empty());
+    const KeyCode Prefix = Keys.DefaultKeys[0];
+    ASSERT_TRUE(Keys.IsChordPrefix(Prefix));
+    const auto ShiftOf = [](KeyCode K) {
+        platform::TShiftState S;
+        const uint8_t Bits = KeyCodeShift(K);
+        if (Bits & kcShift) S << platform::ssShift;
+        if (Bits & kcCtrl) S << platform::ssCtrl;
+        if (Bits & kcAlt) S << platform::ssAlt;
+        return S;
+    };
+    Run(cmNewStyle, [&](TEditStyleForm* F) {
+        test::SendKey(F->HotKeyEdt, 'J', platform::TShiftState{platform::ssCtrl, platform::ssAlt});
+        EXPECT_EQ(F->HotKey, MakeKeyCode(kcCtrl | kcAlt, 'J'));
+        EXPECT_FALSE(F->HotKeyEdt->Text().empty());
+        test::SendKey(F->HotKeyEdt, uint16_t((Prefix >> 8) & 0xFF), ShiftOf(Prefix));
+        EXPECT_EQ(F->HotKey, 0u);
+        EXPECT_EQ(F->HotKeyEdt->Text(), "");
+        Cancel(F);
+    });
+}
+
 TEST_F(StyleDialogsTest, EditorTakesCtrlBFromItsCommandOnYes) {
     const uint32_t CtrlB = MakeKeyCode(kcCtrl, 'B');
     const int32_t Owner = GetHotKeyManager().FindKeyCommand(CtrlB);
@@ -687,6 +714,37 @@ TEST_F(StyleListTest, ImportStylesFromATemplateFile) {
     EXPECT_EQ(Rtf(), Before);
     Options.Internal.ImportStyles_LastUsedFile.clear();
     D.TemplatesFolder = SavedFolder;
+}
+
+// Imported styles whose list formats name another document's list definitions get copies
+// made for this document; two styles that shared a definition share its one copy, and a
+// style already using one of the document's lists keeps it.
+TEST_F(StyleListTest, ImportedListFormatsAreCopiedIntoTheDocument) {
+    TAutoList Foreign; // a definition of the source document
+    Foreign.Levels[0].NumberFormat = nfUpperRoman;
+    Foreign.Levels[0].Start = 4;
+    auto OwnList = std::make_unique<TAutoList>();
+    TAutoList* Own = OwnList.get();
+    Doc->Lists.push_back(std::move(OwnList));
+    TStyleList L(Doc);
+    L.Assign(*Doc->Styles);
+    const int32_t Count = L.Count();
+    for (int k = 0; k < 3; ++k) {
+        auto S = std::make_unique<TStyle>(&L);
+        S->Name = S->DisplayName = "Imported " + std::to_string(k);
+        S->ParFormat.SetListHandle(k < 2 ? Foreign.Handle() : Own->Handle());
+        S->ParFormat.ListLevel = 0;
+        L.Add(std::move(S));
+    }
+    const size_t Lists = Doc->Lists.size();
+    CopyImportedListsIntoDoc(*Doc, L);
+    ASSERT_EQ(Doc->Lists.size(), Lists + 1) << "one copy for the two styles";
+    TAutoList* Copy = Doc->Lists.back().get();
+    EXPECT_EQ(L[Count].ParFormat.ListHandle(), Copy->Handle());
+    EXPECT_EQ(L[Count + 1].ParFormat.ListHandle(), Copy->Handle());
+    EXPECT_EQ(L[Count + 2].ParFormat.ListHandle(), Own->Handle());
+    EXPECT_TRUE(AutoListsEqual(*Copy, Foreign, false));
+    EXPECT_EQ(L[Count].ParFormat.ListLevel, 0);
 }
 
 } // namespace style_dialogs_test
