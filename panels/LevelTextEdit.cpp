@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/DrawUtils.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
@@ -87,6 +89,21 @@ int32_t TLevelTextTokens::TokenAt(const std::vector<int32_t>& Widths, int32_t Fi
 
 // ---- The control ------------------------------------------------------------------------------
 
+namespace {
+
+// One pixel wide: left and top edges in TopLeft, right and bottom edges in BottomRight.
+void DrawSunkenEdge(platform::TCanvas& C, const TRect& R, TColor TopLeft, TColor BottomRight) {
+    C.Brush().Style = platform::bsSolid;
+    C.Brush().Color = TopLeft;
+    C.FillRect(TRect{R.Left, R.Top, R.Right - 1, R.Top + 1});
+    C.FillRect(TRect{R.Left, R.Top, R.Left + 1, R.Bottom - 1});
+    C.Brush().Color = BottomRight;
+    C.FillRect(TRect{R.Left, R.Bottom - 1, R.Right, R.Bottom});
+    C.FillRect(TRect{R.Right - 1, R.Top, R.Right, R.Bottom});
+}
+
+} // namespace
+
 TLevelTextEdit::TLevelTextEdit(platform::TComponent* AOwner) : platform::TCustomControl(AOwner) {
     SetTabStop(true);
     SetOpaque(true);
@@ -130,11 +147,9 @@ void TLevelTextEdit::Paint() {
     C.Brush().Style = platform::bsSolid;
     C.Brush().Color = platform::clWindow;
     C.FillRect(R);
-    C.Brush().Color = BevelGrey;
-    C.FrameRect(R);
-    C.Brush().Color = BevelDark;
-    C.FrameRect(TRect{1, 1, R.Right - 1, R.Bottom - 1});
-    (void)BevelSilver;
+    // A sunken edit frame: grey over window colour outside, dark grey over silver inside.
+    DrawSunkenEdge(C, R, BevelGrey, platform::clWindow);
+    DrawSunkenEdge(C, TRect{1, 1, R.Right - 1, R.Bottom - 1}, BevelDark, BevelSilver);
     C.Font().SetColor(platform::clWindowText);
     int32_t X = TextInset;
     for (int32_t i = FFirst; i < FTokens.Count(); ++i) {
@@ -144,7 +159,7 @@ void TLevelTextEdit::Paint() {
         if (X + S.cx > Width() - TextInset && i > FFirst) break;
         if (IsLevelPlaceholder(FTokens.Token(i))) {
             C.Brush().Style = platform::bsSolid;
-            C.Brush().Color = Back;
+            C.Brush().Color = AdjustColorToBackground(Back, platform::clWindow);
             C.FillRect(TRect{X, (Height() - S.cy) / 2, X + S.cx, (Height() + S.cy) / 2});
         }
         C.Brush().Style = platform::bsClear;
@@ -229,6 +244,11 @@ void TLevelTextEdit::PasteFromClipboard() {
         Changed();
     else
         Beep();
+}
+
+void TLevelTextEdit::MouseMove(platform::TShiftState Shift, int X, int Y) {
+    platform::TCustomControl::MouseMove(Shift, X, Y);
+    SetControlCursor(*this, crNormCar);
 }
 
 void TLevelTextEdit::MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X,

@@ -77,6 +77,7 @@ public:
     void KeyPress(WideChar& Key) override;
     void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X,
                    int Y) override;
+    void MouseMove(platform::TShiftState Shift, int X, int Y) override;
     void DoEnter() override;
     void DoExit() override;
     bool WantsKey(uint16_t Key) const override;

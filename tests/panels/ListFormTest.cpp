@@ -7,6 +7,7 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "foundation/CommandIds.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/ui/DlgButtons.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/panels/DialogTestEnv.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace {
@@ -183,6 +185,33 @@ TEST_F(ListDialogTest, CancelLeavesTheDocumentAsItWas) {
     EXPECT_EQ(Rtf(), Before);
     EXPECT_EQ(Doc->Lists.size(), Lists);
     EXPECT_EQ(Doc->Objects.size(), Objects);
+}
+
+// The level text editor: a sunken frame (grey over the window colour outside, dark grey over
+// silver inside) and the caret pointer of the program over it.
+TEST_F(ListDialogTest, TheLevelTextEditorsFrameAndPointer) {
+    Run(cmList, [](platform::TForm& F) {
+        TListForm& L = Form(F);
+        L.TabCtrl1->SetActivePageIndex(1);
+        L.ControlChange(L.TabCtrl1);
+        TLevelTextEdit* E = L.LevelTextEdt;
+        ASSERT_TRUE(E->Visible());
+        test::ProcessEvents();
+        const platform::TBitmapPixels Img = test::GrabImage(E);
+        ASSERT_FALSE(Img.Empty());
+        const auto At = [&](int X, int Y) {
+            return Img.Pixels[size_t(Y) * size_t(Img.Width) + size_t(X)] & 0xFFFFFF;
+        };
+        const int Y = Img.Height / 2, W = Img.Width;
+        const uint32_t Window = At(W - 4, 3);
+        EXPECT_EQ(At(0, Y), 0x808080u);
+        EXPECT_EQ(At(1, Y), 0x404040u);
+        EXPECT_EQ(At(W - 2, Y), 0xC0C0C0u);
+        EXPECT_EQ(At(W - 1, Y), Window);
+        test::SendMouse(E, platform::mbLeft, 10, Y, {}, test::TMouseKind::Move);
+        EXPECT_EQ(E->Cursor(), crNormCar);
+        test::PressCancel(F);
+    });
 }
 
 TEST_F(ListDialogTest, MixedSelectionAndTheLevelTextEditor) {
