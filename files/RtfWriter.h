@@ -163,7 +163,7 @@ private:
     // A character item lies in Text between Pos and End.
     bool CharFollows(std::span<const uint8_t> Text, int32_t Pos, int32_t End) const;
     void WriteSpecialChar(uint8_t Value);
-    bool IsAreaEmpty(TField* Area);
+    bool IsFieldTextEmpty(TField* Area);
     void WriteListLevel(const TAutoList& List, int Level, std::vector<TDocObject*>& Pictures);
 };
 

@@ -637,7 +637,7 @@ void TRtfWriter::WriteSectionProps(TSection& Section) {
     }
 
     const auto& A = Section.HeaderFooterAreas;
-    const auto NotEmpty = [&](TField* Area) { return Area && !IsAreaEmpty(Area); };
+    const auto NotEmpty = [&](TField* Area) { return Area && !IsFieldTextEmpty(Area); };
     for (int Footer = 0; Footer <= 1; ++Footer) {
         TField* Left = A[size_t(Footer * 2)];
         TField* Right = A[size_t(Footer * 2 + 1)];
@@ -673,8 +673,8 @@ void TRtfWriter::WriteSectionProps(TSection& Section) {
     if (RangeReachesSectionEnd(Section)) WriteWord(rwSectfullsaved);
 }
 
-bool TRtfWriter::IsAreaEmpty(TField* Area) {
-    return mv::IsAreaEmpty(Doc, Area);
+bool TRtfWriter::IsFieldTextEmpty(TField* Area) {
+    return mv::IsFieldTextEmpty(Doc, Area);
 }
 
 void TRtfWriter::WriteStoryGroup(TSection& Section, bool FirstSection, TField* Field,
@@ -683,7 +683,7 @@ void TRtfWriter::WriteStoryGroup(TSection& Section, bool FirstSection, TField* F
     if (Doc.EditedHeaderFooter && Doc.StoryOfPar(State.Options.Range.From.Par) == stHeadersFooters)
         return;
     if (!RangeReachesSectionEnd(Section)) return;
-    if (FirstSection && IsAreaEmpty(Field)) return;
+    if (FirstSection && IsFieldTextEmpty(Field)) return;
     const TDocRange R = Doc.GetFieldRange(Field);
     int32_t Last = R.To.Par;
     if (Last > R.From.Par && R.To.Char == 0) --Last;

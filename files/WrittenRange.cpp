@@ -62,7 +62,7 @@ void AddListTabStop(TParFormat& Format) {
     Format.TabTable = TabManager->RegisterTable(Tabs);
 }
 
-bool IsAreaEmpty(TDoc& Doc, const TField* Area) {
+bool IsFieldTextEmpty(TDoc& Doc, const TField* Area) {
     const TDocRange R = Doc.GetFieldRange(Area);
     if (R.From.Par != R.To.Par && !(R.To.Par == R.From.Par + 1 && R.To.Char == 0)) return false;
     if (R.From.Par < 0 || R.From.Par >= Doc.ParCount()) return true;

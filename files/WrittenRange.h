@@ -26,6 +26,6 @@ int32_t WrittenTextEnd(const TPar& P, int32_t EndChar);
 // that other readers put the text after the label there: Format's tab table gains that tab.
 void AddListTabStop(TParFormat& Format);
 // A header or footer area that holds no character but paragraph marks.
-bool IsAreaEmpty(TDoc& Doc, const TField* Area);
+bool IsFieldTextEmpty(TDoc& Doc, const TField* Area);
 
 } // namespace mv

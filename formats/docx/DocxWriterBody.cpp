@@ -11,6 +11,7 @@
 #include "document/Sections.h"
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
+#include "files/WrittenRange.h"
 #include "formats/docx/DocxWriterContext.h"
 #include "foundation/Styles.h"
 #include "foundation/SystemRoutines.h"
@@ -610,7 +611,7 @@ void TDocxWriteContext::WriteSectPr(TSection& Section, TXML& Parent) {
         TField* Area = Section.HeaderFooterAreas[size_t(Slot)];
         if (!Area) continue;
         const TDocRange AreaRange = Doc.GetFieldRange(Area);
-        if (First && AreaIsEmpty(AreaRange)) continue;
+        if (First && IsFieldTextEmpty(Doc, Area)) continue;
         const bool Footer = Slot == 2 || Slot == 3 || Slot == 5;
         const char* Kind = Footer ? "footer" : "header";
         int32_t& Counter = Footer ? FooterCounter : HeaderCounter;
@@ -627,15 +628,6 @@ void TDocxWriteContext::WriteSectPr(TSection& Section, TXML& Parent) {
         // A part needs a paragraph even when the area has none left.
         if (Root.Count() == 0) Root.AddWChild("p");
     }
-}
-
-bool TDocxWriteContext::AreaIsEmpty(const TDocRange& R) {
-    if (R.From.Par != R.To.Par && !(R.To.Par == R.From.Par + 1 && R.To.Char == 0)) return false;
-    if (R.From.Par < 0 || R.From.Par >= Doc.ParCount()) return true;
-    const TPar& P = Doc.Par(R.From.Par);
-    for (int32_t K = 0; K < P.CharCount(); ++K)
-        if (P.Chars.Data[K] != scParMark) return false;
-    return true;
 }
 
 std::string TDocxWriteContext::AddImage(TDocObject& Object) {

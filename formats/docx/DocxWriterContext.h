@@ -111,8 +111,6 @@ public:
     // The range saved reaches the end of the section's last paragraph.
     bool RangeReachesSectionEnd(const TSection& Section) const;
     TSection* SectionOfRangeEnd(const TDocRange& Range);
-    // The header or footer area holds one empty paragraph at most.
-    bool AreaIsEmpty(const TDocRange& Range);
     // A w:sectPr child of Parent for Section, with its header and footer parts.
     void WriteSectPr(TSection& Section, TXML& Parent);
     // An image file of the package for Object and its relationship from the current part;

@@ -415,8 +415,8 @@ void TOdtReader::ODTReadElements(const TXML& Element) {
             std::string Code = FieldKeyword(K.Type);
             switch (K.Switch) {
             case TFieldSwitch::Number:
-                Code += NumberSwitch(C);
-                break;
+                ODTReadNumberField(C, K.Type);
+                continue;
             case TFieldSwitch::Date:
                 Code += DateSwitch(C);
                 break;
@@ -432,7 +432,7 @@ void TOdtReader::ODTReadElements(const TXML& Element) {
             case TFieldSwitch::None:
                 break;
             }
-            ODTFinishField(C, ODTStartField(K.Type, std::move(Code)));
+            ODTReadPlainField(C, K.Type, std::move(Code));
             break;
         }
         case TOdtElement::Toc:
@@ -637,6 +637,24 @@ void TOdtReader::ODTFinishField(const TXML& Element, TField* Field) {
     PutRecord(rcFieldEnd, int32_t(Field->Handle()));
 }
 
+void TOdtReader::ODTReadNumberField(const TXML& Element, int32_t Type) {
+    ODTFinishField(Element, ODTStartField(Type, std::string(FieldKeyword(Type)) + NumberSwitch(Element)));
+}
+
+void TOdtReader::ODTReadPlainField(const TXML& Element, int32_t Type, std::string Code) {
+    ODTFinishField(Element, ODTStartField(Type, std::move(Code)));
+}
+
+void TOdtReader::ODTReadNoteCitation(const TXML& Citation, bool AutoNumbered) {
+    if (AutoNumbered) {
+        PutChar(rcSpecialChar, scNoteRefMark);
+        return;
+    }
+    const int32_t Chars = State.CurPar->CharCount();
+    ODTReadElements(Citation);
+    if (State.CurPar->CharCount() == Chars) ODTAppendText(u"?");
+}
+
 std::string TOdtReader::NumberSwitch(const TXML& Element) const {
     if (!HasAttr(Element, "style:num-format")) return {};
     static const char* const Names[] = {"Arabic", "alphabetic", "ALPHABETIC", "roman", "ROMAN"};
@@ -672,17 +690,11 @@ void TOdtReader::ODTReadNote(const TXML& Element, bool Endnote) {
     RefOwner->AutoNumbered = !HasAttr(Citation, "text:label");
     TField* Ref = RefOwner.get();
     Doc.Fields.push_back(std::move(RefOwner));
-    // The mark: the automatic number or the citation's text, raised.
+    // The mark, raised.
     const auto PutMark = [&] {
         const bool Raise = Written.Script != 1;
         if (Raise) PutRecord(cfScript, 1);
-        if (Ref->AutoNumbered) {
-            PutChar(rcSpecialChar, scNoteRefMark);
-        } else {
-            const int32_t Chars = State.CurPar->CharCount();
-            ODTReadElements(Citation);
-            if (State.CurPar->CharCount() == Chars) ODTAppendText(u"?");
-        }
+        ODTReadNoteCitation(Citation, Ref->AutoNumbered);
         if (Raise) PutRecord(cfScript, Written.Script == NotSet ? 0 : Written.Script);
     };
     PutRecord(rcFieldStart, int32_t(Ref->Handle()));

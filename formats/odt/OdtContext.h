@@ -132,6 +132,11 @@ public:
     void ODTReadNote(const TXML& Element, bool Endnote);
     TField* ODTStartField(int32_t Type, std::string Code);
     void ODTFinishField(const TXML& Element, TField* Field);
+    // A whole field: with the number switch of style:num-format, or with the code as given.
+    void ODTReadNumberField(const TXML& Element, int32_t Type);
+    void ODTReadPlainField(const TXML& Element, int32_t Type, std::string Code);
+    // The mark of a note: the automatic number, or the citation's own text ("?" when empty).
+    void ODTReadNoteCitation(const TXML& Citation, bool AutoNumbered);
     std::string NumberSwitch(const TXML& Element) const;
     std::string DateSwitch(const TXML& Element) const;
     void ReadTableOfContents(const TXML& Element);

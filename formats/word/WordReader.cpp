@@ -63,6 +63,16 @@ TWordRunProps UnsetRun() {
     return R;
 }
 
+const TWordRunProps& WordRunDefaults() {
+    static const TWordRunProps Defaults = [] {
+        TWordRunProps R = UnsetRun();
+        for (int F = CharFormatFieldCount; F < RunFieldCount; ++F)
+            R[size_t(F)] = (F == rfPicture || F == rfEastAsianFont) ? -1 : 0;
+        return R;
+    }();
+    return Defaults;
+}
+
 TWordParProps UnsetPar() {
     TWordParProps R;
     R.fill(NotSet);
@@ -291,7 +301,7 @@ void TWordReader::ComposeRun() {
     for (int F = 0; F < CharFormatFieldCount; ++F)
         if (StyleChar[F] != NotSet) R[size_t(F)] = StyleChar[F];
     for (int F = CharFormatFieldCount; F < RunFieldCount; ++F)
-        R[size_t(F)] = (F == rfPicture || F == rfEastAsianFont) ? -1 : 0;
+        R[size_t(F)] = WordRunDefaults()[size_t(F)];
     Overlay(Chpx);
     if (!PieceExtra.empty()) {
         ApplyingExtra = true;

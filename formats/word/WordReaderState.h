@@ -55,6 +55,9 @@ inline constexpr int ParRecordCount = 20;
 using TWordParProps = std::array<int32_t, ParRecordCount>;
 
 TWordRunProps UnsetRun();
+// The start values of the reader's own run fields 23 to 33: all 0 but the picture location
+// and the East Asian font (-1); the character format fields are not set.
+const TWordRunProps& WordRunDefaults();
 TWordParProps UnsetPar();
 
 // One cached formatted disk page and the entry last used in it.

@@ -694,7 +694,7 @@ void TWordWriter::WriteNoteStory(int Kind) {
 void TWordWriter::WriteHeaderStory() {
     if (DocFiles(Doc).SavingSelection && Doc.EditedHeaderFooter) return;
     const auto Written = [&](TSection* Sec, TField* Area) {
-        return Area && (!IsAreaEmpty(Doc, Area) || !Sec->RangeReachesEnd(S.Options.Range));
+        return Area && (!IsFieldTextEmpty(Doc, Area) || !Sec->RangeReachesEnd(S.Options.Range));
     };
     bool Any = false;
     for (TSection* Sec : RangeSections)
