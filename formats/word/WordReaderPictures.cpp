@@ -84,8 +84,11 @@ bool TWordReader::InsertBlip(TBytes Blip, int32_t Width, int32_t Height, int32_t
         const TBytes Bytes = Content.subspan(Skip);
         Image.Kind = 1;
         if (H.Type == BlipJpeg) {
-            // The JPEG itself is kept; the picture code makes its PNG form when it decodes.
-            Image.JpegData.assign(Bytes.begin(), Bytes.end());
+            // The JPEG itself is kept (the picture code makes its PNG form when it draws), but
+            // only one that decodes: a damaged one leaves no picture that could not be shown.
+            if (!LoadPictureBytesAs(Doc, *Picture, pkJpeg,
+                                    std::vector<uint8_t>(Bytes.begin(), Bytes.end())))
+                return false;
         } else {
             Image.Packed.assign(Bytes.begin(), Bytes.end());
             Image.UncompressedSize = int32_t(Image.Packed.size());

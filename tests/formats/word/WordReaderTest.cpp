@@ -10,6 +10,9 @@
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/Hooks.h"
+#include "platform/gdi/Graphic.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Par.h"
@@ -146,6 +149,52 @@ TEST(WordReaderTest, Word6NumberedParagraphsInARowNumberOn) {
     B.Reader.ApplyParSprm(Outline, MakeSprm(12, Anld), false, -1);
     EXPECT_EQ(B.Doc.Lists.back()->Levels[0].IncludePrevious, 1);
     EXPECT_EQ(B.Doc.Lists.back()->Levels[0].NumberAlignment, 0);
+}
+
+// A JPEG blip becomes a picture that keeps its JPEG bytes; one whose bytes do not decode leaves
+// no picture (no object, no record in the text), and the text goes on.
+TEST(WordReaderTest, JpegBlipsThatDoNotDecodeLeaveNoPicture) {
+    TWindowlessRoot Env;
+    platform::TBitmap Pixels;
+    Pixels.SetSize(4, 3);
+    std::vector<uint8_t> Jpeg;
+    platform::TBitmap Decoded;
+    ASSERT_TRUE(DocumentHooks().EncodeJpeg);
+    ASSERT_TRUE(DocumentHooks().EncodeJpeg(Pixels, 80, Jpeg, Decoded));
+    const auto Blip = [](const std::vector<uint8_t>& Image) {
+        // Header (instance 0x46A: one identifier), 16-byte identifier, tag byte, the file.
+        std::vector<uint8_t> B = {0xA0, 0x46, 0x1D, 0xF0};
+        const uint32_t Length = uint32_t(16 + 1 + Image.size());
+        for (int I = 0; I < 4; ++I)
+            B.push_back(uint8_t(Length >> (8 * I)));
+        B.insert(B.end(), 17, 0);
+        B.insert(B.end(), Image.begin(), Image.end());
+        return B;
+    };
+    struct TRow {
+        const char* Name;
+        std::vector<uint8_t> Image;
+        bool Inserted;
+    };
+    std::vector<uint8_t> Damaged(Jpeg.begin(), Jpeg.begin() + 20);
+    Damaged.insert(Damaged.end(), 200, 0x5A);
+    const TRow Rows[] = {{"whole JPEG", Jpeg, true},
+                         {"damaged JPEG", Damaged, false},
+                         {"no JPEG at all", std::vector<uint8_t>(64, 0x33), false}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TCodeBench B;
+        const std::vector<uint8_t> Bytes = Blip(Row.Image);
+        EXPECT_EQ(B.Reader.InsertBlip(Bytes, 1440, 1080, 50, 75, true), Row.Inserted);
+        ASSERT_EQ(B.Doc.Objects.size(), Row.Inserted ? 1u : 0u);
+        EXPECT_EQ(B.Doc.Par(0).CharCount(), Row.Inserted ? 1 : 0);
+        if (!Row.Inserted) continue;
+        const auto& Picture = static_cast<const TDocPicture&>(*B.Doc.Objects[0]);
+        EXPECT_EQ(Picture.Image->JpegData, Row.Image);
+        EXPECT_EQ(Picture.Width, 1440);
+        EXPECT_EQ(Picture.ScaleX, 50);
+        EXPECT_EQ(Picture.ScaleY, 75);
+    }
 }
 
 // ---- Whole documents -----------------------------------------------------------------------
