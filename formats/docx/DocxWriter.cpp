@@ -533,7 +533,7 @@ bool TDocxPackageWriter::Pack() {
         std::string Name;
         ~TWipe() { WipeFile(Name); }
     } WipeArchive{Archive};
-    if (!ZipFolder(C.Folder, Archive)) return false;
+    if (!ZipFolder(C.Folder, Archive, {}, false)) return false;
     platform::TFileStream In(Archive, platform::TFileStream::fmOpenRead);
     std::vector<uint8_t> Block(65536);
     for (;;) {

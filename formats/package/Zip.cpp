@@ -7,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "document/Services.h"
+#include "files/Hooks.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
@@ -190,6 +192,20 @@ bool TZipFile::AddFile(const std::string& Source, const std::string& Name) {
     Stream->WriteBuffer(Local, sizeof(Local));
     Stream->WriteBuffer(Unique.data(), int64_t(Unique.size()));
 
+    // The entry's progress over the source's size, ended however the entry ends.
+    struct TEntryProgress {
+        bool Shown = false;
+        ~TEntryProgress() {
+            if (Shown) ProgressReport().EndProgress(true);
+        }
+    } Progress;
+    if (ZipShowProgress) {
+        ProgressReport().BeginProgress(
+            int32_t(std::clamp<int64_t>(Info.Size, 0, INT32_MAX)),
+            "Zipping file \"" + LoadHost().ShortenFileName(Unique) + "\" ...");
+        Progress.Shown = true;
+    }
+
     bool Ok = true;
     uint32_t Crc = crc32(0, nullptr, 0);
     uint64_t BytesIn = 0, BytesOut = 0;
@@ -210,6 +226,7 @@ bool TZipFile::AddFile(const std::string& Source, const std::string& Name) {
         if (Got == 0) break;
         Crc = crc32(Crc, Block.data(), uInt(Got));
         BytesIn += uint64_t(Got);
+        if (Progress.Shown) ProgressReport().SetProgress(int32_t(std::min<uint64_t>(BytesIn, INT32_MAX)));
         if (Store) {
             Stream->WriteBuffer(Block.data(), Got);
             BytesOut += uint64_t(Got);
@@ -271,15 +288,16 @@ bool TZipFile::Close() {
 }
 
 bool ZipFolder(const std::string& Folder, const std::string& ArchiveName,
-               const std::string& MediaType) {
+               const std::string& ZipMediaType, bool ZipShowProgress) {
     TZipFile Zip;
     Zip.ShowErrors = true;
+    Zip.ZipShowProgress = ZipShowProgress;
     if (!Zip.Open(ArchiveName)) return false;
     bool Ok = true;
     try {
-        if (!MediaType.empty()) {
+        if (!ZipMediaType.empty()) {
             const std::string Temp = GetTempFileNameOfKind(0);
-            Ok = !Temp.empty() && SaveStringToFile(Temp, MediaType);
+            Ok = !Temp.empty() && SaveStringToFile(Temp, ZipMediaType);
             if (Ok) {
                 Zip.Store = true;
                 Ok = Zip.AddFile(Temp, "mimetype");

@@ -38,6 +38,9 @@ public:
     int32_t Count = 0;
     // When set, a source that cannot be opened is reported in an error message box.
     bool ShowErrors = true;
+    // When set, each entry shows "Zipping file "name" ..." with its progress in the status
+    // bar while it is packed (the DOCX writer, which shows the save's own progress, clears it).
+    bool ZipShowProgress = true;
 
 private:
     std::unique_ptr<platform::TFileStream> Stream;
@@ -46,9 +49,10 @@ private:
 };
 
 // Packs every file of Folder and its subfolders (sorted by path) into a new archive, each
-// under its path relative to Folder. With a MediaType the first entry is "mimetype", stored,
+// under its path relative to Folder. With a ZipMediaType the first entry is "mimetype", stored,
 // holding exactly that text. False (and no archive left) when anything failed.
+// ZipShowProgress: each entry shows its progress (TZipFile::ZipShowProgress).
 bool ZipFolder(const std::string& Folder, const std::string& ArchiveName,
-               const std::string& MediaType = {});
+               const std::string& ZipMediaType = {}, bool ZipShowProgress = true);
 
 } // namespace mv

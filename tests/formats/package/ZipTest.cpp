@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "document/Services.h"
 #include "files/PackageNames.h"
 #include "files/UnpackedZip.h"
 #include "formats/package/XML.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipFixtures.h"
 
@@ -162,6 +164,37 @@ TEST(ZipFolderTest, EmptyFolderAndMediaType) {
     EXPECT_EQ(Z.substr(30 + 8, Records[0].Packed), "application/epub+zip");
     EXPECT_EQ(Records[1].Name, "A.css");
     EXPECT_EQ(Records[2].Name, "OEBPS/b.xhtml");
+}
+
+// Each entry shows "Zipping file ..." with its progress over the source's size, ended for every
+// entry; with ZipShowProgress off (the DOCX writer) nothing is shown.
+TEST(ZipFolderTest, EntriesShowTheirProgressUnlessTurnedOff) {
+    struct TRecorder : TProgressReport {
+        std::vector<std::string> Log;
+        void BeginProgress(int32_t Total, const std::string& Message) override {
+            Log.push_back("begin " + std::to_string(Total) + " " + Message);
+        }
+        void SetProgress(int32_t Done) override { Log.push_back("set " + std::to_string(Done)); }
+        void EndProgress(bool) override { Log.push_back("end"); }
+    } Recorder;
+    TProgressReport* const Saved = DocumentHooks().ProgressReport;
+    test::SetDocumentHook(&TDocumentHooks::ProgressReport, &Recorder);
+    test::TempDir Dir;
+    WriteFile(Dir / "book/OEBPS/b.xhtml", "<b/>");
+    WriteFile(Dir / "book/A.css", "a{}");
+    const bool Shown = ZipFolder((Dir / "book").string() + "/", (Dir / "shown.zip").string());
+    const std::vector<std::string> ShownLog = Recorder.Log;
+    Recorder.Log.clear();
+    const bool Quiet =
+        ZipFolder((Dir / "book").string() + "/", (Dir / "quiet.zip").string(), {}, false);
+    test::SetDocumentHook(&TDocumentHooks::ProgressReport, Saved);
+    ASSERT_TRUE(Shown);
+    ASSERT_TRUE(Quiet);
+    EXPECT_EQ(ShownLog, (std::vector<std::string>{"begin 3 Zipping file \"A.css\" ...", "set 3",
+                                                  "end",
+                                                  "begin 4 Zipping file \"OEBPS/b.xhtml\" ...",
+                                                  "set 4", "end"}));
+    EXPECT_TRUE(Recorder.Log.empty());
 }
 
 // Archives we write read back through our reader and through Python's zipfile and unzip.
