@@ -21,7 +21,7 @@
 
 namespace mv {
 
-const std::array<THtmlColorName, 16> HtmlColorNames = {{
+const std::array<THTML_Color, 16> HtmlColorNames = {{
     {0x000000, "black"},
     {0x808080, "gray"},
     {0x000080, "maroon"},
@@ -40,7 +40,7 @@ const std::array<THtmlColorName, 16> HtmlColorNames = {{
     {0xFFFF00, "aqua"},
 }};
 
-const std::array<THtmlReservedChar, 16> HtmlReservedChars = {{
+const std::array<THTML_ReservedChar, 16> HtmlReservedChars = {{
     {34, "&quot;"},
     {38, "&amp;"},
     {60, "&lt;"},
@@ -69,7 +69,7 @@ THtmlPageColors HtmlPageColorsFromOptions() {
 
 std::string HtmlColor(TColor Color) {
     const uint32_t C = uint32_t(Color) & 0xFFFFFFu;
-    for (const THtmlColorName& Row : HtmlColorNames)
+    for (const THTML_Color& Row : HtmlColorNames)
         if (uint32_t(Row.Color) == C) return std::string(Row.Name);
     char Buf[8];
     std::snprintf(Buf, sizeof Buf, "#%02x%02x%02x", unsigned(C & 0xFF), unsigned((C >> 8) & 0xFF),
@@ -86,8 +86,8 @@ TColor HtmlTextColor(TColor Color, const THtmlPageColors& Page) {
 
 namespace {
 
-const THtmlReservedChar* ReservedEntity(char16_t C) {
-    for (const THtmlReservedChar& R : HtmlReservedChars) {
+const THTML_ReservedChar* ReservedEntity(char16_t C) {
+    for (const THTML_ReservedChar& R : HtmlReservedChars) {
         if (R.Code == C) return &R;
         if (R.Code > C) break;
     }
@@ -117,7 +117,7 @@ void WriteHtmlText(std::string& Out, std::u16string_view Text) {
         const size_t At = I;
         const char32_t C = NextUtf16CodePoint(Text, I);
         if (I == At + 1)
-            if (const THtmlReservedChar* R = ReservedEntity(char16_t(C))) {
+            if (const THTML_ReservedChar* R = ReservedEntity(char16_t(C))) {
                 Out += R->Entity;
                 continue;
             }

@@ -16,19 +16,19 @@ namespace mv {
 
 class TDoc;
 
-struct THtmlColorName {
+struct THTML_Color {
     TColor Color; // 0x00BBGGRR
     std::string_view Name;
 };
 // The sixteen colours written by name, in table order.
-extern const std::array<THtmlColorName, 16> HtmlColorNames;
+extern const std::array<THTML_Color, 16> HtmlColorNames;
 
-struct THtmlReservedChar {
+struct THTML_ReservedChar {
     char16_t Code;
     std::string_view Entity;
 };
 // The characters written as entities in text content, sorted by code.
-extern const std::array<THtmlReservedChar, 16> HtmlReservedChars;
+extern const std::array<THTML_ReservedChar, 16> HtmlReservedChars;
 
 // The words of the note anchors: 0 footnotes, 1 endnotes.
 inline constexpr std::string_view HtmlNoteKinds[2] = {"foot", "end"};

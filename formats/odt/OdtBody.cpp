@@ -176,12 +176,12 @@ bool HasTabChar(const TPar& Par) {
 
 // Keeps the reader's formats and list state across a story read with the same walker.
 struct TWalkSave {
-    TOdtReader& R;
+    TODTReadContext& R;
     TCharFormat Base, Run, Written;
     TAutoList* List;
     int32_t Depth;
     bool Pending, Header;
-    explicit TWalkSave(TOdtReader& Reader)
+    explicit TWalkSave(TODTReadContext& Reader)
         : R(Reader), Base(R.Base), Run(R.RunFormat), Written(R.Written), List(R.CurList),
           Depth(R.ListDepth), Pending(R.ItemPending), Header(R.ListHeader) {
         R.CurList = nullptr;
@@ -200,7 +200,7 @@ struct TWalkSave {
 
 } // namespace
 
-TOdtStoryScope::TOdtStoryScope(TOdtReader& Reader, int Region)
+TOdtStoryScope::TOdtStoryScope(TODTReadContext& Reader, int Region)
     : R(Reader), SavedRegion(Reader.Region), SavedInside(Reader.InsidePar), SavedPars(Reader.Pars),
       SavedCur(Reader.State.CurPar) {
     R.Region = Region;
@@ -218,15 +218,15 @@ TOdtStoryScope::~TOdtStoryScope() {
     R.InsidePar = SavedInside;
 }
 
-void TOdtReader::PutChar(int Code, int32_t Value) {
+void TODTReadContext::PutChar(int Code, int32_t Value) {
     Out.PutCharRecord(Code, Value);
 }
 
-void TOdtReader::PutRecord(int Code, int32_t Value) {
+void TODTReadContext::PutRecord(int Code, int32_t Value) {
     Out.PutRecord(Code, Value);
 }
 
-void TOdtReader::ODTAppendText(std::u16string_view Text) {
+void TODTReadContext::ODTAppendText(std::u16string_view Text) {
     const int32_t Font = RunFormat.Font != NotSet ? RunFormat.Font : Base.Font;
     // Characters between special characters, written in runs of one code page.
     std::u16string Plain;
@@ -278,7 +278,7 @@ void TOdtReader::ODTAppendText(std::u16string_view Text) {
     PutCodePageRuns(Plain, Font);
 }
 
-void TOdtReader::PutCodePageRuns(std::u16string_view Text, int32_t Font) {
+void TODTReadContext::PutCodePageRuns(std::u16string_view Text, int32_t Font) {
     if (Text.empty()) return;
     uint32_t FontPage = Font == NotSet ? 0 : FontCodePage(Font);
     if (FontPage == 0) FontPage = platform::AnsiCodePage();
@@ -312,7 +312,7 @@ void TOdtReader::PutCodePageRuns(std::u16string_view Text, int32_t Font) {
     }
 }
 
-void TOdtReader::ODTEmitFormatChanges() {
+void TODTReadContext::ODTEmitFormatChanges() {
     for (int N = CharFormatFieldCount - 1; N >= 0; --N) {
         if (RunFormat[N] == NotSet) RunFormat[N] = Base[N];
         if (RunFormat[N] == NotSet || RunFormat[N] == Written[N]) continue;
@@ -321,7 +321,7 @@ void TOdtReader::ODTEmitFormatChanges() {
     }
 }
 
-void TOdtReader::NewParagraph() {
+void TODTReadContext::NewParagraph() {
     PutChar(rcSpecialChar, scParMark);
     State.CurPar->TextChanged();
     auto P = std::make_unique<TPar>(&Doc);
@@ -332,7 +332,7 @@ void TOdtReader::NewParagraph() {
     Pars->push_back(std::move(P));
 }
 
-void TOdtReader::ODTReadElements(const TXML& Element) {
+void TODTReadContext::ODTReadElements(const TXML& Element) {
     // Content nested deeper than the walker follows is left out.
     if (Nesting >= OdtMaxNesting) return;
     ++Nesting;
@@ -448,7 +448,7 @@ void TOdtReader::ODTReadElements(const TXML& Element) {
     --Nesting;
 }
 
-void TOdtReader::ODTReadParagraph(TXML& Element) {
+void TODTReadContext::ODTReadParagraph(TXML& Element) {
     if (InsidePar) {
         Deferred.push_back(&Element);
         ItemPending = false;
@@ -519,7 +519,7 @@ void TOdtReader::ODTReadParagraph(TXML& Element) {
     ReadingDeferred = false;
 }
 
-void TOdtReader::ReadSpan(const TXML& Element) {
+void TODTReadContext::ReadSpan(const TXML& Element) {
     const std::string Name = Utf8(Attr(Element, "text:style-name"));
     const TOdtStyle* Style = nullptr;
     if (const int32_t I = ODTFindStyle(AutoText, true, Name); I >= 0)
@@ -543,7 +543,7 @@ void TOdtReader::ReadSpan(const TXML& Element) {
     ODTEmitFormatChanges();
 }
 
-void TOdtReader::ReadLink(const TXML& Element) {
+void TODTReadContext::ReadLink(const TXML& Element) {
     if (!HasAttr(Element, "xlink:href")) {
         ODTReadElements(Element);
         return;
@@ -571,7 +571,7 @@ void TOdtReader::ReadLink(const TXML& Element) {
     PutRecord(rcFieldEnd, int32_t(Field->Handle()));
 }
 
-void TOdtReader::ReadBookmark(const TXML& Element, int Kind) {
+void TODTReadContext::ReadBookmark(const TXML& Element, int Kind) {
     const std::string Name = Utf8(Attr(Element, "text:name"));
     if (Kind == 2) {
         TField* Field = nullptr;
@@ -600,7 +600,7 @@ void TOdtReader::ReadBookmark(const TXML& Element, int Kind) {
         State.OpenFields.push_back(Field);
 }
 
-void TOdtReader::ReadFrame(const TXML& Element) {
+void TODTReadContext::ReadFrame(const TXML& Element) {
     const std::u16string Width = Attr(Element, "svg:width"), Height = Attr(Element, "svg:height");
     const TXML& Image = Element.FindChild("draw:image");
     if (!Width.empty() && !Height.empty() && HasAttr(Image, "xlink:href")) {
@@ -618,7 +618,7 @@ void TOdtReader::ReadFrame(const TXML& Element) {
     ODTReadElements(Element.FindChild("draw:text-box"));
 }
 
-TField* TOdtReader::ODTStartField(int32_t Type, std::string Code) {
+TField* TODTReadContext::ODTStartField(int32_t Type, std::string Code) {
     auto Owner = std::make_unique<TField>();
     Owner->Kind = fkField;
     Owner->FieldType = uint8_t(Type);
@@ -629,7 +629,7 @@ TField* TOdtReader::ODTStartField(int32_t Type, std::string Code) {
     return Field;
 }
 
-void TOdtReader::ODTFinishField(const TXML& Element, TField* Field) {
+void TODTReadContext::ODTFinishField(const TXML& Element, TField* Field) {
     const TPar* Par = State.CurPar;
     const int32_t Chars = Par->CharCount();
     ODTReadElements(Element);
@@ -637,15 +637,15 @@ void TOdtReader::ODTFinishField(const TXML& Element, TField* Field) {
     PutRecord(rcFieldEnd, int32_t(Field->Handle()));
 }
 
-void TOdtReader::ODTReadNumberField(const TXML& Element, int32_t Type) {
+void TODTReadContext::ODTReadNumberField(const TXML& Element, int32_t Type) {
     ODTFinishField(Element, ODTStartField(Type, std::string(FieldKeyword(Type)) + NumberSwitch(Element)));
 }
 
-void TOdtReader::ODTReadPlainField(const TXML& Element, int32_t Type, std::string Code) {
+void TODTReadContext::ODTReadPlainField(const TXML& Element, int32_t Type, std::string Code) {
     ODTFinishField(Element, ODTStartField(Type, std::move(Code)));
 }
 
-void TOdtReader::ODTReadNoteCitation(const TXML& Citation, bool AutoNumbered) {
+void TODTReadContext::ODTReadNoteCitation(const TXML& Citation, bool AutoNumbered) {
     if (AutoNumbered) {
         PutChar(rcSpecialChar, scNoteRefMark);
         return;
@@ -655,18 +655,18 @@ void TOdtReader::ODTReadNoteCitation(const TXML& Citation, bool AutoNumbered) {
     if (State.CurPar->CharCount() == Chars) ODTAppendText(u"?");
 }
 
-std::string TOdtReader::NumberSwitch(const TXML& Element) const {
+std::string TODTReadContext::NumberSwitch(const TXML& Element) const {
     if (!HasAttr(Element, "style:num-format")) return {};
     static const char* const Names[] = {"Arabic", "alphabetic", "ALPHABETIC", "roman", "ROMAN"};
     return std::string(" \\* ") + Names[ODTNumberKind(Attr(Element, "style:num-format"))];
 }
 
-std::string TOdtReader::DateSwitch(const TXML& Element) const {
+std::string TODTReadContext::DateSwitch(const TXML& Element) const {
     if (!HasAttr(Element, "style:data-style-name")) return {};
     return " \\@ \"" + ODTBuildDateFormat(Attr(Element, "style:data-style-name")) + "\"";
 }
 
-void TOdtReader::ReadTableOfContents(const TXML& Element) {
+void TODTReadContext::ReadTableOfContents(const TXML& Element) {
     TField* Field = ODTStartField(ftToc, std::string(FieldKeyword(ftToc)) + " \\h \\o \"1-9\"");
     const TXML& Source = Element.FindChild("text:table-of-content-source");
     TocLevel = std::min(IntOf(Attr(Source, "text:outline-level"), 9), 9);
@@ -677,7 +677,7 @@ void TOdtReader::ReadTableOfContents(const TXML& Element) {
     PutRecord(rcFieldEnd, int32_t(Field->Handle()));
 }
 
-void TOdtReader::ODTReadNote(const TXML& Element, bool Endnote) {
+void TODTReadContext::ODTReadNote(const TXML& Element, bool Endnote) {
     if (Region != 0 || Fragment) return;
     const bool SavedInside = InsidePar;
     InsidePar = false;

@@ -59,12 +59,12 @@ int32_t OdtListNumberFormat(std::u16string_view Format, int32_t Other);
 // already refuses trees deeper than its own limit).
 constexpr int32_t OdtMaxNesting = 256;
 
-class TOdtReader {
+class TODTReadContext {
 public:
-    explicit TOdtReader(TDocLoadState& State);
-    ~TOdtReader();
-    TOdtReader(const TOdtReader&) = delete;
-    TOdtReader& operator=(const TOdtReader&) = delete;
+    explicit TODTReadContext(TDocLoadState& State);
+    ~TODTReadContext();
+    TODTReadContext(const TODTReadContext&) = delete;
+    TODTReadContext& operator=(const TODTReadContext&) = delete;
 
     // The whole read; raises on a damaged package.
     void Run();
@@ -188,7 +188,7 @@ public:
 // list and the paragraph being filled are the story's for the scope's lifetime.
 class TOdtStoryScope {
 public:
-    TOdtStoryScope(TOdtReader& Reader, int Region);
+    TOdtStoryScope(TODTReadContext& Reader, int Region);
     ~TOdtStoryScope();
     TOdtStoryScope(const TOdtStoryScope&) = delete;
     TOdtStoryScope& operator=(const TOdtStoryScope&) = delete;
@@ -196,7 +196,7 @@ public:
     std::vector<std::unique_ptr<TPar>> Story;
 
 private:
-    TOdtReader& R;
+    TODTReadContext& R;
     int SavedRegion;
     bool SavedInside;
     std::vector<std::unique_ptr<TPar>>* SavedPars;

@@ -28,7 +28,7 @@ bool IsLevelStyle(const std::string& Name) {
 }
 
 int32_t IntAttr(const TXML& Node, std::string_view Name, int32_t Default) {
-    const std::u16string V = TOdtReader::Attr(Node, Name);
+    const std::u16string V = TODTReadContext::Attr(Node, Name);
     const TOdtMeasure M = ODTParseMeasure(V);
     return V.empty() || M.Unit != 0 ? Default : int32_t(std::clamp(M.Value, -1e6, 1e6));
 }
@@ -45,7 +45,7 @@ bool LabelIsEmpty(const TAutoList& List, int32_t Level) {
 
 } // namespace
 
-TDocPicture* TOdtReader::LoadPackagePicture(std::u16string_view Href) {
+TDocPicture* TODTReadContext::LoadPackagePicture(std::u16string_view Href) {
     if (Href.empty() || !State.ZipArchive) return nullptr;
     // Absolute names and names that climb out of the package are refused here, so that
     // nothing outside the load's temporary folder is read or written.
@@ -58,7 +58,7 @@ TDocPicture* TOdtReader::LoadPackagePicture(std::u16string_view Href) {
     return Raw;
 }
 
-bool TOdtReader::ODTReadLevelPosition(const TXML& Props, TListLevel& Level) {
+bool TODTReadContext::ODTReadLevelPosition(const TXML& Props, TListLevel& Level) {
     if (Attr(Props, "text:list-level-position-and-space-mode") == u"label-alignment") {
         const TXML& A = Props.FindChild("style:list-level-label-alignment");
         const std::u16string Follow = Attr(A, "text:label-followed-by");
@@ -96,7 +96,7 @@ bool TOdtReader::ODTReadLevelPosition(const TXML& Props, TListLevel& Level) {
     return Added;
 }
 
-void TOdtReader::ReadListLevels(const TXML& ListStyle, TAutoList& List) {
+void TODTReadContext::ReadListLevels(const TXML& ListStyle, TAutoList& List) {
     TOdtListInfo& Info = ListInfo[&List];
     for (const auto& C : ListStyle.Children()) {
         if (!IsLevelStyle(C->Name)) continue;
@@ -154,7 +154,7 @@ void TOdtReader::ReadListLevels(const TXML& ListStyle, TAutoList& List) {
     }
 }
 
-void TOdtReader::ODTReadList(TXML& Element) {
+void TODTReadContext::ODTReadList(TXML& Element) {
     if (InsidePar) {
         Deferred.push_back(&Element);
         return;
@@ -210,7 +210,7 @@ void TOdtReader::ODTReadList(TXML& Element) {
     CurList = Saved;
 }
 
-void TOdtReader::ODTReadListItem(TXML& Element) {
+void TODTReadContext::ODTReadListItem(TXML& Element) {
     if (!CurList || ListDepth < 0 || ListDepth > 8) {
         ODTReadElements(Element);
         return;
@@ -220,7 +220,7 @@ void TOdtReader::ODTReadListItem(TXML& Element) {
     ItemPending = false;
 }
 
-void TOdtReader::ApplyParagraphList(TParFormat& Par, const TOdtStyle* Style) {
+void TODTReadContext::ApplyParagraphList(TParFormat& Par, const TOdtStyle* Style) {
     if (!CurList || ListDepth < 0) return;
     const int32_t Depth = std::min(ListDepth, 8);
     const TListLevel& Level = CurList->Levels[size_t(Depth)];
@@ -240,7 +240,7 @@ void TOdtReader::ApplyParagraphList(TParFormat& Par, const TOdtStyle* Style) {
     ItemPending = false;
 }
 
-void TOdtReader::ReadOutlineStyle() {
+void TODTReadContext::ReadOutlineStyle() {
     const TXML& Outline = StylesPart->FindChild("office:styles").FindChild("text:outline-style");
     if (&Outline == &EmptyXML()) return;
     auto List = std::make_unique<TAutoList>();

@@ -22,7 +22,7 @@ bool EndsSection(const TPar& Par) {
 
 } // namespace
 
-TSection& TOdtReader::AppendSection(const TSection* FormatOf, int32_t BreakKind) {
+TSection& TODTReadContext::AppendSection(const TSection* FormatOf, int32_t BreakKind) {
     auto S = std::make_unique<TSection>(&Doc);
     if (FormatOf)
         S->AssignFormat(*FormatOf);
@@ -33,7 +33,7 @@ TSection& TOdtReader::AppendSection(const TSection* FormatOf, int32_t BreakKind)
     return *Doc.Sections.back();
 }
 
-void TOdtReader::EndParagraphWithSectionBreak(TPar& Par, TSection& Section) {
+void TODTReadContext::EndParagraphWithSectionBreak(TPar& Par, TSection& Section) {
     int32_t Mark = -1;
     for (int32_t Pos = 0; Pos < Par.Text.Size;) {
         const TTextItem Item = TextItemAt(Par.Text, Pos);
@@ -46,7 +46,7 @@ void TOdtReader::EndParagraphWithSectionBreak(TPar& Par, TSection& Section) {
     Par.TextChanged();
 }
 
-void TOdtReader::MasterPageAtParStart(const TOdtStyle* Style, const TParFormat& Resolved) {
+void TODTReadContext::MasterPageAtParStart(const TOdtStyle* Style, const TParFormat& Resolved) {
     if (!HasPendingMaster) {
         if (Style && !Style->MasterPage.empty()) {
             PendingMaster = Style->MasterPage;
@@ -84,7 +84,7 @@ void TOdtReader::MasterPageAtParStart(const TOdtStyle* Style, const TParFormat& 
     PendingMaster.clear();
 }
 
-void TOdtReader::TableStyleCheck(const TXML& Element) {
+void TODTReadContext::TableStyleCheck(const TXML& Element) {
     if (Region != 0 || Fragment) return;
     const std::u16string Name = Attr(Element, "table:style-name");
     if (Name.empty()) return;
@@ -100,7 +100,7 @@ void TOdtReader::TableStyleCheck(const TXML& Element) {
     }
 }
 
-void TOdtReader::ODTApplyMasterPage(const std::string& Name, TSection& Section) {
+void TODTReadContext::ODTApplyMasterPage(const std::string& Name, TSection& Section) {
     const auto& Sections = Doc.Sections;
     const TSection* Previous = nullptr;
     if (Sections.size() >= 2)
@@ -156,7 +156,7 @@ void TOdtReader::ODTApplyMasterPage(const std::string& Name, TSection& Section) 
     Spacing("style:footer-style", "fo:margin-top", P.FooterDistance, P.BottomMargin);
 }
 
-void TOdtReader::ODTReadHeaderFooter(const TXML& Element, int Area, TSection& Section,
+void TODTReadContext::ODTReadHeaderFooter(const TXML& Element, int Area, TSection& Section,
                                   const TSection* Previous) {
     Section.HeaderFooterAreas[size_t(Area)] = nullptr;
     if (&Element == &EmptyXML()) {
@@ -197,7 +197,7 @@ void TOdtReader::ODTReadHeaderFooter(const TXML& Element, int Area, TSection& Se
     }
 }
 
-void TOdtReader::ODTReadColumns(const TXML& Props, TSection& Section) {
+void TODTReadContext::ODTReadColumns(const TXML& Props, TSection& Section) {
     for (const auto& C : Props.Children()) {
         if (C->Name != "style:columns") continue;
         TSectionFormat& F = Section.Format;
@@ -249,7 +249,7 @@ void TOdtReader::ODTReadColumns(const TXML& Props, TSection& Section) {
     }
 }
 
-void TOdtReader::ReadSection(TXML& Element) {
+void TODTReadContext::ReadSection(TXML& Element) {
     if (Region != 0 || Fragment || InSection || Pars != &Doc.Paragraphs) {
         ODTReadElements(Element);
         return;

@@ -53,7 +53,7 @@ bool ParseIsoDate(std::u16string_view Text, TDateTime& Result) {
 }
 
 int32_t ToInt(std::u16string_view Text, int32_t Default) {
-    const std::string S = TOdtReader::Utf8(Text);
+    const std::string S = TODTReadContext::Utf8(Text);
     int32_t V = 0;
     const char* B = S.data();
     if (!S.empty() && S[0] == '+') ++B;
@@ -159,7 +159,7 @@ int32_t OdtListNumberFormat(std::u16string_view Format, int32_t Other) {
 
 // ---- The reader ---------------------------------------------------------------------------------
 
-TOdtReader::TOdtReader(TDocLoadState& LoadState)
+TODTReadContext::TODTReadContext(TDocLoadState& LoadState)
     : State(LoadState), Doc(*LoadState.Doc), Out(LoadState) {
     Pars = &Doc.Paragraphs;
     if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
@@ -168,28 +168,28 @@ TOdtReader::TOdtReader(TDocLoadState& LoadState)
     Xml.MaxDepth = OdtMaxNesting;
 }
 
-TOdtReader::~TOdtReader() = default;
+TODTReadContext::~TODTReadContext() = default;
 
-std::u16string TOdtReader::Attr(const TXML& Node, std::string_view Name) {
+std::u16string TODTReadContext::Attr(const TXML& Node, std::string_view Name) {
     std::u16string V;
     Node.GetAttr(Name, V);
     return V;
 }
 
-bool TOdtReader::HasAttr(const TXML& Node, std::string_view Name) {
+bool TODTReadContext::HasAttr(const TXML& Node, std::string_view Name) {
     std::u16string V;
     return Node.GetAttr(Name, V);
 }
 
-std::string TOdtReader::Utf8(std::u16string_view Text) {
+std::string TODTReadContext::Utf8(std::u16string_view Text) {
     return platform::WideToUtf8(Text);
 }
 
-int32_t TOdtReader::Twips(const TXML& Node, std::string_view Name) const {
+int32_t TODTReadContext::Twips(const TXML& Node, std::string_view Name) const {
     return ODTMeasureToTwips(Attr(Node, Name));
 }
 
-TXML& TOdtReader::LoadPart(std::string_view Name, bool XMLContentNodes) {
+TXML& TODTReadContext::LoadPart(std::string_view Name, bool XMLContentNodes) {
     const TUnpackedZip& Zip = *State.ZipArchive;
     const std::string Full = ResolvePackageName(State.UnzipFolder, Name);
     bool Listed = false;
@@ -210,7 +210,7 @@ TXML& TOdtReader::LoadPart(std::string_view Name, bool XMLContentNodes) {
     return *Trees.back();
 }
 
-void TOdtReader::ReadSettings(TXML& Settings) {
+void TODTReadContext::ReadSettings(TXML& Settings) {
     TXML& Root = Settings.FindChild("office:settings");
     TXML& Entry =
         Root.FindChildByAttr("config:config-item-set", "config:name", u"ooo:view-settings")
@@ -231,7 +231,7 @@ void TOdtReader::ReadSettings(TXML& Settings) {
     TabsRelative = Tabs.Text != u"false";
 }
 
-void TOdtReader::ReadMeta(TXML& Meta) {
+void TODTReadContext::ReadMeta(TXML& Meta) {
     const TXML& Props = Meta.FindChild("office:meta");
     std::u16string Keywords;
     for (const auto& C : Props.Children()) {
@@ -259,7 +259,7 @@ void TOdtReader::ReadMeta(TXML& Meta) {
     if (!Keywords.empty()) Doc.Keywords = Keywords;
 }
 
-void TOdtReader::Run() {
+void TODTReadContext::Run() {
     if (!State.ZipArchive) throw std::runtime_error("no package");
     // Numbers are read with "." whatever the locale (from_chars), so nothing process-wide
     // changes while reading.
@@ -290,7 +290,7 @@ void TOdtReader::Run() {
 
 // ---- After the body -----------------------------------------------------------------------------
 
-void TOdtReader::DropTrailingParagraph() {
+void TODTReadContext::DropTrailingParagraph() {
     auto& Body = Doc.Paragraphs;
     if (Body.size() < 2 || Body.back()->CharCount() != 0) return;
     TPar& Before = *Body[Body.size() - 2];
@@ -334,7 +334,7 @@ void TOdtReader::DropTrailingParagraph() {
     }
 }
 
-void TOdtReader::ODTBindOutlineLinks() {
+void TODTReadContext::ODTBindOutlineLinks() {
     std::set<std::string> Names;
     for (const auto& F : Doc.Fields)
         if (F->Kind == fkBookmark) Names.insert(F->Code);
@@ -377,7 +377,7 @@ void TOdtReader::ODTBindOutlineLinks() {
     }
 }
 
-void TOdtReader::ODTResolveChapterRefs() {
+void TODTReadContext::ODTResolveChapterRefs() {
     TStyleList& Styles = *Doc.Styles;
     std::vector<int32_t> Counts(size_t(Styles.Count()), 0);
     for (const auto& P : Doc.Paragraphs) {
@@ -409,7 +409,7 @@ void TOdtReader::ODTResolveChapterRefs() {
 bool ReadOpenDocument(TDocLoadState& State) {
     if (!State.Doc || State.Doc->Paragraphs.empty()) return false;
     try {
-        TOdtReader Reader(State);
+        TODTReadContext Reader(State);
         Reader.Run();
         return true;
     } catch (const EAbort&) {

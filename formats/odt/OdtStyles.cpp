@@ -27,8 +27,8 @@ int32_t RoundedPercent(int64_t Value, int64_t Percent) {
 
 // The underline kind of style:text-underline-style; -1 leaves the kind as it is.
 int32_t UnderlineKindOf(const TXML& Props, std::u16string_view Style) {
-    const bool Heavy = TOdtReader::Attr(Props, "style:text-underline-width") == u"bold";
-    const bool Double = TOdtReader::Attr(Props, "style:text-underline-type") == u"double";
+    const bool Heavy = TODTReadContext::Attr(Props, "style:text-underline-width") == u"bold";
+    const bool Double = TODTReadContext::Attr(Props, "style:text-underline-type") == u"double";
     if (Style == u"dash") return Heavy ? 23 : 7;
     if (Style == u"dot-dash") return Heavy ? 25 : 9;
     if (Style == u"dot-dot-dash") return Heavy ? 26 : 10;
@@ -36,7 +36,7 @@ int32_t UnderlineKindOf(const TXML& Props, std::u16string_view Style) {
     if (Style == u"long-dash") return Heavy ? 55 : 39;
     if (Style == u"none") return 0;
     if (Style == u"solid") {
-        if (TOdtReader::Attr(Props, "style:text-line-through-mode") == u"skip-white-space")
+        if (TODTReadContext::Attr(Props, "style:text-line-through-mode") == u"skip-white-space")
             return 2;
         return Double ? 3 : (Heavy ? 6 : 1);
     }
@@ -51,7 +51,7 @@ void FillUnset(TCharFormat& C, TParFormat& P, const TCharFormat& FromC, const TP
 
 } // namespace
 
-int32_t TOdtReader::ODTFindStyle(const TOdtStyles& List, bool Automatic, std::string_view Name) const {
+int32_t TODTReadContext::ODTFindStyle(const TOdtStyles& List, bool Automatic, std::string_view Name) const {
     if (Name.empty()) return -1;
     std::string Key;
     if (Automatic && Region == 3) Key = AutoPrefix;
@@ -61,7 +61,7 @@ int32_t TOdtReader::ODTFindStyle(const TOdtStyles& List, bool Automatic, std::st
     return -1;
 }
 
-int32_t TOdtReader::FontOfName(std::u16string_view Name) {
+int32_t TODTReadContext::FontOfName(std::u16string_view Name) {
     if (!FontManager || Name.empty()) return NotSet;
     std::u16string Family;
     for (const TXML* Part : {Content, StylesPart}) {
@@ -79,7 +79,7 @@ int32_t TOdtReader::FontOfName(std::u16string_view Name) {
     return FontManager->RegisterFont(Utf8(Family), FontManager->DefaultCharset(), false);
 }
 
-void TOdtReader::ODTApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat& Char) {
+void TODTReadContext::ODTApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat& Char) {
     if (Props.FirstAttr < 0 || !Props.Context) return;
     const TXMLContext& Ctx = *Props.Context;
     for (int32_t I = Props.FirstAttr; I <= Props.LastAttr && I < int32_t(Ctx.XMLAttrNames.size());
@@ -225,7 +225,7 @@ void TOdtReader::ODTApplyProperties(const TXML& Props, TParFormat& Par, TCharFor
     State.Tabs->Clear();
 }
 
-void TOdtReader::ODTShiftTabsByIndent(TParFormat& Par) const {
+void TODTReadContext::ODTShiftTabsByIndent(TParFormat& Par) const {
     if (!TabsRelative || !TabManager || Par.TabTable < 0 || Par.TabTable == NotSet ||
         Par.LeftIndent == NotSet || Par.LeftIndent == 0)
         return;
@@ -238,7 +238,7 @@ void TOdtReader::ODTShiftTabsByIndent(TParFormat& Par) const {
     Par.TabTable = TabManager->RegisterTable(Shifted);
 }
 
-void TOdtReader::ODTReadStyle(TXML& Element, bool Automatic, bool Prefix) {
+void TODTReadContext::ODTReadStyle(TXML& Element, bool Automatic, bool Prefix) {
     const std::u16string Name = Attr(Element, "style:name");
     const std::u16string Family = Attr(Element, "style:family");
     if (Name.empty() || (Family != u"paragraph" && Family != u"text")) return;
@@ -268,7 +268,7 @@ void TOdtReader::ODTReadStyle(TXML& Element, bool Automatic, bool Prefix) {
     List.push_back(std::move(S));
 }
 
-void TOdtReader::ReadNotesConfiguration() {
+void TODTReadContext::ReadNotesConfiguration() {
     if (Doc.Sections.empty()) return;
     TSection& First = *Doc.Sections.front();
     const TXML& Styles = StylesPart->FindChild("office:styles");
@@ -302,7 +302,7 @@ void TOdtReader::ReadNotesConfiguration() {
     }
 }
 
-void TOdtReader::ODTReadStyles() {
+void TODTReadContext::ODTReadStyles() {
     // The parts' roots: office:document-styles and office:document-content.
     TXML& StylesRoot = *StylesPart;
     TXML& ContentRoot = *Content;
@@ -408,7 +408,7 @@ void TOdtReader::ODTReadStyles() {
     }
 }
 
-std::string TOdtReader::ODTBuildDateFormat(std::u16string_view StyleName) const {
+std::string TODTReadContext::ODTBuildDateFormat(std::u16string_view StyleName) const {
     const TXML* Style = &EmptyXML();
     for (const TXML* Part : {Content, StylesPart}) {
         const TXML& Auto = Part->FindChild("office:automatic-styles");
