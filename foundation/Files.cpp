@@ -314,7 +314,7 @@ void FolderSizeText(const std::string& Folder, std::string& Text) {
     FormatByteSize(size, Text);
 }
 
-bool CanCreateInTempFolder(const std::string& Name) {
+bool IsValidNewFileName(const std::string& Name) {
     if (Name.empty() || Name.find('/') != std::string::npos) return false;
     std::string dir;
     GetTempFolder(dir);

@@ -49,7 +49,7 @@ void FolderSizeText(const std::string& Folder, std::string& Text);
 
 // True when the temporary folder holds Name, or Name can be created there (and is then
 // removed again).
-bool CanCreateInTempFolder(const std::string& Name);
+bool IsValidNewFileName(const std::string& Name);
 
 // Creation or last-write time in local time at 2-second resolution; now when missing.
 TDateTime GetFileDateTime(const std::string& Name, bool LastWrite);

@@ -281,7 +281,7 @@ bool TSaveAsWebForm::RenameSelected() {
     if (!Name.has_extension()) Name += std::string(HtmlPictureExts[size_t(P.Format())]);
     if (Name.string() == P.FileName()) return true;
     const std::string Stem = Name.stem().string();
-    if (!CanCreateInTempFolder(Name.string())) {
+    if (!IsValidNewFileName(Name.string())) {
         ShowWarningMsg("Mervolin could not create file\r\"" + Name.string() +
                        "\".\rProbably the filename is too long, or contains invalid characters.");
         ShowPictures();

@@ -4,6 +4,7 @@
 //
 // A page break inside a paragraph begins a new chapter unit here (the part before it and the
 // part from it on are written as two paragraphs), so the export never edits the document.
+#include "formats/images/ColorQuantizer.h"
 #include "formats/epub/Ebook.h"
 
 #include <algorithm>
@@ -913,7 +914,18 @@ void TEpubExport::EpubRenderSymbol(char16_t Code) {
         }
     std::vector<uint8_t> Png;
     TCharFormat F = Cur;
-    if (!PaintHtmlGlyph(F, Code, Png) || Png.empty()) {
+    // Readers of books may not show 4-bit pictures: a glyph of 3 to 16 colours is stored
+    // with an 8-bit palette.
+    struct TNoFourBitPalettes {
+        bool Was = NoFourBitPalettes.exchange(true);
+        ~TNoFourBitPalettes() { NoFourBitPalettes = Was; }
+    };
+    bool Painted;
+    {
+        TNoFourBitPalettes Scope;
+        Painted = PaintHtmlGlyph(F, Code, Png);
+    }
+    if (!Painted || Png.empty()) {
         const char Byte = char(Code & 0xFF);
         Pending += AnsiToWide(std::string_view(&Byte, 1), 1252);
         return;

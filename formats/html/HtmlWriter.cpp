@@ -38,6 +38,7 @@
 #include "layout/LineLayout.h"
 #include "layout/LinePaint.h"
 #include "layout/Paginator.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/FileSystem.h"
 
@@ -868,7 +869,11 @@ void THtmlWriteContext::WritePicture(TDocObject& Object) {
             Ext = ".jpg";
         }
         if (PictureNumber == 0) PictureNumber = 1;
-        File = NewPictureFile("Img", PictureNumber, Ext, Name);
+        // A page for the clipboard names its pictures after the moment too: the program that
+        // pastes it may keep pictures of an earlier paste by their names.
+        const std::string Stem =
+            Settings.ClipboardMode ? "Img" + std::to_string(platform::GetTickCount()) : "Img";
+        File = NewPictureFile(Stem, PictureNumber, Ext, Name);
     }
     if (!File.empty()) {
         if (!SaveStringToFile(

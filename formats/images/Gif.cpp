@@ -84,25 +84,25 @@ void ReadSubBlocks(TGifReader& In, std::vector<std::string>& Blocks) {
     }
 }
 
-TGIFExtension ReadExtension(TGifReader& In) {
-    TGIFExtension ext;
+TExtension ReadExtension(TGifReader& In) {
+    TExtension ext;
     size_t fixed = 0;
     bool blocks = true;
     switch (In.Byte()) {
     case 0xF9:
-        ext.Kind = TGIFExtension::GraphicControl;
+        ext.Kind = TExtension::GraphicControl;
         fixed = 6; // block size, packed, delay, transparent index, terminator
         blocks = false;
         break;
     case 0xFE:
-        ext.Kind = TGIFExtension::Comment;
+        ext.Kind = TExtension::Comment;
         break;
     case 0x01:
-        ext.Kind = TGIFExtension::PlainText;
+        ext.Kind = TExtension::PlainText;
         fixed = 13;
         break;
     case 0xFF:
-        ext.Kind = TGIFExtension::Application;
+        ext.Kind = TExtension::Application;
         fixed = 12;
         break;
     default:
@@ -204,8 +204,8 @@ namespace {
 
 // Whether a graphic control extension before the frame makes one of its colours transparent.
 bool HasTransparentColor(const TGIFFrame& Frame) {
-    for (const TGIFExtension& Ext : Frame.Extensions())
-        if (Ext.Kind == TGIFExtension::GraphicControl && Ext.Fixed.size() >= 6)
+    for (const TExtension& Ext : Frame.Extensions())
+        if (Ext.Kind == TExtension::GraphicControl && Ext.Fixed.size() >= 6)
             return (Ext.Fixed[1] & 1) != 0;
     return false;
 }
@@ -257,7 +257,7 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
     try {
         uint8_t sep = in.AtEnd() ? 0x3B : in.Byte();
         while (sep != 0 && sep != 0x3B && !in.AtEnd()) {
-            std::vector<TGIFExtension> pending;
+            std::vector<TExtension> pending;
             while (sep == 0x21) {
                 pending.push_back(ReadExtension(in));
                 sep = in.AtEnd() ? 0x3B : in.Byte();
@@ -326,8 +326,8 @@ void TGIFImage::ReadFrame(TGifReader& In, TGIFFrame& Frame) {
     if (item->Height == 0) item->Height = uint16_t(FScreenHeight);
 
     // Transparent pixels show white.
-    for (const TGIFExtension& ext : Frame.FExtensions) {
-        if (ext.Kind != TGIFExtension::GraphicControl || ext.Fixed.size() < 6) continue;
+    for (const TExtension& ext : Frame.FExtensions) {
+        if (ext.Kind != TExtension::GraphicControl || ext.Fixed.size() < 6) continue;
         if (!(ext.Fixed[1] & 1)) continue;
         const uint8_t index = ext.Fixed[4];
         if (index < item->Table.Count) item->Table.Entries[index] = {255, 255, 255};

@@ -43,7 +43,7 @@ struct TGIFItem {
 };
 
 // An extension block read before a frame (kept, never written back).
-struct TGIFExtension {
+struct TExtension {
     enum TKind { GraphicControl, PlainText, Application, Comment };
     TKind Kind = Comment;
     std::vector<uint8_t> Fixed;      // the fixed part after the label
@@ -69,7 +69,7 @@ public:
     void Assign(const platform::TGraphic& Source);
 
     const TGIFItem* Item() const { return FItem.get(); }
-    const std::vector<TGIFExtension>& Extensions() const { return FExtensions; }
+    const std::vector<TExtension>& Extensions() const { return FExtensions; }
     int32_t Left = 0, Top = 0;
     bool Interlaced = false;
     bool LocalTable = false;
@@ -79,7 +79,7 @@ private:
     TGIFImage* FOwner;
     mutable std::unique_ptr<platform::TBitmap> FBitmap;
     std::shared_ptr<TGIFItem> FItem;
-    std::vector<TGIFExtension> FExtensions;
+    std::vector<TExtension> FExtensions;
 };
 
 class TGIFImage : public platform::TGraphic {

@@ -16,6 +16,7 @@
 #include "formats/odt/OdtContext.h"
 #include "formats/odt/OdtReader.h"
 #include "foundation/Styles.h"
+#include "foundation/SystemRoutines.h"
 
 namespace mv {
 
@@ -41,6 +42,17 @@ bool LabelIsEmpty(const TAutoList& List, int32_t Level) {
     for (const char16_t C : L.LevelText)
         if (C >= ListLevelCount || List.Levels[size_t(C)].NumberFormat != nfNone) return false;
     return true;
+}
+
+// The label size (half-points) of a picture bullet: twice the smallest whole number of points
+// from 2 to 2000 whose font at 85 % is at least as high on screen as the picture; 0 when
+// none is.
+int32_t PictureBulletSize(const TDoc& Doc, const TDocObject& Picture) {
+    const int32_t Pixels = Doc.TwipsToScreen(Picture.Height);
+    for (int32_t Points = 2; Points <= 2000; ++Points)
+        if (std::abs(Doc.FontHeightScreen(PercentOf(2 * Points, 85))) >= Pixels)
+            return std::min(2 * Points, 2000); // the format holds at most 1000 points
+    return 0;
 }
 
 } // namespace
@@ -122,11 +134,8 @@ void TODTReadContext::ReadListLevels(const TXML& ListStyle, TAutoList& List) {
         } else if (C->Name == "text:list-level-style-image") {
             if (TDocPicture* Picture = LoadPackagePicture(Attr(*C, "xlink:href"))) {
                 Level.PictureBullet = Picture;
-                // The label's size: the smallest whole number of points whose font (at 85 %)
-                // is as high as the picture.
-                const double Points = double(Picture->Height) * Picture->ScaleY / 100.0 / 20.0;
-                const int32_t S = std::clamp(int32_t(std::ceil(Points / 0.85)), 2, 2000);
-                Level.CharFormat.Size = 2 * S > 2000 ? 2000 : 2 * S;
+                if (const int32_t Size = PictureBulletSize(Doc, *Picture); Size > 0)
+                    Level.CharFormat.Size = Size;
             }
             Level.LevelText = u"\uF0B7";
             Level.NumberFormat = nfBullet;

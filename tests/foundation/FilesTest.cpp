@@ -136,10 +136,10 @@ TEST_F(TempFolderTest, DeleteTempFilesWipesOnlyOurEntriesAndFollowsNoLinks) {
     EXPECT_TRUE(fs::exists(folder + "other.txt"));
     EXPECT_EQ(ReadFileBytes(outside / "keep.txt"), "keep");
 
-    EXPECT_TRUE(CanCreateInTempFolder("probe.tmp"));
+    EXPECT_TRUE(IsValidNewFileName("probe.tmp"));
     EXPECT_FALSE(fs::exists(folder + "probe.tmp"));
-    EXPECT_TRUE(CanCreateInTempFolder("other.txt"));
-    EXPECT_FALSE(CanCreateInTempFolder("../escape.tmp"));
+    EXPECT_TRUE(IsValidNewFileName("other.txt"));
+    EXPECT_FALSE(IsValidNewFileName("../escape.tmp"));
 }
 
 // Two instances of different sessions cannot see each other, so they must not share the

@@ -299,6 +299,25 @@ TEST_F(EpubExportTest, PictureSizeIsWrittenWhereItDiffers) {
         << Html;
 }
 
+// Symbol glyphs are stored as PNG pictures; none of them with a 4-bit palette, which readers of
+// books may not show (a glyph of 3 to 16 colours gets an 8-bit palette).
+TEST_F(EpubExportTest, SymbolGlyphsHaveNoFourBitPalettes) {
+    std::string Body = "{\\pard ";
+    for (const int Size : {8, 10, 12, 16, 20, 28, 40})
+        for (const char* Code : {"\\'b7", "\\'a8", "\\'d8", "\\'2d"})
+            Body += "{\\f1\\fs" + std::to_string(Size) + " " + Code + "}";
+    auto Doc = Load(Body + "\\par}");
+    const TBook Book = Export(*Doc, Meta("T", "A"));
+    int Pictures = 0;
+    for (const auto& [Name, Bytes] : Book.Files) {
+        if (Name.find("images/") == std::string::npos || Bytes.size() < 26) continue;
+        ++Pictures;
+        // IHDR: bit depth at byte 24, colour type at byte 25 (3: palette).
+        EXPECT_FALSE(uint8_t(Bytes[25]) == 3 && uint8_t(Bytes[24]) == 4) << Name;
+    }
+    EXPECT_GT(Pictures, 10);
+}
+
 // The division into files: how many chapter files a body gives.
 TEST_F(EpubExportTest, ChapterDivisionTable) {
     struct TCase {

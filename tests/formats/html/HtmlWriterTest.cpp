@@ -3,6 +3,7 @@
 // HTML parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -522,7 +523,18 @@ TEST_F(HtmlWriterTest, ClipboardModeMarksTheFragmentAndUsesFullPaths) {
     EXPECT_LT(Html.find("<body"), Start);
     EXPECT_LT(Html.find("<p>x"), End);
     EXPECT_LT(End, Html.find("</body>"));
-    EXPECT_TRUE(Has(Html, "src=\"file://" + Folder + "clip_files/Img00001.png\"")) << Html;
+    // The picture's name carries the moment (digits before the number): a later copy's
+    // pictures do not take the names of an earlier one's.
+    const std::string Src = "src=\"file://" + Folder + "clip_files/Img";
+    const size_t At = Html.find(Src);
+    ASSERT_NE(At, std::string::npos) << Html;
+    const size_t Digits = At + Src.size();
+    const size_t Number = Html.find("00001.png\"", Digits);
+    ASSERT_NE(Number, std::string::npos) << Html;
+    EXPECT_GT(Number, Digits) << Html;
+    EXPECT_TRUE(std::all_of(Html.begin() + long(Digits), Html.begin() + long(Number),
+                            [](char C) { return C >= '0' && C <= '9'; }))
+        << Html;
 }
 
 // The save pipeline writes HTML pages through the installed writer.

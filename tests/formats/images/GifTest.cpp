@@ -365,7 +365,7 @@ TEST(GifImage, TransparentEntryShowsWhite) {
     EXPECT_EQ(b.GetPixel(2, 0), RGBColor(0, 255, 0));
     EXPECT_EQ(b.GetPixel(3, 0), RGBColor(255, 255, 255));
     ASSERT_EQ(img.Frame(0).Extensions().size(), 1u);
-    EXPECT_EQ(img.Frame(0).Extensions()[0].Kind, TGIFExtension::GraphicControl);
+    EXPECT_EQ(img.Frame(0).Extensions()[0].Kind, TExtension::GraphicControl);
 
     EXPECT_TRUE(img.Transparent());
 

@@ -14,6 +14,7 @@
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/PictureImages.h"
 #include "document/Sections.h"
 #include "files/DocFiles.h"
 #include "files/LoadDocument.h"
@@ -28,6 +29,7 @@
 #include "foundation/TabTables.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
+#include "platform/gdi/Graphic.h"
 #include "tests/files/ReaderTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipFixtures.h"
@@ -577,6 +579,35 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
     EXPECT_EQ(Doc.Par(9).ParFormat.FirstIndent, 0);
     EXPECT_EQ(ListOf(10), First.GetList());
     EXPECT_EQ(Doc.Par(10).ParFormat.FirstIndent, -360);
+}
+
+// An image bullet's label size: the smallest whole number of points whose font at 85 % is at
+// least as high on screen as the picture (a picture 40 pixels high needs a 35.3-point font).
+TEST_F(OdtReaderTest, ImageBulletsSizeTheirLabelToThePicture) {
+    platform::TBitmap Pixels;
+    Pixels.SetSize(8, 40);
+    const std::vector<uint8_t> Png = EncodePicturePng(Pixels);
+    ASSERT_FALSE(Png.empty());
+    const std::string Auto =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-image text:level=\"1\" "
+        "xlink:href=\"Pictures/b.png\"/></text:list-style>";
+    TDoc Doc(true);
+    ASSERT_TRUE(Load(Doc, Package({{"content.xml",
+                                    ContentXml("<text:list text:style-name=\"L1\"><text:list-item>"
+                                               "<text:p>one</text:p></text:list-item></text:list>",
+                                               Auto)},
+                                   {"Pictures/b.png", std::string(Png.begin(), Png.end())}})));
+    const TAutoList* List = Doc.Par(0).ParFormat.GetList();
+    ASSERT_NE(List, nullptr);
+    const TListLevel& Level = List->Levels[0];
+    ASSERT_NE(Level.PictureBullet, nullptr);
+    EXPECT_EQ(Level.LevelText, u"\uF0B7");
+    const int32_t Size = Level.CharFormat.Size;
+    const int32_t Picture = Doc.TwipsToScreen(Level.PictureBullet->Height);
+    ASSERT_EQ(Picture, 40);
+    EXPECT_EQ(Size % 2, 0);
+    EXPECT_GE(std::abs(Doc.FontHeightScreen(PercentOf(Size, 85))), Picture) << Size;
+    EXPECT_LT(std::abs(Doc.FontHeightScreen(PercentOf(Size - 2, 85))), Picture) << Size;
 }
 
 // A list that continues the numbering of its style goes on with the last list of that style,
