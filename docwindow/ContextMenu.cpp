@@ -284,6 +284,17 @@ bool TDocForm::CanShowSpellingMenu() {
     return false;
 }
 
+bool TDocForm::TakeWordAtCaretForMenu(bool Uncheckable) {
+    TWordCheck W;
+    if (!DocWindowServices().Spelling->CheckWordAtCaret(Doc(), W)) return false;
+    const bool Wanted = Uncheckable ? W.NoSpellchecker : W.Wrong || W.Doubled;
+    if (!Wanted || W.Language == CtxNoProofing || W.Range.From.Par != W.Range.To.Par ||
+        W.Range.To.Char <= W.Range.From.Char)
+        return false;
+    FWordCheck = std::make_unique<TWordCheck>(std::move(W));
+    return true;
+}
+
 void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
     if (!FWordCheck) return;
     TDoc& D = Doc();

@@ -478,6 +478,10 @@ public:
     // ==== ContextMenu.cpp: context menus, following hyperlinks and their hints ==============
     // Whether the selection is exactly one word that the spellchecker flags.
     bool CanShowSpellingMenu();
+    // The word at the caret checked for the spelling menu (after a move to the next
+    // misspelling, or to the next word no spellchecker checks when Uncheckable): true, and
+    // the menu's word taken, when the word is such a one.
+    bool TakeWordAtCaretForMenu(bool Uncheckable);
     // Builds and shows the spelling menu for the word checked last; Pos: where the caret ends.
     void ShowSpellingMenu(const TDocPos& Pos);
     // One right press; true when it moved the caret or switched the edited header or footer

@@ -71,8 +71,10 @@ void TMainForm::ShowSpellingMenuAtCaret() {
         return;
     }
     RunDocumentSpellcheck(*Doc, Mode);
+    // The word the move reached opens the spelling menu when it is one the move looked for.
     TDocForm* Form = DocFormOf(*Doc);
-    if (Form && Form->CanShowSpellingMenu()) Form->ShowSpellingMenu(Doc->Caret);
+    if (Form && Form->TakeWordAtCaretForMenu(Mode == smNextUncheckable))
+        Form->ShowSpellingMenu(Doc->Caret);
 }
 
 void TMainForm::ScrollHeaderFooterIntoView() {

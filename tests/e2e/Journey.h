@@ -118,6 +118,9 @@ protected:
     // The dialogs answered during the journey: caption, then the texts they showed.
     std::vector<std::string> Dialogs;
 
+    // The idle handler run as the main loop runs it when the user pauses.
+    void IdlePass();
+
 private:
     void CheckOracles(const std::string& Step);
     void CheckRepaint(const std::string& Step);
@@ -131,7 +134,6 @@ private:
     void CheckUserFoldersOnly(const std::string& Step);
     void CheckPlaceKept(const std::string& Step);
     void ModalBegun(platform::TComponent* Dialog);
-    void IdlePass();
     void EndPendingStep();
     void RestoreMaximized();
 

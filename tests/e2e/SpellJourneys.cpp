@@ -17,7 +17,10 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "proofing/Autocorrect.h"
+#include "proofing/DocProofing.h"
 #include "proofing/SpellcheckManager.h"
+#include "shell/MainForm.h"
+#include "shell/StatusBar.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/proofing/SpellFixtures.h"
@@ -244,6 +247,44 @@ platform::TMenuItem* SpellingMenuItem(platform::TPopupMenu* Menu, intptr_t Place
     for (int I = 0; I < Parent->Count(); ++I)
         if (Parent->Items(I)->Tag() == Tag) return Parent->Items(I);
     return nullptr;
+}
+
+// A double-click on the status bar's spellcheck panel goes to the next misspelling after the
+// caret, as the background check found it, and opens the spelling menu there.
+TEST_F(Spelling, TheSpellcheckPanelGoesToTheNextMisspelling) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+    Step("type a misspelling and go to the top", [&] {
+        Type("I saw tje cat");
+        Key(platform::VK_HOME, Ctrl);
+    });
+    // The background check runs while the user pauses.
+    for (int Round = 0; Round < 20 && DocProofing(Doc()).SpellState < 4; ++Round) IdlePass();
+    TMainStatusBar* Bar = Main().StatusBar;
+    ASSERT_NE(Bar, nullptr);
+    const int32_t Index = Bar->FindStatusPanel(spkSpellcheck);
+    ASSERT_GE(Index, 0);
+    const TRect R = Bar->GetStatusPanelRect(Index);
+    std::string Shown;
+    Step("double-click the spellcheck panel", [&] {
+        AnswerDialogs({[&](platform::TComponent* Dialog) {
+            auto* Menu = dynamic_cast<platform::TPopupMenu*>(Dialog);
+            ASSERT_NE(Menu, nullptr) << "the spelling menu was expected";
+            if (platform::TMenuItem* First = Menu->Items()->Count() ? Menu->Items()->Items(0) : nullptr)
+                Shown = First->Caption();
+            Menu->CloseMenu();
+        }});
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(Bar, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Bar, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+        test::SendMouse(Bar, platform::mbLeft, X, Y, {}, test::TMouseKind::Double);
+        test::SendMouse(Bar, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Shown, "the") << "the menu's first suggestion";
+    // The caret went to the misspelling ("tje", characters 6 to 9).
+    EXPECT_EQ(Doc().Caret.Par, 0);
+    EXPECT_GE(Doc().Caret.Char, 6);
+    EXPECT_LE(Doc().Caret.Char, 9);
 }
 
 // The spelling menu's "Add to AutoCorrect" entry replaces the word and keeps the pair for
