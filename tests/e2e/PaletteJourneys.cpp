@@ -9,6 +9,7 @@
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
 #include "foundation/CommandIds.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
@@ -22,10 +23,14 @@
 #include "panels/StylePanel.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/MainServices.h"
+#include "shell/ToolbarManager.h"
+#include "shell/ToolbarRow.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::journey {
 namespace {
@@ -147,6 +152,45 @@ TEST_F(Palette, PickedFormatAppliedElsewhereAndUndone) {
         GetCommandManager().Execute(cmPaletteEditName);
     });
     EXPECT_EQ(P.Item(Picked).Name, "Shouting");
+}
+
+// Applied without a selection, a palette item goes into the Format Brush, and the brush's
+// button names the item it carries.
+TEST_F(Palette, TheFormatBrushNamesThePaletteItemItCarries) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type a line", [&] { Type("Slanted words"); });
+    TControlBoardHost& Board = ShowTab(cbtFormatPalette);
+    TFormatPalManager* Panel = FormatPalPanel();
+    ASSERT_NE(Panel, nullptr);
+    TFormatPalette& P = GetFormatPalette();
+    int32_t Italic = 0;
+    for (int32_t I = 1; I <= P.ItemCount() && !Italic; ++I)
+        if (P.Item(I).Name == "Italic") Italic = I;
+    ASSERT_GT(Italic, 0) << "the palette has no \"Italic\" item";
+    TToolbarManager& Bars = GetToolbarManager();
+    TToolbarRow* Row = nullptr;
+    for (int T = 0; T < ToolbarCount && !Row; ++T)
+        for (int R = 0; R < Bars.RowCount(T) && !Row; ++R)
+            if (Bars.Row(T, R)->Find(cmToolFormatBrush)) Row = Bars.Row(T, R);
+    ASSERT_NE(Row, nullptr) << "no Format Brush button on the toolbars";
+    Step("click the \"Italic\" item", [&] {
+        const TRect R = Panel->List->ItemRect(Italic - 1);
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(Panel->List, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Panel->List, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    });
+    ASSERT_EQ(PaletteHighlighted(), Italic);
+    Step("apply it with the board's apply button", [&] { Tool(Board, cmPaletteApply); });
+    EXPECT_EQ(MainServices().Modes->ToolMode(), 2) << "the Format Brush is on";
+    const std::string Hint = Row->Find(cmToolFormatBrush)->Hint;
+    EXPECT_NE(Hint.find("(Italic)"), std::string::npos) << "the brush's hint: \"" << Hint << "\"";
+    Step("put the brush down with its button", [&] {
+        const TRect B = Row->ItemRect(cmToolFormatBrush);
+        const int X = (B.Left + B.Right) / 2, Y = (B.Top + B.Bottom) / 2;
+        test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(MainServices().Modes->ToolMode(), 0);
 }
 
 TEST_F(Palette, QuoteStyleFromTheStylesTab) {
