@@ -63,9 +63,9 @@ constexpr int32_t GlyphRoom = 22;
 
 // Drags from other programs over the bar: the effect the source allows (move unless Ctrl is
 // held without Shift), nothing off the buttons, and no drop at all.
-class TDocBar::TBarDropTarget : public platform::TDropTarget {
+class TDocBar::TDocBarDropTarget : public platform::TDropTarget {
 public:
-    explicit TBarDropTarget(TDocBar& Bar) : Bar(Bar) {}
+    explicit TDocBarDropTarget(TDocBar& Bar) : Bar(Bar) {}
     uint32_t DragEnter(const platform::TDataObject&, uint32_t KeyState, TPoint Point,
                        uint32_t Allowed) override {
         FAllowed = Allowed;
@@ -117,7 +117,7 @@ TDocBar::~TDocBar() {
 
 platform::TDropTarget& TDocBar::DropTarget() {
     if (!FDropTarget) {
-        FDropTarget = std::make_unique<TBarDropTarget>(*this);
+        FDropTarget = std::make_unique<TDocBarDropTarget>(*this);
         platform::RegisterDropTarget(this, FDropTarget.get());
     }
     return *FDropTarget;

@@ -105,10 +105,10 @@ public:
     void Resize() override;
 
 private:
-    class TBarDropTarget;
-    friend class TBarDropTarget;
+    class TDocBarDropTarget;
+    friend class TDocBarDropTarget;
     void SetHoverDoc(TDoc* Doc);
-    std::unique_ptr<TBarDropTarget> FDropTarget;
+    std::unique_ptr<TDocBarDropTarget> FDropTarget;
     TDoc* FHoverDoc = nullptr;
 
     struct TButton {

@@ -135,6 +135,23 @@ TFloatingToolbar::TFloatingToolbar(platform::TComponent* AOwner, int AKind)
     }
     // The side-by-side toolbar ends with its view, not by its own close button.
     platform::MakeNonActivatingToolWindow(*this, FKind != FloatingSideBySideKind);
+    // The toolbar never has the focus, so a wheel turned over it is meant for the document.
+    OnMouseWheel = [](platform::TObject*, platform::TShiftState Shift, int WheelDelta, TPoint,
+                      bool& Handled) { Handled = WheelToActiveDocument(Shift, WheelDelta); };
+}
+
+bool TFloatingToolbar::WheelToActiveDocument(platform::TShiftState Shift, int WheelDelta) {
+    TDoc* Doc = GetActiveDoc();
+    TDocForm* Form = Doc ? DocFormOf(*Doc) : nullptr;
+    if (!Form) return false;
+    uint32_t Keys = 0;
+    if (Shift.Contains(platform::ssShift)) Keys |= MK_SHIFT;
+    if (Shift.Contains(platform::ssCtrl)) Keys |= MK_CONTROL;
+    // The point given is the middle of the document's own view, so that neither another
+    // document window nor a side panel lying under the toolbar takes the wheel.
+    const TRect View = Form->ViewRect();
+    const TPoint Middle{(View.Left + View.Right) / 2, (View.Top + View.Bottom) / 2};
+    return Form->WMMouseWheel(Keys, WheelDelta, Form->ClientToScreen(Middle));
 }
 
 TFloatingToolbar::~TFloatingToolbar() = default;

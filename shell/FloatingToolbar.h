@@ -60,6 +60,9 @@ public:
     void UpdateButtons();
     // A button was clicked: its command runs.
     virtual void ButtonClick(int32_t Command);
+    // A wheel turned over the toolbar scrolls the active document's window; false when there
+    // is none.
+    static bool WheelToActiveDocument(platform::TShiftState Shift, int WheelDelta);
     // The button of a command; null when the toolbar has none.
     platform::TSpeedButton* Button(int32_t Command) const;
     const std::vector<platform::TSpeedButton*>& Buttons() const { return FButtons; }

@@ -26,9 +26,9 @@ TRect PlaceFullPreview(TPoint Button, const TRect& Full, const TRect& WorkArea) 
 }
 
 // The 23 x 23 button window: a flat button showing the full-preview image, framed.
-class TListPreviews::TButtonForm : public platform::TForm {
+class TListPreviews::TFullListPreviewButtonForm : public platform::TForm {
 public:
-    explicit TButtonForm(TListPreviews& Owner) : platform::TForm(nullptr) {
+    explicit TFullListPreviewButtonForm(TListPreviews& Owner) : platform::TForm(nullptr) {
         SetBorderStyle(platform::bsNone);
         SetClientSize(ButtonSize, ButtonSize);
         Button = new platform::TSpeedButton(this);
@@ -52,9 +52,9 @@ public:
 
 // The borderless full preview: painted by the preview's routine, framed; any key or a click
 // elsewhere closes it.
-class TListPreviews::TFullForm : public platform::TForm {
+class TListPreviews::TFullListPreviewForm : public platform::TForm {
 public:
-    TFullForm(TListPreviews& Owner, TListPreviewEntry& Entry, const TListPreviewHit& Hit)
+    TFullListPreviewForm(TListPreviews& Owner, TListPreviewEntry& Entry, const TListPreviewHit& Hit)
         : platform::TForm(nullptr), FOwner(Owner), FEntry(Entry), FHit(Hit) {
         SetBorderStyle(platform::bsNone);
         SetFormStyle(platform::fsStayOnTop);
@@ -130,7 +130,7 @@ void TListPreviews::UpdateButton(platform::TControl* Under, TPoint Mouse, bool M
         if (!E->Control || Under != E->Control || !E->HitTest) continue;
         TListPreviewHit Hit;
         if (!E->HitTest(E->Control->ScreenToClient(Mouse), Hit)) continue;
-        if (!FButton) FButton = std::make_unique<TButtonForm>(*this);
+        if (!FButton) FButton = std::make_unique<TFullListPreviewButtonForm>(*this);
         FEntry = E;
         FHit = Hit;
         if (FButton->Left() != Hit.ButtonPos.X || FButton->Top() != Hit.ButtonPos.Y ||
@@ -147,7 +147,7 @@ void TListPreviews::UpdateButton(platform::TControl* Under, TPoint Mouse, bool M
 void TListPreviews::ShowFullPreview() {
     if (!FEntry || FFull) return;
     if (FButton) FButton->SetVisible(false);
-    FFull = std::make_unique<TFullForm>(*this, *FEntry, FHit);
+    FFull = std::make_unique<TFullListPreviewForm>(*this, *FEntry, FHit);
     const TRect Work = platform::Screen ? platform::Screen->WorkAreaRect() : TRect{0, 0, 1024, 768};
     const TRect R = PlaceFullPreview(FHit.ButtonPos, FHit.FullRect, Work);
     FFull->SetBounds(R.Left, R.Top, R.Width(), R.Height());

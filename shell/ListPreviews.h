@@ -46,11 +46,11 @@ public:
     const TListPreviewHit& Hit() const { return FHit; }
 
 private:
-    class TButtonForm;
-    class TFullForm;
+    class TFullListPreviewButtonForm;
+    class TFullListPreviewForm;
     std::vector<TListPreviewEntry*> FEntries;
-    std::unique_ptr<TButtonForm> FButton;
-    std::unique_ptr<TFullForm> FFull;
+    std::unique_ptr<TFullListPreviewButtonForm> FButton;
+    std::unique_ptr<TFullListPreviewForm> FFull;
     TListPreviewEntry* FEntry = nullptr;
     TListPreviewHit FHit;
 };

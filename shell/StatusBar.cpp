@@ -72,12 +72,7 @@ TMainStatusBar::TMainStatusBar(TComponent* AOwner) : TStatusBar(AOwner) {
     OnDrawPanel = [this](TStatusBar*, platform::TStatusPanel* Panel, const TRect& Rect) {
         StatusBarDrawPanel(Panel, Rect);
     };
-    OnHintShow = [this](TObject*, platform::THintInfo& Info) {
-        std::string Hint = StatusBarHintAt(Info.CursorPos);
-        // The hint window breaks lines at line feeds.
-        std::replace(Hint.begin(), Hint.end(), '\r', '\n');
-        Info.Hint = platform::TStrings::ToWide(Hint);
-    };
+    OnHintShow = [this](TObject*, platform::THintInfo& Info) { ShowStatusBarHint(Info); };
     OnContextPopup = [this](TObject*, TPoint MousePos, bool& Handled) {
         Handled = true;
         TStatusPopup Popup = GetStatusBarPopupMenu(MousePos);
@@ -467,6 +462,14 @@ void TMainStatusBar::StatusBarDblClick(TPoint P) {
     default:
         break;
     }
+}
+
+void TMainStatusBar::ShowStatusBarHint(platform::THintInfo& Info) {
+    std::string Hint = StatusBarHintAt(Info.CursorPos);
+    // The hint window breaks lines at line feeds.
+    std::replace(Hint.begin(), Hint.end(), '\r', '\n');
+    Info.Hint = platform::TStrings::ToWide(Hint);
+    Info.ReshowTimeout = Hint.empty() ? 0 : HintReshowMs;
 }
 
 std::string TMainStatusBar::StatusBarHintAt(TPoint P) {

@@ -186,6 +186,10 @@ public:
     void StatusBarDblClick(TPoint P);
     // The hint of the panel under a client point (empty: none).
     std::string StatusBarHintAt(TPoint P);
+    // The status bar's hint handler: the panel's hint, asked again every HintReshowMs while
+    // the pointer rests (the spellcheck state's text changes while the check runs).
+    void ShowStatusBarHint(platform::THintInfo& Info);
+    static constexpr int HintReshowMs = 1000;
     // Which context menu a click at a client point opens (the bookmark list of the caret
     // panels opens here, and no menu).
     TStatusPopup GetStatusBarPopupMenu(TPoint P);

@@ -12,6 +12,7 @@
 #include "platform/ui/Keys.h"
 #include "platform/ui/MdiClient.h"
 #include "shell/DocDispatcher.h"
+#include "shell/FloatingToolbar.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
@@ -105,6 +106,28 @@ TEST_F(SideBySideTest, TwoDocumentsShareTheAreaScrollInStepAndGetTheirPlacesBack
     EXPECT_FALSE(D().HasFlag(ddfSideBySide));
     EXPECT_EQ(Main->DocWindowState(A), MainWindowMaximized);
     EXPECT_EQ(DocLayout(A).Zoom, ZoomBefore);
+}
+
+// The side-by-side toolbar never has the focus: a wheel turned over it scrolls the active
+// document, whatever window lies under the toolbar.
+TEST_F(SideBySideTest, TheWheelOverTheToolbarScrollsTheActiveDocument) {
+    TDoc& A = OpenLong("a.rtf");
+    TDoc& B = OpenLong("b.rtf");
+    D().ActivateDocument(B);
+    ASSERT_TRUE(Commands().Execute(cmSideBySide));
+    Main->UpdateUI();
+    TFloatingToolbar* Bar = GetFloatingToolbars().SideBySideBar();
+    ASSERT_NE(Bar, nullptr);
+    const TDoc& Active = *GetActiveDoc();
+    const int32_t Before = DocLayout(Active).ScrollPos.Y;
+    const TPoint OverA = DocFormOf(A)->ClientToScreen(TPoint{20, 20});
+    EXPECT_TRUE(Bar->DoMouseWheel({}, -120, OverA));
+    EXPECT_GT(DocLayout(Active).ScrollPos.Y, Before);
+    // Without a document the wheel is left alone.
+    Commands().Execute(cmSideBySide);
+    D().CloseDocument(A, false);
+    D().CloseDocument(B, false);
+    EXPECT_FALSE(TFloatingToolbar::WheelToActiveDocument({}, -120));
 }
 
 // Keys that carry the caret beyond the view scroll that view; the partner follows in step,

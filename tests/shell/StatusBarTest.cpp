@@ -415,6 +415,18 @@ TEST_F(StatusBarTest, HintsAndContextMenusFollowThePanelUnderTheMouse) {
     EXPECT_EQ(Bar->StatusBarHintAt(TPoint{Icons.Left + 18, 5}), "Restored from Safe Copy");
     EXPECT_EQ(Bar->StatusBarHintAt(PanelCentre(spkSpellcheck)).substr(0, 44),
               "Automatic spellchecking: operation complete.");
+    // The handler gives the hint with line feeds and asks for it again after a second, so the
+    // spellcheck state's text follows the check while the pointer rests.
+    platform::THintInfo Info;
+    Info.CursorPos = PanelCentre(spkSpellcheck);
+    Bar->ShowStatusBarHint(Info);
+    EXPECT_EQ(Info.ReshowTimeout, 1000);
+    EXPECT_NE(Info.Hint.find(u"misspellings.\nRight-click"), WideString::npos);
+    EXPECT_EQ(Info.Hint.find(u'\r'), WideString::npos);
+    Info = {};
+    Info.CursorPos = PanelCentre(spkWords);
+    Bar->ShowStatusBarHint(Info);
+    EXPECT_EQ(Info.ReshowTimeout, 0);
     Options.Spellcheck.Flags2 = 0;
     EXPECT_EQ(Bar->StatusBarHintAt(PanelCentre(spkSpellcheck)),
               "Automatic spellchecking disabled.\rRight-click for options.");
