@@ -15,6 +15,7 @@
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
+#include "platform/system/Keyboard.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Keys.h"
@@ -74,44 +75,95 @@ namespace hkf = hot_keys_form;
 
 // ---- The key box ---------------------------------------------------------------------------
 
-THotKeyEdit::THotKeyEdit(TComponent* AOwner) : TEdit(AOwner) {
+THotKey::THotKey(TComponent* AOwner) : TEdit(AOwner) {
     SetReadOnly(true);
 }
 
-void THotKeyEdit::SetHotKey(KeyCode Key) {
+void THotKey::SetHotKey(KeyCode Key) {
+    // The lock keys and Escape are no key of their own.
+    const uint8_t Main = KeyCodeKey(Key);
+    if (Main == platform::VK_CAPITAL || Main == platform::VK_ESCAPE ||
+        Main == platform::VK_NUMLOCK || Main == platform::VK_SCROLL)
+        Key = NoKey;
     FKey = Key;
-    SetText(Key == NoKey ? std::string() : hkf::KeyText(Key));
+    FWaitingForSecondKey = false;
+    ShowText(Key == NoKey ? std::string() : hkf::KeyText(Key));
+}
+
+void THotKey::ShowText(const std::string& Text) {
+    SetText(Text);
+    SetSelStart(int(Text.size()));
     if (OnKeyChange) OnKeyChange(this);
 }
 
-bool THotKeyEdit::WantsKey(uint16_t Key) const {
+bool THotKey::WantsKey(uint16_t Key) const {
     return Key != platform::VK_TAB && Key != platform::VK_RETURN && Key != platform::VK_ESCAPE;
 }
 
-void THotKeyEdit::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
-    TEdit::KeyDown(Key, Shift);
-    const uint8_t Mods = Shift.KeysOnly().Bits();
-    if (Key == 0 || Key > 0xFF) return;
-    if (Key == platform::VK_SHIFT || Key == platform::VK_CONTROL || Key == platform::VK_MENU) {
-        Key = 0;
-        return;
+bool THotKey::KeyTypesCharacter(uint8_t Key, uint8_t Mods) {
+    // With Ctrl a key types a control character at most, except the space bar's space.
+    if (Mods & kcCtrl) return Key == platform::VK_SPACE;
+    if (const uint32_t Layout = platform::GetActiveKeyboardLayout()) {
+        const char32_t C = platform::KeyToChar(Key, Mods & kcShift, Layout);
+        return C >= 32 && C != 127;
     }
+    // Without keymap data: the keys of the main block that type in every layout.
+    return Key == platform::VK_SPACE || (Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z');
+}
+
+void THotKey::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
+    TEdit::KeyDown(Key, Shift);
+    uint8_t Mods = Shift.KeysOnly().Bits();
+    if (Key == 0 || Key > 0xFF) return;
     if (Mods == 0 &&
         (Key == platform::VK_TAB || Key == platform::VK_RETURN || Key == platform::VK_ESCAPE))
         return;
-    const THotKeyManager& Keys = GetHotKeyManager();
-    bool Prefix = false;
-    for (size_t I = 0; I < 3 && I < Keys.DefaultKeys.size(); ++I)
-        Prefix = Prefix || FirstStroke(Keys.DefaultKeys[I]) == FKey;
-    // A plain key after a chord prefix completes the chord.
-    if (SupportsComplexHotKeys && Mods == 0 && FKey != NoKey && !IsChordKeyCode(FKey) && Prefix)
+    // Clear is the keypad's 5 without Num Lock, except with Alt alone.
+    if (Key == platform::VK_CLEAR && Mods != kcAlt) Key = platform::VK_NUMPAD0 + 5;
+    const bool Modifier =
+        Key == platform::VK_SHIFT || Key == platform::VK_CONTROL || Key == platform::VK_MENU;
+    if (Modifier) {
+        // A modifier alone clears the key and names the modifiers held, the one just pressed
+        // among them.
+        Mods |= Key == platform::VK_SHIFT ? kcShift : Key == platform::VK_CONTROL ? kcCtrl : kcAlt;
+        if (!FWaitingForSecondKey) {
+            FKey = NoKey;
+            std::string Held;
+            if (Mods & kcCtrl) Held += "Ctrl+";
+            if (Mods & kcShift) Held += "Shift+";
+            if (Mods & kcAlt) Held += "Alt+";
+            ShowText(Held);
+        }
+        Key = 0;
+        return;
+    }
+    if (FWaitingForSecondKey) {
         SetHotKey(WithSecondKey(FKey, uint8_t(Key)));
-    else
-        SetHotKey(MakeKeyCode(Mods, uint8_t(Key)));
+        Key = 0;
+        return;
+    }
+    // A key that types a character stays out, unless Alt is held or it is Ctrl+Space.
+    const bool CtrlSpace = Key == platform::VK_SPACE && Mods == kcCtrl;
+    if (KeyTypesCharacter(uint8_t(Key), Mods) && !(Mods & kcAlt) && !CtrlSpace) {
+        Key = 0;
+        return;
+    }
+    const KeyCode Code = MakeKeyCode(Mods, uint8_t(Key));
+    if (GetHotKeyManager().IsChordPrefix(Code)) {
+        if (SupportsComplexHotKeys) {
+            FKey = Code;
+            FWaitingForSecondKey = true;
+            ShowText(hkf::KeyText(Code) + ", ");
+        } else {
+            SetHotKey(NoKey);
+        }
+    } else {
+        SetHotKey(Code);
+    }
     Key = 0;
 }
 
-void THotKeyEdit::KeyPress(WideChar& Key) {
+void THotKey::KeyPress(WideChar& Key) {
     TEdit::KeyPress(Key);
     // Tab's character goes on, so that Tab moves to the next control; every other character
     // is taken by the key it came with.
@@ -221,7 +273,7 @@ THotKeysFrm::THotKeysFrm(TComponent* AOwner) : TStdDlgForm(AOwner) {
     AssignedLst = hkf::AddControl<TListBox>(this, 424, 24, 160, 60);
     RemoveBtn = hkf::AddControl<TButton>(this, 424, 88, 160, 23, "&Remove");
     hkf::AddLabel(this, "New hot key:", 424, 120);
-    KeyEdt = hkf::AddControl<THotKeyEdit>(this, 424, 136, 128, 21);
+    KeyEdt = hkf::AddControl<THotKey>(this, 424, 136, 128, 21);
     KeyEdt->SupportsComplexHotKeys = true;
     ChooseBtn = hkf::AddControl<TButton>(this, 556, 136, 28, 21, "...");
     ChooseBtn->SetHint(hkf::ChooseHint);
@@ -522,7 +574,7 @@ public:
         SetPosition(poScreenCenter);
         SetClientSize(300, 150);
         hkf::AddLabel(this, "Hot key:", 10, 12, 60);
-        KeyEdt = hkf::AddControl<THotKeyEdit>(this, 70, 10, 150, 21);
+        KeyEdt = hkf::AddControl<THotKey>(this, 70, 10, 150, 21);
         KeyEdt->SupportsComplexHotKeys = Chords;
         KeyEdt->SetHotKey(Start);
         auto* Choose = hkf::AddControl<TButton>(this, 224, 10, 28, 21, "...");
@@ -544,7 +596,7 @@ public:
         Note->SetWordWrap(true);
         SetActiveControl(KeyEdt);
     }
-    THotKeyEdit* KeyEdt = nullptr;
+    THotKey* KeyEdt = nullptr;
 
     void ButtonsClick(TObject* Sender) override {
         TStdDlgForm::ButtonsClick(Sender);

@@ -19,9 +19,9 @@ class TPanelCommandWindows;
 
 // A box that shows the key pressed in it (with a chord's second key when chords are allowed)
 // instead of typing it.
-class THotKeyEdit : public platform::TEdit {
+class THotKey : public platform::TEdit {
 public:
-    explicit THotKeyEdit(platform::TComponent* AOwner);
+    explicit THotKey(platform::TComponent* AOwner);
     KeyCode HotKey() const { return FKey; }
     void SetHotKey(KeyCode Key);
     bool SupportsComplexHotKeys = false;
@@ -31,9 +31,16 @@ public:
     void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
     void KeyPress(WideChar& Key) override;
     bool WantsKey(uint16_t Key) const override;
+    // True while a chord's prefix was pressed and its second key is awaited.
+    bool WaitingForSecondKey() const { return FWaitingForSecondKey; }
+    // Whether the key, with these modifiers (kcShift, kcCtrl), types a character in the
+    // current keyboard layout.
+    static bool KeyTypesCharacter(uint8_t Key, uint8_t Mods);
 
 private:
+    void ShowText(const std::string& Text);
     KeyCode FKey = NoKey;
+    bool FWaitingForSecondKey = false;
 };
 
 // One line of the Hot Keys dialog's command list.
@@ -50,7 +57,7 @@ public:
     platform::TListBox* CommandLst = nullptr;
     platform::TListBox* AssignedLst = nullptr;
     platform::TButton* RemoveBtn = nullptr;
-    THotKeyEdit* KeyEdt = nullptr;
+    THotKey* KeyEdt = nullptr;
     platform::TButton* ChooseBtn = nullptr;
     platform::TButton* AssignBtn = nullptr;
     platform::TListBox* OriginalLst = nullptr;

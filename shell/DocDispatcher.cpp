@@ -526,6 +526,8 @@ void TDocDispatcher::CloseDocument(TDoc& Doc, bool FromWindowClose) {
     // Closing one of a side-by-side pair ends the view (the other gets its place back).
     if (HasFlag(ddfSideBySide) && (&Doc == SideBySideDocA || &Doc == SideBySideDocB))
         ViewSideBySide(nullptr, nullptr);
+    if (&Doc == SideBySideResumeA || &Doc == SideBySideResumeB)
+        SideBySideResumeA = SideBySideResumeB = nullptr;
     // Every step of the main window is guarded: a failing window never keeps a document in
     // the list. The first failure is reported once the document is gone.
     std::exception_ptr Failure;

@@ -222,6 +222,10 @@ public:
     TDoc* SideBySideDocB = nullptr;
     bool SideBySideSaved = false;
     TSideBySideSaved SideBySideStateA, SideBySideStateB;
+    // The pair that entering full screen took out of the view, so that it is shown side by
+    // side again in the full-screen area and after full screen; a closed document drops out.
+    TDoc* SideBySideResumeA = nullptr;
+    TDoc* SideBySideResumeB = nullptr;
     void ViewSideBySide(TDoc* DocA, TDoc* DocB);
     // The two exchange places, windows and saved states.
     void SwapSideBySide();

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "foundation/Files.h"
+#include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Settings.h"
+#include "platform/base/Folders.h"
 #include "platform/system/Registry.h"
 #include "shell/Instance.h"
 
@@ -45,6 +50,50 @@ constexpr TKnownMime KnownMimes[] = {
 };
 
 constexpr const char* SaveValue = "Mervolin_Save";
+
+// The install log: one entry a line, written by the installation into the program's data
+// folder. Uninstalling takes the entries back from the last to the first.
+constexpr const char* InstallLogName = "Install.log";
+constexpr std::string_view FileCopyEntry = "File Copy: ";
+constexpr std::string_view MadeDirEntry = "Made Dir: ";
+
+bool ReadInstallLog(const std::filesystem::path& Log, std::vector<std::string>& Lines) {
+    std::ifstream In(Log, std::ios::binary);
+    if (!In) return false;
+    std::string Line;
+    while (std::getline(In, Line)) {
+        if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+        Lines.push_back(std::move(Line));
+    }
+    return !In.bad();
+}
+
+bool IsRunningProgram(const std::string& Path) {
+    std::error_code Ec;
+    return Path == ProgramFileName || std::filesystem::equivalent(Path, ProgramFileName, Ec);
+}
+
+// Removes what the log names, last entry first: files wiped, folders removed once empty (so
+// inner folders go before the folders holding them); other lines are ignored.
+void RemoveInstalledEntries(const std::vector<std::string>& Lines) {
+    std::error_code Ec;
+    for (auto It = Lines.rbegin(); It != Lines.rend(); ++It) {
+        const std::string_view Line = *It;
+        if (Line.substr(0, FileCopyEntry.size()) == FileCopyEntry) {
+            const std::string Path(Line.substr(FileCopyEntry.size()));
+            // The system keeps a running program's image until the process ends, so its own
+            // file is unlinked now (writing over it is refused while it runs).
+            if (IsRunningProgram(Path))
+                std::filesystem::remove(Path, Ec);
+            else
+                WipeFile(Path);
+        } else if (Line.substr(0, MadeDirEntry.size()) == MadeDirEntry) {
+            const std::filesystem::path Folder(Line.substr(MadeDirEntry.size()));
+            if (std::filesystem::is_directory(Folder, Ec) && std::filesystem::is_empty(Folder, Ec))
+                std::filesystem::remove(Folder, Ec);
+        }
+    }
+}
 constexpr const char* LastValue = "Mervolin_Last";
 
 std::string InternalKey() {
@@ -248,6 +297,15 @@ bool Uninstall() {
                    "from your computer?",
                    mtConfirmation, mbYesNo) != mrYes)
         return false;
+    const std::filesystem::path Log = platform::ProgramDataFolder() / InstallLogName;
+    std::vector<std::string> Lines;
+    if (!ReadInstallLog(Log, Lines)) {
+        ShowErrorMsg(FillPattern("Cannot open install log file (\"%s\").\rUnable to uninstall.",
+                                 {Log.string()}));
+        return false;
+    }
+    RemoveInstalledEntries(Lines);
+    WipeFile(Log.string());
     UnassociateAll();
     DesktopAssociations().RemoveProgramFiles();
     {
@@ -256,7 +314,7 @@ bool Uninstall() {
     }
     ShowInfoMsg(FillPattern("Uninstallation complete.\rYou might need to remove the \"%s\" "
                             "folder manually.",
-                            {ProgramFolder}));
+                            {Log.parent_path().string()}));
     return true;
 }
 

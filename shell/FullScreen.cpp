@@ -8,6 +8,7 @@
 #include "docwindow/DocForm.h"
 #include "platform/ui/MdiClient.h"
 #include "shell/DocDispatcher.h"
+#include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
 
 namespace mv {
@@ -112,10 +113,22 @@ bool TMainForm::SideBySideDocs(TDoc*& A, TDoc*& B) {
 
 void TMainForm::RearrangeSideBySide() {
     TDocDispatcher& D = GetDocDispatcher();
-    if (Closing || !D.HasFlag(ddfSideBySide)) return;
+    if (Closing) return;
     TDoc* WasActive = GetActiveDoc();
-    D.ViewSideBySide(D.SideBySideDocA, D.SideBySideDocB);
-    if (WasActive == D.SideBySideDocB) D.ActivateDocument(*WasActive);
+    if (D.HasFlag(ddfSideBySide)) {
+        D.ViewSideBySide(D.SideBySideDocA, D.SideBySideDocB);
+    } else {
+        // The pair that entering full screen took out of the view, when both are still open.
+        TDoc* A = D.SideBySideResumeA;
+        TDoc* B = D.SideBySideResumeB;
+        if (!A || !B || D.IndexOfDoc(*A) < 0 || D.IndexOfDoc(*B) < 0) return;
+        D.ViewSideBySide(A, B);
+    }
+    if (WasActive && WasActive == D.SideBySideDocB) D.ActivateDocument(*WasActive);
+}
+
+void TMainForm::RequestSideBySideRearrange() {
+    FIdle->Requests.SideBySideRearrangeRequested = true;
 }
 
 void TMainForm::SyncSideBySideScroll() {

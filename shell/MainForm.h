@@ -315,6 +315,7 @@ public:
     void DocumentAreaSize(int32_t& Width, int32_t& Height) override;
     bool SideBySideDocs(TDoc*& A, TDoc*& B) override;
     void RearrangeSideBySide() override;
+    void RequestSideBySideRearrange() override;
     void SyncSideBySideScroll() override;
     void ArrangeDocWindows(int Mode) override;
     void RestoreMainFromTray() override { RestoreFromTray(); }

@@ -197,6 +197,8 @@ public:
     // other document of a synchronised pair scrolled to the active one's place.
     virtual void RearrangeSideBySide() {}
     virtual void SyncSideBySideScroll() {}
+    // Asks the idle pass for RearrangeSideBySide (the document area changes size first).
+    virtual void RequestSideBySideRearrange() {}
 };
 
 // Runs the commands of the command manager.

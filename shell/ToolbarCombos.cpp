@@ -263,7 +263,7 @@ void TToolbarComboBox::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
     if (Key == platform::VK_RETURN || Key == platform::VK_ESCAPE) {
         TToolbarManager& M = FCombos.Manager();
         if (Key == platform::VK_RETURN)
-            FCombos.Apply(*this);
+            FCombos.ComboApply(*this);
         else if (!M.PopupOpen)
             M.Host().FocusActiveDocument();
         Key = 0;
@@ -385,7 +385,7 @@ void TToolbarCombos::Fill(TToolbarComboBox& Box) {
                           });
     }
     Box.OnSelect = [this, &Box](platform::TObject*) {
-        if (!Box.Refreshing) Apply(Box);
+        if (!Box.Refreshing) ComboApply(Box);
     };
 }
 
@@ -395,7 +395,7 @@ void TToolbarCombos::Open(TToolbarComboBox& Box) {
     Box.SetDroppedDown(true);
 }
 
-bool TToolbarCombos::Apply(TToolbarComboBox& Box) {
+bool TToolbarCombos::ComboApply(TToolbarComboBox& Box) {
     if (Box.Refreshing || !FManager.Ready) return false;
     FManager.Ready = false;
     TCommandManager& M = GetCommandManager();
@@ -474,11 +474,11 @@ void TToolbarCombos::Refresh() {
             FManager.Customizing || FManager.Host().IsCommandEnabled(Box->Command());
         if (Box->Enabled() != Enabled) Box->SetEnabled(Enabled);
         if (Box->Focused() || Box->DroppedDown()) continue;
-        RefreshBox(*Box);
+        RefreshComboBox(*Box);
     }
 }
 
-void TToolbarCombos::RefreshBox(TToolbarComboBox& Box) {
+void TToolbarCombos::RefreshComboBox(TToolbarComboBox& Box) {
     Box.Refreshing = true;
     TDoc* Doc = GetActiveDoc();
     const TBoxFormats F = FormatsFor(FManager, Box.Command());

@@ -77,8 +77,8 @@ public:
     void Open(TToolbarComboBox& Box);
     // A choice in the list, or Enter: the box's command with the box's value. False when the
     // value was refused (a message told why).
-    bool Apply(TToolbarComboBox& Box);
-    void RefreshBox(TToolbarComboBox& Box);
+    bool ComboApply(TToolbarComboBox& Box);
+    void RefreshComboBox(TToolbarComboBox& Box);
 
 private:
     bool FStylesStale = false;

@@ -179,9 +179,9 @@ int TToolbarHost::BrushAttribute(int32_t Command) {
 // A borderless window below the "More buttons" button with the rows that did not fit, a line
 // and the "Customize Toolbars" button. It hides itself when it loses activation or on Escape,
 // unless it is still being shown.
-class TToolbarOverflowForm : public platform::TForm {
+class TAdditionalCommands_Form : public platform::TForm {
 public:
-    TToolbarOverflowForm(TToolbarManager& Manager, int Toolbar, int Width)
+    TAdditionalCommands_Form(TToolbarManager& Manager, int Toolbar, int Width)
         : platform::TForm(nullptr), FManager(Manager), FToolbar(Toolbar) {
         SetBorderStyle(platform::bsNone);
         SetFormStyle(platform::fsStayOnTop);
@@ -245,7 +245,7 @@ TToolbarManager::~TToolbarManager() {
     for (auto& Rows : FRows)
         for (TToolbarRow* Row : Rows)
             delete Row;
-    for (TToolbarOverflowForm*& Form : FOverflow) {
+    for (TAdditionalCommands_Form*& Form : FOverflow) {
         delete Form;
         Form = nullptr;
     }
@@ -395,9 +395,9 @@ void TToolbarManager::RebuildToolbars() {
                 Row->SetParent(FArea);
                 Row->SetBounds(0, 0, FArea->ClientWidth(), RowHeight);
             } else {
-                TToolbarOverflowForm*& Form = FOverflow[t];
+                TAdditionalCommands_Form*& Form = FOverflow[t];
                 const int Available = ScaleByScreenDPI(150);
-                if (!Form) Form = new TToolbarOverflowForm(*this, t, Available + 6);
+                if (!Form) Form = new TAdditionalCommands_Form(*this, t, Available + 6);
                 Row->SetParent(Form->Panel);
                 Row->SetBounds(2, 2 + int(r - 1) * RowHeight, Available + 2, RowHeight);
             }
@@ -536,7 +536,7 @@ void TToolbarManager::ShowOverflowWindow(int Toolbar) {
     if (More.IsEmpty()) return;
     if (TToolbarRow::TButton* B = Main->Find(cmMoreButtons)) B->State = 0;
     Main->Invalidate();
-    TToolbarOverflowForm* Form = FOverflow[Toolbar];
+    TAdditionalCommands_Form* Form = FOverflow[Toolbar];
     const TPoint Corner = Main->ClientToScreen(TPoint{More.Right, More.Bottom + 2});
     Form->SetBounds(Corner.X - Form->Width(), Corner.Y, Form->Width(), Form->Height());
     PopupOpen = true;
@@ -556,7 +556,7 @@ void TToolbarManager::ReleaseMoreButton(int Toolbar) {
 
 void TToolbarManager::CloseOverflowWindows() {
     if (PopupOpen) return;
-    for (TToolbarOverflowForm* Form : FOverflow)
+    for (TAdditionalCommands_Form* Form : FOverflow)
         if (Form && Form->Visible()) Form->Hide();
 }
 

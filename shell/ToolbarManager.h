@@ -26,7 +26,7 @@ class TToolbarCombos;
 class TToolbarDropDowns;
 class TToolbarDropDownSource;
 class TToolbarRow;
-class TToolbarOverflowForm;
+class TAdditionalCommands_Form;
 
 // What the manager asks of the program; the default runs everything through the command
 // manager and the open-document list. Tests replace it.
@@ -157,7 +157,7 @@ public:
 
 private:
     friend class TToolbarRow;
-    friend class TToolbarOverflowForm;
+    friend class TAdditionalCommands_Form;
     void ButtonClick(TToolbarRow& Row, const TToolItem& Item);
     void ReleaseMoreButton(int Toolbar);
     // Opens the drop-down menu or the combo box's list of an item found by OpenToolbarItem.
@@ -171,7 +171,7 @@ private:
     platform::TWinControl* FArea = nullptr;
     std::unique_ptr<TToolbarButtonImages> FImages;
     std::array<std::vector<TToolbarRow*>, ToolbarCount> FRows{};
-    std::array<TToolbarOverflowForm*, ToolbarCount> FOverflow{};
+    std::array<TAdditionalCommands_Form*, ToolbarCount> FOverflow{};
     TDblCtrlDetector FDblCtrl;
     std::unique_ptr<TToolbarDropDowns> FDropDowns;
     // The row of the drop-down opened last (compared only: it may be gone).

@@ -195,22 +195,41 @@ public:
         } Arranging;
         const bool Entering = !Main.Modes->FullScreenMode();
         TDoc* Active = Manager.Host().ActiveDoc();
+        TDocDispatcher& Docs = GetDocDispatcher();
         if (Entering) {
-            FSaved.clear();
+            // Two documents side by side leave the view for the switch and are shown side by
+            // side again once the full-screen area has its size; their places saved here are
+            // those from before the view.
+            Docs.SideBySideResumeA = Docs.SideBySideResumeB = nullptr;
+            if (Docs.HasFlag(ddfSideBySide)) {
+                Docs.SideBySideResumeA = Docs.SideBySideDocA;
+                Docs.SideBySideResumeB = Docs.SideBySideDocB;
+                Docs.ViewSideBySide(nullptr, nullptr);
+            }
+            SavedWindowPlacements.clear();
             for (TDoc* D : Main.Windows->DocWindowDocs())
-                FSaved.push_back({D, Main.Windows->GetDocWindowPlacement(*D)});
+                SavedWindowPlacements.push_back({D, Main.Windows->GetDocWindowPlacement(*D)});
         }
+        const bool Resume = Docs.SideBySideResumeA && Docs.SideBySideResumeB;
         Main.Modes->SetFullScreenMode(Entering);
         if (Entering) {
-            if (Active) Main.Windows->SetDocWindowState(*Active, MainWindowMaximized);
+            if (Resume)
+                Main.Windows->RequestSideBySideRearrange();
+            else if (Active)
+                Main.Windows->SetDocWindowState(*Active, MainWindowMaximized);
         } else {
             // Only windows that still exist get their places back.
             const std::vector<TDoc*> Open = Main.Windows->DocWindowDocs();
-            for (const auto& [D, Placement] : FSaved)
+            for (const auto& [D, Placement] : SavedWindowPlacements)
                 if (std::find(Open.begin(), Open.end(), D) != Open.end())
                     Main.Windows->SetDocWindowPlacement(*D, Placement);
-            FSaved.clear();
-            if (Active) Main.Windows->ActivateDocWindow(*Active);
+            SavedWindowPlacements.clear();
+            // A pair still side by side takes the halves of the normal area again.
+            if (Resume && Docs.HasFlag(ddfSideBySide))
+                Main.Windows->RearrangeSideBySide();
+            else if (Active)
+                Main.Windows->ActivateDocWindow(*Active);
+            Docs.SideBySideResumeA = Docs.SideBySideResumeB = nullptr;
         }
         Main.Refresh->UpdateUI();
         if (Entering && !(Options.View.FS_GUI & fsgControlBoard) &&
@@ -221,7 +240,7 @@ public:
 private:
     // The document windows' placements when full screen was entered. The documents are only
     // compared with the open ones, never reached through these pointers.
-    std::vector<std::pair<TDoc*, TDocWindowArea::TDocWindowPlacement>> FSaved;
+    std::vector<std::pair<TDoc*, TDocWindowArea::TDocWindowPlacement>> SavedWindowPlacements;
 };
 
 class TViewCommands : public TCommandHandler {

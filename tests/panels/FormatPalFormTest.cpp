@@ -106,7 +106,7 @@ TEST_F(FormatPalFormTest, HotKeyOfTheHighlightedItem) {
         platform::Application->OnModalBegin = [&](platform::TComponent* C) {
             auto* F = dynamic_cast<TStdDlgForm*>(C);
             ASSERT_NE(F, nullptr);
-            auto* Edit = dynamic_cast<THotKeyEdit*>(F->ActiveControl());
+            auto* Edit = dynamic_cast<THotKey*>(F->ActiveControl());
             ASSERT_NE(Edit, nullptr);
             Edit->SetHotKey(CtrlAltJ);
             Ok ? test::PressOk(*F) : test::PressCancel(*F);

@@ -128,6 +128,69 @@ TEST_F(HotKeysDialogTest, AssignedKeyRunsItsCommandInTheDocument) {
     EXPECT_FALSE(BoldAt(8));
 }
 
+// The key box takes what a hot key can be: a key that types a character only with Alt (or
+// Ctrl+Space), a modifier alone names itself, Clear is the keypad's 5, the lock keys and
+// Escape are no key, and a chord's prefix waits for its second key only where chords are
+// allowed.
+TEST_F(HotKeysDialogTest, TheKeyBoxTakesOnlyWhatCanBeAHotKey) {
+    auto* Form = new platform::TForm(nullptr);
+    auto* Box = new THotKey(Form);
+    Box->SetParent(Form);
+    Form->Show();
+    Box->SetFocus();
+    const KeyCode Start = MakeKeyCode(kcCtrl, 'J');
+    struct TCase {
+        uint16_t Key;
+        platform::TShiftState Shift;
+        KeyCode Expected;
+    };
+    const TCase Cases[] = {
+        {'A', {}, Start},        // types "a"
+        {'A', {ssShift}, Start}, // types "A"
+        {'A', {ssCtrl}, MakeKeyCode(kcCtrl, 'A')},
+        {'A', {ssAlt}, MakeKeyCode(kcAlt, 'A')},
+        {platform::VK_SPACE, {}, Start},
+        {platform::VK_SPACE, {ssCtrl}, MakeKeyCode(kcCtrl, platform::VK_SPACE)},
+        {platform::VK_F5, {}, MakeKeyCode(0, platform::VK_F5)},
+        {platform::VK_CLEAR, {ssCtrl}, MakeKeyCode(kcCtrl, platform::VK_NUMPAD0 + 5)},
+        {platform::VK_CLEAR, {ssAlt}, MakeKeyCode(kcAlt, platform::VK_CLEAR)},
+        {platform::VK_CAPITAL, {}, NoKey},
+        {platform::VK_SCROLL, {ssCtrl}, NoKey},
+        {platform::VK_ESCAPE, {ssCtrl}, NoKey},
+    };
+    for (const TCase& C : Cases) {
+        Box->SetHotKey(Start);
+        test::SendKey(Box, C.Key, C.Shift);
+        EXPECT_EQ(Box->HotKey(), C.Expected) << "key " << C.Key << " shift " << int(C.Shift.Bits());
+    }
+    Box->SetHotKey(Start);
+    test::SendModifierKey(Box, platform::VK_CONTROL, true, {ssCtrl});
+    EXPECT_EQ(Box->HotKey(), NoKey);
+    EXPECT_EQ(Box->Text(), "Ctrl+");
+    test::SendModifierKey(Box, platform::VK_SHIFT, true, {ssCtrl, ssShift});
+    EXPECT_EQ(Box->Text(), "Ctrl+Shift+");
+    test::SendModifierKey(Box, platform::VK_SHIFT, false, {ssCtrl});
+    test::SendModifierKey(Box, platform::VK_CONTROL, false, {});
+
+    ASSERT_GE(Keys().DefaultKeys.size(), 1u);
+    const KeyCode Prefix = Keys().DefaultKeys[0];
+    platform::TShiftState PrefixShift;
+    if (KeyCodeShift(Prefix) & kcShift) PrefixShift << ssShift;
+    if (KeyCodeShift(Prefix) & kcAlt) PrefixShift << ssAlt;
+    if (KeyCodeShift(Prefix) & kcCtrl) PrefixShift << ssCtrl;
+    test::SendKey(Box, KeyCodeKey(Prefix), PrefixShift);
+    EXPECT_EQ(Box->HotKey(), NoKey);
+    Box->SupportsComplexHotKeys = true;
+    test::SendKey(Box, KeyCodeKey(Prefix), PrefixShift);
+    EXPECT_TRUE(Box->WaitingForSecondKey());
+    EXPECT_EQ(Box->Text(), Keys().KeyCodeToText(Prefix) + ", ");
+    test::SendKey(Box, 'B');
+    EXPECT_FALSE(Box->WaitingForSecondKey());
+    EXPECT_EQ(Box->HotKey(), WithSecondKey(Prefix, 'B'));
+    EXPECT_EQ(Box->Text(), Keys().KeyCodeToText(WithSecondKey(Prefix, 'B')));
+    delete Form;
+}
+
 // A key taken from a symbol (or from a value) comes back to it when the dialog is cancelled.
 TEST_F(HotKeysDialogTest, CancelGivesATakenSymbolKeyBack) {
     SetSymbolHotKey(Keys(), "Symbol", 183, CtrlAltK);
@@ -267,9 +330,9 @@ TEST_F(HotKeysDialogTest, HotKeyFormReturnsAFreeKeyOnly) {
         auto* F = dynamic_cast<TStdDlgForm*>(C);
         if (!F) return;
         ++Shown;
-        auto* Edit = dynamic_cast<THotKeyEdit*>(F->ActiveControl());
+        auto* Edit = dynamic_cast<THotKey*>(F->ActiveControl());
         ASSERT_NE(Edit, nullptr);
-        Edit->SetHotKey(MakeKeyCode(0, 27));
+        Edit->SetHotKey(MakeKeyCode(0, platform::VK_LEFT));
         test::PressOk(*F);
         EXPECT_EQ(F->ModalResult(), platform::mrNone);
         Edit->SetHotKey(CtrlAltK);

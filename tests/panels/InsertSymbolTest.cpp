@@ -578,7 +578,7 @@ TEST_F(InsertSymbolWindowTest, ChangeGivesTheSymbolAHotKey) {
         Application->OnModalBegin = [&](platform::TComponent* C) {
             auto* F = dynamic_cast<TStdDlgForm*>(C);
             ASSERT_NE(F, nullptr);
-            auto* Edit = dynamic_cast<THotKeyEdit*>(F->ActiveControl());
+            auto* Edit = dynamic_cast<THotKey*>(F->ActiveControl());
             ASSERT_NE(Edit, nullptr);
             Edit->SetHotKey(Given);
             F->DlgButtons()->ButtonsByKind(dbkOK)->Click();

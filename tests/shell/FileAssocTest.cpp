@@ -85,13 +85,55 @@ TEST_F(FileAssocTest, AssocModeSpellcheckerAndUninstall) {
     EXPECT_FALSE(Uninstall());
     EXPECT_EQ(Value("Internal", "FileAssoc"), ".doc .rtf .cod .mvdp ");
     Messages.Answer = mbYes;
+    // The installed files come from the install log in the program's data folder; without
+    // one nothing is removed.
+    const fs::path Data = Dir / "share" / "mervolin";
+    const char* OldValue = std::getenv("MERVOLIN_DATA_DIR");
+    const std::optional<std::string> OldData =
+        OldValue ? std::optional<std::string>(OldValue) : std::nullopt;
+    setenv("MERVOLIN_DATA_DIR", Data.c_str(), 1);
+    fs::create_directories(Data / "help");
+    EXPECT_FALSE(Uninstall());
+    ASSERT_EQ(Messages.Errors.size(), 1u);
+    EXPECT_EQ(Messages.Errors[0], "Cannot open install log file (\"" +
+                                      (Data / "Install.log").string() +
+                                      "\").\rUnable to uninstall.");
+    EXPECT_EQ(Value("Internal", "FileAssoc"), ".doc .rtf .cod .mvdp ");
+
+    // Files go, then the folders made for them, inner ones first; a folder that still holds
+    // something stays, and so does a file the log does not name.
+    fs::create_directories(Dir / "bin");
+    fs::create_directories(Dir / "kept");
+    for (const fs::path& F : {Dir / "bin" / "mervolin", Data / "help" / "index.html",
+                              Data / "hyph.dat", Dir / "kept" / "a.txt", Dir / "kept" / "mine.txt"})
+        std::ofstream(F) << "x";
+    std::ofstream(Data / "Install.log")
+        << "Made Dir: " << (Dir / "bin").string() << "\r\n"
+        << "Made Dir: " << Data.string() << "\n"
+        << "Made Dir: " << (Data / "help").string() << "\n"
+        << "Made Dir: " << (Dir / "kept").string() << "\n"
+        << "File Copy: " << (Dir / "bin" / "mervolin").string() << "\n"
+        << "File Copy: " << (Data / "help" / "index.html").string() << "\n"
+        << "Unknown: " << (Data / "hyph.dat").string() << "\n"
+        << "File Copy: " << (Dir / "kept" / "a.txt").string() << "\n";
     EXPECT_TRUE(Uninstall());
+    EXPECT_FALSE(fs::exists(Dir / "bin"));
+    EXPECT_FALSE(fs::exists(Data / "help"));
+    EXPECT_FALSE(fs::exists(Data / "Install.log"));
+    EXPECT_TRUE(fs::exists(Data / "hyph.dat"));
+    EXPECT_FALSE(fs::exists(Dir / "kept" / "a.txt"));
+    EXPECT_TRUE(fs::exists(Dir / "kept" / "mine.txt"));
+    if (OldData)
+        setenv("MERVOLIN_DATA_DIR", OldData->c_str(), 1);
+    else
+        unsetenv("MERVOLIN_DATA_DIR");
     test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
     EXPECT_TRUE(Desktop.Defaults.empty());
     EXPECT_TRUE(Desktop.Removed);
     EXPECT_EQ(Value("Spellcheck", "Systems"), "<none>");
     ASSERT_FALSE(Messages.Infos.empty());
-    EXPECT_EQ(Messages.Infos.back().rfind("Uninstallation complete.", 0), 0u);
+    EXPECT_EQ(Messages.Infos.back(), "Uninstallation complete.\rYou might need to remove the \"" +
+                                         Data.string() + "\" folder manually.");
 }
 
 TEST_F(FileAssocTest, ExecLineQuotedByTheDesktopEntryRules) {

@@ -108,6 +108,49 @@ TEST_F(SideBySideTest, TwoDocumentsShareTheAreaScrollInStepAndGetTheirPlacesBack
     EXPECT_EQ(DocLayout(A).Zoom, ZoomBefore);
 }
 
+// Full screen takes a side-by-side pair along: the pair leaves the view for the switch, is
+// shown side by side again in the full-screen area once the idle pass comes, and again in
+// the normal area when full screen ends.
+TEST_F(SideBySideTest, FullScreenShowsThePairSideBySideInItsAreaAndAfterwards) {
+    TDoc& A = OpenLong("a.rtf");
+    TDoc& B = OpenLong("b.rtf");
+    D().ActivateDocument(A);
+    ASSERT_TRUE(Commands().Execute(cmSideBySide));
+    D().ActivateDocument(B);
+    auto Halves = [this](TDoc& Doc, bool Left) {
+        const TPoint Area = Main->GetDocumentArea();
+        return Left ? TRect{0, 0, (Area.X - 4) / 2, Area.Y - 4}
+                    : TRect{(Area.X - 4) / 2, 0, Area.X - 4, Area.Y - 4};
+        (void)Doc;
+    };
+
+    ASSERT_TRUE(Commands().Execute(cmFullScreen));
+    EXPECT_NE(Main->DocWindowState(B), MainWindowMaximized);
+    EXPECT_TRUE(Main->Idle().Requests.SideBySideRearrangeRequested);
+    Main->Idle().Requests.SideBySideRearrangeRequested = false;
+    Main->RearrangeSideBySide(); // the idle pass's step
+    ASSERT_TRUE(D().HasFlag(ddfSideBySide));
+    EXPECT_EQ(D().SideBySideDocA, &A);
+    EXPECT_EQ(D().SideBySideDocB, &B);
+    EXPECT_EQ(BoundsOf(A), Halves(A, true));
+    EXPECT_EQ(BoundsOf(B), Halves(B, false));
+    EXPECT_EQ(GetActiveDoc(), &B);
+
+    ASSERT_TRUE(Commands().Execute(cmFullScreen));
+    ASSERT_TRUE(D().HasFlag(ddfSideBySide));
+    EXPECT_EQ(BoundsOf(A), Halves(A, true));
+    EXPECT_EQ(BoundsOf(B), Halves(B, false));
+    EXPECT_EQ(D().SideBySideResumeA, nullptr);
+
+    // A pair whose document closed in full screen is not asked for again.
+    ASSERT_TRUE(Commands().Execute(cmFullScreen));
+    D().CloseDocument(B, false);
+    EXPECT_EQ(D().SideBySideResumeB, nullptr);
+    Main->RearrangeSideBySide();
+    EXPECT_FALSE(D().HasFlag(ddfSideBySide));
+    ASSERT_TRUE(Commands().Execute(cmFullScreen));
+}
+
 // The side-by-side toolbar never has the focus: a wheel turned over it scrolls the active
 // document, whatever window lies under the toolbar.
 TEST_F(SideBySideTest, TheWheelOverTheToolbarScrollsTheActiveDocument) {
