@@ -393,6 +393,9 @@ public:
                                WideString& /*Result*/) {
         return false;
     }
+    // Runs the autocorrect rules of Mask (bit r: rule r) over the words of Span without
+    // asking, each change joined to the operation before it (a French date's ordinal "1er").
+    virtual void AutocorrectWords(TDoc&, const TDocSpan& /*Span*/, uint16_t /*Mask*/) {}
 
     // ---- The manual hyphenation run (TDoc::HyphenateRange) ----
     // Shows the manual hyphenation dialog for Word (without optional hyphens) of Language,

@@ -1,6 +1,7 @@
 #include "proofing/SpellcheckServices.h"
 
 #include "platform/base/Encoding.h"
+#include "proofing/AutocorrectEngine.h"
 #include "proofing/DocProofing.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
@@ -78,6 +79,10 @@ std::vector<uint32_t> RegisteredSpellcheckLanguages() {
 
 bool LanguageHasSpellchecker(uint32_t Lcid) {
     return GetSpellcheckManager().HasSpellchecker(Lcid);
+}
+
+void TSpellcheckDocServices::AutocorrectWords(TDoc& Doc, const TDocSpan& Span, uint16_t Mask) {
+    mv::AutocorrectWords(Doc, Span, Mask);
 }
 
 } // namespace mv

@@ -25,6 +25,7 @@ public:
     bool TrackedWord(const TDoc& Doc, TDocSpan& Word) override;
     void TrackWordAtCaret(TDoc& Doc, bool Redraw) override;
     void CheckTrackedWord(TDoc& Doc, bool Redraw) override;
+    void AutocorrectWords(TDoc& Doc, const TDocSpan& Span, uint16_t Mask) override;
 };
 
 // The languages of the registered spellcheckers, last registered first (descriptions are

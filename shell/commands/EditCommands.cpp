@@ -964,6 +964,11 @@ WideString ApplyDateCase(const WideString& Text, int Case, uint32_t Lang) {
     return edit_commands::ApplyDateCase(Text, Case, Lang);
 }
 
+// The primary language whose inserted dates go through the ordinal rule, and that rule's bit
+// among the autocorrect rules.
+constexpr uint32_t FrenchPrimaryLanguage = 0x0C;
+constexpr uint16_t OrdinalRuleMask = 1u << 8;
+
 bool InsertDateTimeFormat(TDoc& D, uint32_t Lang, int32_t Index) {
     TDateTimeFormatInfo& Formats = DateTimeFormats();
     TLangDateTimeFormatInfo& Info = Formats.GetLangInfo(Lang);
@@ -992,7 +997,17 @@ bool InsertDateTimeFormat(TDoc& D, uint32_t Lang, int32_t Index) {
                 Buffer.AppendWord(uint16_t(C));
             uint16_t Flags = efUnicodeText;
             if (Options.Edit.WiseCutPaste) Flags |= efAdjustSpaces;
-            if (Buffer.Size > 0) D.PerformOperation(opTypeFormattedText, {&Buffer, Flags});
+            if (Buffer.Size > 0 &&
+                D.PerformOperation(opTypeFormattedText, {&Buffer, Flags}).Changed() &&
+                (Lang & 0x3FF) == FrenchPrimaryLanguage) {
+                // "1er" of a French date gets its ordinal ending raised, joined to the
+                // insertion for undo; the caret stands behind the inserted text.
+                const int32_t Count = int32_t(Text.size());
+                TDocSpan Inserted;
+                MakePos(D.Caret.Par, std::max(0, D.Caret.Char - Count), Inserted.Pos);
+                Inserted.Count = std::min(Count, D.Caret.Char);
+                ProofingServices().AutocorrectWords(D, Inserted, OrdinalRuleMask);
+            }
         }
     }
     D.CommandLanguage = OldLanguage;

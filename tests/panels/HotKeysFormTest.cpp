@@ -145,8 +145,8 @@ TEST_F(HotKeysDialogTest, TheKeyBoxTakesOnlyWhatCanBeAHotKey) {
         KeyCode Expected;
     };
     const TCase Cases[] = {
-        {'A', {}, Start},        // types "a"
-        {'A', {ssShift}, Start}, // types "A"
+        {'A', {}, Start},                  // types "a"
+        {'A', {platform::ssShift}, Start}, // types "A"
         {'A', {ssCtrl}, MakeKeyCode(kcCtrl, 'A')},
         {'A', {ssAlt}, MakeKeyCode(kcAlt, 'A')},
         {platform::VK_SPACE, {}, Start},
@@ -154,8 +154,6 @@ TEST_F(HotKeysDialogTest, TheKeyBoxTakesOnlyWhatCanBeAHotKey) {
         {platform::VK_F5, {}, MakeKeyCode(0, platform::VK_F5)},
         {platform::VK_CLEAR, {ssCtrl}, MakeKeyCode(kcCtrl, platform::VK_NUMPAD0 + 5)},
         {platform::VK_CLEAR, {ssAlt}, MakeKeyCode(kcAlt, platform::VK_CLEAR)},
-        {platform::VK_CAPITAL, {}, NoKey},
-        {platform::VK_SCROLL, {ssCtrl}, NoKey},
         {platform::VK_ESCAPE, {ssCtrl}, NoKey},
     };
     for (const TCase& C : Cases) {
@@ -163,11 +161,16 @@ TEST_F(HotKeysDialogTest, TheKeyBoxTakesOnlyWhatCanBeAHotKey) {
         test::SendKey(Box, C.Key, C.Shift);
         EXPECT_EQ(Box->HotKey(), C.Expected) << "key " << C.Key << " shift " << int(C.Shift.Bits());
     }
+    for (uint8_t Lock : {platform::VK_CAPITAL, platform::VK_NUMLOCK, platform::VK_SCROLL}) {
+        Box->SetHotKey(MakeKeyCode(kcCtrl, Lock));
+        EXPECT_EQ(Box->HotKey(), NoKey) << int(Lock);
+        EXPECT_EQ(Box->Text(), "");
+    }
     Box->SetHotKey(Start);
     test::SendModifierKey(Box, platform::VK_CONTROL, true, {ssCtrl});
     EXPECT_EQ(Box->HotKey(), NoKey);
     EXPECT_EQ(Box->Text(), "Ctrl+");
-    test::SendModifierKey(Box, platform::VK_SHIFT, true, {ssCtrl, ssShift});
+    test::SendModifierKey(Box, platform::VK_SHIFT, true, {ssCtrl, platform::ssShift});
     EXPECT_EQ(Box->Text(), "Ctrl+Shift+");
     test::SendModifierKey(Box, platform::VK_SHIFT, false, {ssCtrl});
     test::SendModifierKey(Box, platform::VK_CONTROL, false, {});
@@ -175,7 +178,7 @@ TEST_F(HotKeysDialogTest, TheKeyBoxTakesOnlyWhatCanBeAHotKey) {
     ASSERT_GE(Keys().DefaultKeys.size(), 1u);
     const KeyCode Prefix = Keys().DefaultKeys[0];
     platform::TShiftState PrefixShift;
-    if (KeyCodeShift(Prefix) & kcShift) PrefixShift << ssShift;
+    if (KeyCodeShift(Prefix) & kcShift) PrefixShift << platform::ssShift;
     if (KeyCodeShift(Prefix) & kcAlt) PrefixShift << ssAlt;
     if (KeyCodeShift(Prefix) & kcCtrl) PrefixShift << ssCtrl;
     test::SendKey(Box, KeyCodeKey(Prefix), PrefixShift);

@@ -10,6 +10,7 @@
 #include "document/Fields.h"
 #include "document/Operations.h"
 #include "document/PerformOp.h"
+#include "document/Services.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/ClipboardHtml.h"
 #include "docwindow/DididoVori.h"
@@ -24,6 +25,7 @@
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/ShellTestEnv.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace edit_commands_test {
@@ -380,6 +382,36 @@ TEST_F(EditCommandsTest, DatesAsTextOrAsFields) {
             EXPECT_NE(F->Code.find("\\* Upper"), std::string::npos) << F->Code;
         }
     EXPECT_TRUE(DateField);
+}
+
+// A date inserted as French text goes through the autocorrect rule of ordinals ("1er"), over
+// the words just inserted; other languages' dates do not.
+TEST_F(EditCommandsTest, AFrenchDatesWordsGoThroughTheOrdinalRule) {
+    struct TRecordingProofing : TProofingServices {
+        std::vector<std::pair<TDocSpan, uint16_t>> Calls;
+        void AutocorrectWords(TDoc&, const TDocSpan& Span, uint16_t Mask) override {
+            Calls.emplace_back(Span, Mask);
+        }
+    } Proofing;
+    TProofingServices* const Old = DocumentHooks().Proofing;
+    test::SetDocumentHook(&TDocumentHooks::Proofing, &Proofing);
+    TDoc& D = Open("x\\par");
+    D.SetCaretAt(0, 0, 0, 1);
+    DateTimes.UpdDtTm = false;
+    Options.Edit.WiseCutPaste = false;
+    constexpr uint32_t French = 0x040C, English = 0x0409;
+    ASSERT_TRUE(InsertDateTimeFormat(D, English, 0));
+    EXPECT_TRUE(Proofing.Calls.empty());
+    const int32_t Before = D.Caret.Char;
+    ASSERT_TRUE(InsertDateTimeFormat(D, French, 0));
+    ASSERT_EQ(Proofing.Calls.size(), 1u);
+    const auto& [Span, Mask] = Proofing.Calls[0];
+    EXPECT_EQ(Mask, 1u << 8);
+    EXPECT_EQ(Span.Pos.Par, 0);
+    EXPECT_EQ(Span.Pos.Char, Before);
+    EXPECT_EQ(Span.Pos.Char + Span.Count, D.Caret.Char);
+    EXPECT_GT(Span.Count, 0);
+    test::SetDocumentHook(&TDocumentHooks::Proofing, Old);
 }
 
 TEST_F(EditCommandsTest, ClipboardCommands) {

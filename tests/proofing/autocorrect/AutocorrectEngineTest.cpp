@@ -21,6 +21,7 @@
 #include "proofing/Autocorrect.h"
 #include "proofing/AutocorrectEngine.h"
 #include "proofing/SpellcheckManager.h"
+#include "proofing/SpellcheckServices.h"
 #include "tests/panels/PanelTestDocs.h"
 #include "tests/proofing/SpellFixtures.h"
 #include "tests/support/Hooks.h"
@@ -242,6 +243,36 @@ TEST_F(AutocorrectEngineTest, FrenchQuotesAndOrdinals) {
     Type(*E, "XXe ");
     EXPECT_EQ(ParText(*E), "XXe ");
     EXPECT_EQ(ScriptAt(*E, 2), 1);
+    EXPECT_EQ(ScriptAt(*E, 1), 0);
+}
+
+// A French date inserted as text ("1er janvier") has its words run through the ordinal rule by
+// the spellcheck services' word run: the ending is raised, nothing else changes, and the
+// change joins the operation before it.
+TEST_F(AutocorrectEngineTest, AWordRunRaisesTheOrdinalOfAnInsertedFrenchDate) {
+    Options.Autocorrect.AsYouType = false;
+    auto D = EmptyDoc(1036);
+    Type(*D, "jeudi 1er janvier 2026");
+    Options.Autocorrect.AsYouType = true;
+    TDocSpan Inserted;
+    MakePos(0, 0, Inserted.Pos);
+    Inserted.Count = D->Par(0).CharCount() - 1;
+    const TOperation* Before = D->LastOperation();
+    SpellcheckDocServices().AutocorrectWords(*D, Inserted, uint16_t(1u << acrOrdinals));
+    EXPECT_EQ(ParText(*D), "jeudi 1er janvier 2026");
+    EXPECT_EQ(ScriptAt(*D, 6), 0);
+    EXPECT_EQ(ScriptAt(*D, 7), 1);
+    EXPECT_EQ(ScriptAt(*D, 8), 1);
+    EXPECT_EQ(ScriptAt(*D, 10), 0);
+    ASSERT_NE(D->LastOperation(), Before);
+    EXPECT_EQ(D->LastOperation()->UndoWithPrevious, 1);
+    // Another rule's bit alone changes nothing.
+    auto E = EmptyDoc(1036);
+    Options.Autocorrect.AsYouType = false;
+    Type(*E, "1er mai");
+    Options.Autocorrect.AsYouType = true;
+    Inserted.Count = E->Par(0).CharCount() - 1;
+    SpellcheckDocServices().AutocorrectWords(*E, Inserted, uint16_t(1u << (acrOrdinals + 1)));
     EXPECT_EQ(ScriptAt(*E, 1), 0);
 }
 
