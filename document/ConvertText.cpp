@@ -656,6 +656,10 @@ void TDoc::ConvertText(const TCompoundFragment* Fragment, const TDocRange* Range
     else if (Fragment)
         for (int32_t i = 0; i < Fragment->Count(); ++i)
             Ranges.push_back(*Fragment->Ranges(i));
+    // Without a selection the document keeps a cleared one (an empty range at the start): the
+    // word or sentence to convert is the caret's, not the document's first.
+    if (!Range && Fragment == Selection.get() && Fragment->IsEmpty())
+        Ranges.assign(1, TDocRange{Caret, Caret});
     const TCompoundFragment OldSelection = *Selection;
     const TDocPos OldCaret = Caret;
     bool RestoreSelection = (Flags & efSelectResult) != 0;

@@ -919,8 +919,9 @@ void TDoc::GetTypingLanguageFont(int32_t FontIndex, int32_t& Lang, int32_t& Font
 
 int32_t TDoc::GetCurrentLanguage() {
     if (CurCharFormat.Language != NotSet) return CurCharFormat.Language;
-    const TDocRange& R = *Selection->First();
-    return GetLanguageAt(R.From.Par, R.From.Char + 1);
+    // Without a selection (a cleared one is an empty range at the start) the caret's place.
+    const TDocPos At = HasSelection() ? Selection->First()->From : Caret;
+    return GetLanguageAt(At.Par, At.Char + 1);
 }
 
 } // namespace mv

@@ -389,6 +389,14 @@ TEST_F(ConvertTextTest, WithoutASelectionTheWordAtTheCaretIsConverted) {
     EXPECT_EQ(Doc->Caret.Par, 0);
     EXPECT_EQ(Doc->Caret.Char, 5) << "the caret stays where it was";
     EXPECT_TRUE(Doc->Selection->IsEmpty());
+    // As the program leaves it after typing or a click: the selection cleared (an empty range at
+    // the document's start) and only the caret placed. The caret's word changes, not the first.
+    Build({u"one two three", u"four five"});
+    Doc->Selection->Clear();
+    MakePos(1, 6, Doc->Caret);
+    ASSERT_TRUE(ConvertSelection(cmUpperCase, efSelectResult).Recorded());
+    EXPECT_EQ(Text(0), u"one two three");
+    EXPECT_EQ(Text(1), u"four FIVE");
     // Sentence case takes the sentence before the caret.
     Build({u"ONE TWO. three four"});
     Doc->Selection->SetRange(0, 8, 0, 8);
@@ -558,6 +566,26 @@ TEST_F(ConvertTextTest, TheCalculationKindRunsTheCalculatorAndRecordsNothing) {
     EXPECT_TRUE(Doc->UndoList.empty());
     ASSERT_EQ(Shell.Results.size(), 1u);
     EXPECT_EQ(Shell.Results[0], "14");
+}
+
+// The shell's language commands ask for the current language: without a typing language it is
+// the one at the selection's start, or at the caret when nothing is selected.
+TEST_F(ConvertTextTest, CurrentLanguageIsTheCaretsWithoutASelection) {
+    Build({u"one two"}, ConvEnglish);
+    auto P = std::make_unique<TPar>(Doc.get());
+    P->ParFormat = DefaultParFormat;
+    AddRecord(*P, cfLanguage, int32_t(ConvGerman));
+    AddText(*P, u"drei vier");
+    AddParMark(*P);
+    Doc->Paragraphs.push_back(std::move(P));
+    Doc->StoryCounts = {2, 0, 0, 0};
+    Doc->ReindexParagraphs(0);
+    Doc->CurCharFormat.Language = NotSet;
+    Doc->Selection->Clear();
+    MakePos(1, 3, Doc->Caret);
+    EXPECT_EQ(uint32_t(Doc->GetCurrentLanguage()), ConvGerman);
+    Doc->Selection->SetRange(0, 1, 1, 2);
+    EXPECT_EQ(uint32_t(Doc->GetCurrentLanguage()), ConvEnglish);
 }
 
 } // namespace

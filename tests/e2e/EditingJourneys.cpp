@@ -39,6 +39,16 @@ TEST_F(Editing, TypeFormatUndoRedo) {
     EXPECT_EQ(Text(Doc()), "Hello brave planet");
 }
 
+// A change of case without a selection takes the word at the caret, wherever the caret is.
+TEST_F(Editing, UppercaseWithoutASelectionTakesTheCaretsWord) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type two paragraphs", [&] { Type("alpha beta\ngamma delta"); });
+    Step("step back into the last word with Left", [&] { Key(platform::VK_LEFT); });
+    ASSERT_FALSE(Doc().HasSelection());
+    Step("Uppercase from the Format menu", [&] { Menu(cmUppercase); });
+    EXPECT_EQ(Text(Doc()), "alpha beta|gamma DELTA");
+}
+
 // Go To Last Modification on a document not changed since it was opened puts the caret where
 // it is and drops the selection: the menus and the status bar follow (Cut and Copy greyed, the
 // caret's place shown).
