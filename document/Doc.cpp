@@ -564,7 +564,9 @@ void TDoc::MakeNewDocName(std::string& Name) {
 }
 
 void TDoc::SuggestName(const std::string& Default, bool AsTitle, std::string& Name) {
-    std::string Text;
+    // The sentence is read as UTF-16: names and titles hold every character of the text
+    // (Greek, Cyrillic, accented letters), not only what the program's 8-bit code page has.
+    WideString Text;
     for (int32_t p = 0; p <= StoryLastPar(stBody) && p < ParCount(); ++p) {
         if (Par(p).CharCount() < 2) continue;
         TDocPos Start;
@@ -572,36 +574,36 @@ void TDoc::SuggestName(const std::string& Default, bool AsTitle, std::string& Na
         TDocRange Sentence;
         GetSentenceRange(Start, Sentence);
         if (IsRangeEmpty(Sentence)) continue;
-        GetRangeText(Sentence, Text);
-        while (!Text.empty() && (Text.back() == '!' || Text.back() == '.' || Text.back() == '?'))
+        GetRangeTextW(Sentence, false, Text);
+        while (!Text.empty() && (Text.back() == u'!' || Text.back() == u'.' || Text.back() == u'?'))
             Text.pop_back();
         if (!Text.empty()) break;
     }
     Name = CleanSuggestedName(Text, Default, AsTitle);
 }
 
-std::string CleanSuggestedName(const std::string& Text, const std::string& Default, bool AsTitle) {
-    auto Clean = [AsTitle](std::string S) {
-        static const std::string Forbidden = "\"*/:<>?[\\]{|}";
-        for (char& c : S) {
-            const uint8_t b = uint8_t(c);
-            if (b < 32)
-                c = ' ';
-            else if (!AsTitle && (Forbidden.find(c) != std::string::npos || b == 0x84 ||
-                                  b == 0x93 || b == 0x94 || b == 0xAB || b == 0xBB))
-                c = ' ';
-        }
-        const size_t a = S.find_first_not_of(' ');
-        if (a == std::string::npos) return std::string();
-        const size_t z = S.find_last_not_of(' ');
+std::string CleanSuggestedName(const WideString& Text, const std::string& Default, bool AsTitle) {
+    auto Clean = [AsTitle](WideString S) {
+        // The characters a file name may not hold, and the typographic quotes.
+        static const std::u16string_view Forbidden = u"\"*/:<>?[\\]{|}\u201E\u201C\u201D\u00AB\u00BB";
+        for (char16_t& c : S)
+            if (c < 32 || (!AsTitle && Forbidden.find(c) != std::u16string_view::npos)) c = u' ';
+        const size_t a = S.find_first_not_of(u' ');
+        if (a == WideString::npos) return WideString();
+        const size_t z = S.find_last_not_of(u' ');
         return S.substr(a, z - a + 1);
     };
-    std::string Name = Clean(Text);
+    WideString Name = Clean(Text);
     if (Name.empty()) return Default;
-    if (AsTitle) return Name;
-    if (Name.size() > 100) Name = Clean(Name.substr(0, 100));
+    if (AsTitle) return platform::WideToUtf8(Name);
+    if (Name.size() > 100) {
+        // 100 characters; a surrogate pair is not cut in two.
+        size_t Cut = 100;
+        if (Name[Cut - 1] >= 0xD800 && Name[Cut - 1] <= 0xDBFF) --Cut;
+        Name = Clean(Name.substr(0, Cut));
+    }
     const std::string Ext = std::filesystem::path(Default).extension().string();
-    return Name + Ext;
+    return platform::WideToUtf8(Name) + Ext;
 }
 
 } // namespace mv

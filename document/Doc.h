@@ -194,7 +194,7 @@ public:
     // ---- Names ---------------------------------------------------------------------------
     void MakeNewDocName(std::string& Name);
     // A file name (or, AsTitle, a title) from the first sentence of the body; Default when
-    // the body has no such text. A file name takes Default's extension.
+    // the body has no such text. A file name takes Default's extension. Name is UTF-8.
     void SuggestName(const std::string& Default, bool AsTitle, std::string& Name);
 
     // ---- Undo history (operation list) ------------------------------------------------
@@ -962,8 +962,9 @@ int32_t DivHalfUp(int64_t P, int64_t D);
 
 // The cleaning of SuggestName: control characters (and, for a file name, the characters a
 // file name may not hold and typographic quotes) become spaces, ends trimmed; an empty text
-// gives Default; a file name is cut to 100 characters and takes Default's extension.
-std::string CleanSuggestedName(const std::string& Text, const std::string& Default, bool AsTitle);
+// gives Default; a file name is cut to 100 characters and takes Default's extension. The
+// result is UTF-8, as file names and the window layer's texts are.
+std::string CleanSuggestedName(const WideString& Text, const std::string& Default, bool AsTitle);
 
 // The program-wide document counter (the number of the last document created).
 int32_t LastDocNumber();

@@ -745,7 +745,7 @@ bool TDocFiles::OfferDocProperties(bool Force) {
     if (Doc.Title.empty()) {
         std::string Title;
         Doc.SuggestName("", true, Title);
-        Doc.Title = platform::AnsiToWideAcp(Title);
+        Doc.Title = platform::Utf8ToWide(Title);
     }
     const bool Ok = UserPrompts().ShowDocumentProperties(Doc);
     DocPropertiesPending = false;

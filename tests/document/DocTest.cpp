@@ -327,12 +327,18 @@ TEST_F(DocTest, NewDocumentNamesCountUpAndAvoidOpenNames) {
 }
 
 TEST_F(DocTest, SuggestedNamesAreCleaned) {
-    EXPECT_EQ(CleanSuggestedName("Plan: phase 1", "Doc01.rtf", false), "Plan  phase 1.rtf");
-    EXPECT_EQ(CleanSuggestedName("Plan: phase 1", "Doc01.rtf", true), "Plan: phase 1");
-    EXPECT_EQ(CleanSuggestedName("  \x93Hi\x94\t", "Doc01.rtf", false), "Hi.rtf");
-    EXPECT_EQ(CleanSuggestedName(" ?* ", "Doc01.rtf", false), "Doc01.rtf");
-    EXPECT_EQ(CleanSuggestedName(std::string(120, 'a'), "x.doc", false),
+    EXPECT_EQ(CleanSuggestedName(u"Plan: phase 1", "Doc01.rtf", false), "Plan  phase 1.rtf");
+    EXPECT_EQ(CleanSuggestedName(u"Plan: phase 1", "Doc01.rtf", true), "Plan: phase 1");
+    EXPECT_EQ(CleanSuggestedName(u"  \u201CHi\u201D\t", "Doc01.rtf", false), "Hi.rtf");
+    EXPECT_EQ(CleanSuggestedName(u"\u201EGut\u00AB \u00BB", "Doc01.rtf", false), "Gut.rtf");
+    EXPECT_EQ(CleanSuggestedName(u" ?* ", "Doc01.rtf", false), "Doc01.rtf");
+    EXPECT_EQ(CleanSuggestedName(WideString(120, u'a'), "x.doc", false),
               std::string(100, 'a') + ".doc");
+    // File names and titles are UTF-8; a pair of surrogates is not cut in two.
+    EXPECT_EQ(CleanSuggestedName(u"Caf\u00E9 \u03A9", "Doc01.rtf", false),
+              "Caf\xC3\xA9 \xCE\xA9.rtf");
+    EXPECT_EQ(CleanSuggestedName(WideString(99, u'a') + u"\U0001F600", "x.doc", false),
+              std::string(99, 'a') + ".doc");
 }
 
 TEST_F(DocTest, SuggestedNameComesFromTheFirstSentenceOfTheBody) {
@@ -353,6 +359,21 @@ TEST_F(DocTest, SuggestedNameComesFromTheFirstSentenceOfTheBody) {
     Doc.StoryCounts = {1, 1, 0, 0}; // text outside the body does not count
     Doc.SuggestName("Doc01.rtf", false, Name);
     EXPECT_EQ(Name, "Doc01.rtf");
+
+    // Letters outside plain ASCII come out as UTF-8, the file names' encoding: an accented
+    // letter of the 8-bit text and one the code page lacks (a Unicode character record).
+    Doc.Par(1).Text.Clear();
+    Doc.Par(1).Chars.Clear();
+    AddPlain(Doc.Par(1), "Caf\xE9 ");
+    test::AddRecord(Doc.Par(1), rcUnicodeChar, 0x03A9);
+    AddPlain(Doc.Par(1), ". More");
+    AddParMark(Doc.Par(1));
+    Doc.Par(1).Flags &= uint8_t(~pfWideTextValid);
+    Doc.StoryCounts = {2, 0, 0, 0};
+    Doc.SuggestName("Doc01.rtf", false, Name);
+    EXPECT_EQ(Name, "Caf\xC3\xA9 \xCE\xA9.rtf");
+    Doc.SuggestName("Doc01.rtf", true, Name);
+    EXPECT_EQ(Name, "Caf\xC3\xA9 \xCE\xA9");
 }
 
 TEST_F(DocTest, FormatDescriptionsLearnListKindsAndLevelIndents) {
