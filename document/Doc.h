@@ -588,10 +588,10 @@ public:
     void GetFallbackFont(char16_t Char, const TCharFormat& Format, std::string& FontName);
     void InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t Mode);
     // Puts note texts into the order of their references (after every insertion).
-    void ResortNoteTexts();
+    void SortNoteTexts();
     // The note texts may be out of the order of their references: set by every change that
     // moves field marks or paragraphs (through dfFieldPositionsStale), cleared by a complete
-    // ResortNoteTexts. Typing inside a paragraph leaves it clear, so that a keystroke does not
+    // SortNoteTexts. Typing inside a paragraph leaves it clear, so that a keystroke does not
     // walk the whole document.
     bool NoteOrderStale = true;
 

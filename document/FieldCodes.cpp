@@ -321,8 +321,8 @@ std::string BuildHyperlinkCode(std::string Address, std::string_view Location,
 }
 
 void ParseTocCode(std::string_view Code, TGenerateTOC_Options& Options) {
-    Options.PageNum = true;
-    Options.RightAlign = false;
+    Options.ShowPageNumbers = true;
+    Options.RightAlignPageNumbers = false;
     Options.TabLeader = 0;
     Options.Levels = 3;
     Options.ShowTitle = false;
@@ -335,7 +335,7 @@ void ParseTocCode(std::string_view Code, TGenerateTOC_Options& Options) {
             Options.ShowTitle = true;
             if (HasNext) Options.Title = Tokens[++i];
         } else if (T == "\\n") {
-            Options.PageNum = false;
+            Options.ShowPageNumbers = false;
         } else if (T == "\\o") {
             if (HasNext && Tokens[i + 1][0] == '1') {
                 const char Last = Tokens[i + 1].back();
@@ -345,7 +345,7 @@ void ParseTocCode(std::string_view Code, TGenerateTOC_Options& Options) {
         } else if (T == "\\p") {
             if (HasNext) ++i;
         } else if (T.size() == 3 && T[0] == '\\' && T[1] == 'r' && IsDigit(T[2])) {
-            Options.RightAlign = true;
+            Options.RightAlignPageNumbers = true;
             Options.TabLeader = T[2] == '0' ? 255 : T[2] - '0' - 1;
         }
     }
@@ -353,10 +353,10 @@ void ParseTocCode(std::string_view Code, TGenerateTOC_Options& Options) {
 
 std::string BuildTocCode(const TGenerateTOC_Options& Options) {
     std::string Code = "TOC \\h \\o \"1-" + std::to_string(std::clamp(Options.Levels, 1, 9)) + "\"";
-    if (Options.PageNum && Options.RightAlign)
+    if (Options.ShowPageNumbers && Options.RightAlignPageNumbers)
         Code += " \\r" +
                 std::to_string(Options.TabLeader == 255 ? 0 : std::min(Options.TabLeader + 1, 9));
-    else if (Options.PageNum)
+    else if (Options.ShowPageNumbers)
         Code += " \\p \" \"";
     else
         Code += " \\n";

@@ -55,7 +55,7 @@ std::string BuildHyperlinkCode(std::string Address, std::string_view Location,
                                std::string_view ScreenTip);
 
 // The options of a table of contents (TGenerateTOC_Options, foundation/Options.h) as far as
-// its code holds them: PageNum, RightAlign, TabLeader (0..8, or 255 for the leader each entry
+// its code holds them: ShowPageNumbers, RightAlignPageNumbers, TabLeader (0..8, or 255 for the leader each entry
 // paragraph already has), Levels, ShowTitle and Title; the others stay as the caller set them.
 // Sets the fields the code holds, starting from their defaults.
 void ParseTocCode(std::string_view Code, TGenerateTOC_Options& Options);

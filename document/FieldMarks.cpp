@@ -164,7 +164,7 @@ void TDoc::RestoreFieldMarks(const TDocPos& StartPos, const TDocPos& EndPos) {
     StepUpdate->Caret = Caret;
     MergePendingUpdate();
     FieldLiftDepth = std::max(0, FieldLiftDepth - 1);
-    if (FieldLiftDepth == 0) ResortNoteTexts();
+    if (FieldLiftDepth == 0) SortNoteTexts();
 }
 
 } // namespace mv

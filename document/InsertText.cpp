@@ -341,12 +341,12 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
     Pos = NewCaret;
 
     if (!Watched.empty()) UpdateTargetLinks(Watched);
-    ResortNoteTexts();
+    SortNoteTexts();
 }
 
 // ---- Note texts in the order of their references ---------------------------------------------
 
-void TDoc::ResortNoteTexts() {
+void TDoc::SortNoteTexts() {
     if (Flag(dfNoNoteResort)) return;
     if (FieldLiftDepth > 0) return;
     if (!NoteOrderStale) return;

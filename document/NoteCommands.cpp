@@ -225,7 +225,7 @@ void TDoc::ConvertNotes(const std::vector<TField*>& NoteTexts) {
     auto Convert = std::make_unique<TConvertNotesOperation>(this, Notes);
     Convert->Redo();
     AddSubOperation(std::move(Convert));
-    ResortNoteTexts();
+    SortNoteTexts();
 
     // 3.
     int32_t First, Last;

@@ -42,6 +42,7 @@ std::string_view OperationName(int Kind);
 // Operation kinds that the core refers to.
 enum TOperationKind : uint8_t {
     okNeutral = 0,
+    okPaste = 13,
     okTextInput = 15,
     okDeleteText = 20,
     okDragDrop = 21,

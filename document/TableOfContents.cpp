@@ -110,8 +110,8 @@ void RedefineTocStylesFromTable(TDoc& Doc, const TDocRange& Table) {
 // The page-number options an old table shows: a right stop with a tab in its first level
 // paragraph, a page reference inside it.
 void DetectTocPageNumbers(TDoc& Doc, const TDocRange& Table, TGenerateTOCRequest& Options) {
-    Options.PageNum = false;
-    Options.RightAlign = false;
+    Options.ShowPageNumbers = false;
+    Options.RightAlignPageNumbers = false;
     for (int32_t p = Table.From.Par; p <= Table.To.Par && p < Doc.ParCount(); ++p) {
         TPar& P = Doc.Par(p);
         const int32_t Id = TocStyleBuiltInId(Doc, P.ParFormat.Style);
@@ -123,7 +123,7 @@ void DetectTocPageNumbers(TDoc& Doc, const TDocRange& Table, TGenerateTOCRequest
         for (int32_t k = Tabs->Count() - 1; k >= 0; --k) {
             const TTabStop Stop = Tabs->Tabs[size_t(k)];
             if (TabKind(Stop) == tkRight && HasTab) {
-                Options.RightAlign = true;
+                Options.RightAlignPageNumbers = true;
                 Options.TabLeader = TabLeader(Stop);
             }
         }
@@ -133,7 +133,7 @@ void DetectTocPageNumbers(TDoc& Doc, const TDocRange& Table, TGenerateTOCRequest
         const TField& F = **It;
         if (F.Kind == fkField && F.FieldType == ftPageRef &&
             ComparePos(Table.From, F.Range.From) <= 0 && ComparePos(F.Range.From, Table.To) < 0) {
-            Options.PageNum = true;
+            Options.ShowPageNumbers = true;
             break;
         }
     }
@@ -236,9 +236,9 @@ void MakeTocEntry(TDoc& Doc, int32_t H, int32_t E, const TGenerateTOCRequest& Op
     // 6. The page number and the paragraph break.
     const int32_t End = Doc.Par(E).CharCount() - 1;
     std::string Tail;
-    if (Options.PageNum) Tail = Options.RightAlign ? "\t?" : " ?";
+    if (Options.ShowPageNumbers) Tail = Options.RightAlignPageNumbers ? "\t?" : " ?";
     TocTypeAt(Doc, E, End, Tail + "\r");
-    if (Options.PageNum && !BookmarkName.empty()) {
+    if (Options.ShowPageNumbers && !BookmarkName.empty()) {
         auto Ref = std::make_unique<TField>();
         Ref->Kind = fkField;
         Ref->FieldType = ftPageRef;
@@ -413,7 +413,7 @@ void TDoc::GenerateTOC(const TGenerateTOCRequest& In, int32_t& Count) {
     const TDocRange Table{TDocPos{P.Par, 0}, TDocPos{LastPar, Par(LastPar).CharCount()}};
     ResetToStyleFormat(nullptr, &Table, 0);
     ResetToStyleFormat(nullptr, &Table, 1);
-    if (Options.PageNum && Options.RightAlign) SetTocTabs(*this, P.Par, LastPar, Options);
+    if (Options.ShowPageNumbers && Options.RightAlignPageNumbers) SetTocTabs(*this, P.Par, LastPar, Options);
 
     auto Field = std::make_unique<TField>();
     Field->Kind = fkField;

@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/DocObjects.h"
+#include "document/Operations.h"
 #include "document/Par.h"
 #include "document/PictureImages.h"
 #include "document/Services.h"
@@ -426,6 +427,9 @@ bool TClipboardManager::Paste(TDoc& Doc, bool AsText, const std::string& Format)
                 TFlagScope Pasting(Doc, dfPasteRunning);
                 Done = DocWindowServices().Documents->InsertDroppedFiles(Doc, Content.Files);
                 Pasting.Close();
+                // The files went in by the insert commands; Undo names what the user did.
+                if (Done)
+                    if (TOperation* Last = Doc.LastOperation()) Last->Kind = okPaste;
                 if (Done) PlayEvent(FilesPastedSoundEvent);
             } else {
                 Done = PasteContent(Doc, Content);

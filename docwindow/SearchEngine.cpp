@@ -1146,7 +1146,7 @@ int32_t TSearchEngine::FindAll(bool Replace) {
         if (Batch) Batch->Flush();
         Batch.reset();
         NoResort.reset();
-        if (PassReplaced > 0) Doc.ResortNoteTexts();
+        if (PassReplaced > 0) Doc.SortNoteTexts();
         DocWindowServices().Status->EndSearchProgress();
         if (TooMany) break;
         if (Replace && PassReplaced > 0) {

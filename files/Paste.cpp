@@ -22,7 +22,7 @@ namespace mv {
 
 namespace {
 
-constexpr uint8_t PasteKind = 13; // operation name "paste"
+constexpr uint8_t PasteKind = okPaste;
 constexpr int32_t PasteSoundEvent = 2340;
 // The largest picture side a pasted image may claim.
 constexpr int32_t MaxPastedPictureSide = 32767;

@@ -168,8 +168,8 @@ const std::vector<TOptionKey>& Table() {
           FLD(Internal.OpenDlgWithPreview_ViewMode)),
         I(IN, "OpenPicDlg_ViewMode", 28713, 28718, 28715, FLD(Internal.OpenPicDlg_ViewMode)),
         // ---- Internal\TOC
-        B(TOC, "PageNum", true, FLD(Internal.TOC.PageNum)),
-        B(TOC, "RightAlign", true, FLD(Internal.TOC.RightAlign)),
+        B(TOC, "PageNum", true, FLD(Internal.TOC.ShowPageNumbers)),
+        B(TOC, "RightAlign", true, FLD(Internal.TOC.RightAlignPageNumbers)),
         I(TOC, "TabLeader", -1, 3, 1, FLD(Internal.TOC.TabLeader)),
         I(TOC, "Levels", 1, 9, 3, FLD(Internal.TOC.Levels)),
         B(TOC, "ShowTitle", true, FLD(Internal.TOC.ShowTitle)),

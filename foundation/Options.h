@@ -34,8 +34,8 @@ struct TInsertSymbolFormState {
 };
 
 struct TGenerateTOC_Options {
-    bool PageNum = true;
-    bool RightAlign = true;
+    bool ShowPageNumbers = true;
+    bool RightAlignPageNumbers = true;
     int32_t TabLeader = 1;
     int32_t Levels = 3;
     bool ShowTitle = true;

@@ -94,7 +94,7 @@ void TocOptionsFromStyles(const TDoc& Doc, TGenerateTOC_Options& Options) {
             break;
         }
     }
-    Options.RightAlign = !Unstopped;
+    Options.RightAlignPageNumbers = !Unstopped;
     if (AnyTabs) Options.TabLeader = Leader;
 }
 
@@ -193,13 +193,13 @@ void TTOCForm::SetControls() {
     ShowTitleChkBx->SetChecked(Working.ShowTitle);
     TitleEdt->SetText(Working.Title);
     TitleEdt->SetEnabled(Working.ShowTitle);
-    PageNumChkBx->SetChecked(Working.PageNum);
-    RightAlignChkBx->SetChecked(Working.RightAlign);
-    RightAlignChkBx->SetEnabled(Working.PageNum);
+    PageNumChkBx->SetChecked(Working.ShowPageNumbers);
+    RightAlignChkBx->SetChecked(Working.RightAlignPageNumbers);
+    RightAlignChkBx->SetEnabled(Working.ShowPageNumbers);
     LeaderCmbBx->SetItemIndex(Working.TabLeader >= 0 && Working.TabLeader < LeaderItemCount
                                   ? Working.TabLeader
                                   : LeaderItemCount);
-    LeaderCmbBx->SetEnabled(Working.PageNum && Working.RightAlign);
+    LeaderCmbBx->SetEnabled(Working.ShowPageNumbers && Working.RightAlignPageNumbers);
     if (!LevelUpDnEdt->IsValid() || LevelUpDnEdt->Value() != Working.Levels)
         LevelUpDnEdt->SetValue(std::clamp(Working.Levels, 1, 9));
     int Row = 0;
@@ -213,8 +213,8 @@ void TTOCForm::ControlChange() {
     if (FSetting) return;
     Working.ShowTitle = ShowTitleChkBx->Checked();
     Working.Title = TitleEdt->Text();
-    Working.PageNum = PageNumChkBx->Checked();
-    Working.RightAlign = RightAlignChkBx->Checked();
+    Working.ShowPageNumbers = PageNumChkBx->Checked();
+    Working.RightAlignPageNumbers = RightAlignChkBx->Checked();
     if (LeaderCmbBx->ItemIndex() >= 0 && LeaderCmbBx->ItemIndex() < LeaderItemCount)
         Working.TabLeader = LeaderCmbBx->ItemIndex();
     const int Row = FormatCmbBx->ItemIndex();

@@ -239,7 +239,7 @@ public:
             };
             const std::string Notes = NoteTexts();
             D.NoteOrderStale = true;
-            D.ResortNoteTexts();
+            D.SortNoteTexts();
             if (NoteTexts() != Notes) Bad += "note texts were out of order; ";
         }
         D.NoteOrderStale = NotesStale;
@@ -581,7 +581,7 @@ public:
             R.Levels = Pick(1, 3);
             R.ShowTitle = Pick(0, 1);
             R.Title = "Contents";
-            R.PageNum = Pick(0, 1);
+            R.ShowPageNumbers = Pick(0, 1);
             D.PerformOperation(opTableOfContents, TOpArgs{std::any(R)});
             break;
         }

@@ -165,8 +165,8 @@ TEST(FieldCodes, TocCodesParseAndBuild) {
         O.Title = "old";
         ParseTocCode(C.Code, O);
         EXPECT_EQ(O.Levels, C.Levels) << C.Code;
-        EXPECT_EQ(O.PageNum, C.PageNumbers) << C.Code;
-        EXPECT_EQ(O.RightAlign, C.Right) << C.Code;
+        EXPECT_EQ(O.ShowPageNumbers, C.PageNumbers) << C.Code;
+        EXPECT_EQ(O.RightAlignPageNumbers, C.Right) << C.Code;
         EXPECT_EQ(O.TabLeader, C.Leader) << C.Code;
         EXPECT_EQ(O.ShowTitle, C.ShowTitle) << C.Code;
         EXPECT_EQ(O.Title, C.Title) << C.Code;
@@ -176,7 +176,7 @@ TEST(FieldCodes, TocCodesParseAndBuild) {
     ParseTocCode("TOC", O);
     EXPECT_EQ(BuildTocCode(O), "TOC \\h \\o \"1-3\" \\p \" \"");
     O.Levels = 9;
-    O.RightAlign = true;
+    O.RightAlignPageNumbers = true;
     O.TabLeader = 255;
     O.ShowTitle = true;
     O.Title = "A \"b\"";
@@ -186,11 +186,11 @@ TEST(FieldCodes, TocCodesParseAndBuild) {
         TGenerateTOC_Options Back;
         ParseTocCode(BuildTocCode(O), Back);
         EXPECT_EQ(Back.Levels, 9);
-        EXPECT_TRUE(Back.RightAlign);
+        EXPECT_TRUE(Back.RightAlignPageNumbers);
         EXPECT_EQ(Back.TabLeader, Leader);
         EXPECT_EQ(Back.Title, O.Title);
     }
-    O.PageNum = false;
+    O.ShowPageNumbers = false;
     EXPECT_EQ(BuildTocCode(O), "TOC \\h \\o \"1-9\" \\n \\e \"A \\\"b\\\"\"");
 }
 

@@ -110,7 +110,7 @@ protected:
         D.SetFlag(dfFieldPositionsStale);
         D.UpdateFieldPositions();
         D.UpdateListNumbers();
-        D.ResortNoteTexts();
+        D.SortNoteTexts();
         D.Selection->Clear();
         MakePos(0, 0, D.Caret);
     }
@@ -156,7 +156,7 @@ protected:
         if (Positions() != Kept) Bad += "field positions: " + Kept + " / " + Positions() + "; ";
         D.UpdateListNumbers();
         D.NoteOrderStale = true;
-        D.ResortNoteTexts();
+        D.SortNoteTexts();
         if (Bytes() != Before) Bad += "labels or note order:\n" + Before + "--\n" + Bytes();
         return Bad;
     }

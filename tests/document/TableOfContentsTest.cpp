@@ -107,8 +107,8 @@ protected:
         R.Levels = Levels;
         R.ShowTitle = Title;
         R.Title = "Contents";
-        R.PageNum = PageNum;
-        R.RightAlign = PageNum;
+        R.ShowPageNumbers = PageNum;
+        R.RightAlignPageNumbers = PageNum;
         R.TabLeader = 1;
         return R;
     }

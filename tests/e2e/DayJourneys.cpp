@@ -11,6 +11,7 @@
 #include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
+#include "document/Operations.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/FindReplaceForm.h"
 #include "files/LoadState.h"
@@ -156,6 +157,9 @@ TEST_F(Day, PasteWhatAnotherProgramPutOnTheClipboard) {
         Key('V', Ctrl);
     });
     EXPECT_NE(Text(Doc()).find("Seeds to order"), std::string::npos) << Text(Doc());
+    // The Edit menu's Undo names the paste, not the insertion behind it.
+    ASSERT_GE(Doc().UndoIndex, 0);
+    EXPECT_EQ(OperationName(Doc().UndoList[size_t(Doc().UndoIndex)]->Kind), "paste");
     // A sum worked out from the selected text: the result lands on the clipboard and pastes
     // as typed.
     Step("type a sum on a new line", [&] {

@@ -85,8 +85,8 @@ protected:
         TGenerateTOCRequest R;
         R.Levels = 1;
         R.ShowTitle = false;
-        R.PageNum = true;
-        R.RightAlign = true;
+        R.ShowPageNumbers = true;
+        R.RightAlignPageNumbers = true;
         R.TabLeader = 1;
         return Doc->PerformOperation(opTableOfContents, TOpArgs{std::any(R)});
     }

@@ -78,12 +78,12 @@ TEST_F(TocDialogTest, TemplatesAndTheOptionsTheirStylesGive) {
 
     Pick(F.FormatCmbBx, "Dashes.rtf");
     EXPECT_EQ(F.Working.Template, "Dashes.rtf");
-    EXPECT_TRUE(F.Working.RightAlign);
+    EXPECT_TRUE(F.Working.RightAlignPageNumbers);
     EXPECT_EQ(F.Working.TabLeader, 2) << "the hyphens of the template's stops";
     EXPECT_EQ(F.LeaderCmbBx->ItemIndex(), 2);
 
     Pick(F.FormatCmbBx, "NoTabs.rtf");
-    EXPECT_FALSE(F.Working.RightAlign) << "styles without stops clear the right alignment";
+    EXPECT_FALSE(F.Working.RightAlignPageNumbers) << "styles without stops clear the right alignment";
     EXPECT_FALSE(F.RightAlignChkBx->Checked());
     EXPECT_FALSE(F.LeaderCmbBx->Enabled());
 
