@@ -11,6 +11,7 @@
 #include "document/Fields.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "foundation/Languages.h"
 #include "foundation/Styles.h"
 
 namespace mv {
@@ -294,24 +295,24 @@ int32_t TDoc::GetLineSpacing(int32_t Height, int32_t FontHeight, const TParForma
 // The language a document is mostly written in (the word frequencies and the e-book's
 // metadata use it).
 int32_t TDoc::GetMainLanguage() {
-    std::vector<std::pair<int32_t, int32_t>> Counts; // language, paragraphs; in order first met
+    std::vector<TCountedLang> Counts; // in the order first met
     const int32_t Last = std::min(StoryLastPar(stEndnotes), ParCount() - 1);
     for (int32_t p = Last; p >= 0; --p) {
         const int32_t Lang = GetLanguageAt(p, 0);
-        auto It = std::find_if(Counts.begin(), Counts.end(),
-                               [&](const auto& C) { return C.first == Lang; });
-        if (It == Counts.end())
-            Counts.emplace_back(Lang, 1);
+        const int32_t i =
+            TLangManager::IndexOfCountedLang(Counts, int32_t(Counts.size()) - 1, Lang);
+        if (i < 0)
+            Counts.push_back({Lang, 1});
         else
-            ++It->second;
+            ++Counts[size_t(i)].Count;
     }
-    int32_t Best = Counts.empty() ? DefaultCharFormat.Language : Counts[0].first;
+    int32_t Best = Counts.empty() ? DefaultCharFormat.Language : Counts[0].Lang;
     int32_t BestCount = 0;
     // A later-listed language wins a tie.
-    for (const auto& [Lang, Count] : Counts)
-        if (Count >= BestCount) {
-            Best = Lang;
-            BestCount = Count;
+    for (const TCountedLang& C : Counts)
+        if (C.Count >= BestCount) {
+            Best = C.Lang;
+            BestCount = C.Count;
         }
     return Best;
 }

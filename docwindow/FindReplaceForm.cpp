@@ -327,6 +327,19 @@ void TFindReplaceForm::StoreSettings(TFindReplaceOptions& Settings) const {
     Items(TextToRplcByCmbBx, Settings.ReplaceHistory);
 }
 
+void TFindReplaceForm::TrimHistories(int Keep) {
+    for (TComboBoxW* Box : {TextToFindCmbBx, TextToRplcByCmbBx}) {
+        const WideString Shown = Box->GetTextW();
+        TStrings& Items = Box->Items();
+        if (Items.Count() <= std::max(Keep, 0)) continue;
+        Items.BeginUpdate();
+        while (Items.Count() > std::max(Keep, 0))
+            Items.Delete(Items.Count() - 1);
+        Items.EndUpdate();
+        Box->SetTextW(Shown);
+    }
+}
+
 // ---- History and input --------------------------------------------------------------------
 
 void TFindReplaceForm::AddToHistory(TComboBoxW* Box, const WideString& Text) {
@@ -819,6 +832,10 @@ void FreeFindReplaceForm() {
 
 void StoreFindReplaceSettings(TFindReplaceOptions& Settings) {
     if (TheForm) TheForm->StoreSettings(Settings);
+}
+
+void TrimFindReplaceHistories(int Keep) {
+    if (TheForm) TheForm->TrimHistories(Keep);
 }
 
 void ShowFindReplace(int Page) {

@@ -118,6 +118,8 @@ public:
     // ---- Settings ("Internal\FindReplace" of the options record) ----
     void LoadSettings(const TFindReplaceOptions& Settings);
     void StoreSettings(TFindReplaceOptions& Settings) const;
+    // Cuts both histories to Keep items (none for 0); the boxes keep the text they show.
+    void TrimHistories(int Keep);
 
     // The active document changed or closed: the scope display follows the new one.
     void ActiveDocChanged();
@@ -155,6 +157,9 @@ void FreeFindReplaceForm();
 // Copies the window's settings into the options record before it is written (nothing when
 // the window was never created).
 void StoreFindReplaceSettings(TFindReplaceOptions& Settings);
+// After the options changed: the find and replace histories keep at most Keep items (nothing
+// when the window was never created).
+void TrimFindReplaceHistories(int Keep);
 // The Find and Replace commands (created on demand).
 void ShowFindReplace(int Page);
 void RepeatFindReplace(int Kind);

@@ -214,12 +214,12 @@ bool ReadFontFileName(const std::string& Path, std::string& Family, uint32_t& St
 void ListFontFiles(std::vector<TFontFileName>& Names, std::vector<TFontFile>& Files) {
     Names.clear();
     Files.clear();
-    for (const std::string& path : platform::EnumFontFiles()) {
-        std::string family;
-        uint32_t style = 0;
-        if (!ReadFontFileName(path, family, style)) continue;
-        Files.push_back({path, style});
-        Names.push_back({family, int32_t(Files.size() - 1)});
+    // The font configuration's own list: it reads every naming record (the UTF-16 ones too,
+    // which are all that many fonts carry) and knows the files of every font folder.
+    for (const platform::TInstalledFontFile& f : platform::ListInstalledFontFiles()) {
+        if (f.Family.empty()) continue;
+        Files.push_back({f.File, uint32_t(f.Style) & (FontStyleBold | FontStyleItalic)});
+        Names.push_back({f.Family, int32_t(Files.size() - 1)});
     }
     std::stable_sort(Names.begin(), Names.end(),
                      [](const TFontFileName& a, const TFontFileName& b) { return a.Family < b.Family; });

@@ -127,6 +127,14 @@ void TLangManager::DrawItem(int32_t lcid, platform::TDeviceContext& Canvas, bool
     }
 }
 
+int32_t TLangManager::IndexOfCountedLang(std::span<const TCountedLang> Langs, int32_t LastIndex,
+                                         int32_t Lang) {
+    const int32_t last = std::min<int32_t>(LastIndex, int32_t(Langs.size()) - 1);
+    for (int32_t i = 0; i <= last; ++i)
+        if (Langs[size_t(i)].Lang == Lang && Langs[size_t(i)].Count > 0) return i;
+    return -1;
+}
+
 void TLangManager::AddToHistory(uint32_t lcid) {
     std::erase(History, lcid);
     History.insert(History.begin(), lcid);

@@ -25,6 +25,12 @@ class TSettingsStorage;
 // code page; empty when the identifier names no locale exactly.
 AnsiString KnownLocaleName(uint32_t lcid);
 
+// One language and how often it was met, as the counting loops over a document keep them.
+struct TCountedLang {
+    int32_t Lang = 0;
+    int32_t Count = 0;
+};
+
 class TLangManager {
 public:
     static constexpr size_t MaxHistory = 8;
@@ -57,6 +63,10 @@ public:
                   const TRect& Rect) const;
     void AddToHistory(uint32_t lcid);
     void SaveHistory(TSettingsStorage& storage) const;
+    // The first of Langs[0..LastIndex] holding Lang with a count above 0, or -1 (a record whose
+    // count fell to 0 is a free slot). LastIndex past the end is cut to the array.
+    static int32_t IndexOfCountedLang(std::span<const TCountedLang> Langs, int32_t LastIndex,
+                                      int32_t Lang);
 
 private:
     std::unordered_map<uint32_t, size_t> ByLcid;

@@ -72,7 +72,7 @@ const TMessageButtons OptionalMsgButtons[OptionalMsgCount] = {
     TMessageButtons(mbYesNo | ButtonSet(mbYesToAll)), // 46
     YN};                                              // 47
 
-TMessageDlgInfoRecord MessageDlgInfo;
+TMessageDlgInfo MessageDlgInfo;
 bool MsgDlgsSuppressed = false;
 
 namespace {
@@ -83,13 +83,15 @@ TMsgDlgHost& Host() {
     return host ? *host : none;
 }
 
-struct TQueue {
+// The queued boxes, served one per idle pass by the main window. Kept here rather than in
+// the main window so that a box can be queued from any thread and before the window exists.
+struct TPendingMsgDlgQueue {
     std::mutex Lock;
     std::deque<TPendingMsgDlg> Items;
     bool Showing = false;
 };
-TQueue& Queue() {
-    static TQueue q;
+TPendingMsgDlgQueue& PendingMsgDlgs() {
+    static TPendingMsgDlgQueue q;
     return q;
 }
 
@@ -221,7 +223,7 @@ void PlayEvent(int32_t EventId) {
 }
 
 TMessageDlgForm::TMessageDlgForm() {
-    const TMessageDlgInfoRecord& info = MessageDlgInfo;
+    const TMessageDlgInfo& info = MessageDlgInfo;
     Kind = info.DlgType;
     Buttons = info.Buttons;
     OptionalMsgIndex = info.OptionalMsgIndex;
@@ -431,19 +433,19 @@ void ShowErrorMsg(const std::string& Text) {
 void PostMsgDlg(const std::string& Text, TMessageKind DlgType, TMessageButtons Buttons,
                 uint8_t MsgIndex) {
     if (MsgDlgsSuppressed) return;
-    TQueue& q = Queue();
+    TPendingMsgDlgQueue& q = PendingMsgDlgs();
     std::lock_guard<std::mutex> lock(q.Lock);
     q.Items.push_back(TPendingMsgDlg{Text, DlgType, Buttons, MsgIndex});
 }
 
 size_t PendingMsgDlgCount() {
-    TQueue& q = Queue();
+    TPendingMsgDlgQueue& q = PendingMsgDlgs();
     std::lock_guard<std::mutex> lock(q.Lock);
     return q.Items.size();
 }
 
 bool ServePendingMsgDlg() {
-    TQueue& q = Queue();
+    TPendingMsgDlgQueue& q = PendingMsgDlgs();
     TPendingMsgDlg box;
     {
         std::lock_guard<std::mutex> lock(q.Lock);
@@ -452,7 +454,7 @@ bool ServePendingMsgDlg() {
         box = q.Items.front();
     }
     struct TDone {
-        TQueue& q;
+        TPendingMsgDlgQueue& q;
         ~TDone() {
             std::lock_guard<std::mutex> lock(q.Lock);
             if (!q.Items.empty()) q.Items.pop_front();
@@ -467,7 +469,7 @@ bool ServePendingMsgDlg() {
 }
 
 void ClearPendingMsgDlgs() {
-    TQueue& q = Queue();
+    TPendingMsgDlgQueue& q = PendingMsgDlgs();
     std::lock_guard<std::mutex> lock(q.Lock);
     q.Items.clear();
 }

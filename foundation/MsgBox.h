@@ -103,7 +103,7 @@ TOptionalAnswers* OptionalAnswers();
 
 // The parameters of the next box. DefaultButton, LastButton and Caption are one-shot: a
 // caller sets them just before a box, and building that box resets them.
-struct TMessageDlgInfoRecord {
+struct TMessageDlgInfo {
     std::string Text;
     TMessageKind DlgType = mtWarning;
     TMessageButtons Buttons = 0;
@@ -112,7 +112,7 @@ struct TMessageDlgInfoRecord {
     std::string Caption;
     uint8_t OptionalMsgIndex = NoButton;
 };
-extern TMessageDlgInfoRecord MessageDlgInfo;
+extern TMessageDlgInfo MessageDlgInfo;
 
 // While set, boxes are neither shown nor queued and ShowMsgDlg answers Cancel.
 extern bool MsgDlgsSuppressed;

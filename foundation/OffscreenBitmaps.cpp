@@ -31,7 +31,7 @@ uint32_t& PixelRef(TGdiBitmap& Bitmap, int32_t X, int32_t Y) {
 
 // ---- TServiceBitmap ----------------------------------------------------------------------------
 
-TServiceBitmap::TServiceBitmap() : FDC(MemoryDC(FInitialBitmap)) {
+TServiceBitmap::TServiceBitmap() : FDC(MemoryDC(InitialBitmap)) {
     FDC->SetBkMode(platform::TRANSPARENT);
 }
 
@@ -55,7 +55,7 @@ void TServiceBitmap::RaiseMaxSize(int32_t AWidth, int32_t AHeight) {
 
 // ---- TCaretBitmap ------------------------------------------------------------------------------
 
-TCaretBitmap::TCaretBitmap() : FDC(MemoryDC(FInitialBitmap)) {
+TCaretBitmap::TCaretBitmap() : FDC(MemoryDC(InitialBitmap)) {
     FInfo.Header.biPlanes = 1;
     FInfo.Header.biBitCount = 1;
     FInfo.Header.biCompression = BI_RGB;

@@ -67,7 +67,7 @@ public:
 
     platform::TDeviceContext& DC() { return *FDC; }
     // The selected bitmap: the initial one until the first growth.
-    platform::TGdiBitmap& Bitmap() { return FBitmap ? *FBitmap : *FInitialBitmap; }
+    platform::TGdiBitmap& Bitmap() { return FBitmap ? *FBitmap : *InitialBitmap; }
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
 
@@ -75,7 +75,7 @@ public:
     int32_t MaxHeight = 0;
 
 private:
-    std::unique_ptr<platform::TGdiBitmap> FInitialBitmap;
+    std::unique_ptr<platform::TGdiBitmap> InitialBitmap;
     std::unique_ptr<platform::TGdiBitmap> FBitmap;
     std::unique_ptr<platform::TDeviceContext> FDC;
     int32_t FWidth = 0;
@@ -107,7 +107,7 @@ public:
 
 private:
     TBitmapInfo FInfo;
-    std::unique_ptr<platform::TGdiBitmap> FInitialBitmap;
+    std::unique_ptr<platform::TGdiBitmap> InitialBitmap;
     std::unique_ptr<platform::TGdiBitmap> FBitmap;
     std::unique_ptr<platform::TDeviceContext> FDC;
     int32_t FWidth = 0;

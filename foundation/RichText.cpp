@@ -5,7 +5,7 @@
 
 namespace mv {
 
-TRichViewerStyle RichViewerDefaultStyle;
+RichViewerStyle RichViewerDefaultStyle;
 int32_t RichViewerHeaderHeight = 0;
 int32_t RichViewerMargin = 4;
 TColor RichViewerColor = static_cast<TColor>(clSystemColor | COLOR_INFOBK);
@@ -26,7 +26,7 @@ TColor RichViewerTextColor(uint8_t Color) {
     }
 }
 
-bool ApplyRichViewerCode(char Letter, TRichViewerStyle& Style) {
+bool ApplyRichViewerCode(char Letter, RichViewerStyle& Style) {
     switch (Letter) {
     case 'd':
         Style = RichViewerDefaultStyle;
@@ -89,7 +89,7 @@ bool IsRichViewerWordDelimiter(unsigned char C) {
 }
 
 TMessageLine LayoutRichLine(std::string_view Text, int32_t Start, int32_t Width,
-                            const TRichMeasureFunc& Measure, TRichViewerStyle& Style) {
+                            const TRichMeasureFunc& Measure, RichViewerStyle& Style) {
     TMessageLine line;
     line.StartStyle = Style;
     line.Start = Start;
@@ -158,7 +158,7 @@ TMessageLine LayoutRichLine(std::string_view Text, int32_t Start, int32_t Width,
 void LayoutRichText(std::string_view Text, int32_t Width, const TRichMeasureFunc& Measure,
                     std::vector<TMessageLine>& Lines) {
     Lines.clear();
-    TRichViewerStyle style = RichViewerDefaultStyle;
+    RichViewerStyle style = RichViewerDefaultStyle;
     int32_t offset = 0;
     const int32_t n = int32_t(Text.size());
     while (offset < n) {
@@ -171,7 +171,7 @@ void LayoutRichText(std::string_view Text, int32_t Width, const TRichMeasureFunc
 
 void RichLineRuns(std::string_view Text, const TMessageLine& Line, std::vector<TRichRun>& Runs) {
     Runs.clear();
-    TRichViewerStyle style = Line.StartStyle;
+    RichViewerStyle style = Line.StartStyle;
     const size_t begin = std::min<size_t>(size_t(std::max(Line.Start, 0)), Text.size());
     const size_t end = std::min<size_t>(begin + size_t(std::max(Line.Length, 0)), Text.size());
     std::string chunk;

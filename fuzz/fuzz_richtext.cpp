@@ -11,7 +11,7 @@ using namespace mv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string_view text = fuzz::AsText(Data, Size);
-    const TRichMeasureFunc measure = [](std::string_view chunk, const TRichViewerStyle& style) {
+    const TRichMeasureFunc measure = [](std::string_view chunk, const RichViewerStyle& style) {
         return int32_t(chunk.size()) * (style.Bold ? 8 : 7);
     };
     for (int32_t width : {0, 1, 40, 300, 100000}) {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         }
     }
     RichTextPlain(text);
-    TRichViewerStyle style;
+    RichViewerStyle style;
     for (char c : text.substr(0, 64)) {
         ApplyRichViewerCode(c, style);
         IsRichViewerWordDelimiter(static_cast<unsigned char>(c));

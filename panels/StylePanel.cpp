@@ -15,6 +15,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/ui/OtherControls.h"
 #include "layout/HeadlessRender.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocMapItems.h"
@@ -218,11 +219,9 @@ bool SelectStyleParagraphs(TDoc& Doc, int32_t Style) {
 TStylePanel::TStylePanel(TComponent* AOwner) : platform::TPanel(AOwner) {
     using namespace style_panel;
     SetBevelOuter(platform::bvNone);
-    Font().SetName("Arial");
     Title = new TLabel(this);
     Title->SetParent(this);
     Title->SetCaption("Styles:");
-    Title->Font().SetName("Arial");
     Title->Font().SetStyle({platform::fsBold});
     for (bool IsTree : {true, false}) {
         auto* B = new TRadioButton(this);
@@ -290,6 +289,7 @@ TStylePanel::TStylePanel(TComponent* AOwner) : platform::TPanel(AOwner) {
     DescBox->OnClick = [this](TObject*) {
         if (!FRefreshing) Options.Internal.StlPal_ShowDesc = DescBox->Checked();
     };
+    SetControlTreeFontName(*this, "Arial");
     GPanel = this;
     ArrangeControls();
 }

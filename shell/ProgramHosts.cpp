@@ -402,6 +402,8 @@ void TProgramOptionsHost::ApplyViewFlags(const TViewFlags& Flags) {
 void TProgramOptionsHost::ApplyOptions(TOptions& O) {
     if (ColorManager) ColorManager->LoadSchemePalette();
     ApplyClipboardHistorySize(O);
+    // The find window's boxes hold the live histories (they are what is saved at shutdown).
+    TrimFindReplaceHistories(O.General.DocsToKeep);
     TMainForm* Main = GetMainForm();
     if (!Main) return;
     Main->Timers().UpdateSafeCopyTimer();

@@ -31,6 +31,7 @@
 #include "foundation/CodePages.h"
 #include "foundation/Files.h"
 #include "foundation/Fonts.h"
+#include "foundation/Kerning.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/Styles.h"
 #include "foundation/SystemRoutines.h"
@@ -742,8 +743,13 @@ void TEpubExport::EmbedFonts() {
     if (Settings.FontFiles) {
         Files = Settings.FontFiles();
     } else {
-        for (auto& F : platform::ListInstalledFontFiles())
-            Files.push_back({F.Family, F.Style, F.File});
+        std::vector<TFontFileName> Names;
+        std::vector<mv::TFontFile> Installed;
+        ListFontFiles(Names, Installed);
+        for (const TFontFileName& N : Names) {
+            const mv::TFontFile& F = Installed[size_t(N.File)];
+            Files.push_back({N.Family, int32_t(F.Style), F.Path});
+        }
     }
     const std::vector<std::string> Except = SplitFontFamilies(Settings.EmbedExceptions);
     auto SameName = [](const std::string& A, const std::string& B) {

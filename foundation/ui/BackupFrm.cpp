@@ -6,6 +6,7 @@
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/OtherControls.h"
 #include "platform/base/FileSystem.h"
 
 namespace mv {
@@ -132,10 +133,7 @@ TBackupFilesForm::TBackupFilesForm(TComponent* AOwner, std::string* Folder)
 void TBackupFilesForm::Open(const TLoadSaveOptions& Options) {
     Settings = Options;
     LocatEdt->SetText(Folder());
-    LocatEdt->SetHint(Folder());
-    TCanvas& measure = Canvas();
-    measure.Font().Assign(LocatEdt->Font());
-    LocatEdt->SetShowHint(measure.TextWidth(TStrings::ToWide(Folder())) > LocatEdt->ClientWidth());
+    SetHintIfClipped(*LocatEdt);
     SetupSizeControls();
     DelBtn->SetEnabled(!IsFolderEmpty(Folder()));
     // The number box is made showing 0, below its minimum: setting the controls takes the
@@ -248,6 +246,7 @@ void TBackupFilesForm::ChooseFolder() {
         *FFolder = chosen;
         ForceDirectories(chosen);
         LocatEdt->SetText(chosen);
+        SetHintIfClipped(*LocatEdt);
         ShowUsedSpace();
         DelBtn->SetEnabled(!IsFolderEmpty(Folder()));
         // The folder has changed for good: closing keeps the other settings too.

@@ -186,15 +186,15 @@ void TComboBoxHint::ShowHint() {
     int32_t top = origin.Y + FComboBox->Height();
     SetBounds(left, top, FHintWidth, FHintHeight);
     SetVisible(true);
-    FSavedOnIdle = platform::Application->OnIdle;
+    SavedOnIdle = platform::Application->OnIdle;
     platform::Application->OnIdle = [this](TObject* Sender, bool& Done) { IdleCheck(Sender, Done); };
     FShown = true;
 }
 
 void TComboBoxHint::HideHint() {
     if (Suppressed() || !FShown) return;
-    platform::Application->OnIdle = FSavedOnIdle;
-    FSavedOnIdle = nullptr;
+    platform::Application->OnIdle = SavedOnIdle;
+    SavedOnIdle = nullptr;
     FShown = false;
     SetVisible(false);
 }
@@ -205,7 +205,7 @@ void TComboBoxHint::IdleCheck(TObject* Sender, bool& Done) {
         LastSelIndex = index;
         Repaint();
     }
-    if (FSavedOnIdle) FSavedOnIdle(Sender, Done);
+    if (SavedOnIdle) SavedOnIdle(Sender, Done);
 }
 
 void TComboBoxHint::Paint() {
@@ -273,6 +273,30 @@ platform::TPopupMenu* BuildCombinedPopupMenu(const std::vector<platform::TPopupM
 
 void ShowCombinedPopupMenu(int32_t X, int32_t Y, const std::vector<platform::TPopupMenu*>& Sources) {
     BuildCombinedPopupMenu(Sources)->Popup(X, Y);
+}
+
+void SetHintIfClipped(platform::TEdit& Edit) {
+    const AnsiString text = Edit.Text();
+    platform::TCanvas measure;
+    measure.Font().Assign(Edit.Font());
+    const bool clipped =
+        !text.empty() && measure.TextWidth(platform::TStrings::ToWide(text)) > Edit.ClientWidth();
+    Edit.SetHint(clipped ? text : AnsiString());
+    Edit.SetShowHint(clipped);
+}
+
+void SetControlTreeFontName(platform::TWinControl& Control, const std::string& Name) {
+    Control.Font().SetName(Name);
+    if (auto* custom = dynamic_cast<platform::TCustomControl*>(&Control))
+        custom->Canvas().Font().SetName(Name);
+    for (int i = 0; i < Control.ControlCount(); ++i) {
+        platform::TControl* child = Control.Controls(i);
+        auto* painted = dynamic_cast<platform::TCustomControl*>(child);
+        if (painted)
+            SetControlTreeFontName(*painted, "Arial");
+        else
+            child->Font().SetName("Arial");
+    }
 }
 
 } // namespace mv

@@ -94,7 +94,7 @@ private:
     TAdvComboBox* FComboBox;
     int32_t FHintWidth;
     int32_t FHintHeight;
-    platform::TIdleEvent FSavedOnIdle;
+    platform::TIdleEvent SavedOnIdle;
     bool FShown = false;
 };
 
@@ -127,5 +127,13 @@ platform::TPopupMenu* BuildCombinedPopupMenu(const std::vector<platform::TPopupM
 void ShowCombinedPopupMenu(int32_t X, int32_t Y, const std::vector<platform::TPopupMenu*>& Sources);
 // Frees CombinedPopupMenu (at shutdown).
 void FreeCombinedPopupMenu();
+
+// Gives the edit its own text as hint while the text, in the edit's font, is wider than the
+// edit's client area, so a long folder or file name can still be read whole; else no hint.
+void SetHintIfClipped(platform::TEdit& Edit);
+
+// Sets the font name of a panel-like control (and of its canvas); every child control's font
+// becomes "Arial", and children that paint themselves are treated the same way in turn.
+void SetControlTreeFontName(platform::TWinControl& Control, const std::string& Name);
 
 } // namespace mv

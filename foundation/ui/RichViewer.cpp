@@ -11,7 +11,7 @@ TRichViewer::TRichViewer(TComponent* AOwner) : TCustomControl(AOwner) {
     RichViewerDefaultStyle.Color = rvAutoColor;
 }
 
-void TRichViewer::ApplyFont(TCanvas& Canvas, const TRichViewerStyle& Style) const {
+void TRichViewer::ApplyFont(TCanvas& Canvas, const RichViewerStyle& Style) const {
     TFont& f = Canvas.Font();
     f.SetName("Arial");
     f.SetPixelsPerInch(Font().PixelsPerInch());
@@ -32,7 +32,7 @@ void TRichViewer::SetText(const std::string& S) {
     const int32_t width = Width() - 2 * RichViewerMargin;
     LayoutRichText(
         FText, width,
-        [this](std::string_view chunk, const TRichViewerStyle& style) {
+        [this](std::string_view chunk, const RichViewerStyle& style) {
             ApplyFont(FMeasure, style);
             return int32_t(FMeasure.TextWidth(TStrings::ToWide(std::string(chunk))));
         },

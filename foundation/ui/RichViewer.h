@@ -37,7 +37,7 @@ protected:
 
 private:
     // Sets the measuring and drawing font to "Arial" in Style at the shared size.
-    void ApplyFont(platform::TCanvas& Canvas, const TRichViewerStyle& Style) const;
+    void ApplyFont(platform::TCanvas& Canvas, const RichViewerStyle& Style) const;
 
     std::string FText;
     bool FLaidOut = false;

@@ -50,7 +50,7 @@ protected:
         Options.Internal.BkmkSort = 1;
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
         test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &Answers);
-        MessageDlgInfo = TMessageDlgInfoRecord{};
+        MessageDlgInfo = TMessageDlgInfo{};
     }
     void TearDown() override {
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);

@@ -192,7 +192,7 @@ protected:
         test::SetFoundationHook(&TFoundationHooks::PlayEvent,
                                 [](int32_t Id) { PlayedSounds.push_back(Id); });
         PlayedSounds.clear();
-        MessageDlgInfo = TMessageDlgInfoRecord{};
+        MessageDlgInfo = TMessageDlgInfo{};
         Doc = std::make_unique<TDoc>(false);
     }
     void TearDown() override {

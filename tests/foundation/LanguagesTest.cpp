@@ -141,6 +141,23 @@ TEST(Languages, FirstStartHistory) {
     EXPECT_EQ(m.History[1], 0x0419u);
 }
 
+TEST(Languages, IndexOfCountedLangSkipsFreeSlotsAndStopsAtLastIndex) {
+    const TCountedLang langs[] = {{0x0409, 0}, {0x0407, 2}, {0x0409, 3}, {0x040C, 1}};
+    struct Row {
+        int32_t Last, Lang, Want;
+    } rows[] = {
+        {3, 0x0409, 2},  // a record with count 0 is a free slot, not a match
+        {3, 0x0407, 1},  // the first match
+        {1, 0x0409, -1}, // records past the last index are not searched
+        {3, 0x0419, -1}, // absent
+        {99, 0x040C, 3}, // a last index past the end is the array's end
+        {-1, 0x0407, -1},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(TLangManager::IndexOfCountedLang(langs, r.Last, r.Lang), r.Want)
+            << std::hex << r.Lang << " last " << std::dec << r.Last;
+}
+
 TEST(Languages, DrawItemMarksSpellcheckedLanguagesAndSeparates) {
     TLangManager m;
     m.InitNames();

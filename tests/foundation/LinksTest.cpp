@@ -119,7 +119,7 @@ protected:
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &presenter);
         test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
         test::SetFoundationHook(&TFoundationHooks::LinkHost, &host);
-        MessageDlgInfo = TMessageDlgInfoRecord{};
+        MessageDlgInfo = TMessageDlgInfo{};
         WriteFileBytes(dir / "notes.txt", "text");
         WriteFileBytes(dir / "pic.png", "png");
         WriteFileBytes(dir / "letter.rtf", "{\\rtf1}");

@@ -52,7 +52,7 @@ public:
 class MsgBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MessageDlgInfo = TMessageDlgInfoRecord{};
+        MessageDlgInfo = TMessageDlgInfo{};
         MsgDlgsSuppressed = false;
         ClearPendingMsgDlgs();
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &presenter);
@@ -257,7 +257,7 @@ TEST_F(MsgBoxTest, QueuedBoxesAreShownOnePerIdlePassInOrder) {
 }
 
 TEST_F(MsgBoxTest, ExplanationNamesTheAnswersAndGrowsTheBox) {
-    MessageDlgInfo = TMessageDlgInfoRecord{};
+    MessageDlgInfo = TMessageDlgInfo{};
     MessageDlgInfo.Text = "Sound question";
     MessageDlgInfo.DlgType = mtConfirmation;
     MessageDlgInfo.Buttons = OptionalMsgButtons[46];

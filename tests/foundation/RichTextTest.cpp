@@ -10,7 +10,7 @@
 namespace mv {
 namespace {
 
-int32_t Measure(std::string_view s, const TRichViewerStyle& st) {
+int32_t Measure(std::string_view s, const RichViewerStyle& st) {
     return int32_t(s.size()) * (st.Bold ? 12 : 10);
 }
 

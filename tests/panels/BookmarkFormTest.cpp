@@ -59,7 +59,7 @@ protected:
         Options.Internal.BkmkSort = 1;
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr);
-        MessageDlgInfo = TMessageDlgInfoRecord{};
+        MessageDlgInfo = TMessageDlgInfo{};
     }
     void TearDown() override {
         Application->OnModalBegin = nullptr;

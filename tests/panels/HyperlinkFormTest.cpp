@@ -91,7 +91,7 @@ protected:
     void SetUp() override {
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr);
-        MessageDlgInfo = TMessageDlgInfoRecord{};
+        MessageDlgInfo = TMessageDlgInfo{};
         Doc =
             test::LoadPanelRtf("{\\*\\bkmkstart Target}Here{\\*\\bkmkend Target} is a line of text."
                                "\\par Second\\tab para.\\par Third.\\par");

@@ -6,9 +6,11 @@
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "docwindow/DocForm.h"
+#include "docwindow/FindReplaceForm.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
+#include "foundation/ui/ControlsW.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
@@ -44,6 +46,37 @@ TEST(ProgramOptionsHost, CarriesHotKeysAndThePrintStartState) {
     EXPECT_EQ(Keys.GetCommandKeys(cmSaveDocument), std::vector<KeyCode>{CtrlAltS});
     EXPECT_EQ(Keys.FindKeyCommand(CtrlAltS), cmSaveDocument);
     DoneHotKeyManager();
+}
+
+// Lowering "DocsToKeep" in the options cuts the find window's histories (the boxes hold the
+// histories that are saved at shutdown); the boxes keep the text they show.
+TEST(ProgramOptionsHost, ApplyingOptionsCutsTheFindHistories) {
+    TProgramOptionsHost Host;
+    const int32_t Kept = Options.General.DocsToKeep;
+    Options.General.DocsToKeep = 9;
+    TFindReplaceForm& F = CreateFindReplaceForm();
+    TFindReplaceOptions Stored;
+    Stored.FindHistory = {u"one", u"two", u"three", u"four"};
+    Stored.ReplaceHistory = {u"r1", u"r2", u"r3"};
+    F.LoadSettings(Stored);
+    ASSERT_EQ(F.TextToFindCmbBx->Items().Count(), 4);
+    F.TextToFindCmbBx->SetTextW(u"typed");
+
+    Options.General.DocsToKeep = 2;
+    Host.ApplyOptions(Options);
+    TFindReplaceOptions Saved;
+    StoreFindReplaceSettings(Saved);
+    EXPECT_EQ(Saved.FindHistory, (std::vector<WideString>{u"one", u"two"}));
+    EXPECT_EQ(Saved.ReplaceHistory, (std::vector<WideString>{u"r1", u"r2"}));
+    EXPECT_EQ(F.TextToFindCmbBx->GetTextW(), u"typed");
+
+    Options.General.DocsToKeep = 0;
+    Host.ApplyOptions(Options);
+    StoreFindReplaceSettings(Saved);
+    EXPECT_TRUE(Saved.FindHistory.empty());
+    EXPECT_TRUE(Saved.ReplaceHistory.empty());
+    FreeFindReplaceForm();
+    Options.General.DocsToKeep = Kept;
 }
 
 } // namespace program_hosts_test

@@ -191,6 +191,37 @@ TEST_F(BackupDialogs, DeleteDialogListsDocumentsAndWipesTheChosen) {
     EXPECT_TRUE(fs::exists(fs::path(folder) / "Memo 10-01-01 0800.txt"));
 }
 
+TEST_F(BackupDialogs, FolderEditHintFollowsTheFolderShown) {
+    // A short folder fits the edit: no hint. After choosing a folder too long for the edit,
+    // the hint shows that new folder whole (not the one shown at opening).
+    const std::string longFolder =
+        (dir.path() / std::string(120, 'n') / "and a few more words to pass any edit width")
+            .string();
+    fs::create_directories(longFolder);
+    test::SetFoundationHook(&TFoundationHooks::BrowseForFolder,
+                            [&](const std::string&, std::string& chosen) {
+                                chosen = longFolder;
+                                return true;
+                            });
+    Modal = [](platform::TComponent* m) {
+        if (auto* f = dynamic_cast<TChangeSysFolderFrm*>(m)) {
+            f->RadBtn1->SetChecked(true);
+            f->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+        }
+    };
+    const std::string shortFolder = (dir.path() / "b").string();
+    fs::create_directories(shortFolder);
+    folder = shortFolder;
+    auto f = OpenForm(3, true);
+    EXPECT_FALSE(f->LocatEdt->ShowHint());
+    EXPECT_EQ(f->LocatEdt->Hint(), "");
+    f->ChooseFolder();
+    ASSERT_EQ(folder, longFolder);
+    EXPECT_EQ(f->LocatEdt->Text(), longFolder);
+    EXPECT_TRUE(f->LocatEdt->ShowHint());
+    EXPECT_EQ(f->LocatEdt->Hint(), longFolder);
+}
+
 TEST_F(BackupDialogs, FolderChangeQuestion) {
     struct Case {
         int Radio;

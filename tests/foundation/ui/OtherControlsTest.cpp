@@ -57,6 +57,41 @@ TEST_F(OtherControlsTest, WideTextRoundTripsAndSameTextNotifiesOnce) {
     EXPECT_EQ(StripAccelMarkers(u"Fish && &Chips"), u"Fish & Chips");
 }
 
+TEST_F(OtherControlsTest, ControlTreeFontNameReachesNestedChildren) {
+    auto* panel = Make<platform::TPanel>();
+    auto* label = new platform::TLabel(panel);
+    label->SetParent(panel);
+    label->SetParentFont(false);
+    label->Font().SetName("Courier New");
+    auto* inner = new platform::TPanel(panel);
+    inner->SetParent(panel);
+    inner->SetParentFont(false);
+    auto* deep = new platform::TEdit(inner);
+    deep->SetParent(inner);
+    deep->SetParentFont(false);
+    deep->Font().SetName("Courier New");
+    SetControlTreeFontName(*panel, "Verdana");
+    EXPECT_EQ(panel->Font().Name(), "Verdana");
+    EXPECT_EQ(label->Font().Name(), "Arial");
+    EXPECT_EQ(inner->Font().Name(), "Arial");
+    EXPECT_EQ(deep->Font().Name(), "Arial");
+}
+
+TEST_F(OtherControlsTest, HintOnlyWhileTheEditClipsItsText) {
+    auto* e = Make<platform::TEdit>();
+    e->SetBounds(0, 0, 80, 21);
+    e->SetText("short");
+    e->SetHint("stale");
+    SetHintIfClipped(*e);
+    EXPECT_FALSE(e->ShowHint());
+    EXPECT_EQ(e->Hint(), "");
+    const std::string longText = "/a/folder/whose/name/runs/well/past/eighty/pixels";
+    e->SetText(longText);
+    SetHintIfClipped(*e);
+    EXPECT_TRUE(e->ShowHint());
+    EXPECT_EQ(e->Hint(), longText);
+}
+
 TEST_F(OtherControlsTest, ScrollBarFollowsTheThumbBeyond16Bits) {
     auto* sb = Make<TScrollBar95>();
     EXPECT_EQ(sb->PageSize(), 18);
