@@ -1,5 +1,8 @@
 #include "app/ShellRoot.h"
 
+#include <cstring>
+#include <memory>
+
 #include "app/CompletionSource.h"
 #include "document/Doc.h"
 #include "document/DocFlags.h"
@@ -8,6 +11,7 @@
 #include "files/Hooks.h"
 #include "files/LoadState.h"
 #include "formats/html/HtmlWriter.h"
+#include "foundation/Colors.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
@@ -30,6 +34,7 @@
 #include "panels/ProofingDialogs.h"
 #include "panels/SectionPanel.h"
 #include "panels/ToolbarGalleries.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
@@ -182,9 +187,29 @@ public:
     TSystemSoundPlayer SystemSound;
     TSoundManager Sounds;
     TProgramSounds SoundRole;
+    // The Spellcheck command's toolbar image, marking languages with a spellchecker in the
+    // language boxes; made on first use.
+    std::unique_ptr<platform::TGdiBitmap> SpellcheckerMark;
 };
 
 namespace {
+
+// A command's toolbar image on its olive background (the bottom-left pixel then names the
+// colour to leave out); null when the command has no image.
+std::unique_ptr<platform::TGdiBitmap> CommandImageBitmap(int32_t Command) {
+    TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
+    Images.LoadImages(false);
+    if (Images.ImageIndexOf(Command) < 0) return nullptr;
+    const platform::TBitmapPixels Pixels = Images.CommandImage(Command);
+    if (Pixels.Empty()) return nullptr;
+    auto Bitmap = std::make_unique<platform::TGdiBitmap>(Pixels.Width, Pixels.Height);
+    // The image is opaque, so its pixels are already premultiplied.
+    for (int Y = 0; Y < Pixels.Height; ++Y)
+        std::memcpy(Bitmap->Pixels() + size_t(Y) * size_t(Bitmap->Stride()),
+                    Pixels.Pixels.data() + size_t(Y) * size_t(Pixels.Width),
+                    size_t(Pixels.Width) * sizeof(uint32_t));
+    return Bitmap;
+}
 
 // The show commands a window can be given.
 enum : int32_t {
@@ -333,6 +358,10 @@ void InstallShellHooks(TShellRoot& R) {
     F.IsKeyDown = [](int32_t Key) { return Key >= 0 && platform::IsKeyDown(uint16_t(Key)); };
     F.AsyncShiftState = &HeldShiftState;
     F.Beep = [](uint32_t Type) { platform::MessageBeep(Type); };
+    F.SpellcheckerMark = [&R]() -> const platform::TGdiBitmap* {
+        if (!R.SpellcheckerMark) R.SpellcheckerMark = CommandImageBitmap(cmSpellcheck);
+        return R.SpellcheckerMark.get();
+    };
     F.ShowWindow = &ShowFormAs;
     F.BrowseForFolder = &BrowseFolder;
     F.RunColorDialog = &PickColor;
@@ -400,6 +429,11 @@ void InstallShellHooks(TShellRoot& R) {
     };
     Ui.ComboBoxHintsEnabled = [] { return GetToolbarManager().Settings.ComboBoxHints; };
     Ui.KeepOverflowWindowsOpen = [] { GetToolbarManager().PopupOpen = true; };
+    // A combo's preview stands on the page colour of the colour scheme in use, as the page.
+    Ui.HintColor = [] {
+        return ColorManager ? ColorManager->GetCurrentPalette()[csPageBackground].Color
+                            : platform::clInfoBk;
+    };
     Ui.AddFoldersToHistory = [](const std::vector<std::string>& Folders) {
         for (const std::string& Folder : Folders)
             TDocDispatcher::OpenFolders().Add(Folder);

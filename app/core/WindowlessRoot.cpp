@@ -176,6 +176,11 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     // Language boxes mark and list the languages with a spellchecker.
     f.SpellcheckerLanguages = &RegisteredSpellcheckLanguages;
     f.HasSpellchecker = &LanguageHasSpellchecker;
+    // Upper-casing and comparing French text drops the capitals' accents when the French
+    // autocorrect options accept unaccented capitals.
+    f.UnaccentedCapitals = [](uint32_t Lcid) {
+        return (GetAutocorrectManager().GetLangOptions(Lcid).Flags & acfFrenchUnaccentedCaps) != 0;
+    };
     SetFoundationHooks(f);
 
     // The spellcheck manager is made on first use (descriptions then, lexicons only when a

@@ -30,18 +30,21 @@
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
+#include "foundation/TextUtils.h"
 #include "foundation/ui/Hooks.h"
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/DocLayout.h"
 #include "layout/Hooks.h"
 #include "panels/DictionaryForms.h"
 #include "panels/PanelDialogRequests.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
+#include "proofing/Autocorrect.h"
 #include "proofing/Hyphenator.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/SpellcheckServices.h"
@@ -87,8 +90,6 @@ const TNames LayoutLater = {
 };
 const TNames FoundationLater = {
     "HasSchemeSound",     // sound manager (sound schemes)
-    "SpellcheckerMark",   // toolbar images
-    "UnaccentedCapitals", // proofing (autocorrect options)
     // Never here: the desktop keeps screen and work-area positions in one coordinate system,
     // tells no program about auto-hiding panels, and its window manager owns its animations.
     "NormalPositionReference",
@@ -100,9 +101,7 @@ const TNames FilesLater = {
     "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
 };
 const TNames DocWindowLater = {};
-const TNames FoundationUiLater = {
-    "HintColor", // colour palette
-};
+const TNames FoundationUiLater = {};
 
 template <class THooks> TNames InstalledNames(const THooks& Hooks) {
     TNames Names;
@@ -311,6 +310,20 @@ TEST(StartupRoot, OwnsTheProcessWideManagers) {
         TStartupRoot Root;
         for (const void* M : Managers())
             EXPECT_NE(M, nullptr);
+        // Combo previews stand on the page colour of the scheme in use, printing or not.
+        TColorPalette& Scheme = ColorManager->GetSchemePalette();
+        Scheme[csPageBackground].SetColor(0x00123456);
+        EXPECT_EQ(FoundationUiHooks().HintColor(), TColor(0x00123456));
+        ColorManager->UseDefaultPalette();
+        EXPECT_EQ(FoundationUiHooks().HintColor(),
+                  ColorManager->GetDefaultPalette()[csPageBackground].Color);
+        ColorManager->UseSchemePalette();
+        // Language boxes mark spellchecked languages with the Spellcheck command's image.
+        const platform::TGdiBitmap* Mark = FoundationHooks().SpellcheckerMark();
+        ASSERT_NE(Mark, nullptr);
+        EXPECT_EQ(Mark->Width(), 16);
+        EXPECT_EQ(Mark->Height(), 16);
+        EXPECT_EQ(FoundationHooks().SpellcheckerMark(), Mark);
     }
     EXPECT_EQ(Managers(), None);
 }
@@ -337,6 +350,15 @@ TEST(StartupRoot, WindowlessModeStartsEverythingBelowTheWindows) {
         EXPECT_EQ(FilesHooks().Load, nullptr);
         EXPECT_EQ(InstalledNames(DocWindowServices()), TNames{});
         EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
+        // French comparisons drop the capitals' accents while the French autocorrect options
+        // accept unaccented capitals, and only then.
+        uint32_t& Flags = GetAutocorrectManager().GetLangOptions(0x040C).Flags;
+        const uint32_t Saved = Flags;
+        Flags |= acfFrenchUnaccentedCaps;
+        EXPECT_TRUE(SameTextForLocale(0x040C, "\xC9" "DITION", "EDITION"));
+        Flags &= ~acfFrenchUnaccentedCaps;
+        EXPECT_FALSE(SameTextForLocale(0x040C, "\xC9" "DITION", "EDITION"));
+        Flags = Saved;
     }
     EXPECT_EQ(FontManager, nullptr);
     EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
