@@ -8,6 +8,7 @@
 #include "document/Lists.h"
 #include "files/InsertPicture.h"
 #include "foundation/Fonts.h"
+#include "foundation/Links.h"
 #include "foundation/Formats.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -65,11 +66,15 @@ bool ChooseBulletSymbol(TListLevel& Level) {
 }
 
 std::string BulletPictureFolder() {
-    if (Options.ClipLib.Folder.empty()) return {};
-    const fs::path Images = fs::path(Options.ClipLib.Folder) / "Images";
-    for (const char* F : BulletFolders)
-        if (FolderHasFiles(Images / F)) return (Images / F).string();
-    return {};
+    if (!Options.ClipLib.Folder.empty()) {
+        const fs::path Images = fs::path(Options.ClipLib.Folder) / "Images";
+        for (const char* F : BulletFolders)
+            if (FolderHasFiles(Images / F)) return (Images / F).string();
+    }
+    // Neither clip folder has pictures: the user's own pictures folder.
+    std::string Pictures;
+    GetSpecialFolder(CSIDL_MYPICTURES, Pictures);
+    return Pictures;
 }
 
 bool ChooseBulletPicture(TListLevel& Level, TDoc& Doc) {

@@ -33,7 +33,8 @@ bool ChooseBulletSymbol(TListLevel& Level);
 // A picture file chosen by the user becomes the level's picture bullet, loaded into Doc.
 bool ChooseBulletPicture(TListLevel& Level, TDoc& Doc);
 // The folder the picture chooser starts in without a remembered file: the clip library's
-// "Bullets" or "Checkmarks" folder below "Images" when it holds files, else "".
+// "Bullets" or "Checkmarks" folder below "Images" when it holds files, else the user's
+// pictures folder.
 std::string BulletPictureFolder();
 
 class TBulPicSizeFrm : public TStdDlgForm {

@@ -20,6 +20,7 @@
 #include "panels/ListGallery.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
+#include "platform/ui/SystemMetrics.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandManager.h"
 
@@ -41,14 +42,14 @@ constexpr const char* StyleControlledMsg =
     "Sorry but you cannot include the document selection in a style-controlled list.";
 
 
-class TListManagerPanel;
-TListManagerPanel* GPanel = nullptr;
+class TListManager;
+TListManager* GPanel = nullptr;
 // The next refresh rebuilds the rows (ListPanelStale).
 bool GStale = false;
 
-class TListManagerPanel : public TPanel {
+class TListManager : public TPanel {
 public:
-    explicit TListManagerPanel(TComponent* AOwner) : TPanel(AOwner) {
+    explicit TListManager(TComponent* AOwner) : TPanel(AOwner) {
         GPanel = this;
         ShowLbl = dlgparts::Make<TLabel>(this, this, 2, 7, 34, 15, "Show");
         KindCmbBx = dlgparts::List(this, this, 38, 3, 160);
@@ -86,7 +87,7 @@ public:
                 PaintMiniature(Hit.ItemData, nullptr, FullPreviewPaintRect(Hit), C);
             });
     }
-    ~TListManagerPanel() override {
+    ~TListManager() override {
         Previews.reset();
         if (GPanel == this) GPanel = nullptr;
     }
@@ -124,10 +125,13 @@ public:
 
     void Layout() {
         const TListManagerLayout L =
-            ComputeListManagerLayout(Height(), Width(), KindCmbBx->Top() + KindCmbBx->Height(), 17);
+            ComputeListManagerLayout(Height(), Width(), KindCmbBx->Top() + KindCmbBx->Height(),
+                                     platform::ScrollBarHeight());
         KindCmbBx->SetBounds(38, 3, std::max(60, Width() - 40), 21);
         ListBox->SetBounds(0, KindCmbBx->Top() + KindCmbBx->Height() + 2, Width(), L.ListHeight);
         ListBox->SetItemHeight(std::max(40, L.ItemHeight));
+        // A wide panel shows its miniatures in columns, scrolled sideways.
+        ListBox->SetColumns(L.Columns > 1 ? L.Columns : 0);
     }
 
     void Refill(TDoc& Doc) {
@@ -354,13 +358,13 @@ void SelectListParagraphs(TDoc& Doc) {
 
 void AddListManagerCommands(TPanelCommandWindows& Table) {
     RegisterControlBoardPanel(cbtLists, {[](TWinControl* Sheet) -> TWinControl* {
-                                             auto* P = new TListManagerPanel(Sheet);
+                                             auto* P = new TListManager(Sheet);
                                              P->SetParent(Sheet);
                                              P->SetAlign(platform::alClient);
                                              return P;
                                          },
                                          [](TWinControl* Panel, TDoc& Doc) {
-                                             auto* P = static_cast<TListManagerPanel*>(Panel);
+                                             auto* P = static_cast<TListManager*>(Panel);
                                              P->Layout();
                                              P->Refill(Doc);
                                          }});

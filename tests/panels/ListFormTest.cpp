@@ -2,17 +2,22 @@
 // and the dialog driven from "List..." on a small document.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "foundation/CommandIds.h"
+#include "foundation/Links.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/BulPicSize.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/LevelTextEdit.h"
 #include "panels/ListForm.h"
@@ -21,6 +26,7 @@
 #include "panels/ListManager.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/UiInput.h"
@@ -333,6 +339,51 @@ TEST(ListManagerLayout, RowsColumnsAndHeights) {
     }
 }
 
+// On a wide board the Lists tab shows its miniatures in columns of 140 pixels or more.
+TEST_F(ListDialogTest, AWideListsTabShowsColumns) {
+    Run(cmList, [](platform::TForm& F) {
+        Form(F).TabCtrl1->SetActivePageIndex(1);
+        Form(F).ControlChange(Form(F).TabCtrl1);
+        test::PressOk(F);
+    });
+    ASSERT_EQ(ListsToShow(*Doc, 3).size(), 1u);
+    Options.View.ControlBoard = true;
+    Options.View.ControlBoardTab = cbtLists;
+    Options.View.LstMan_ShowLists = 3;
+    const int32_t SavedWidth = Options.View.ControlBoardWidth;
+    Options.View.ControlBoardWidth = 440;
+    // The board shows the command manager's document.
+    struct THost : TCommandHost {
+        TDoc* Active = nullptr;
+        TDoc* ActiveDoc() override { return Active; }
+    } Host;
+    Host.Active = Doc;
+    GetCommandManager().SetHost(&Host);
+    TControlBoardHost Board;
+    platform::TForm* Window = platform::TForm::Create<platform::TForm>(nullptr);
+    Window->SetBounds(0, 0, 900, 500);
+    auto* Place = new platform::TPanel(Window);
+    Place->SetParent(Window);
+    Place->SetBounds(0, 0, 440, 500);
+    Window->Show();
+    Board.Update(*Place, true);
+    platform::TWinControl* Panel = Board.Panel(cbtLists);
+    ASSERT_NE(Panel, nullptr);
+    test::ProcessEvents();
+    platform::TListBox* Box = nullptr;
+    for (int i = 0; i < Panel->ControlCount() && !Box; ++i)
+        Box = dynamic_cast<platform::TListBox*>(Panel->Controls(i));
+    ASSERT_NE(Box, nullptr);
+    ASSERT_GE(Box->Count(), 1);
+    EXPECT_GE(Box->Columns(), 2);
+    const TRect R = Box->ItemRect(0);
+    EXPECT_LE(R.Right - R.Left, Box->ClientWidth() / 2 + 1) << "a column, not the whole width";
+    Board.Update(*Place, false);
+    delete Window;
+    GetCommandManager().SetHost(nullptr);
+    Options.View.ControlBoardWidth = SavedWidth;
+}
+
 TEST_F(ListDialogTest, ListsTabSelectsAndRemovesAList) {
     Run(cmList, [](platform::TForm& F) {
         Form(F).TabCtrl1->SetActivePageIndex(1);
@@ -459,6 +510,25 @@ TEST_F(ListDialogTest, ExplanationsAndTheStyleHint) {
         platform::Application->OnModalBegin = nullptr;
         EXPECT_EQ(Opened, 1);
     }
+}
+
+// The picture chooser starts in the clip library's "Bullets" folder when it holds pictures,
+// else in "Checkmarks", else in the user's pictures folder.
+TEST_F(ListDialogTest, BulletPicturesStartInTheClipFoldersElseThePicturesFolder) {
+    namespace fs = std::filesystem;
+    const fs::path Lib = Env.Dir / "cliplib";
+    fs::create_directories(Lib / "Images" / "Bullets");
+    fs::create_directories(Lib / "Images" / "Checkmarks");
+    Options.ClipLib.Folder = Lib.string();
+    std::string Pictures;
+    GetSpecialFolder(CSIDL_MYPICTURES, Pictures);
+    ASSERT_FALSE(Pictures.empty());
+    EXPECT_EQ(BulletPictureFolder(), Pictures) << "both clip folders empty";
+    std::ofstream(Lib / "Images" / "Checkmarks" / "tick.png") << "x";
+    EXPECT_EQ(BulletPictureFolder(), (Lib / "Images" / "Checkmarks").string());
+    std::ofstream(Lib / "Images" / "Bullets" / "dot.png") << "x";
+    EXPECT_EQ(BulletPictureFolder(), (Lib / "Images" / "Bullets").string());
+    Options.ClipLib.Folder.clear();
 }
 
 TEST_F(ListDialogTest, PictureSizeDialogLimitsAndCancel) {
