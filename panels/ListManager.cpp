@@ -9,6 +9,7 @@
 #include "document/PerformOp.h"
 #include "document/Selection.h"
 #include "foundation/CommandIds.h"
+#include "foundation/DrawUtils.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
@@ -204,7 +205,10 @@ public:
         C.Brush().Style = platform::bsSolid;
         C.Brush().Color = clBtnFace;
         C.FrameRect(P);
-        C.Brush().Color = (State & platform::odSelected) ? TColor(0xFF0000) : clBtnFace;
+        // Pure blue for the highlighted list, kept visible against the window colour.
+        C.Brush().Color = (State & platform::odSelected)
+                              ? AdjustColorToBackground(TColor(0xFF0000), clWindow)
+                              : clBtnFace;
         C.FrameRect(TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1});
     }
 
