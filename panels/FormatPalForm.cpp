@@ -384,6 +384,26 @@ int32_t ChooseItemEdit() {
 
 } // namespace format_pal_form
 
+void TFormatPalManager::RestoreDefaults() {
+    using namespace format_pal_form;
+    if (ShowMsgDlg("Are you sure that you want to restore the default Format Palette?",
+                   mtConfirmation, mbYesNo) != mrYes)
+        return;
+    GetFormatPalette().LoadBuiltIn();
+    SetPaletteHighlighted(1);
+    PaletteChanged();
+}
+
+void TFormatPalManager::ApplyHighlighted(TCommandManager& M) {
+    using namespace format_pal_form;
+    // With the Format Brush on, the command ends the tool instead.
+    if (BrushOn())
+        M.Execute(cmToolNone);
+    else
+        ApplyFormatPaletteItem(PaletteHighlighted(), M);
+    PaletteChanged();
+}
+
 void AddFormatPalCommands(TPanelCommandWindows& Table) {
     using namespace format_pal_form;
     const auto BrushOff = [](TCommandManager&) { return !BrushOn(); };
@@ -423,21 +443,11 @@ void AddFormatPalCommands(TPanelCommandWindows& Table) {
                    return !BrushOn() && P && P->Custom;
                },
                [](TCommandManager&, const void*) {
-                   if (ShowMsgDlg("Are you sure that you want to restore the default Format "
-                                  "Palette?",
-                                  mtConfirmation, mbYesNo) != mrYes)
-                       return true;
-                   GetFormatPalette().LoadBuiltIn();
-                   SetPaletteHighlighted(1);
-                   PaletteChanged();
+                   TFormatPalManager::RestoreDefaults();
                    return true;
                }});
     Table.Add(cmPaletteApply, {HasItems, [](TCommandManager& M, const void*) {
-                                   if (BrushOn())
-                                       M.Execute(cmToolNone);
-                                   else
-                                       ApplyFormatPaletteItem(PaletteHighlighted(), M);
-                                   PaletteChanged();
+                                   TFormatPalManager::ApplyHighlighted(M);
                                    return true;
                                }});
     RegisterControlBoardPanel(cbtFormatPalette,

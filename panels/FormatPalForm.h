@@ -22,6 +22,7 @@ class TListBox;
 
 class TDoc;
 class TPanelCommandWindows;
+class TCommandManager;
 
 // The palette item the panel and its commands act on (1 .. item count).
 int32_t PaletteHighlighted();
@@ -58,6 +59,10 @@ public:
     void ItemDblClick();
     void DrawItem(int Index, const TRect& Rect);
     void Resize() override;
+    // "Restore default Format Palette" (15825), after the user's Yes.
+    static void RestoreDefaults();
+    // Command 15830: ends the Format Brush when it is on, else applies the highlighted item.
+    static void ApplyHighlighted(TCommandManager& M);
 
 private:
     struct TShown {
