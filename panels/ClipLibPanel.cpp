@@ -45,6 +45,9 @@ constexpr int32_t SymbolItemHeight = 34;
 constexpr int32_t PreviewOpenHeight = 117;
 constexpr int32_t PreviewClosedHeight = 21;
 constexpr int32_t MinListForPreview = 190;
+// Width of a thumbnail column, and of one in the Symbols folder.
+constexpr int32_t ThumbColumn = 50;
+constexpr int32_t SymbolThumbColumn = 35;
 constexpr int32_t DragDistance = 5;
 constexpr const char* NoClips = "(No clips in this folder)";
 constexpr const char* NoPreview = "(None)";
@@ -257,11 +260,19 @@ std::unique_ptr<platform::TDeviceContext> RenderClipImage(const std::string& Pat
     return RenderClip(Path, Sizeable);
 }
 
+// The toolbar image of the preview buttons (the file preview panel's too).
+constexpr int32_t ClipPreviewButtonImage = 290;
+
 platform::TSpeedButton* MakeClipPreviewButton(platform::TWinControl* Parent,
                                               std::function<void()> Click) {
     auto* B = new TSpeedButton(Parent);
     B->SetParent(Parent);
-    B->SetCaptionW(u"\u2922");
+    // The small preview picture the file preview panel's button shows; a sign without it.
+    const platform::TBitmapPixels Glyph = BoardGlyph(ClipPreviewButtonImage);
+    if (Glyph.Empty())
+        B->SetCaptionW(u"\u2922");
+    else
+        B->SetGlyph(Glyph);
     B->SetHint("Preview");
     B->SetShowHint(true);
     B->OnClick = [Click = std::move(Click)](TObject*) { Click(); };
@@ -504,16 +515,13 @@ void TClipLibPanel::DrawClip(int Index, const TRect& Rect, bool Selected) {
                           0x000000);
         platform::TDeviceContext Thumb(ClipThumbSize, ClipThumbSize);
         InlinePreviewCache().GetPreview(Path, F, Thumb);
-        // Centred, cut to the cell inset by 2.
-        const int32_t X = Rect.Left + std::max(2, (std::min(W, H + 40) - ClipThumbSize) / 2);
-        const int32_t Y = Rect.Top + std::max(2, (H - ClipThumbSize) / 2);
-        const int32_t CW = std::min(ClipThumbSize, Rect.Right - 2 - X);
-        const int32_t CH = std::min(ClipThumbSize, Rect.Bottom - 2 - Y);
-        const int32_t SX = std::max(0, (ClipThumbSize - (H - 4)) / 2);
-        if (CW > 0 && CH > 0) DC->BitBlt(X, Y, CW, CH, Thumb, 0, SX);
-        C.Brush().Color = clWindow;
-        C.Font().SetColor(clWindowText);
-        C.TextOutA(X + ClipThumbSize + 6, Rect.Top + (H - 14) / 2, NameOnly(Path));
+        // Centred in the cell, cut to the cell inset by 2 (the name is the cell's hint).
+        const int32_t X = Rect.Left + (W - ClipThumbSize) / 2;
+        const int32_t Y = Rect.Top + (H - ClipThumbSize) / 2;
+        const int32_t L = std::max(X, Rect.Left + 2), T = std::max(Y, Rect.Top + 2);
+        const int32_t R = std::min(X + ClipThumbSize, Rect.Right - 2);
+        const int32_t B = std::min(Y + ClipThumbSize, Rect.Bottom - 2);
+        if (R > L && B > T) DC->BitBlt(L, T, R - L, B - T, Thumb, L - X, T - Y);
         return;
     }
     C.Brush().Color = Selected ? clHighlight : clWindow;
@@ -611,6 +619,10 @@ void TClipLibPanel::ArrangeControls() {
     if (ShowArea) D -= AreaH + 5;
     const int32_t ListTop = 17 + TreeH + 20;
     List->SetBounds(2, ListTop, Full, std::max(0, D));
+    // Thumbnails stand in columns about 50 pixels wide (35 for symbols), scrolled sideways.
+    List->SetColumns(ThumbMode() ? std::max(1, Full / (IsInSymbolsFolder(F) ? SymbolThumbColumn
+                                                                            : ThumbColumn))
+                                 : 0);
     ClipsTitle->SetBounds(2, ListTop - 17, 60, 16);
     const int32_t BoxW = List->Canvas().TextWidth(u"Thumbnails") + 17 + 5;
     ThumbBox->SetBounds(W - 2 - BoxW, ListTop - 17, BoxW, 17);

@@ -120,17 +120,25 @@ TEST_F(ClipLibPanelTest, TreeListAndModes) {
     EXPECT_FALSE(Panel->List->Enabled());
     EXPECT_FALSE(Panel->PreviewBtn->Visible());
     EXPECT_EQ(Options.ClipLib.RecentClip, "");
+    // The preview button shows the small preview picture the toolbars have.
+    if (!BoardGlyph(290).Empty()) {
+        EXPECT_FALSE(Panel->PreviewBtn->Glyph().Empty());
+    }
 
     SelectFolder("Images");
     EXPECT_TRUE(Panel->ThumbMode());
     EXPECT_TRUE(Panel->ThumbBox->Visible());
     EXPECT_EQ(Panel->List->ItemHeight(), 42);
+    // Thumbnails stand in columns about 50 pixels wide.
+    EXPECT_EQ(Panel->List->Columns(), std::max(1, (Panel->Width() - 4) / 50));
+    EXPECT_GT(Panel->List->Columns(), 1);
     EXPECT_EQ(Options.ClipLib.RecentClip, (Lib / "Images" / "red.bmp").string());
     // Thumbnails off: the same folder as a list.
     Panel->ThumbBox->SetChecked(false);
     Panel->ThumbBox->Click();
     EXPECT_FALSE(Options.ClipLib.Thumbnails);
     EXPECT_EQ(Panel->List->ItemHeight(), 17);
+    EXPECT_EQ(Panel->List->Columns(), 0) << "a list scrolls up and down";
     Panel->ThumbBox->SetChecked(true);
     Panel->ThumbBox->Click();
 
