@@ -177,6 +177,8 @@ TSaveAsWebForm::TSaveAsWebForm(TComponent* AOwner, TDoc& Doc, const std::string&
         Dialog.Filter = PictureFilter;
         if (!Options.SaveAsWeb.BkImg.empty())
             Dialog.InitialDir = fs::path(Options.SaveAsWeb.BkImg).parent_path().string();
+        else
+            GetSpecialFolder(CSIDL_MYPICTURES, Dialog.InitialDir);
         if (Dialog.Execute()) ShowPicture(Dialog.FileName);
     };
     ClearPictBtn->OnClick = [this](TObject*) { ShowPicture({}); };

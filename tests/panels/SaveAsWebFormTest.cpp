@@ -11,6 +11,7 @@
 #include "formats/html/HtmlWriter.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Hooks.h"
+#include "foundation/Links.h"
 #include "foundation/Options.h"
 #include "panels/SaveAsWebForm.h"
 #include "platform/gdi/DeviceContext.h"
@@ -95,6 +96,32 @@ TEST_F(SaveAsWebFormTest, CancelAndAMissingBackgroundChangeNothing) {
     ASSERT_EQ(Messages.Texts.size(), 1u);
     EXPECT_NE(Messages.Texts[0].find("Cannot open file"), std::string::npos);
     EXPECT_FALSE(fs::exists(Page));
+}
+
+// Browse starts in the user's pictures folder while no background picture is set, else in the
+// picture's own folder.
+TEST_F(SaveAsWebFormTest, BrowseStartsInThePicturesFolder) {
+    Open();
+    std::string Pictures;
+    GetSpecialFolder(CSIDL_MYPICTURES, Pictures);
+    ASSERT_FALSE(Pictures.empty());
+    const std::string Page = (Env.Dir / "browse.htm").string();
+    std::vector<std::string> Started;
+    SaveAsWeb(Page, [&](TSaveAsWebForm& F) {
+        const auto Outer = platform::Application->OnModalBegin;
+        platform::Application->OnModalBegin = [&](platform::TComponent* C) {
+            if (auto* D = dynamic_cast<platform::TOpenDialog*>(C)) {
+                Started.push_back(D->InitialDir);
+                D->CloseDialog(false, {});
+            }
+        };
+        F.BrowseBtn->Click();
+        Options.SaveAsWeb.BkImg = (Env.Dir / "sub" / "back.png").string();
+        F.BrowseBtn->Click();
+        platform::Application->OnModalBegin = Outer;
+        test::PressCancel(F);
+    });
+    EXPECT_EQ(Started, (std::vector<std::string>{Pictures, (Env.Dir / "sub").string()}));
 }
 
 TEST_F(SaveAsWebFormTest, PictureThatCannotBeWrittenFailsTheSave) {
