@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/Fonts.h"
 #include "foundation/Links.h"
 #include "foundation/OptionKeys.h"
 #include "foundation/SystemRoutines.h"
@@ -326,8 +327,39 @@ TSettingsStorage& TOptionsHolder::GetStorage() {
     return *Storage;
 }
 
+namespace {
+
+// The favourite fonts live with the font manager, sorted; the options keep them as the lines
+// of "FontHistory".
+void TakeFavoriteFonts(const TOptions& O) {
+    if (!FontManager) return;
+    std::vector<std::string> Fonts;
+    size_t From = 0;
+    while (From <= O.FontHistory.size()) {
+        size_t End = O.FontHistory.find('\n', From);
+        if (End == std::string::npos) End = O.FontHistory.size();
+        std::string Line = O.FontHistory.substr(From, End - From);
+        if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+        if (!Line.empty()) Fonts.push_back(std::move(Line));
+        From = End + 1;
+    }
+    std::sort(Fonts.begin(), Fonts.end());
+    Fonts.erase(std::unique(Fonts.begin(), Fonts.end()), Fonts.end());
+    FontManager->FavoriteFonts = std::move(Fonts);
+}
+
+std::string FavoriteFontsText() {
+    std::string Text;
+    for (const std::string& F : FontManager->FavoriteFonts)
+        Text += (Text.empty() ? "" : "\r\n") + F;
+    return Text;
+}
+
+} // namespace
+
 void TOptionsHolder::LoadOptions() {
     ReadOptions(Options, GetStorage());
+    TakeFavoriteFonts(Options);
     // Backups hold the user's documents: a folder made for them is the user's alone.
     if (!Options.BackupFolder.empty()) ForceDirectoriesWithMode(Options.BackupFolder, 0700);
     Host().OptionsLoaded(Options);
@@ -805,6 +837,7 @@ void WriteEbookMeta(TOptionsHolder& H, TOptions& O, TSettingsStorage& S) {
 void TOptionsHolder::WriteOptions(TOptions& O, TSettingsStorage& S) {
     TOptionsHost& h = Host();
     h.CollectState(O, WritingIni);
+    if (FontManager) O.FontHistory = FavoriteFontsText();
     const TOptionsEnvironment env = h.Environment();
     const bool printStart = h.HasCommandLineSwitch(swPrint) || h.HasCommandLineSwitch(swPrintTo);
     TKeyCursor cursor(S);

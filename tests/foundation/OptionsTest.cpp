@@ -1,3 +1,4 @@
+#include "foundation/Fonts.h"
 #include "foundation/Options.h"
 
 #include <climits>
@@ -285,6 +286,47 @@ TEST_F(OptionsTest, ConfigurationRoundTripsThroughBothStores) {
         EXPECT_EQ(Differences(original, back), std::vector<std::string>{});
         EXPECT_TRUE(dateTime.UpdDtTm);
     }
+}
+
+// The favourite fonts: read into the font manager, sorted and without repeats, when the options
+// are loaded; written from it, whatever the record held, when they are saved.
+TEST_F(OptionsTest, FavouriteFontsLiveWithTheFontManager) {
+    TFontManager Fonts;
+    TFontManager* const Was = FontManager;
+    FontManager = &Fonts;
+    struct TPutBack {
+        TFontManager* Was;
+        TOptions Kept = Options;
+        ~TPutBack() {
+            FontManager = Was;
+            Options = Kept;
+        }
+    } PutBack{Was};
+    // Each start reads the store anew.
+    auto Start = [&] {
+        TOptionsHolder H;
+        H.SetHost(&host);
+        H.RegistryFile = dir / "registry";
+        H.LoadOptions();
+    };
+    Start(); // a bare store: the default list
+    EXPECT_EQ(Fonts.FavoriteFonts,
+              (std::vector<std::string>{"Arial", "Times New Roman", "Verdana"}));
+    Fonts.FavoriteFonts = {"Courier New", "Georgia"};
+    Options.FontHistory = "stale";
+    holder.SaveOptions();
+    Fonts.FavoriteFonts.clear();
+    Start();
+    EXPECT_EQ(Fonts.FavoriteFonts, (std::vector<std::string>{"Courier New", "Georgia"}));
+    EXPECT_EQ(Options.FontHistory, "Courier New\r\nGeorgia");
+    // A hand-edited store: unsorted, a repeat and an empty line.
+    {
+        TRegistryEx reg(dir / "registry");
+        reg.Path = OptionsRootKey;
+        reg.WriteLongString("FontHistory", "Verdana||||Arial||Verdana");
+    }
+    Start();
+    EXPECT_EQ(Fonts.FavoriteFonts, (std::vector<std::string>{"Arial", "Verdana"}));
 }
 
 TEST_F(OptionsTest, IniFileHoldsEverySectionInOrder) {
