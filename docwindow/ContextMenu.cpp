@@ -260,6 +260,13 @@ TPopupMenu* CtxBuildSpellingMenu(TDoc& Doc, const TWordCheck& W) {
     return Menu;
 }
 
+// A checked word the spelling menu can stand for: of a proofed language, within one
+// paragraph, not empty.
+bool MenuCanTake(const TWordCheck& W) {
+    return W.Language != CtxNoProofing && W.Range.From.Par == W.Range.To.Par &&
+           W.Range.To.Char > W.Range.From.Char;
+}
+
 } // namespace
 
 bool TDocForm::CanShowSpellingMenu() {
@@ -274,9 +281,8 @@ bool TDocForm::CanShowSpellingMenu() {
     D.SetCaretAt(Sel.To.Par, Sel.To.Char, 0, 0);
     TWordCheck W;
     const bool Checked = DocWindowServices().Spelling->CheckWordAtCaret(D, W);
-    const int32_t Length = W.Range.To.Char - W.Range.From.Char;
-    if (Checked && (W.Wrong || W.Doubled || W.NoSpellchecker) && W.Language != CtxNoProofing &&
-        Length > 0 && W.Range.From.Par == W.Range.To.Par && CtxSameRange(W.Range, Sel)) {
+    if (Checked && (W.Wrong || W.Doubled || W.NoSpellchecker) && MenuCanTake(W) &&
+        CtxSameRange(W.Range, Sel)) {
         FWordCheck = std::make_unique<TWordCheck>(std::move(W));
         return true;
     }
@@ -288,9 +294,7 @@ bool TDocForm::TakeWordAtCaretForMenu(bool Uncheckable) {
     TWordCheck W;
     if (!DocWindowServices().Spelling->CheckWordAtCaret(Doc(), W)) return false;
     const bool Wanted = Uncheckable ? W.NoSpellchecker : W.Wrong || W.Doubled;
-    if (!Wanted || W.Language == CtxNoProofing || W.Range.From.Par != W.Range.To.Par ||
-        W.Range.To.Char <= W.Range.From.Char)
-        return false;
+    if (!Wanted || !MenuCanTake(W)) return false;
     FWordCheck = std::make_unique<TWordCheck>(std::move(W));
     return true;
 }
