@@ -87,6 +87,17 @@ std::vector<uint8_t> PicEncodePng(const platform::TGraphic& Picture) {
     return std::move(Out.Bytes());
 }
 
+// PNG bytes stored again when fewer bits a pixel hold their colours (Decoded: the bytes
+// decoded); left as they are with transparency, which the stored-again copy would lose.
+void PicPngInFewestBits(std::vector<uint8_t>& Bytes, const platform::TGraphic& Decoded) {
+    const auto* B = dynamic_cast<const platform::TBitmap*>(&Decoded);
+    if (!B || !FilesHooks().ReduceColorDepth || PicPngHasTransparency(Bytes)) return;
+    platform::TBitmap Reduced(*B);
+    if (!PicReduceColorDepth(Reduced)) return;
+    std::vector<uint8_t> Png = PicEncodePng(Reduced);
+    if (!Png.empty()) Bytes = std::move(Png);
+}
+
 // A transparent GIF is kept as a metafile holding its bitmap (transparent pixels show white).
 bool PicGifAsMetafile(TDoc& Doc, TDocPicture& Picture, const platform::TGraphic& Gif) {
     platform::TBitmap B;
@@ -135,6 +146,14 @@ uint8_t PictureKindFromContent(std::span<const uint8_t> B) {
     return pkDetect;
 }
 
+void PngInFewestBits(std::vector<uint8_t>& Bytes) {
+    try {
+        if (const std::unique_ptr<platform::TGraphic> G = PicDecodeByExtension(Bytes, "png"))
+            PicPngInFewestBits(Bytes, *G);
+    } catch (const std::exception&) {
+    }
+}
+
 bool LoadPictureBytesAs(TDoc& Doc, TDocPicture& Picture, uint8_t Kind,
                         const std::vector<uint8_t>& Bytes) {
     if (Kind >= PictureKindExtensions.size()) return false;
@@ -170,15 +189,7 @@ bool LoadPictureBytesAs(TDoc& Doc, TDocPicture& Picture, uint8_t Kind,
             Image.Kind = 1;
             if (Kind == pkPng) {
                 Image.Packed = Bytes;
-                // Stored again only when fewer bits a pixel hold its colours.
-                auto* B = dynamic_cast<platform::TBitmap*>(G.get());
-                if (B && FilesHooks().ReduceColorDepth && !PicPngHasTransparency(Bytes)) {
-                    platform::TBitmap Reduced(*B);
-                    if (PicReduceColorDepth(Reduced)) {
-                        std::vector<uint8_t> Png = PicEncodePng(Reduced);
-                        if (!Png.empty()) Image.Packed = std::move(Png);
-                    }
-                }
+                PicPngInFewestBits(Image.Packed, *G);
             } else if (Kind == pkJpeg) {
                 // The JPEG itself is kept, as the readers keep it.
                 Image.JpegData = Bytes;

@@ -38,6 +38,11 @@ enum TInsertPictureFlags : uint8_t {
 // The kind a file's first ten bytes show (PNG, GIF or JFIF signature); pkDetect when none.
 uint8_t PictureKindFromContent(std::span<const uint8_t> Head);
 
+// PNG bytes in the fewest bits a pixel their colours allow, as a PNG picture read from a file
+// is kept: stored again when fewer bits hold its colours, else (transparency, no reduction
+// installed, bytes that do not decode) left as they are.
+void PngInFewestBits(std::vector<uint8_t>& Bytes);
+
 // Loads the bytes as a picture of one kind into the picture's image (kept packed) and sizes
 // the picture; false when they are no picture of that kind (kinds 10 and above always).
 bool LoadPictureBytesAs(TDoc& Doc, TDocPicture& Picture, uint8_t Kind,

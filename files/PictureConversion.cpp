@@ -13,6 +13,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "files/Hooks.h"
+#include "files/InsertPicture.h"
 #include "foundation/Memory.h"
 #include "platform/base/Streams.h"
 #include "platform/gdi/Bitmap.h"
@@ -174,10 +175,12 @@ int32_t ConvertPicture(TDocObject& Object, TPictureConversion To, TMemory& Out) 
                 Bytes = platform::GetWinMetaFileBits(*M, platform::MM_ANISOTROPIC);
         } else {
             // The PNG rendering is kept with the image: later writes take it as it is.
-            if (Object.Image && !Object.Image->PngCopy.empty() && Object.Image->Kind == 0)
+            if (Object.Image && !Object.Image->PngCopy.empty() && Object.Image->Kind == 0) {
                 Bytes = Object.Image->PngCopy;
-            else
+            } else {
                 Bytes = ConvertTo(Object, 5);
+                PngInFewestBits(Bytes);
+            }
             if (Object.Image && Object.Image->Kind == 0 && Object.Image->PngCopy.empty())
                 Object.Image->PngCopy = Bytes;
         }
@@ -189,6 +192,12 @@ int32_t ConvertPicture(TDocObject& Object, TPictureConversion To, TMemory& Out) 
     Out.SetSize(int32_t(Bytes.size()));
     std::memcpy(Out.Data, Bytes.data(), Bytes.size());
     return Out.Size;
+}
+
+void MakeWrittenPngCopy(TDocObjectImage& Image) {
+    if (!Image.PngCopy.empty()) return;
+    Image.MakePngCopy();
+    PngInFewestBits(Image.PngCopy);
 }
 
 bool ConvertPictureFile(TDocObject& Picture, int32_t Type, std::vector<uint8_t>& Data) {

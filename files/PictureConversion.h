@@ -25,6 +25,11 @@ enum class TPictureConversion : uint8_t {
 // 0 when the conversion yields no data. Out keeps its capacity between calls.
 int32_t ConvertPicture(TDocObject& Object, TPictureConversion To, TMemory& Out);
 
+// The image's PNG rendering for a file being written (its PngCopy, made once and kept), in
+// the fewest bits a pixel its colours allow, as a reader keeps a PNG it reads: the file read
+// back holds the same PNG, and saving it again writes the same bytes.
+void MakeWrittenPngCopy(TDocObjectImage& Image);
+
 // The picture as a file of picture file type Type (0 bitmap, 1 enhanced metafile, 2 Windows
 // metafile with its placeable header, 3 JPEG, 4 GIF, 5 PNG, 6 TIFF): true (the hook contract
 // of Save Picture As) with the file's bytes in Data, empty when the picture cannot be decoded

@@ -454,6 +454,8 @@ void WriteTabs(const TDocxPropWriter& W, const TParFormat& F, const TTabTable* I
     if (Inherited)
         for (TTabStop Stop : Inherited->Tabs) {
             const int32_t Pos = TabPosition(Stop);
+            // A style's own clearing of its base's stop is no stop to clear again.
+            if (TabKind(Stop) > tkBar) continue;
             if (std::find(Cleared.begin(), Cleared.end(), Pos) != Cleared.end()) continue;
             if (!W.InStyleDef && Own && Own->HasTabAt(Pos)) continue;
             Cleared.push_back(Pos);

@@ -25,6 +25,7 @@
 #include "foundation/CodePages.h"
 #include "foundation/Fonts.h"
 #include "foundation/Styles.h"
+#include "foundation/SystemRoutines.h"
 #include "platform/base/Encoding.h"
 
 namespace mv {
@@ -743,10 +744,28 @@ TDocPicture* LoadPicture(TDocxReadContext& R, const TXML& Part, const WideString
     if (!Part.Rels || RelId.empty()) return nullptr;
     TDocPicture* Picture = R.RelatedPicture(Part, RelId);
     if (!Picture) return nullptr;
-    const auto Scale = [](int64_t Emu, int32_t Own) {
+    // The scale in whole percents; the picture's own size, taken from its pixels, is moved by
+    // the fraction the whole percent rounds off (a pixel or two at most), so that the picture
+    // keeps the extent's size and is written with the same extent again.
+    const auto Scale = [](int64_t Emu, int32_t& Own) {
         if (Emu < 0 || Own <= 0) return -1;
         const double Twips = double(Emu) / 635.0;
-        return int32_t(std::clamp<double>(std::round(Twips * 100.0 / Own), 1, 1000));
+        const int32_t Nearest =
+            int32_t(std::clamp<double>(std::round(Twips * 100.0 / Own), 1, 1000));
+        if (Twips != std::floor(Twips) || Twips > INT32_MAX) return Nearest;
+        for (const int32_t Percent : {Nearest, Nearest - 1, Nearest + 1}) {
+            if (Percent < 1 || Percent > 1000) continue;
+            const double Exact = Twips * 100.0 / Percent;
+            if (std::abs(Exact - Own) > Own / 100.0 + 1) continue;
+            for (const int32_t Try : {0, -1, 1, -2, 2}) {
+                const int32_t Size = int32_t(std::lround(Exact)) + Try;
+                if (Size > 0 && PercentOf(Size, Percent) == int32_t(Twips)) {
+                    Own = Size;
+                    return Percent;
+                }
+            }
+        }
+        return Nearest;
     };
     if (const int32_t X = Scale(Cx, Picture->Width); X > 0) Picture->ScaleX = X;
     if (const int32_t Y = Scale(Cy, Picture->Height); Y > 0) Picture->ScaleY = Y;
@@ -766,14 +785,18 @@ void TDocxReadContext::ReadDrawing(const TXML& E) {
     const TXML* Frame = &E.FindChild("wp:inline");
     if (Frame == &EmptyXML()) Frame = &E.FindChild("wp:anchor");
     const TXML& Extent = Frame->FindChild("wp:extent");
-    const TXML& Blip = Frame->FindChild("a:graphic")
-                           .FindChild("a:graphicData")
-                           .FindChild("pic:pic")
-                           .FindChild("pic:blipFill")
-                           .FindChild("a:blip");
-    if (TDocPicture* Picture = LoadPicture(*this, *CurPart, DocxWideAttr(Blip, "r:embed"),
-                                           EmuAttr(Extent, "cx"), EmuAttr(Extent, "cy")))
-        AddCharRecord(rcPicture, int32_t(Picture->Handle()), PictureCharByte);
+    const TXML& Pic = Frame->FindChild("a:graphic").FindChild("a:graphicData").FindChild("pic:pic");
+    const TXML& Blip = Pic.FindChild("pic:blipFill").FindChild("a:blip");
+    TDocPicture* Picture = LoadPicture(*this, *CurPart, DocxWideAttr(Blip, "r:embed"),
+                                       EmuAttr(Extent, "cx"), EmuAttr(Extent, "cy"));
+    if (!Picture) return;
+    // The aspect lock, where the file states it.
+    const std::string Lock = DocxAttrUtf8(
+        Pic.FindChild("pic:nvPicPr").FindChild("pic:cNvPicPr").FindChild("a:picLocks"),
+        "noChangeAspect");
+    if (Lock == "1" || Lock == "true") Picture->LockAspect = 1;
+    if (Lock == "0" || Lock == "false") Picture->LockAspect = 0;
+    AddCharRecord(rcPicture, int32_t(Picture->Handle()), PictureCharByte);
 }
 
 TDocPicture* TDocxReadContext::ReadVmlPicture(const TXML& E) {

@@ -10,6 +10,7 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "files/DocFiles.h"
+#include "files/PictureConversion.h"
 #include "files/WriterOutput.h"
 #include "files/WrittenRange.h"
 #include "formats/docx/DocxWriterContext.h"
@@ -643,7 +644,7 @@ std::string TDocxWriteContext::AddImage(TDocObject& Object) {
         Bytes = &Image->Packed;
         Ext = "png";
     } else {
-        Image->MakePngCopy();
+        MakeWrittenPngCopy(*Image);
         Bytes = &Image->PngCopy;
         Ext = "png";
     }

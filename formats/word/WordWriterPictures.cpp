@@ -5,6 +5,7 @@
 
 #include "document/DocObjects.h"
 #include "document/Lists.h"
+#include "files/PictureConversion.h"
 #include "formats/word/WordWriterState.h"
 
 namespace mv::word {
@@ -41,7 +42,7 @@ bool PictureImageBytes(TDocObject& Object, std::vector<uint8_t>& Bytes, bool& Jp
         }
     }
     // A metafile (or a bitmap without its PNG form) goes as its PNG rendering.
-    Image->MakePngCopy();
+    MakeWrittenPngCopy(*Image);
     if (!IsPng(Image->PngCopy)) return false;
     Bytes = Image->PngCopy;
     return true;

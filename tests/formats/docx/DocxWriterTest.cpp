@@ -27,9 +27,12 @@
 #include "foundation/Memory.h"
 #include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/gdi/Picture.h"
 #include "tests/support/DescribeDoc.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZipFixtures.h"
 
 namespace mv {
 namespace {
@@ -208,6 +211,80 @@ protected:
         return Unpack(WriteDocxBytes(Doc));
     }
 };
+
+// What a DOCX file states is written back as it stood: a picture whose extent is no whole
+// percent of its pixels keeps that extent and its aspect lock, a 24-bit PNG of two colours is
+// kept (and written) in fewer bits, and a style's clearing of its base's tab stop is not
+// cleared again in its paragraphs. Written again after reopening, every part is the same.
+TEST_F(DocxWriterTest, AFileReadIsWrittenAsItStood) {
+    platform::TBitmap Bitmap;
+    Bitmap.SetPixelFormat(platform::TPixelFormat::pf24bit);
+    Bitmap.SetSize(67, 67);
+    for (int32_t Y = 0; Y < 67; ++Y)
+        for (int32_t X = 0; X < 67; ++X)
+            Bitmap.SetPixel(X, Y, X < Y ? 0x0000FF : 0xFFFFFF);
+    const std::vector<uint8_t> Png = platform::TPicture::SaveToBytes(Bitmap, "png");
+    ASSERT_FALSE(Png.empty());
+    ASSERT_EQ(Png[24], 8) << "the fixture's PNG has 8 bits a channel";
+    const std::string W = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::string Rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    // 1001 x 997 twips for 67 x 67 pixels (1005 twips at the screen's 96 pixels an inch).
+    const std::string Drawing =
+        "<w:r><w:drawing><wp:inline><wp:extent cx=\"635635\" cy=\"633095\"/>"
+        "<a:graphic><a:graphicData><pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"\"/>"
+        "<pic:cNvPicPr><a:picLocks noChangeAspect=\"0\"/></pic:cNvPicPr></pic:nvPicPr>"
+        "<pic:blipFill><a:blip r:embed=\"rIdP\"/></pic:blipFill></pic:pic></a:graphicData>"
+        "</a:graphic></wp:inline></w:drawing></w:r>";
+    const std::string Document =
+        "<w:document " + W + " xmlns:r=\"" + Rel + "\" xmlns:wp=\"http://schemas.openxmlformats."
+        "org/drawingml/2006/wordprocessingDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/"
+        "drawingml/2006/main\" xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/"
+        "picture\"><w:body><w:p><w:pPr><w:pStyle w:val=\"Derived\"/><w:tabs><w:tab "
+        "w:val=\"clear\" w:pos=\"2000\"/></w:tabs></w:pPr><w:r><w:t>a</w:t></w:r>" +
+        Drawing + "</w:p></w:body></w:document>";
+    const std::string Styles =
+        "<w:styles " + W + "><w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name "
+        "w:val=\"Normal\"/><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"1000\"/></w:tabs></w:pPr>"
+        "</w:style><w:style w:type=\"paragraph\" w:styleId=\"Derived\"><w:name w:val=\"Derived\"/>"
+        "<w:basedOn w:val=\"Normal\"/><w:pPr><w:tabs><w:tab w:val=\"clear\" w:pos=\"1000\"/>"
+        "<w:tab w:val=\"left\" w:pos=\"2000\"/></w:tabs></w:pPr></w:style></w:styles>";
+    const std::string Type = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+    const std::string Package = test::RawZip(
+        {{"[Content_Types].xml",
+          "<Types><Default Extension=\"png\" ContentType=\"image/png\"/><Override "
+          "PartName=\"/word/document.xml\" ContentType=\"" + Type + "document.main+xml\"/>"
+          "<Override PartName=\"/word/styles.xml\" ContentType=\"" + Type + "styles+xml\"/></Types>",
+          true},
+         {"_rels/.rels",
+          "<Relationships><Relationship Id=\"r1\" Type=\"" + Rel + "/officeDocument\" "
+          "Target=\"word/document.xml\"/></Relationships>", true},
+         {"word/_rels/document.xml.rels",
+          "<Relationships><Relationship Id=\"rIdP\" Type=\"" + Rel + "/image\" "
+          "Target=\"media/p.png\"/><Relationship Id=\"rIdS\" Type=\"" + Rel + "/styles\" "
+          "Target=\"styles.xml\"/></Relationships>", true},
+         {"word/document.xml", Document, true},
+         {"word/styles.xml", Styles, true},
+         {"word/media/p.png", std::string(Png.begin(), Png.end()), false}});
+    TDoc Source(true);
+    ASSERT_TRUE(LoadBytes(Source, Package, dfmtDocx));
+    const std::string First = WriteDocxBytes(Source);
+    const auto Parts = Unpack(First);
+    const std::string& Body = Parts.at("word/document.xml");
+    EXPECT_NE(Body.find("<wp:extent cx=\"635635\" cy=\"633095\"/>"), std::string::npos) << Body;
+    EXPECT_NE(Body.find("noChangeAspect=\"0\""), std::string::npos) << Body;
+    EXPECT_NE(Body.find("<w:tabs><w:tab w:val=\"clear\" w:pos=\"2000\"/></w:tabs>"),
+              std::string::npos)
+        << Body;
+    const auto Picture = std::find_if(Parts.begin(), Parts.end(), [](const auto& P) {
+        return P.first.rfind("word/media/", 0) == 0;
+    });
+    ASSERT_NE(Picture, Parts.end());
+    EXPECT_LT(uint8_t(Picture->second.at(24)), 8) << "two colours in fewer bits a pixel";
+
+    TDoc Reopened(true);
+    ASSERT_TRUE(LoadBytes(Reopened, First, dfmtDocx));
+    EXPECT_EQ(Unpack(WriteDocxBytes(Reopened)), Parts);
+}
 
 TEST(DocxStyleIdsTest, IdsFromNames) {
     // Ids are given from the last name to the first, so the later of two equal ids keeps it.
@@ -905,13 +982,6 @@ TEST_F(DocxWriterTest, RoundTripThroughTheReader) {
 TEST(DocxWriterCorpusTest, SavingAReopenedFileGivesItsPartsBack) {
     MV_REQUIRE_CORPUS(Word, "word");
     MV_REQUIRE_CORPUS(Rtf, "rtf/rtfpipe");
-    // Bitmaps from Word and RTF files are written as PNG in the form they were held; read
-    // back, their colours are stored in fewer bits where they allow and their size is taken
-    // from their pixels, so a second save writes other PNG bytes and an extent a fraction of a
-    // pixel apart. test06.docx clears a tab stop its style does not set, which reading drops.
-    const std::vector<std::string> Unstable = {
-        "test17.doc", "test18.doc", "test19.doc", "PictureObjectEmbed.rtf",
-        "PictureObjectEmbed2.rtf", "Issue37.rtf", "Issue39.rtf", "test06.docx"};
     int Files = 0, Same = 0;
     for (const fs::path& Dir : {Word, Rtf})
         for (const auto& E : fs::directory_iterator(Dir)) {
@@ -935,7 +1005,6 @@ TEST(DocxWriterCorpusTest, SavingAReopenedFileGivesItsPartsBack) {
             ASSERT_TRUE(LoadBytes(Reopened, First, dfmtDocx));
             ++Files;
             const auto A = Unpack(First), B = Unpack(WriteDocxBytes(Reopened));
-            const bool Known = std::find(Unstable.begin(), Unstable.end(), Name) != Unstable.end();
             bool Equal = A.size() == B.size();
             for (const auto& [Part, Bytes] : A) {
                 const auto It = B.find(Part);
@@ -946,7 +1015,6 @@ TEST(DocxWriterCorpusTest, SavingAReopenedFileGivesItsPartsBack) {
                 }
                 if (It->second == Bytes) continue;
                 Equal = false;
-                if (Known) continue;
                 size_t At = 0;
                 while (At < Bytes.size() && At < It->second.size() && Bytes[At] == It->second[At])
                     ++At;
@@ -959,6 +1027,7 @@ TEST(DocxWriterCorpusTest, SavingAReopenedFileGivesItsPartsBack) {
         }
     std::printf("%d of %d files saved twice as DOCX to the same parts\n", Same, Files);
     EXPECT_GE(Files, 80);
+    EXPECT_EQ(Same, Files);
 }
 
 } // namespace
