@@ -525,7 +525,16 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
         if (Ctrl) {
             CtrlHomeEnd(false, Move);
             Result = 1;
-        } else if (TLine* L = LineOf(D, Start)) {
+            break;
+        }
+        if (D.HasSelection() && Move && D.Selection->Count() > 1) {
+            // Of several ranges, End goes from the end of the last one (the start point took
+            // the first).
+            SetCaretTo(D.Selection->Last()->To);
+            Start = D.Caret;
+            DL.LocatePosition(Start, false);
+        }
+        if (TLine* L = LineOf(D, Start)) {
             int32_t C = L->FirstChar + L->CharCount - (L->EndsWithBreak() ? 1 : 0);
             if (Move && IsLastLineOfPar(*L)) C = std::min(C, CaretEnd(D, Start.Par));
             Go(Pos(Start.Par, std::max(L->FirstChar, C), Start.Line));

@@ -224,6 +224,14 @@ TEST_F(KeysFixture, CtrlHomeEndAndParagraphMoves) {
     EXPECT_EQ(Where(), "2:0");
     Press(platform::VK_END);
     EXPECT_EQ(Where(), "2:4");
+    // With ranges in two paragraphs, Home goes from the first range and End from the last.
+    for (const bool Home : {true, false}) {
+        Doc->SetSelection(0, 1, 0, 2, 0);
+        Doc->SetSelection(2, 1, 2, 2, 4);
+        ASSERT_EQ(Doc->Selection->Count(), 2);
+        Press(Home ? platform::VK_HOME : platform::VK_END);
+        EXPECT_EQ(Where(), Home ? "0:0" : "2:4");
+    }
 }
 
 // A run of Page Down presses keeps the caret's place on the screen until the view reaches

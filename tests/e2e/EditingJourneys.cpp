@@ -135,5 +135,29 @@ TEST_F(Editing, DraggingSeveralRangesMovesThem) {
     EXPECT_EQ(Text(Doc()), "two three|one|five|four");
 }
 
+// With ranges selected in two paragraphs, End collapses the selection at the end of the last
+// range's line and Home at the start of the first range's line.
+TEST_F(Editing, HomeAndEndWithSeveralRanges) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type three paragraphs", [&] {
+        Type("one two");
+        Key(platform::VK_RETURN);
+        Type("three");
+        Key(platform::VK_RETURN);
+        Type("four five");
+    });
+    for (const bool Home : {false, true}) {
+        Step("select one and four", [&] {
+            Doc().SetSelection(0, 0, 0, 3, 0);
+            Doc().SetSelection(2, 0, 2, 4, 4);
+        });
+        ASSERT_EQ(Doc().Selection->Count(), 2);
+        Step(Home ? "Home" : "End", [&] { Key(Home ? platform::VK_HOME : platform::VK_END); });
+        EXPECT_FALSE(Doc().HasSelection());
+        EXPECT_EQ(Doc().Caret.Par, Home ? 0 : 2);
+        EXPECT_EQ(Doc().Caret.Char, Home ? 0 : 9);
+    }
+}
+
 } // namespace
 } // namespace mv::journey
