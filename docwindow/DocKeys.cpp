@@ -1154,6 +1154,9 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
                 }
             }
         }
+        // The flag served the checks of this character; a later check of the caret's word
+        // (the background run, a click) must not take it for a word still being typed.
+        D.TypedCharIsWordChar = false;
         // Word tracking.
         if (!Separator) {
             ProofingServices().TrackWordAtCaret(D, true);

@@ -7,10 +7,12 @@
 #include "tests/docwindow/WindowFixture.h"
 
 #include "document/Selection.h"
+#include "document/Services.h"
 #include "docwindow/Completion.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "platform/ui/SystemMetrics.h"
+#include "tests/support/Hooks.h"
 
 namespace mv::test {
 
@@ -47,6 +49,23 @@ private:
     std::optional<std::string> Kept;
 };
 
+// Counts the typed characters that continue the word being typed (the proofing library is
+// asked to track the word at the caret).
+class TWordCharSeen : public TProofingServices {
+public:
+    TWordCharSeen() : Old(DocumentHooks().Proofing) {
+        SetDocumentHook(&TDocumentHooks::Proofing, static_cast<TProofingServices*>(this));
+    }
+    ~TWordCharSeen() override { SetDocumentHook(&TDocumentHooks::Proofing, Old); }
+    void TrackWordAtCaret(TDoc&, bool Continues) override {
+        if (Continues) ++Tracked;
+    }
+    int Tracked = 0;
+
+private:
+    TProofingServices* Old;
+};
+
 WideString Wide(const char* S) {
     WideString R;
     for (; *S; ++S)
@@ -59,17 +78,22 @@ WideString Wide(const char* S) {
 using namespace TypingState;
 using namespace platform;
 
-// Each typed character counts once, and the document knows whether the last one was a word
-// character; keys that type nothing count nothing.
+// Each typed character counts once; a word character continues the word being typed. The
+// document's word-character flag serves only the checks right after the character: then it is
+// down again, so a later check of the caret's word does not take it for one being typed. Keys
+// that type nothing count nothing.
 TEST_F(TypingFixture, TypedCharactersAreCounted) {
+    TWordCharSeen Seen;
     OpenView("one", 600, 400);
     Doc->SetCaretAt(0, 3, 0, 4);
     EXPECT_EQ(Doc->TypedCharCount, 0);
     Type(" tw");
     EXPECT_EQ(Doc->TypedCharCount, 3);
-    EXPECT_TRUE(Doc->TypedCharIsWordChar);
+    EXPECT_EQ(Seen.Tracked, 2) << "t and w continue the word";
+    EXPECT_FALSE(Doc->TypedCharIsWordChar);
     Type(".");
     EXPECT_EQ(Doc->TypedCharCount, 4);
+    EXPECT_EQ(Seen.Tracked, 2) << "the full stop ends it";
     EXPECT_FALSE(Doc->TypedCharIsWordChar);
     Press(VK_LEFT);
     Press(VK_HOME);
@@ -179,10 +203,11 @@ TEST_F(TypingFixture, AcceptedCompletionIsCounted) {
 TEST_F(TypingFixture, InvertedMarkTypedBySpanishUser) {
     for (const char* Locale : {"es_ES", "en_US"}) {
         TScopedEnv Env("LC_ALL", Locale);
+        TWordCharSeen Seen;
         OpenView("a", 600, 400);
         Doc->SetCaretAt(0, 1, 0, 4);
         Form().CNChar(0xBF);
-        EXPECT_EQ(Doc->TypedCharIsWordChar, Locale[0] != 'e' || Locale[1] != 's') << Locale;
+        EXPECT_EQ(Seen.Tracked, Locale[0] != 'e' || Locale[1] != 's' ? 1 : 0) << Locale;
     }
 }
 
