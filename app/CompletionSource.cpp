@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "files/LoadState.h"
+#include "foundation/Options.h"
 #include "platform/base/Encoding.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/SpellcheckManager.h"
@@ -76,6 +78,8 @@ void TCompletionSource::CompletionDataChanged() {
 void TCompletionSource::CollectCompletionWords(TDoc& Doc, const TDocRange& Range) {
     const TDocPos& From = Range.From;
     if (From.Par < 0 || From.Par >= Doc.ParCount() || Range.To.Par != From.Par) return;
+    // The user keeps the words of encrypted documents out of the completion lists.
+    if (Options.Edit.ViduzIrir_DontCollectEncDoc && Doc.FormatCode == dfmtEncrypted) return;
     TSpellchecker* SC = GetSpellcheckManager().GetSpellchecker(
         uint32_t(Doc.GetLanguageAt(From.Par, From.Char)), false);
     if (!SC || !SC->CollectsWords) return;

@@ -505,12 +505,13 @@ bool TSpellchecker::LoadLexicons(bool Interactive) {
         LoadLexiconEntry(i, true);
     ignore_ = std::make_unique<TSpellcheckLexicon>(lang_);
     set_.push_back(ignore_.get());
-    // Autocorrect exceptions that are words ("." and "-" may belong to them).
+    // Autocorrect exceptions that are words ("." and "-" may belong to them, a blank not).
     exceptions_ = std::make_unique<TSpellcheckLexicon>(lang_);
     for (const std::string& e : AutocorrectData().Exceptions(lang_)) {
         const bool word = !e.empty() && std::all_of(e.begin(), e.end(), [&](char c) {
-            return std::find(wordAlphabet_.begin(), wordAlphabet_.end(), uint8_t(c)) !=
-                   wordAlphabet_.end();
+            return c != ' ' &&
+                   std::find(wordAlphabet_.begin(), wordAlphabet_.end(), uint8_t(c)) !=
+                       wordAlphabet_.end();
         });
         if (word) exceptions_->AddWord(e);
     }

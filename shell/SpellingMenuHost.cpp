@@ -1,6 +1,7 @@
 #include "shell/SpellingMenuHost.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "document/Doc.h"
@@ -10,7 +11,9 @@
 #include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
+#include "foundation/SysFuncs.h"
 #include "proofing/Autocorrect.h"
+#include "proofing/DocProofing.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/MainServices.h"
@@ -23,6 +26,14 @@ namespace {
 TSpellchecker* CheckerOf(const TWordCheck& W) {
     return W.Misspelt.empty() ? nullptr
                               : GetSpellcheckManager().GetSpellchecker(uint32_t(W.Language), true);
+}
+
+// Blanks and the ASCII punctuation that ends a word; letters of the code page's upper half
+// and the marks inside words (apostrophe, hyphen) do not separate.
+bool IsWordSeparatorByte(uint8_t C) {
+    if (C == '\t') return true;
+    if (C < ' ' || C >= 0x80 || C == '\'' || C == '-') return false;
+    return !std::isalnum(C);
 }
 
 TWordCheck& LastChecked() {
@@ -126,11 +137,12 @@ bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
     int32_t Lang = 0;
     M.FindWordAt(Doc, Doc.Caret, Span, Lang);
     if (Span.Count <= 0 && Doc.Caret.Char > 0) {
-        // Just behind a word: the word before the separators the caret follows.
+        // Just behind a word: the word before the separators (blanks, punctuation) the
+        // caret follows.
         TDocPos Before = Doc.Caret;
         const TPar& P = Doc.Par(Before.Par);
         while (Before.Char > 0 && Before.Char <= P.CharCount() &&
-               (P.Chars.Data[Before.Char - 1] == ' ' || P.Chars.Data[Before.Char - 1] == '\t'))
+               IsWordSeparatorByte(P.Chars.Data[Before.Char - 1]))
             --Before.Char;
         if (Before.Char != Doc.Caret.Char) M.FindWordAt(Doc, Before, Span, Lang);
     }
@@ -139,7 +151,15 @@ bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
     Result.Language = Lang;
     Doc.GetSpanText(Span, Result.Misspelt);
     if (Result.Misspelt.empty()) return false;
-    TSpellchecker* SC = M.GetSpellchecker(uint32_t(Lang), true);
+    LastActivityTick();
+    // A document whose background check waits starts it now, so that its marks agree with
+    // what the menu is about to say.
+    if (FindDocProofing(Doc) && DocProofing(Doc).SpellState == 1) {
+        DocProofing(Doc).RestartBackgroundSpellcheck();
+        DocProofing(Doc).RefreshSpellingMarks();
+    }
+    TSpellchecker* SC =
+        M.HasSpellchecker(uint32_t(Lang)) ? M.GetSpellchecker(uint32_t(Lang), true) : nullptr;
     if (!SC) {
         Result.NoSpellchecker = true;
     } else {

@@ -42,6 +42,8 @@ public:
         return Pairs;
     }
     bool AcceptUnaccentedCapitals() override { return Unaccented; }
+    std::vector<std::string> ExceptionEntries;
+    std::vector<std::string> Exceptions(uint32_t) override { return ExceptionEntries; }
     int Quotes = -1; // the quote style when straight quotes are replaced; -1: they are not
     bool ReplacesStraightQuotes(uint32_t) override { return Quotes >= 0; }
     int QuoteStyle(uint32_t) override { return Quotes; }
@@ -735,6 +737,18 @@ TEST_F(SpellcheckTest, AutocorrectKeysAreNotWordsButSuggestTheirReplacement) {
     EXPECT_EQ(Check(UsEnglish, "teh"), SpellWrong);
     EXPECT_EQ(Suggest(UsEnglish, "teh").at(0), "the");
     EXPECT_EQ(Suggest(UsEnglish, "Teh").at(0), "The");
+}
+
+// Autocorrect exceptions that are words (periods and hyphens inside) are correct words; an
+// entry of two words is none.
+TEST_F(SpellcheckTest, AutocorrectExceptionsThatAreWordsAreCorrect) {
+    Describe("us", UsEnglish, {"then"});
+    Autocorrect.ExceptionEntries = {"e.g.", "co-op", "et al.", "Dr"};
+    Register("us.kvq");
+    EXPECT_EQ(Check(UsEnglish, "e.g."), SpellCorrect);
+    EXPECT_EQ(Check(UsEnglish, "co-op"), SpellCorrect);
+    EXPECT_EQ(Check(UsEnglish, "Dr"), SpellCorrect);
+    EXPECT_EQ(Check(UsEnglish, "et al."), SpellWrong);
 }
 
 // A replacement with a superscript mark ("^^") or an empty one is no spelling suggestion: the

@@ -77,6 +77,18 @@ TEST_F(SpellingMenuHostTest, TheWordAtTheCaretIsCheckedWithItsSuggestions) {
     EXPECT_NE(std::find(W.Suggestions.begin(), W.Suggestions.end(), "the"), W.Suggestions.end());
 }
 
+TEST_F(SpellingMenuHostTest, BehindPunctuationTheWordBeforeIsChecked) {
+    // The caret behind the comma and blank that follow a word, or behind a closing quote and
+    // period: the word before them is the one the menu takes.
+    test::SetPlainBody(*Doc, std::vector<std::string>{"the cat szat, ", "on \"teh\"."});
+    EXPECT_EQ(CheckAt(14).Misspelt, "szat");
+    MakePos(1, 9, Doc->Caret);
+    TWordCheck W;
+    ASSERT_TRUE(Host.CheckWordAtCaret(*Doc, W));
+    EXPECT_EQ(W.Misspelt, "teh");
+    EXPECT_TRUE(W.Wrong);
+}
+
 TEST_F(SpellingMenuHostTest, ASuggestionReplacesTheWordInOneUndoableStep) {
     const TWordCheck W = CheckAt(17);
     const auto It = std::find(W.Suggestions.begin(), W.Suggestions.end(), "the");
