@@ -363,14 +363,12 @@ bool IsSameWord(const AnsiString& A, const AnsiString& B, int32_t LangId, TWordF
     const AnsiString Key = A + "/" + B;
     if (const auto It = Data.SameWordCache.find(Key); It != Data.SameWordCache.end())
         return It->second;
+    // Without a spellchecker the forms alone decide.
     bool Compare = true;
-    if (ProperCase) {
-        AnsiString Pa = A, Pb = B;
-        if (!ProperCase(A, Pa)) Pa = A;
-        if (!ProperCase(B, Pb)) Pb = B;
+    AnsiString Pa = A, Pb = B;
+    if (ProperCase && ProperCase(A, Pa) && ProperCase(B, Pb))
         Compare = GetCaseClass(Pa, LangId) == GetCaseClass(Pb, LangId) ||
                   Data.BuiltIn.SameGroup(A, B) || Data.User.SameGroup(A, B);
-    }
     bool Same = false;
     if (Compare) {
         std::vector<AnsiString> Fa, Fb;

@@ -11,6 +11,7 @@
 #include "proofing/Autocorrect.h"
 #include "proofing/HyphFormat.h"
 #include "proofing/LexiconCompiler.h"
+#include "proofing/SpellcheckManager.h"
 #include "proofing/WordCompletion.h"
 
 namespace mv {
@@ -376,7 +377,15 @@ bool TOverusedWords_LangData::IsSameWord(const std::string& A, const std::string
             FormsData.BuiltIn.AddGroup(G);
         FormsBuiltInReady = true;
     }
-    return mv::IsSameWord(LowerOf(A), LowerOf(B), Language | 0x400, FormsData);
+    // The dictionary capitalisation tells a name from the common word ("Bill", "billing").
+    const int32_t Lang = Language | 0x400;
+    const TProperCaseLookup ProperCase = [Lang](const AnsiString& Word, AnsiString& Proper) {
+        TSpellchecker* SC = GetSpellcheckManager().GetSpellchecker(uint32_t(Lang), true);
+        if (!SC) return false;
+        Proper = SC->GetProperCase(Word);
+        return true;
+    };
+    return mv::IsSameWord(LowerOf(A), LowerOf(B), Lang, FormsData, ProperCase);
 }
 
 std::string TOverusedWords_LangData::LowerOf(const std::string& S) const {

@@ -10,7 +10,9 @@
 #include "foundation/Resources.h"
 #include "platform/base/SafeSave.h"
 #include "proofing/OverusedWords.h"
+#include "proofing/SpellcheckManager.h"
 #include "tests/proofing/AnsweringPresenter.h"
+#include "tests/proofing/SpellFixtures.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -89,6 +91,23 @@ TEST_F(OverusedWordsTest, CacheRoundTripAndItsChecks) {
     std::vector<uint8_t> Cut(Bytes.begin(), Bytes.begin() + std::ptrdiff_t(Bytes.size() - 3));
     EXPECT_EQ(ParseInflectedCache(Cut, 77, G, I), TCacheRead::Damaged);
     EXPECT_TRUE(G.empty() && I.Entries.empty());
+}
+
+// A word the dictionary writes with a capital is a name, not a form of the common word that
+// shares its stem; without a spellchecker the forms alone decide.
+TEST_F(OverusedWordsTest, SameWordAsksTheDictionaryCapitalisation) {
+    const TSpellcheckOptions SavedSpell = Options.Spellcheck;
+    const TSpellcheckHooks SavedHooks = SpellcheckHooks();
+    test::TempDir Home;
+    TOverusedWords_LangData Plain(0x0409);
+    EXPECT_TRUE(Plain.IsSameWord("bills", "billing"));
+    proofing_test::UseSpellchecker(Home.path(), 0x0409, {"Bills", "billing", "house", "houses"});
+    TOverusedWords_LangData D(0x0409);
+    EXPECT_FALSE(D.IsSameWord("bills", "billing"));
+    EXPECT_TRUE(D.IsSameWord("houses", "house"));
+    FreeSpellcheckGlobals();
+    SetSpellcheckHooks(SavedHooks);
+    Options.Spellcheck = SavedSpell;
 }
 
 TEST_F(OverusedWordsTest, EnglishGroupsComeFromTheBuiltInListsThroughTheCache) {
