@@ -1,6 +1,7 @@
 #include "proofing/SpellcheckEditSession.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "foundation/Files.h"
 #include "foundation/Links.h"
@@ -23,9 +24,14 @@ void BackUp(TSpellcheckerEditSession& S, const std::string& Path) {
     if (Path.empty()) return;
     const bool known = std::any_of(S.Backups.begin(), S.Backups.end(),
                                    [&](const auto& B) { return B.first == Path; });
+    const bool absent = std::find(S.Absent.begin(), S.Absent.end(), Path) != S.Absent.end();
+    if (known || absent) return;
     platform::TFileInfo info;
-    if (known || !platform::GetFileInfo(Path, info) || info.Kind != platform::TFileKind::Regular)
+    if (!platform::GetFileInfo(Path, info)) {
+        S.Absent.push_back(Path);
         return;
+    }
+    if (info.Kind != platform::TFileKind::Regular) return;
     const std::string copy = S.TempFolder + "/" + std::to_string(S.Backups.size() * 2);
     if (platform::CopyFileData(Path, copy, true)) S.Backups.emplace_back(Path, copy);
 }
@@ -82,6 +88,12 @@ void RestoreSpellcheckers() {
         m.AddSpellchecker(n);
     for (const auto& [path, copy] : s->Backups)
         platform::CopyFileSafely(copy, path); // a failing copy leaves the file as it is
+    // A file written for the first time in the session (the user's copy of an installed
+    // description or dictionary, a first cache) goes again, so the installed one is read.
+    for (const std::string& path : s->Absent) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
 }
 
 void EndSpellcheckerEditSession() {

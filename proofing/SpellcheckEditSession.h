@@ -17,14 +17,17 @@ struct TSpellcheckerEditSession {
     std::vector<std::string> Names;
     // (path of the file, path of its copy), in the order they were backed up.
     std::vector<std::pair<std::string, std::string>> Backups;
+    // The files of those kinds that did not exist yet (the user's copy of an installed
+    // description before its first change): a restore removes them again.
+    std::vector<std::string> Absent;
 };
 
 // Starts a session unless one is active: writes what the spellcheckers hold pending, then
 // backs up each loaded spellchecker's description, user dictionaries and cache (files that
 // exist; once each).
 void BeginSpellcheckerEditSession();
-// In a session: frees every spellchecker, registers the saved names again and copies every
-// backup back to its place.
+// In a session: frees every spellchecker, registers the saved names again, copies every
+// backup back to its place and removes the files the session found absent.
 void RestoreSpellcheckers();
 // In a session: drops the backups (the temporary folder is wiped) and the cached results.
 void EndSpellcheckerEditSession();

@@ -310,6 +310,41 @@ TEST_F(DictionaryDialogsTest, CancelRestoresWhatTheDialogChanged) {
     }
 }
 
+// An installed description the user never changed has no copy of the user's yet: the copy
+// the dialog's change writes is taken away again by Cancel, so the installed one is read.
+TEST_F(DictionaryDialogsTest, CancelRemovesTheUsersFirstCopyOfAnInstalledDescription) {
+    test::TempDir Installed;
+    const std::filesystem::path InstalledLex = Installed / "Spellcheck" / "Lex";
+    std::filesystem::create_directories(InstalledLex);
+    ASSERT_EQ(WriteCompiledLexicon((InstalledLex / "us.zlx").string(), {"apple"}, UsEnglish), 0);
+    ASSERT_EQ(WriteCompiledLexicon((InstalledLex / "extra.zlx").string(), {"blorp"}, UsEnglish),
+              0);
+    TSpellcheckDescription D;
+    D.Language = UsEnglish;
+    D.Fixed = {"us.zlx"};
+    ASSERT_TRUE(SaveSpellcheckDescription((Installed / "Spellcheck" / "us.kvq").string(), D));
+    TSpellcheckHooks Hooks = SpellcheckHooks();
+    Hooks.HomeFolder = Installed.path().string();
+    SetSpellcheckHooks(Hooks);
+    Register("us.kvq");
+    TAnswers A;
+    A.File = [&](platform::TOpenDialog& F) {
+        F.CloseDialog(true, (InstalledLex / "extra.zlx").string());
+    };
+    A.Edit = [&](TSpellcheckEditForm& F) {
+        F.AddMainLexBtnClick();
+        EXPECT_EQ(F.MainLexLstBx->Count(), 2);
+    };
+    A.Install();
+    EXPECT_FALSE(ShowSpellcheckersDialog());
+    EndSpellcheckerEditSession();
+    FreeSpellcheckGlobals();
+    EXPECT_FALSE(std::filesystem::exists(Desc("us")));
+    Register("us.kvq");
+    EXPECT_EQ(Check("blorp"), SpellWrong);
+    EXPECT_EQ(Check("apple"), SpellCorrect);
+}
+
 // Within one session of the opening dialog, a second visit cancelled undoes only itself; the
 // opening dialog's Cancel then undoes both.
 TEST_F(DictionaryDialogsTest, ASecondVisitCancelledUndoesOnlyItself) {
