@@ -396,12 +396,6 @@ uint8_t LowerByte1252(uint8_t B) {
     if (B == 0x8A || B == 0x8C || B == 0x8E) return uint8_t(B + 16);
     return B;
 }
-bool EqualNoCase8(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (LowerByte1252(uint8_t(A[i])) != LowerByte1252(uint8_t(B[i]))) return false;
-    return true;
-}
 
 // Judges pair Index against the candidate C; updates Best when it applies and beats it.
 void JudgePair(const TRuleRun& R, const TParView& V, int32_t SpanEnd, int32_t Index,

@@ -13,7 +13,6 @@
 #include "foundation/CodePages.h"
 #include "foundation/DrawUtils.h"
 #include "foundation/Fonts.h"
-#include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/Tips.h"
 #include "foundation/Units.h"
@@ -58,14 +57,6 @@ const std::array<THTML_ReservedChar, 16> HtmlReservedChars = {{
     {8221, "&rdquo;"},
     {8222, "&bdquo;"},
 }};
-
-THtmlPageColors HtmlPageColorsFromOptions() {
-    THtmlPageColors Page;
-    const int32_t Bk = Options.SaveAsWeb.BkClr;
-    Page.Background = Bk == OptionNotSet || Bk == AutoColor ? NotSet : (Bk & 0xFFFFFF);
-    Page.SmartColors = Options.Colors.SmrtClrs;
-    return Page;
-}
 
 std::string HtmlColor(TColor Color) {
     const uint32_t C = uint32_t(Color) & 0xFFFFFFu;

@@ -39,8 +39,6 @@ struct THtmlPageColors {
     TColor Background = NotSet;
     bool SmartColors = false;
 };
-// The page colours of the web-page options (background colour, "SmrtClrs").
-THtmlPageColors HtmlPageColorsFromOptions();
 
 // The name of a colour of the table, else "#rrggbb" in lower-case hexadecimal.
 std::string HtmlColor(TColor Color);

@@ -29,6 +29,7 @@
 #include "formats/html/HtmlText.h"
 #include "foundation/CodePages.h"
 #include "foundation/Files.h"
+#include "foundation/Fonts.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
