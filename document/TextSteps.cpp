@@ -13,6 +13,7 @@
 #include "document/ReplaceText.h"
 #include "document/Sections.h"
 #include "foundation/FormatDescr.h"
+#include "foundation/InPlaceSort.h"
 
 namespace mv {
 
@@ -988,25 +989,8 @@ void TSortParsOperation::QuickSort(int32_t Lo, int32_t Hi) {
         const int c = Compare(Doc->Par(a), Doc->Par(b));
         return Descending ? -c : c;
     };
-    while (Lo < Hi) {
-        // Lomuto partition around the middle element, moved to the end first.
-        const int32_t Mid = Lo + (Hi - Lo) / 2;
-        if (Mid != Hi) Exchange(Mid, Hi);
-        int32_t Store = Lo;
-        for (int32_t i = Lo; i < Hi; ++i)
-            if (Cmp(i, Hi) < 0) {
-                if (i != Store) Exchange(i, Store);
-                ++Store;
-            }
-        if (Store != Hi) Exchange(Store, Hi);
-        if (Store - Lo < Hi - Store) {
-            QuickSort(Lo, Store - 1);
-            Lo = Store + 1;
-        } else {
-            QuickSort(Store + 1, Hi);
-            Hi = Store - 1;
-        }
-    }
+    auto Swap = [&](int32_t a, int32_t b) { Exchange(a, b); };
+    InPlaceQuickSort(Lo, Hi, Cmp, Swap);
 }
 
 void TSortParsOperation::Undo() {

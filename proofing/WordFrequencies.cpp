@@ -30,6 +30,7 @@
 #include "document/Services.h"
 #include "document/WordEntries.h"
 #include "document/Words.h"
+#include "foundation/InPlaceSort.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TextUtils.h"
 #include "platform/base/Encoding.h"
@@ -857,23 +858,11 @@ private:
         std::swap_ranges(PA, PA + WordOccurrenceSize, PB);
         std::swap(RecordEntry[size_t(A)], RecordEntry[size_t(B)]);
     }
-    // The records of slots [Lo, Hi] sorted by position in place: a quicksort on the middle
-    // record's value, the smaller side first by recursion so that the depth stays logarithmic.
+    // The records of slots [Lo, Hi] sorted by position in place.
     void SortOccurrences(int32_t Lo, int32_t Hi) {
-        while (Lo < Hi) {
-            SwapOccurrences(Lo + (Hi - Lo) / 2, Hi); // the pivot waits at Hi
-            int32_t Store = Lo;
-            for (int32_t i = Lo; i < Hi; ++i)
-                if (CompareOccurrences(i, Hi) < 0) SwapOccurrences(i, Store++);
-            SwapOccurrences(Store, Hi);
-            if (Store - Lo < Hi - Store) {
-                SortOccurrences(Lo, Store - 1);
-                Lo = Store + 1;
-            } else {
-                SortOccurrences(Store + 1, Hi);
-                Hi = Store - 1;
-            }
-        }
+        auto Compare = [this](int32_t A, int32_t B) { return CompareOccurrences(A, B); };
+        auto Exchange = [this](int32_t A, int32_t B) { SwapOccurrences(A, B); };
+        InPlaceQuickSort(Lo, Hi, Compare, Exchange);
     }
 
     // The records of slots [From, To) into Group, and back from it.
