@@ -48,8 +48,8 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, TDoc& Doc, bool OneSection)
     Presets = MakeColumnPresets(Page.TextWidth);
     Doc.GetSelSectionFormat(Work);
     Manager = new TDlgFormManager(this);
-    Manager->OnGetDataFromControls = [this](TObject* S) { GetData(S); };
-    Manager->OnSetDataToControls = [this](TObject*) { SetData(); };
+    Manager->OnGetDataFromControls = [this](TObject* S) { DlgFormManagerGetDataFromControls(S); };
+    Manager->OnSetDataToControls = [this](TObject*) { DlgFormManagerSetDataToControls(); };
 
     for (int I = 0; I < ColumnPresetCount; ++I) {
         auto* Box = Make<TListBox>(this, this, 10 + I * 62, 10, 52, 64);
@@ -122,7 +122,7 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, TDoc& Doc, bool OneSection)
     PreviewImg = Make<TPaintBox>(this, PreviewBox, 8, 18, 116, 134);
     PreviewImg->OnPaint = [this](TObject*) { PaintPreview(); };
 
-    SetData();
+    DlgFormManagerSetDataToControls();
     Manager->Active = true;
 }
 
@@ -130,7 +130,7 @@ void TColumnEditForm::ChoosePreset(int Index) {
     if (Index < 0 || Index >= ColumnPresetCount) return;
     ChooseColumnPreset(Work, Presets[size_t(Index)]);
     Manager->ExcludedControls.clear();
-    SetData();
+    DlgFormManagerSetDataToControls();
 }
 
 void TColumnEditForm::Changed(TObject* Sender) {
@@ -143,7 +143,7 @@ void TColumnEditForm::Changed(TObject* Sender) {
     Manager->ControlChanged(Sender);
 }
 
-void TColumnEditForm::GetData(TObject* Sender) {
+void TColumnEditForm::DlgFormManagerGetDataFromControls(TObject* Sender) {
     if (Sender == ColCountUpDnEdt) {
         if (ColCountUpDnEdt->IsValid())
             SetColumnCount(Work, ColCountUpDnEdt->Value(), Page, Presets);
@@ -176,7 +176,7 @@ void TColumnEditForm::GetData(TObject* Sender) {
     }
 }
 
-void TColumnEditForm::SetData() {
+void TColumnEditForm::DlgFormManagerSetDataToControls() {
     TBusyScope Writing(FWriting);
     for (TListBox* B : PresetBoxes)
         B->Invalidate();

@@ -64,8 +64,8 @@ public:
 
 private:
     void Changed(platform::TObject* Sender);
-    void GetData(platform::TObject* Sender);
-    void SetData();
+    void DlgFormManagerGetDataFromControls(platform::TObject* Sender);
+    void DlgFormManagerSetDataToControls();
     void PaintPreset(int Index, const TRect& Item);
     void PaintPreview();
 

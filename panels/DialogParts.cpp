@@ -50,8 +50,10 @@ TRecordDlgForm::TRecordDlgForm(TComponent* AOwner, bool AAllowUndefined)
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     Manager = new TDlgFormManager(this);
-    Manager->OnGetDataFromControls = [this](TObject* Sender) { GetData(Sender); };
-    Manager->OnSetDataToControls = [this](TObject*) { SetData(); };
+    Manager->OnGetDataFromControls = [this](TObject* Sender) {
+        DlgFormManagerGetDataFromControls(Sender);
+    };
+    Manager->OnSetDataToControls = [this](TObject*) { DlgFormManagerSetDataToControls(); };
     UndefinedMenu = MakeUndefinedMenu(this, [this](TComponent* C) { SetUndefined(C); });
 }
 
@@ -84,7 +86,7 @@ void TRecordDlgForm::FinishRecordDialog(int Top) {
     DefaultBtn->OnClick = [this](TObject*) { DefaultClick(); };
     CopyFrmtBtn->OnClick = [this](TObject*) { CopyClick(); };
     PasteFrmtBtn->OnClick = [this](TObject*) { PasteClick(); };
-    SetData();
+    DlgFormManagerSetDataToControls();
     Manager->Active = true;
 }
 

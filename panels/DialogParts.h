@@ -38,8 +38,9 @@ platform::TPopupMenu* MakeUndefinedMenu(platform::TComponent* Owner,
                                         std::function<void(platform::TComponent*)> OnPick);
 
 // A dialog that edits one format record through TDlgFormManager: every control change reads
-// all controls into the record (GetData) and writes the others back (SetData); with not-set
-// fields allowed each tagged control carries "Set &Undefined State" (SetUndefined).
+// all controls into the record (DlgFormManagerGetDataFromControls) and writes the others back
+// (DlgFormManagerSetDataToControls); with not-set fields allowed each tagged control carries "Set
+// &Undefined State" (SetUndefined).
 class TRecordDlgForm : public TStdDlgForm {
 public:
     TRecordDlgForm(platform::TComponent* AOwner, bool AllowUndefined);
@@ -50,8 +51,8 @@ public:
     platform::TPageControl* Pages = nullptr;
     platform::TButton *DefaultBtn = nullptr, *CopyFrmtBtn = nullptr, *PasteFrmtBtn = nullptr;
 
-    virtual void GetData(platform::TObject* Sender) = 0;
-    virtual void SetData() = 0;
+    virtual void DlgFormManagerGetDataFromControls(platform::TObject* Sender) = 0;
+    virtual void DlgFormManagerSetDataToControls() = 0;
     virtual void SetUndefined(platform::TComponent* Control) = 0;
     virtual void DefaultClick() = 0;
     virtual void CopyClick() = 0;

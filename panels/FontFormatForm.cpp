@@ -293,7 +293,7 @@ TCharFormat TFontFormatForm::Result() const {
     return R;
 }
 
-void TFontFormatForm::GetData(TObject* Sender) {
+void TFontFormatForm::DlgFormManagerGetDataFromControls(TObject* Sender) {
     Manager->CollectInvalidEdits();
     // A numeric edit's value, or NotSet / unchanged (Keep) when it holds none.
     auto ReadEdit = [this](TValidationEdit* E, int32_t Keep) -> int32_t {
@@ -387,7 +387,7 @@ void TFontFormatForm::GetData(TObject* Sender) {
     }
 }
 
-void TFontFormatForm::SetData() {
+void TFontFormatForm::DlgFormManagerSetDataToControls() {
     FSetting = true;
     const bool WasActive = Manager->Active;
     Manager->Active = false;
@@ -465,7 +465,7 @@ void TFontFormatForm::CopyClick() {
     if (!Validate()) return;
     FontFormatClipboard.CharFormat = Rec;
     FontFormatClipboard.Filled = true;
-    SetData();
+    DlgFormManagerSetDataToControls();
     MainServices().Refresh->RequestUpdateUI();
 }
 
@@ -475,12 +475,12 @@ void TFontFormatForm::PasteClick() {
     FontName =
         Rec.Font == NotSet || !FontManager ? std::string() : FontManager->GetRegFontName(Rec.Font);
     Manager->ExcludedControls.clear();
-    SetData();
+    DlgFormManagerSetDataToControls();
 }
 
 void TFontFormatForm::DefaultClick() {
     if (!Validate()) return;
-    SetData();
+    DlgFormManagerSetDataToControls();
     const TCharFormat Format = Result();
     GetDocDispatcher().ChangeDefaultTemplate(
         "Do you want the current font settings to become the default font settings?",
@@ -498,7 +498,7 @@ void TFontFormatForm::SetUndefined(TComponent* Control) {
     Rec[Field] = NotSet;
     if (Field == cfFont) FontName.clear();
     Manager->ExcludedControls.clear();
-    SetData();
+    DlgFormManagerSetDataToControls();
 }
 
 void TFontFormatForm::ButtonsClick(TObject* Sender) {

@@ -55,8 +55,8 @@ public:
     TCharFormat Result() const;
     // Font name and numbers checked; false (with the message shown) keeps the dialog open.
     bool Validate();
-    void GetData(platform::TObject* Sender) override;
-    void SetData() override;
+    void DlgFormManagerGetDataFromControls(platform::TObject* Sender) override;
+    void DlgFormManagerSetDataToControls() override;
     void CopyClick() override;
     void PasteClick() override;
     void DefaultClick() override;

@@ -78,8 +78,10 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner, int32_t Page, TComman
     FFontSizes = Options.General.FontSizes;
     FOptMsgs = Options.Internal.OptMsgs;
     FDlgManager = new TDlgFormManager(this);
-    FDlgManager->OnGetDataFromControls = [this](TObject* S) { GetData(S); };
-    FDlgManager->OnSetDataToControls = [this](TObject*) { SetData(); };
+    FDlgManager->OnGetDataFromControls = [this](TObject* S) {
+        DlgFormManagerGetDataFromControls(S);
+    };
+    FDlgManager->OnSetDataToControls = [this](TObject*) { DlgFormManagerSetDataToControls(); };
     auto OnChange = [this](TObject* S) { Changed(S); };
 
     Pages = new TPageControl(this);
@@ -248,7 +250,7 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner, int32_t Page, TComman
     LoadSettingsDlg->Filter = SettingsFilter;
     LoadSettingsDlg->Options |= platform::ofFileMustExist;
 
-    SetData();
+    DlgFormManagerSetDataToControls();
     FDlgManager->Active = true;
     if (Page < 0 || Page >= OptionsPageCount) Page = LastOptionsPage;
     Pages->SetActivePageIndex(Page);
@@ -289,7 +291,7 @@ void TOptionsEditorForm::Changed(TObject* Sender) {
     FDlgManager->ControlChanged(Sender);
 }
 
-void TOptionsEditorForm::GetData(TObject* Sender) {
+void TOptionsEditorForm::DlgFormManagerGetDataFromControls(TObject* Sender) {
     const auto Table = OptionCheckBoxes();
     for (size_t I = 0; I < Table.size(); ++I)
         if (CheckBoxes[I]) Table[I].Field(Work) = CheckBoxes[I]->Checked();
@@ -312,7 +314,7 @@ void TOptionsEditorForm::GetData(TObject* Sender) {
     Work.Spellcheck.Flags2 = SpellFlagsFromBoxes(CheckedBits(SpellBoxes, SpellcheckBoxes()));
 }
 
-void TOptionsEditorForm::SetData() {
+void TOptionsEditorForm::DlgFormManagerSetDataToControls() {
     TBusyScope Busy(FWriting);
     const auto Table = OptionCheckBoxes();
     for (size_t I = 0; I < Table.size(); ++I)
@@ -351,7 +353,7 @@ void TOptionsEditorForm::AllSymbolsClick() {
     Work.View.SpecSymbTypesEx =
         ViewAllSymbChkBx->Checked() ? AllSpecialSymbolsValue : NoSpecialSymbolsValue;
     FDlgManager->ExcludedControls.clear();
-    SetData();
+    DlgFormManagerSetDataToControls();
 }
 
 void TOptionsEditorForm::AsYouTypeClick() {
@@ -386,7 +388,7 @@ void TOptionsEditorForm::BrowseFolderClick() {
     AddPathDelimiter(Folder);
     Work.LoadSave.DocFolder = Folder;
     FDlgManager->ExcludedControls.clear();
-    SetData();
+    DlgFormManagerSetDataToControls();
 }
 
 void TOptionsEditorForm::FavFontsClick() {

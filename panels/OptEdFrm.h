@@ -71,8 +71,8 @@ public:
     // The check box of a control name (plain or bit box); null when none has it.
     platform::TCheckBox* Box(const std::string& Name) const;
 
-    void GetData(platform::TObject* Sender);
-    void SetData();
+    void DlgFormManagerGetDataFromControls(platform::TObject* Sender);
+    void DlgFormManagerSetDataToControls();
     void ButtonsClick(platform::TObject* Sender) override;
     void AllSymbolsClick();
     void AsYouTypeClick();

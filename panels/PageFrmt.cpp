@@ -17,6 +17,7 @@
 #include "panels/PageFrmtRules.h"
 #include "panels/PanelCommands.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Printers.h"
 #include "shell/DocDispatcher.h"
@@ -85,6 +86,32 @@ int32_t SectionSpan(TDoc& Doc, const TDocRange& R) {
     return First && Last ? Last->Number - First->Number + 1 : 0;
 }
 
+// A sheet of paper with a folded top-right corner and lines of text, on a transparent
+// background: the orientation pictures beside the radio buttons.
+platform::TBitmapPixels OrientationPicture(bool Landscape) {
+    constexpr uint32_t Clear = 0x00000000, Edge = 0xFF000000, Paper = 0xFFFFFFFF, Text = 0xFF808080;
+    constexpr int Long = 32, Short = 24, Fold = 7;
+    platform::TBitmapPixels P;
+    P.Width = Landscape ? Long : Short;
+    P.Height = Landscape ? Short : Long;
+    P.Pixels.assign(size_t(P.Width) * P.Height, Clear);
+    auto At = [&](int X, int Y) -> uint32_t& { return P.Pixels[size_t(Y) * P.Width + X]; };
+    const int Right = P.Width - 1, Bottom = P.Height - 1;
+    for (int Y = 0; Y <= Bottom; ++Y)
+        for (int X = 0; X <= Right; ++X) {
+            const int FromCorner = (Right - X) + Y; // 0 at the top-right corner
+            if (FromCorner < Fold) continue;        // cut off by the fold
+            const bool Border = X == 0 || Y == 0 || X == Right || Y == Bottom ||
+                                FromCorner == Fold || (X == Right - Fold && Y <= Fold) ||
+                                (Y == Fold && X >= Right - Fold);
+            At(X, Y) = Border ? Edge : Paper;
+        }
+    for (int Y = 4; Y < Bottom - 2; Y += 3)
+        for (int X = 4; X < Right - 3; ++X)
+            if (Right - X + Y > Fold + 2) At(X, Y) = Text;
+    return P;
+}
+
 } // namespace
 
 TMinMarginsQuery& PageSettingsMinMargins() {
@@ -102,8 +129,8 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, TDoc& Doc, const TPageSetup
     SetHelpTopic(PageSettingsHelpTopic);
     RunRange.From.Par = NotSet;
     Manager = new TDlgFormManager(this);
-    Manager->OnGetDataFromControls = [this](TObject* S) { GetData(S); };
-    Manager->OnSetDataToControls = [this](TObject*) { SetData(); };
+    Manager->OnGetDataFromControls = [this](TObject* S) { DlgFormManagerGetDataFromControls(S); };
+    Manager->OnSetDataToControls = [this](TObject*) { DlgFormManagerSetDataToControls(); };
 
     const std::string Unit = GetUnitSuffix();
     Pages = Make<TPageControl>(this, this, 8, 8, 290, 245);
@@ -149,8 +176,15 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, TDoc& Doc, const TPageSetup
     PageWidthUpDnEdt->SetMax(TwipsToUnits(MaxPageSide));
     PageHeightUpDnEdt->SetMin(TwipsToUnits(MinPageSide));
     PageHeightUpDnEdt->SetMax(TwipsToUnits(MaxPageSide));
-    PortraitRadBtn = Make<TRadioButton>(this, PaperPage, 10, 130, 120, 17, "&Portrait");
-    LandscapeRadBtn = Make<TRadioButton>(this, PaperPage, 140, 130, 120, 17, "&Landscape");
+    PortraitRadBtn = Make<TRadioButton>(this, PaperPage, 10, 128, 110, 17, "&Portrait");
+    LandscapeRadBtn = Make<TRadioButton>(this, PaperPage, 10, 152, 110, 17, "&Landscape");
+    // Both pictures share one place: the one of the chosen orientation shows.
+    for (auto [Img, Landscape] : {std::pair{&PortraitImg, false}, std::pair{&LandscapeImg, true}}) {
+        *Img = Make<platform::TImage>(this, PaperPage, 130, 130, 36, 36);
+        (*Img)->SetCenter(true);
+        (*Img)->SetTransparent(true);
+        (*Img)->SetPicture(OrientationPicture(Landscape));
+    }
     PortraitRadBtn->OnClick = [this](TObject*) { OrientationClicked(false); };
     LandscapeRadBtn->OnClick = [this](TObject*) { OrientationClicked(true); };
 
@@ -182,13 +216,13 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, TDoc& Doc, const TPageSetup
     CopyBtn->OnClick = [this](TObject*) {
         if (!Manager->ValidateEdits()) return;
         PageSettingsClipboard = {Work, true};
-        SetData();
+        DlgFormManagerSetDataToControls();
     };
     PasteBtn->OnClick = [this](TObject*) {
         if (!PageSettingsClipboard.Filled) return;
         Work = PageSettingsClipboard.Page;
         Manager->ExcludedControls.clear();
-        SetData();
+        DlgFormManagerSetDataToControls();
     };
     DefaultBtn->OnClick = [this](TObject*) {
         if (!Manager->ValidateEdits()) return;
@@ -201,7 +235,7 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, TDoc& Doc, const TPageSetup
     };
 
     Pages->SetActivePageIndex(std::clamp(LastPageIndex, 0, Pages->PageCount() - 1));
-    SetData();
+    DlgFormManagerSetDataToControls();
     Manager->Active = true;
 }
 
@@ -211,7 +245,7 @@ void TPageFormatForm::Changed(TObject* Sender) {
     Manager->ControlChanged(Sender);
 }
 
-void TPageFormatForm::GetData(TObject* Sender) {
+void TPageFormatForm::DlgFormManagerGetDataFromControls(TObject* Sender) {
     const std::pair<TUpDownEdit*, int32_t*> Edits[] = {
         {PageWidthUpDnEdt, &Work.PageWidth},     {PageHeightUpDnEdt, &Work.PageHeight},
         {TopMarginUpDnEdt, &Work.TopMargin},     {BottomMarginUpDnEdt, &Work.BottomMargin},
@@ -242,10 +276,10 @@ void TPageFormatForm::OrientationClicked(bool Landscape) {
     ChooseOrientation(Work, Landscape);
     Manager->IncludeControl(PageWidthUpDnEdt);
     Manager->IncludeControl(PageHeightUpDnEdt);
-    SetData();
+    DlgFormManagerSetDataToControls();
 }
 
-void TPageFormatForm::SetData() {
+void TPageFormatForm::DlgFormManagerSetDataToControls() {
     TBusyScope Writing(FWriting);
     const TMarginMaxima Max = MarginMaxima(Work);
     auto Show = [&](TUpDownEdit* E, int32_t Twips, int32_t MaxTwips) {
@@ -269,6 +303,8 @@ void TPageFormatForm::SetData() {
     FLeftLbl->SetCaption(Mirror ? "I&nside:" : "&Left:");
     FRightLbl->SetCaption(Mirror ? "&Outside:" : "&Right:");
     (Work.Landscape() ? LandscapeRadBtn : PortraitRadBtn)->SetChecked(true);
+    PortraitImg->SetVisible(!Work.Landscape());
+    LandscapeImg->SetVisible(Work.Landscape());
 
     // The paper list: a "custom" row only while the size matches no predefined paper.
     const int Row = PaperRowOf(Work);
@@ -305,7 +341,7 @@ bool TPageFormatForm::CheckPrintableArea() {
     case mv::mrYes:
         RaiseMarginsToMinimum(Work, Min, CountHeaderFooter);
         Manager->ExcludedControls.clear();
-        SetData();
+        DlgFormManagerSetDataToControls();
         return false;
     case mv::mrNo:
         return true;

@@ -22,6 +22,7 @@ class TPanelCommandWindows;
 namespace platform {
 class TCheckBox;
 class TComboBox;
+class TImage;
 class TPageControl;
 class TPaintBox;
 class TRadioButton;
@@ -65,6 +66,8 @@ public:
     TUpDownEdit* PageHeightUpDnEdt = nullptr;
     platform::TRadioButton* PortraitRadBtn = nullptr;
     platform::TRadioButton* LandscapeRadBtn = nullptr;
+    platform::TImage* PortraitImg = nullptr;
+    platform::TImage* LandscapeImg = nullptr;
     platform::TCheckBox* DifferHeadFootChkBx = nullptr;
     platform::TCheckBox* DifferFirstPageChkBx = nullptr;
     platform::TCheckBox* SuppressEndnotesChkBx = nullptr;
@@ -77,8 +80,8 @@ public:
 
     void ButtonsClick(platform::TObject* Sender) override;
     // Reads the changed control into the record, then shows the record in the others.
-    void GetData(platform::TObject* Sender);
-    void SetData();
+    void DlgFormManagerGetDataFromControls(platform::TObject* Sender);
+    void DlgFormManagerSetDataToControls();
 
 private:
     bool CheckPrintableArea();

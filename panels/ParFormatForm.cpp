@@ -160,7 +160,7 @@ void TParFormatForm::SetLinesMode(bool Lines) {
     }
 }
 
-void TParFormatForm::GetData(TObject* Sender) {
+void TParFormatForm::DlgFormManagerGetDataFromControls(TObject* Sender) {
     Manager->CollectInvalidEdits();
     // The edit's value in twips through Convert, NotSet when empty with AllowUndefined, or
     // Keep.
@@ -215,7 +215,7 @@ void TParFormatForm::GetData(TObject* Sender) {
         Rec[int32_t(C->Tag())] = CheckStateValue(C->State());
 }
 
-void TParFormatForm::SetData() {
+void TParFormatForm::DlgFormManagerSetDataToControls() {
     FSetting = true;
     const bool WasActive = Manager->Active;
     Manager->Active = false;
@@ -263,7 +263,7 @@ void TParFormatForm::FirstLineKindChanged() {
     ChangeFirstLineKind(Rec, FICmbBx->ItemIndex(), Manager->HasValue(FIUpDnEdt));
     Manager->IncludeControl(FIUpDnEdt);
     Manager->ExcludedControls.push_back(FICmbBx);
-    SetData();
+    DlgFormManagerSetDataToControls();
     Manager->IncludeControl(FICmbBx);
 }
 
@@ -291,7 +291,7 @@ void TParFormatForm::FirstLineValueChanged() {
     // The other edits follow (the left edge of an outdent moves).
     Manager->ExcludedControls.clear();
     Manager->ExcludedControls.push_back(FIUpDnEdt);
-    SetData();
+    DlgFormManagerSetDataToControls();
     Manager->IncludeControl(FIUpDnEdt);
 }
 
@@ -300,14 +300,14 @@ void TParFormatForm::LineSpacingKindChanged() {
     ChooseLineSpacing(Rec, LineSpacingCmbBx->ItemIndex());
     Manager->IncludeControl(LineSpacingValUpDnEdt);
     Manager->ExcludedControls.push_back(LineSpacingCmbBx);
-    SetData();
+    DlgFormManagerSetDataToControls();
     Manager->IncludeControl(LineSpacingCmbBx);
 }
 
 void TParFormatForm::CopyClick() {
     if (!Manager->ValidateEdits()) return;
     SetParFormatClipboard(Rec, std::string());
-    SetData();
+    DlgFormManagerSetDataToControls();
     MainServices().Refresh->RequestUpdateUI();
 }
 
@@ -318,7 +318,7 @@ void TParFormatForm::PasteClick() {
     for (int32_t Field : {pfStyle, pfOutlineLevel, pfList, pfListLevel, pfInTable})
         Rec[Field] = Own[Field];
     Manager->ExcludedControls.clear();
-    SetData();
+    DlgFormManagerSetDataToControls();
 }
 
 void TParFormatForm::DefaultClick() {
@@ -344,7 +344,7 @@ void TParFormatForm::SetUndefined(TComponent* Control) {
     if (Field == pfLineSpacingRule) Rec.LineSpacing = NotSet;
     Rec[Field] = NotSet;
     Manager->ExcludedControls.clear();
-    SetData();
+    DlgFormManagerSetDataToControls();
 }
 
 void TParFormatForm::ButtonsClick(TObject* Sender) {

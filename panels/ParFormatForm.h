@@ -38,8 +38,8 @@ public:
         *DontHyphChkBx;
     bool LinesMode = true;
 
-    void GetData(platform::TObject* Sender) override;
-    void SetData() override;
+    void DlgFormManagerGetDataFromControls(platform::TObject* Sender) override;
+    void DlgFormManagerSetDataToControls() override;
     void FirstLineKindChanged();
     void FirstLineValueChanged();
     void LineSpacingKindChanged();

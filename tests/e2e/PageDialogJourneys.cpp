@@ -18,6 +18,7 @@
 #include "panels/PageNumFrm.h"
 #include "panels/ScaleFont.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
@@ -65,7 +66,12 @@ TEST_F(PageDialogs, PageColumnsNotesAndNumbers) {
             auto& P = As<TPageFormatForm>(D);
             P.Pages->SetActivePageIndex(1);
             Pick(P.PredefPageInfoCmbBx, "A5");
+            EXPECT_TRUE(P.PortraitImg->Visible() && !P.LandscapeImg->Visible());
             ClickOn(P.LandscapeRadBtn);
+            // The picture beside the radio buttons follows the orientation: a wide sheet.
+            EXPECT_TRUE(P.LandscapeImg->Visible() && !P.PortraitImg->Visible());
+            EXPECT_GT(P.LandscapeImg->Picture().Width, P.LandscapeImg->Picture().Height);
+            EXPECT_LT(P.PortraitImg->Picture().Width, P.PortraitImg->Picture().Height);
             Pick(P.ApplyToCmbBx, "Whole document");
             Ok(D);
         }});
