@@ -471,11 +471,13 @@ void TListForm::RefreshControls() {
                 StyleBtns[size_t(B)]->SetVisible(OnStyles);
                 StyleBtns[size_t(B)]->SetEnabled(GalleryCommandEnabled(StyleCommands[B]));
             }
-        if (TAutoList* G = LstBx->ItemIndex() >= 0 && LstBx->ItemIndex() < int(GalleryItems.size())
-                               ? GalleryItems[size_t(LstBx->ItemIndex())]
-                               : nullptr)
-            GalleryBtns[6]->SetHint(std::string("Set as default ") + KindNames[G->GetKind()] +
-                                    " list format");
+        // The default button names the kind of the highlighted gallery list, and only then.
+        TAutoList* G = LstBx->ItemIndex() >= 0 && LstBx->ItemIndex() < int(GalleryItems.size())
+                           ? GalleryItems[size_t(LstBx->ItemIndex())]
+                           : nullptr;
+        GalleryBtns[6]->SetHint(G ? std::string("Set as default ") + KindNames[G->GetKind()] +
+                                        " list format"
+                                  : std::string(GalleryHints[6]));
     } else if (auto* Ok = DlgButtons() ? DlgButtons()->ButtonsByKind(dbkOK) : nullptr) {
         Ok->SetEnabled((Flags & ldfFixedKind) || Lv);
     }

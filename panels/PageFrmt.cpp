@@ -61,7 +61,7 @@ const char* const DefaultPageSettingsQuestion =
 // The tab page shown when the dialog opens next.
 int LastPageIndex = 0;
 
-TRect DefaultPrinterMinMargins(const TPageSetup& Page) {
+TRect GetPrinterMinMargins(const TPageSetup& Page) {
     const std::string Printer = platform::DefaultPrinterName();
     if (Printer.empty()) return {};
     return MinMarginsCache().Get(
@@ -115,7 +115,7 @@ platform::TBitmapPixels OrientationPicture(bool Landscape) {
 } // namespace
 
 TMinMarginsQuery& PageSettingsMinMargins() {
-    static TMinMarginsQuery Query = &DefaultPrinterMinMargins;
+    static TMinMarginsQuery Query = &GetPrinterMinMargins;
     return Query;
 }
 
@@ -381,7 +381,6 @@ bool TPageFormatForm::CheckContinuousRun() {
 
 void TPageFormatForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
-    LastPageIndex = Pages->ActivePageIndex();
     if (!IsOkButton(Sender)) return;
     ApplyTo = ApplyToCode(ApplyToCmbBx);
     if (!Manager->ValidateEdits() || !CheckPrintableArea() ||
@@ -398,6 +397,8 @@ bool ShowPageSettingsDialog(TDoc& Doc, TPageSetup& Page, uint8_t& ApplyTo, TDocR
     if (StartPage >= 0 && StartPage < Form->Pages->PageCount())
         Form->Pages->SetActivePageIndex(StartPage);
     const bool Ok = Form->ShowModal() == platform::mrOk;
+    // However the dialog closed (a button, Escape, the title bar's close box).
+    LastPageIndex = Form->Pages->ActivePageIndex();
     if (Ok) {
         Page = Form->Work;
         ApplyTo = Form->ApplyTo;

@@ -95,7 +95,7 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& Format,
     FIUpDnEdt = MakeEdit(290, 76, 0, WidthUnits, 10, Unit, pfFirstIndent);
     // Narrower than the others, so that its arrows stay on the page.
     FIUpDnEdt->SetWidth(70);
-    FIUpDnEdt->OnChange = [this](TObject*) { FirstLineValueChanged(); };
+    FIUpDnEdt->OnChange = [this](TObject*) { FIChanged(); };
 
     const int32_t HeightPt = Pt100(PageHeight);
     SpaceBeforeUpDnEdt = MakeEdit(100, 140, -100, HeightPt, 100, " pt", pfSpaceBefore);
@@ -267,7 +267,7 @@ void TParFormatForm::FirstLineKindChanged() {
     Manager->IncludeControl(FICmbBx);
 }
 
-void TParFormatForm::FirstLineValueChanged() {
+void TParFormatForm::FIChanged() {
     if (FSetting || !Manager->Active) return;
     Manager->Active = false;
     if (FIUpDnEdt->TextW().empty()) {

@@ -41,7 +41,7 @@ public:
     void DlgFormManagerGetDataFromControls(platform::TObject* Sender) override;
     void DlgFormManagerSetDataToControls() override;
     void FirstLineKindChanged();
-    void FirstLineValueChanged();
+    void FIChanged();
     void LineSpacingKindChanged();
     void CopyClick() override;
     void PasteClick() override;

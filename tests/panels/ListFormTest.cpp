@@ -284,6 +284,13 @@ TEST_F(ListDialogTest, GalleryCommandsChangeTheGalleryAtOnce) {
         // The "no list" entry first, then every gallery list while no list is defined.
         ASSERT_EQ(L.GalleryItems.size(), 20u);
         EXPECT_EQ(L.GalleryItems[0], nullptr);
+        // The default button's hint names the highlighted list's kind, and no kind without one.
+        L.LstBx->SetItemIndex(8);
+        L.RefreshControls();
+        EXPECT_EQ(L.GalleryBtns[6]->Hint(), "Set as default simple numbered list format");
+        L.LstBx->SetItemIndex(0);
+        L.RefreshControls();
+        EXPECT_EQ(L.GalleryBtns[6]->Hint(), "Set highlighted list format as default");
         // Deleting the default bulleted list is refused with a message naming its kind.
         L.LstBx->SetItemIndex(1);
         L.RefreshControls();

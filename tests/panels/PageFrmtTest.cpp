@@ -84,6 +84,17 @@ TEST_F(PageFrmtTest, CancelLeavesTheDocument) {
     }));
     EXPECT_EQ(Rtf(), Before);
     EXPECT_EQ(Doc->UndoList.size(), Undos);
+    // Closed with the title bar's close box on its "Layout" page, it opens there again.
+    EXPECT_TRUE(Run(cmPageSettings, [&](platform::TForm& F) {
+        Form(F).Pages->SetActivePageIndex(2);
+        F.Close();
+    }));
+    EXPECT_TRUE(Run(cmPageSettings, [&](platform::TForm& F) {
+        EXPECT_EQ(Form(F).Pages->ActivePageIndex(), 2);
+        Form(F).Pages->SetActivePageIndex(0);
+        test::PressCancel(F);
+    }));
+    EXPECT_EQ(Rtf(), Before);
 }
 
 // A margin below the printer's minimum asks; Yes raises it and keeps the dialog open, No
