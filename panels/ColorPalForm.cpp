@@ -1,6 +1,7 @@
 #include "panels/ColorPalForm.h"
 
 #include "foundation/Colors.h"
+#include "foundation/CommandIds.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
@@ -8,12 +9,17 @@
 
 #include "panels/DialogParts.h"
 #include "panels/UiNames.h"
+#include "shell/HotKeys.h"
+#include "shell/ToolbarManager.h"
 
 namespace mv {
 
 namespace {
 
 bool PopupOpenFlag = false;
+
+// The face of the pop-up's captions (special buttons, "More Colors...", "Customize...").
+constexpr const char* PopupFontName = "Arial";
 
 // The stripes of the striped swatch.
 constexpr TColor StripeColors[4] = {platform::clRed, platform::clYellow, platform::clLime,
@@ -57,8 +63,9 @@ void TColorPalButton::Paint() {
         DrawSwatch(C, TRect{R.Left + 3, R.Top + 3, R.Right - 3, R.Bottom - 3}, Swatch);
         return;
     }
-    const TRect S{R.Left + 4, R.Top + 5, R.Left + 16, R.Top + 17};
+    const TRect S{R.Left + 4, R.Top + 3, R.Left + 16, R.Top + 15};
     DrawSwatch(C, S, Swatch);
+    C.Font().SetName(PopupFontName);
     const WideString Text = TStrings::ToWide(Label);
     const TSize Ext = C.TextExtent(Text);
     C.Brush().Style = bsClear;
@@ -112,9 +119,7 @@ void TColorPalForm::BuildButtons(int32_t Command) {
         Place(B, Layout.ColorRect(int(k)));
         Buttons.push_back(B);
     }
-    // The hot keys of the toolbar colours are shown by the shell's hints; Command only
-    // names the toolbar.
-    (void)Command;
+    ShowColorHotKeys(Command);
     for (TColorPalButton* B : Buttons) {
         if (B->Value == Current) B->SetDown(true);
         B->OnClick = [this, B](TObject*) { Pick(B->Value); };
@@ -125,6 +130,7 @@ void TColorPalForm::BuildButtons(int32_t Command) {
     CustomizeBtn->SetCaption("Customize...");
     for (int i = 0; i < 2; ++i) {
         TSpeedButton* B = i == 0 ? MoreBtn : CustomizeBtn;
+        B->Font().SetName(PopupFontName);
         B->SetParent(this);
         B->SetFlat(true);
         const TRect R = Layout.BottomRect(i);
@@ -134,8 +140,34 @@ void TColorPalForm::BuildButtons(int32_t Command) {
     CustomizeBtn->OnClick = [this](TObject*) { Customize(); };
 }
 
-void TColorPalForm::Popup(TPoint ScreenPos) {
-    BuildButtons(0);
+void TColorPalForm::ShowColorHotKeys(int32_t Command) {
+    if (Command != cmToolHighlight && Command != cmToolFontColor) return;
+    if (!GetToolbarManager().Settings.ShowHotKeys) return;
+    const int32_t Kind = Command == cmToolHighlight ? cckHighlightColor : cckFontColor;
+    const THotKeyManager& Keys = GetHotKeyManager();
+    // The text of the key bound to a colour; empty without one.
+    auto KeyOf = [&](TColor Color) {
+        int32_t Row = -1;
+        const KeyCode Key = Keys.FindComplexCommandKey(Kind, {std::string(), int32_t(Color)}, Row);
+        return Row < 0 ? std::string() : Keys.KeyCodeToText(Key);
+    };
+    const size_t FirstColor = Specials.size();
+    if (!Buttons.empty() && FirstColor > 0) {
+        const std::string Key = KeyOf(Buttons[0]->Value);
+        if (!Key.empty()) {
+            Buttons[0]->SetHint(Key);
+            Buttons[0]->SetShowHint(true);
+        }
+    }
+    for (size_t i = FirstColor; i < Buttons.size(); ++i) {
+        const std::string Key = KeyOf(Buttons[i]->Value);
+        if (!Key.empty())
+            Buttons[i]->SetHint(TColorManager::GetColorName(Buttons[i]->Value) + " (" + Key + ")");
+    }
+}
+
+void TColorPalForm::Popup(TPoint ScreenPos, int32_t Command) {
+    BuildButtons(Command);
     SetBounds(ScreenPos.X, ScreenPos.Y, Width(), Height());
     PopupOpenFlag = true;
     Show();

@@ -53,8 +53,8 @@ public:
 
     // Lays the pop-up out afresh for the palette; Command 704 or 705 only changes hints.
     void BuildButtons(int32_t Command);
-    // Shows the pop-up at a screen point, laid out afresh.
-    void Popup(TPoint ScreenPos);
+    // Shows the pop-up at a screen point, laid out afresh for Command (as BuildButtons).
+    void Popup(TPoint ScreenPos, int32_t Command = 0);
     void ClosePopup();
 
     TColorPopupLayout Layout;
@@ -69,6 +69,8 @@ private:
     void Pick(TColor C);
     void MoreColors();
     void Customize();
+    // The toolbar colours' hot keys in the buttons' hints (Font Color, Highlight).
+    void ShowColorHotKeys(int32_t Command);
 };
 
 // A box showing the chosen colour as a swatch; a click, Space, Alt+Down or F4 opens its

@@ -302,7 +302,7 @@ bool TToolbarGalleries::ShowColorPalette(int32_t Command, const TRect& Button) {
     const int Top =
         Button.Bottom + P.Height() > Work.Bottom ? Button.Top - P.Height() : Button.Bottom;
     GetToolbarManager().PopupOpen = true;
-    P.Popup(TPoint{Left, Top});
+    P.Popup(TPoint{Left, Top}, Command);
     return true;
 }
 

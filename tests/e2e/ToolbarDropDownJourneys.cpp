@@ -5,12 +5,16 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/Colors.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "panels/ColorPalForm.h"
+#include "panels/ColorPalRules.h"
 #include "panels/ToolbarGalleries.h"
 #include "shell/DocDispatcher.h"
+#include "shell/HotKeys.h"
+#include "shell/KeyCode.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/ToolbarCombos.h"
@@ -216,7 +220,14 @@ TEST_F(ToolbarDropDownJourney, HighlightPaletteSwitchesTheToolOnWithItsColour) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
     Step("type a word", [&] { Type("Marked"); });
     const std::vector<std::string> Typed = Describe(Doc());
+    // A hot key bound to the palette's second colour shows in that colour's hint.
+    THotKeyManager& Keys = GetHotKeyManager();
+    const std::vector<std::string> SavedKeys = Keys.ComplexCommandKeys[cckHighlightColor];
+    const TColor Second = PaletteColors().at(1);
+    const KeyCode Key = MakeKeyCode(kcCtrl | kcAlt, 'J');
+    Keys.AddComplexCommandKey(cckHighlightColor, {std::string(), int32_t(Second)}, Key);
     Step("open the Highlight palette with the arrow", [&] { ClickArrow(1, 704); });
+    Keys.ComplexCommandKeys[cckHighlightColor] = SavedKeys;
     auto* Source = dynamic_cast<TToolbarGalleries*>(M().DropDowns().Source());
     ASSERT_NE(Source, nullptr);
     TColorPalForm* Palette = Source->Palette();
@@ -224,6 +235,9 @@ TEST_F(ToolbarDropDownJourney, HighlightPaletteSwitchesTheToolOnWithItsColour) {
     EXPECT_TRUE(M().PopupOpen) << "overflow windows stay while the palette is open";
     ASSERT_GT(Palette->Buttons.size(), 2u);
     TColorPalButton* Pick = Palette->Buttons[2];
+    EXPECT_EQ(Pick->Hint(),
+              TColorManager::GetColorName(Second) + " (" + Keys.KeyCodeToText(Key) + ")");
+    EXPECT_EQ(Palette->Buttons[3]->Hint(), TColorManager::GetColorName(Palette->Buttons[3]->Value));
     const TColor Colour = Pick->Value;
     Step("pick a colour", [&] { ClickOn(Pick); });
     EXPECT_FALSE(Palette->Visible());
