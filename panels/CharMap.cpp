@@ -343,10 +343,16 @@ bool TCharMap::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) 
 
 bool TCharMap::WantsKey(uint16_t Key) const {
     return Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN ||
-           TCustomControl::WantsKey(Key);
+           (Key == VK_ESCAPE && FDragging) || TCustomControl::WantsKey(Key);
 }
 
 void TCharMap::KeyDown(uint16_t& Key, TShiftState Shift) {
+    // Escape ends a drag as a lost capture does: the pointer is free again where it is.
+    if (Key == VK_ESCAPE && FDragging) {
+        CancelMode();
+        Key = 0;
+        return;
+    }
     TCustomControl::KeyDown(Key, Shift);
     int32_t Target = 0, Hint = -1;
     if (Key == 0 || !CharMapKeyTarget(Grid(), FSelIndex, Key, Target, Hint)) return;

@@ -98,7 +98,7 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
         NumFmtCmbBx->Items().AddW(FormatSample(F));
     Label(this, this, 10, 75, "Number for&mat:", NumFmtCmbBx);
     CustomMarkEdtW = Make<TEdit>(this, this, 120, 100, 90, 21);
-    Label(this, this, 10, 103, "&Custom mark:", CustomMarkEdtW);
+    auto* CustomMarkLbl = Label(this, this, 10, 103, "&Custom mark:", CustomMarkEdtW);
     SymbBtn = Make<TButton>(this, this, 216, 99, 62, 23, "&Symbol...");
     StartAtUpDnEdt = NumEdit(this, this, 120, 128, 78, 1, MaxNoteStart, 0, "");
     StartAtUpDnEdt->Font().SetName("Arial");
@@ -133,10 +133,12 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
     if (SettingsOnly) {
         for (TControl* C : {static_cast<TControl*>(InsBtn), static_cast<TControl*>(ConvertBtn),
                             static_cast<TControl*>(CustomMarkEdtW), static_cast<TControl*>(SymbBtn),
+                            static_cast<TControl*>(CustomMarkLbl),
                             static_cast<TControl*>(ApplyCmbBx), static_cast<TControl*>(ApplyLbl)})
             C->SetVisible(false);
         ApplyBtn->SetCaption("OK");
         ApplyBtn->SetDefault(true);
+        CloseUpSettingsOnly();
     } else {
         // A remembered "This point forward" or "Selected text" becomes "Selected sections"
         // where offered, else "Whole document".
@@ -167,6 +169,19 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
     CustomMarkEdtW->OnChange = [this](TObject* S) { Changed(S); };
     Display();
     SetActiveControl(Kind() == 0 ? FootRadBtn : EndRadBtn);
+}
+
+void TFootnoteFrm::CloseUpSettingsOnly() {
+    // OK and Cancel take the places of "&Insert" and "Cancel"; the rows under the custom
+    // mark move up into its row, and the window loses that row and the scope row.
+    constexpr int MarkRow = 28, ScopeRow = 32;
+    ApplyBtn->SetTop(InsBtn->Top());
+    for (int I = 0; I < ControlCount(); ++I) {
+        TControl* C = Controls(I);
+        if (C->Visible() && C->Left() < InsBtn->Left() && C->Top() > CustomMarkEdtW->Top())
+            C->SetTop(C->Top() - MarkRow);
+    }
+    SetClientHeight(ClientHeight() - MarkRow - ScopeRow);
 }
 
 void TFootnoteFrm::Display() {

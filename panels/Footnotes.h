@@ -61,6 +61,8 @@ public:
     int Kind() const { return Options.Story == 2 ? 1 : 0; }
 
 private:
+    // The settings-only form without the rows and buttons it hides.
+    void CloseUpSettingsOnly();
     void Display();
     void Changed(platform::TObject* Sender);
     void Close(TFootnoteResult R);

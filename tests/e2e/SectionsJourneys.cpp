@@ -14,6 +14,7 @@
 #include "panels/Columns.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocPreviewForm.h"
+#include "panels/Footnotes.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PgnFmtFrm.h"
 #include "panels/SectionPanel.h"
@@ -124,6 +125,29 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
 
     Step("collapse Page Settings with its box", [&] { ClickLink(*Panel, 1); });
     EXPECT_EQ(Panel->PropBox->Text().find("Paper format"), std::string::npos);
+    Step("footnotes restarting each section through the footnotes link", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto& N = As<TFootnoteFrm>(D);
+            // The settings-only form closes up the rows it hides: no custom mark label
+            // without its box, OK where "Insert" stands, nothing below the window's edge.
+            for (int I = 0; I < N.ControlCount(); ++I) {
+                const platform::TControl* C = N.Controls(I);
+                if (!C->Visible()) continue;
+                if (auto* L = dynamic_cast<const platform::TLabel*>(C))
+                    EXPECT_EQ(L->Caption().find("Custom mark"), std::string::npos);
+                EXPECT_LE(C->Top() + C->Height(), N.ClientHeight() - 8) << C->Name();
+            }
+            EXPECT_EQ(N.ApplyBtn->Top(), N.InsBtn->Top());
+            N.NumberingCmbBx->SetItemIndex(1);
+            N.NumberingCmbBx->OnChange(N.NumberingCmbBx);
+            ClickOn(N.ApplyBtn);
+        }});
+        ClickLink(*Panel, slFootnotes);
+    });
+    EXPECT_EQ(Section(1).FootnoteSettings.Restart, 1);
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Section(1).FootnoteSettings.Restart, 0);
+
     Step("open it again", [&] { ClickLink(*Panel, 1); });
     EXPECT_NE(Panel->PropBox->Text().find("Paper format"), std::string::npos);
     Step("create Section 2's Odd Page header through its link",

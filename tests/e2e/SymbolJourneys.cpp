@@ -5,10 +5,12 @@
 
 #include "document/Doc.h"
 #include "foundation/CommandIds.h"
+#include "panels/CharMap.h"
 #include "panels/InsertSymbolFrm.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::journey {
 namespace {
@@ -62,6 +64,16 @@ TEST_F(Symbols, InsertACharacterOfAnotherFaceAndUndo) {
     });
     EXPECT_EQ(Text(Doc()), Typed + "\xCE\xA9\xC2\xA9");
     Step("back to the character map", [&] { Window().Pages->SetActivePageIndex(0); });
+    TCharMap* Map = Window().CharMap;
+    const int X = Map->CellWidth() + 5, Y = Map->CellHeight() / 2;
+    Step("hold the mouse on the map, then Escape", [&] {
+        test::SendMouse(Map, platform::mbLeft, X, Y);
+        Key(platform::VK_ESCAPE);
+    });
+    EXPECT_FALSE(Map->Dragging()) << "Escape ends the drag";
+    EXPECT_TRUE(Window().Visible());
+    Step("let go of the button",
+         [&] { test::SendMouse(Map, platform::mbLeft, X, Y, {}, test::TMouseKind::Up); });
     Step("close the window", [&] { ClickOn(Window().CloseBtn); });
     EXPECT_FALSE(Window().Visible());
     Step("undo the copyright sign with Ctrl+Z", [&] { Key('Z', Ctrl); });

@@ -367,6 +367,14 @@ TEST_F(InsertSymbolWindowTest, MapFollowsMouseAndKeys) {
     EXPECT_TRUE(Map->Dragging());
     test::SendMouse(Map, platform::mbLeft, CW * 2 + 5, CH + 5, {}, test::TMouseKind::Up);
     EXPECT_FALSE(Map->Dragging());
+    // Escape while the button is held ends the drag and frees the pointer.
+    test::SendMouse(Map, platform::mbLeft, CW * 2 + 5, CH + 5);
+    ASSERT_TRUE(Map->Dragging());
+    test::SendKey(Map, platform::VK_ESCAPE);
+    EXPECT_FALSE(Map->Dragging());
+    TRect Clip;
+    EXPECT_FALSE(platform::GetClipCursor(Clip)) << "the pointer is no longer held in the map";
+    test::SendMouse(Map, platform::mbLeft, CW * 2 + 5, CH + 5, {}, test::TMouseKind::Up);
     const int32_t At = Map->SelectedIndex();
     test::SendKey(Map, platform::VK_RIGHT);
     EXPECT_EQ(Map->SelectedIndex(), At + 1);
