@@ -115,14 +115,9 @@ public:
     TMemory RepaintLines; // pairs of 32-bit (paragraph, line)
     uint8_t KindOverride = 255;
 
-    // ---- Typing state (document window) ----------------------------------------------------
-    // Characters typed into the document: one per typed character, and the characters an
-    // accepted word completion added beyond what had been typed of it. The window sets the
-    // word-character flag for the character it is about to type (not a typing separator).
-    // The horizontal-move flag is state flag dfTypingScroll, the discrete-scroll flag state
-    // flag 12 (the layout's dfScrollByThirds).
-    int32_t TypedCharCount = 0;
-    bool TypedCharIsWordChar = false;
+    // Typing state is the window's (TDocForm::TypedCharCount, TypedCharIsWordChar); the
+    // horizontal-move flag is state flag dfTypingScroll, the discrete-scroll flag state flag 12
+    // (the layout's dfScrollByThirds).
 
     // ---- State flags ---------------------------------------------------------------------
     std::array<uint8_t, DocFlagCount> StateFlags{};

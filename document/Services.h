@@ -216,6 +216,9 @@ public:
     // The field the window holds as its current field (the table of contents that "remove
     // table of contents" removes); null for none.
     virtual TField* CurrentField() const { return nullptr; }
+    // Whether the character the window typed last was a word character (no typing
+    // separator): the word at the caret is still being typed.
+    virtual bool TypedCharIsWordChar() const { return false; }
 };
 
 // ---- The shell's roles: main window, commands, progress, open documents, windows, prompts,

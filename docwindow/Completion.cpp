@@ -515,7 +515,7 @@ void TDocForm::AcceptCompletion() {
         Inserted.To = D.Caret;
         if (D.Caret.Par == Start.Par) Services.Completion->CollectCompletionWords(D, Inserted);
         D.AddEditingTime();
-        D.TypedCharCount += CompletionTypedLength(Text);
+        FTypedCharCount += CompletionTypedLength(Text);
 
         if (Options.Autocorrect.AsYouType && D.Caret.Par == Start.Par) {
             const TDocPos After = D.Caret;

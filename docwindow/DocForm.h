@@ -193,6 +193,15 @@ public:
     void DetachFromDoc() override;
     std::vector<TField*> ListedHyperlinks() const override;
     TField* CurrentField() const override;
+    bool TypedCharIsWordChar() const override { return FTypedCharIsWordChar; }
+    // The window sets the flag for the character it is about to type; a command that takes
+    // the word at the caret out of typing clears it.
+    void SetTypedCharIsWordChar(bool Value) { FTypedCharIsWordChar = Value; }
+    // Characters typed into the document: one per typed character, and the characters an
+    // accepted word completion added beyond what had been typed of it (a writing statistic
+    // of the status bar, reset with the others).
+    int32_t TypedCharCount() const { return FTypedCharCount; }
+    void ResetTypedCharCount() { FTypedCharCount = 0; }
     // ---- further DocForm.cpp members below ----
     // Mouse capture for the window's mouse modes: the page view takes it, so that every
     // mouse event reaches the window's handlers until it is released.
@@ -474,6 +483,8 @@ public:
     // copy to the commands it runs.
     TContextClick FAtPointer;
     int32_t FKeyRepeatCount = 0;
+    int32_t FTypedCharCount = 0;
+    bool FTypedCharIsWordChar = false;
 
     // ==== ContextMenu.cpp: context menus, following hyperlinks and their hints ==============
     // Whether the selection is exactly one word that the spellchecker flags.

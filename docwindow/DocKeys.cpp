@@ -1077,7 +1077,7 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
 
     FFlags &= ~(dwCapsLockPressed | dwNumLockPressed);
     const bool Separator = IsSeparator(Ch);
-    D.TypedCharIsWordChar = !Separator;
+    FTypedCharIsWordChar = !Separator;
 
     TMemory Text;
     Text.AppendByte(Ch);
@@ -1097,7 +1097,7 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
             Op->GroupCategory = 0;
         }
         D.AddEditingTime();
-        ++D.TypedCharCount;
+        ++FTypedCharCount;
     }
 
     // The keystroke sound.
@@ -1156,7 +1156,7 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
         }
         // The flag served the checks of this character; a later check of the caret's word
         // (the background run, a click) must not take it for a word still being typed.
-        D.TypedCharIsWordChar = false;
+        FTypedCharIsWordChar = false;
         // Word tracking.
         if (!Separator) {
             ProofingServices().TrackWordAtCaret(D, true);

@@ -115,8 +115,8 @@ private:
     }
     bool IsTypedWord(const TDocSpan& S) const {
         if (IsTrackedWordAt(D, S.Pos)) return true;
-        return D.TypedCharIsWordChar && D.Caret.Par == S.Pos.Par && D.Caret.Char >= S.Pos.Char &&
-               D.Caret.Char <= S.Pos.Char + S.Count;
+        return D.Window() && D.Window()->TypedCharIsWordChar() && D.Caret.Par == S.Pos.Par &&
+               D.Caret.Char >= S.Pos.Char && D.Caret.Char <= S.Pos.Char + S.Count;
     }
     void Select(const TDocSpan& S) {
         D.SetSelection(S.Pos.Par, S.Pos.Char, S.Pos.Par, S.Pos.Char + S.Count, 0);

@@ -234,8 +234,8 @@ bool TWordCutter::AllHyphenPartsCorrect() const {
 bool TWordCutter::CheckHyphenatedWhole() {
     if (W.size() < 3) return IsWordCorrect(W);
     if (IsTrackedWordAt(D, Span.Pos)) return true;
-    if (D.TypedCharIsWordChar && D.Caret.Par == Span.Pos.Par && D.Caret.Char >= Span.Pos.Char &&
-        D.Caret.Char <= Span.Pos.Char + Span.Count)
+    if (D.Window() && D.Window()->TypedCharIsWordChar() && D.Caret.Par == Span.Pos.Par &&
+        D.Caret.Char >= Span.Pos.Char && D.Caret.Char <= Span.Pos.Char + Span.Count)
         return true;
     if (SC->HyphenatedWhole.count(W)) return true;
     if (SC->HyphenatedSplit.count(W)) return false;

@@ -8,6 +8,7 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/SmallCommands.h"
+#include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
@@ -93,7 +94,7 @@ bool SpellcheckFromWord(TCommandManager& Manager, TDoc& Doc) {
         R.From.Char < 0 || R.To.Char > Doc.Par(R.To.Par).CharCount() || R.To.Char <= R.From.Char)
         return false;
     // The chosen word is no longer the one being typed: every check now includes it.
-    Doc.TypedCharIsWordChar = false;
+    if (TDocForm* Form = DocFormOf(Doc)) Form->SetTypedCharIsWordChar(false);
     Doc.SetSelection(R.From.Par, R.From.Char, R.To.Par, R.To.Char, 0);
     TSpellcheckManager& Spell = GetSpellcheckManager();
     Spell.Flags &= uint8_t(~TSpellcheckManager::WholeDocumentRequested);

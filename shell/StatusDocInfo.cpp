@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
@@ -72,7 +73,7 @@ void FillStatusDocInfo(TDoc& Doc, TStatusDocInfo& Info) {
     int32_t Lang = Doc.CurCharFormat.Language;
     Info.Language = Lang > 0 ? Lang : 0;
     Info.SpellState = ProofingServices().BackgroundSpellState(Doc);
-    Info.TypedChars = Doc.TypedCharCount;
+    if (TDocForm* Form = DocFormOf(Doc)) Info.TypedChars = Form->TypedCharCount();
     Info.WritingTimeMs = int64_t(Doc.EditingTime);
     TDocFiles& Files = DocFiles(Doc);
     Info.Icons = {Files.SafeCopyExists && !Files.SafeCopyRunning, Files.RestoredSafeCopy,

@@ -124,7 +124,7 @@ void ResetWritingCounters(TDoc& Doc) {
     Doc.LastEditingTick = 0;
     Doc.EditingTimeStarted = false;
     Doc.RevisionCount = 0;
-    Doc.TypedCharCount = 0;
+    if (TDocForm* Form = DocFormOf(Doc)) Form->ResetTypedCharCount();
 }
 
 class TFileCommands : public TCommandHandler {

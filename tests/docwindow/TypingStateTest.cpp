@@ -79,25 +79,25 @@ using namespace TypingState;
 using namespace platform;
 
 // Each typed character counts once; a word character continues the word being typed. The
-// document's word-character flag serves only the checks right after the character: then it is
+// window's word-character flag serves only the checks right after the character: then it is
 // down again, so a later check of the caret's word does not take it for one being typed. Keys
 // that type nothing count nothing.
 TEST_F(TypingFixture, TypedCharactersAreCounted) {
     TWordCharSeen Seen;
     OpenView("one", 600, 400);
     Doc->SetCaretAt(0, 3, 0, 4);
-    EXPECT_EQ(Doc->TypedCharCount, 0);
+    EXPECT_EQ(Form().TypedCharCount(), 0);
     Type(" tw");
-    EXPECT_EQ(Doc->TypedCharCount, 3);
+    EXPECT_EQ(Form().TypedCharCount(), 3);
     EXPECT_EQ(Seen.Tracked, 2) << "t and w continue the word";
-    EXPECT_FALSE(Doc->TypedCharIsWordChar);
+    EXPECT_FALSE(Form().TypedCharIsWordChar());
     Type(".");
-    EXPECT_EQ(Doc->TypedCharCount, 4);
+    EXPECT_EQ(Form().TypedCharCount(), 4);
     EXPECT_EQ(Seen.Tracked, 2) << "the full stop ends it";
-    EXPECT_FALSE(Doc->TypedCharIsWordChar);
+    EXPECT_FALSE(Form().TypedCharIsWordChar());
     Press(VK_LEFT);
     Press(VK_HOME);
-    EXPECT_EQ(Doc->TypedCharCount, 4);
+    EXPECT_EQ(Form().TypedCharCount(), 4);
 }
 
 // Typing, Left and Right scroll the caret into view with a fifth of the view's width to
@@ -193,10 +193,10 @@ TEST_F(TypingFixture, AcceptedCompletionIsCounted) {
     TDocForm& F = OpenView("in Ne\\par", 600, 400);
     Doc->SetCaretAt(0, 5, LineHintLater, 4);
     ShowViduzIrirPopup(F, {{Wide("New York City"), -1}}, TDocPos{0, 3});
-    const int32_t Before = Doc->TypedCharCount;
+    const int32_t Before = Form().TypedCharCount();
     F.AcceptCompletion();
-    EXPECT_EQ(Doc->TypedCharCount - Before, CompletionTypedLength(Wide("New York City")));
-    EXPECT_EQ(Doc->TypedCharCount - Before, 5);
+    EXPECT_EQ(Form().TypedCharCount() - Before, CompletionTypedLength(Wide("New York City")));
+    EXPECT_EQ(Form().TypedCharCount() - Before, 5);
 }
 
 // The inverted question mark typed by a Spanish-speaking user ends a word.

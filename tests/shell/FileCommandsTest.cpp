@@ -12,6 +12,7 @@
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/Sections.h"
+#include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
 #include "files/UnpackedZip.h"
 #include "foundation/CommandIds.h"
@@ -442,7 +443,10 @@ TEST_F(FileCommandsTest, WritingStatisticsResetForOneOrAllDocuments) {
     A.EditingTime = 1500;
     A.RevisionCount = 3;
     B.EditingTime = 700;
-    B.TypedCharCount = 12;
+    TDocForm* FormB = DocFormOf(B);
+    ASSERT_NE(FormB, nullptr);
+    FormB->TypeCharacter('x');
+    ASSERT_EQ(FormB->TypedCharCount(), 1);
     B.LastEditingTick = 4000;
     B.EditingTimeStarted = true;
 
@@ -450,7 +454,7 @@ TEST_F(FileCommandsTest, WritingStatisticsResetForOneOrAllDocuments) {
     ASSERT_TRUE(Manager.IsCommandEnabled(cmResetWritingStats));
     Manager.Execute(cmResetWritingStats);
     EXPECT_EQ(B.EditingTime, 0);
-    EXPECT_EQ(B.TypedCharCount, 0);
+    EXPECT_EQ(FormB->TypedCharCount(), 0);
     // The time counting starts afresh with the next edit.
     EXPECT_EQ(B.LastEditingTick, 0u);
     EXPECT_FALSE(B.EditingTimeStarted);
