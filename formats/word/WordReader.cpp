@@ -396,7 +396,7 @@ void TWordReader::ReadStory(int32_t Story) {
     for (size_t I = 0; I < Pieces.Pieces.size(); ++I) {
         if (Pieces.Cps[I + 1] <= From) continue;
         if (Pieces.Cps[I] >= End) break;
-        ReadPiece(I, uint32_t(From), uint32_t(End));
+        ReadPieceOnce(I, uint32_t(From), uint32_t(End));
     }
     Flush();
     HandleEvents(uint32_t(End));
@@ -408,6 +408,24 @@ void TWordReader::ReadStory(int32_t Story) {
     // A story whose last paragraph lost its mark with the story's closing character keeps
     // it: the next story starts in a paragraph of its own.
     if (Story != 0 && State.CurPar->CharCount() > 0) NewParagraph(true);
+}
+
+// The piece's text in the story less the bytes an earlier piece read: a damaged file's
+// overlapping pieces give their text once. A character whose bytes were partly read is left.
+void TWordReader::ReadPieceOnce(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd) {
+    const uint32_t Cp0 = Pieces.Cps[Piece];
+    const uint32_t From = std::max(Cp0, StoryStart), To = std::min(Pieces.Cps[Piece + 1], StoryEnd);
+    if (From >= To) return;
+    const TPcd& Pcd = Pieces.Pieces[Piece];
+    const uint32_t Step = W97 && !Pcd.Compressed() ? 2 : 1;
+    const uint64_t Lo = uint64_t(Pcd.TextOffset(W97)) + uint64_t(From - Cp0) * Step;
+    const uint64_t Hi = Lo + uint64_t(To - From) * Step;
+    if (!HasBytes(WordDoc, Lo, Hi - Lo)) throw EWordDamaged();
+    for (const auto& Stretch : TextRead.Take(Lo, Hi)) {
+        const uint32_t A = From + uint32_t((Stretch.first - Lo + Step - 1) / Step);
+        const uint32_t B = From + uint32_t((Stretch.second - Lo) / Step);
+        if (A < B) ReadPiece(Piece, A, B);
+    }
 }
 
 void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd) {

@@ -142,6 +142,7 @@ public:
 
     // ---- Text (WordReader.cpp) ---------------------------------------------------------------
     TPieceTable Pieces;
+    TBytesRead TextRead; // the stream's bytes the pieces read so far
     TFkpCache ChpCache, PapCache;
     TWordRunProps Chpx{}, Run{};    // the decoded entry and the composed run
     TWordParProps Papx{}, ParRec{}; // the same for paragraphs
@@ -175,6 +176,7 @@ public:
     void LookupPar(uint32_t Fc);
     void LookupChp(uint32_t Fc);
     void ReadStory(int32_t Story);
+    void ReadPieceOnce(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd);
     void ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd);
     void HandleChar(char16_t C, uint32_t Cp, bool Wide);
 

@@ -294,6 +294,26 @@ std::vector<uint8_t> EncodeClx(const TPieceTable& Table) {
     return Out;
 }
 
+std::vector<std::pair<uint64_t, uint64_t>> TBytesRead::Take(uint64_t Lo, uint64_t Hi) {
+    std::vector<std::pair<uint64_t, uint64_t>> Fresh;
+    if (Lo >= Hi) return Fresh;
+    // From the stretch that reaches Lo (or the first after it), every stretch up to Hi is
+    // merged into the one that covers [Lo, Hi); the gaps between them are new.
+    auto It = Read.upper_bound(Lo);
+    if (It != Read.begin() && std::prev(It)->second >= Lo) --It;
+    uint64_t MergedLo = Lo, MergedHi = Hi, At = Lo;
+    while (It != Read.end() && It->first <= Hi) {
+        if (It->first > At) Fresh.emplace_back(At, It->first);
+        At = std::max(At, It->second);
+        MergedLo = std::min(MergedLo, It->first);
+        MergedHi = std::max(MergedHi, It->second);
+        It = Read.erase(It);
+    }
+    if (At < Hi) Fresh.emplace_back(At, Hi);
+    Read.emplace(MergedLo, MergedHi);
+    return Fresh;
+}
+
 TPieceTable SimplePieceTable(const TFib& Fib) {
     TPieceTable T;
     const uint64_t Total = std::min<uint64_t>(Fib.TotalCps(), 0x7FFFFFFF);

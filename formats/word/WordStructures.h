@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -179,6 +180,17 @@ struct TPieceTable {
 };
 bool DecodeClx(TBytes B, TPieceTable& Table);
 std::vector<uint8_t> EncodeClx(const TPieceTable& Table);
+// The stretches of "WordDocument" already read as text. Pieces of a damaged file can hold the
+// same bytes; reading each byte once keeps the text the file stores, instead of a copy per
+// piece that would let a small file multiply into gigabytes.
+class TBytesRead {
+public:
+    // Marks [Lo, Hi) read; returns the stretches of it that were not read before, in order.
+    std::vector<std::pair<uint64_t, uint64_t>> Take(uint64_t Lo, uint64_t Hi);
+
+private:
+    std::map<uint64_t, uint64_t> Read; // start -> end: disjoint stretches, none touching
+};
 // The piece table of a Word 6/95 file without the complex flag: one 8-bit stretch of all
 // stories from fcMin.
 TPieceTable SimplePieceTable(const TFib& Fib);

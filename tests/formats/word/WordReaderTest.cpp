@@ -210,6 +210,9 @@ struct TMadeDoc {
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Sections;
     // Cps where the text is cut into pieces (the text stays where it is).
     std::vector<uint32_t> Cuts;
+    // Pieces as (offset in the text, length), in place of the cuts: a damaged file's pieces
+    // may hold the same bytes.
+    std::vector<std::pair<uint32_t, uint32_t>> Spans;
     std::string Text() const {
         std::string T;
         for (const auto& R : Runs)
@@ -266,6 +269,16 @@ struct TMadeDoc {
             Pcd.Fc = ((Fc + Pieces.Cps[I]) * 2) | 0x40000000u;
             Pieces.Pieces.push_back(Pcd);
         }
+        if (!Spans.empty()) {
+            Pieces = TPieceTable();
+            Pieces.Cps = {0};
+            for (const auto& Span : Spans) {
+                Pieces.Cps.push_back(Pieces.Cps.back() + Span.second);
+                TPcd Pcd;
+                Pcd.Fc = ((Fc + Span.first) * 2) | 0x40000000u;
+                Pieces.Pieces.push_back(Pcd);
+            }
+        }
         Put(TFibTable::Clx, EncodeClx(Pieces));
         const auto Bte = [&](uint32_t Page) {
             TPlc P;
@@ -290,7 +303,7 @@ struct TMadeDoc {
             }
             Put(TFibTable::Plcfsed, EncodePlc(P));
         }
-        Fib.Ccp[0] = uint32_t(T.size());
+        Fib.Ccp[0] = Pieces.Cps.back();
         Fib.FcMac = End;
         Fib.CbMac = uint32_t(Doc.size());
         const auto FibBytes = EncodeFib(Fib);
@@ -457,6 +470,57 @@ TEST_F(WordReaderDocTest, AParagraphInTheNextPieceKeepsItsFormat) {
     for (int32_t P = 0; P < 2; ++P)
         for (const auto& C : Chars(P, cfBold))
             EXPECT_EQ(C.second, 1) << "paragraph " << P;
+}
+
+// Pieces that hold the same bytes (a damaged file) give those bytes once: a small file does
+// not multiply its text, and each stretch of the stream stays where its first piece puts it.
+TEST_F(WordReaderDocTest, OverlappingPiecesReadTheirBytesOnce) {
+    struct TRow {
+        const char* Name;
+        std::string Text;
+        std::vector<std::pair<uint32_t, uint32_t>> Spans;
+        std::vector<std::string> Pars;
+    };
+    const TRow Rows[] = {
+        {"three pieces of the same text", "Hello world\r", {{0, 12}, {0, 12}, {0, 12}},
+         {"Hello world"}},
+        {"pieces that share a stretch", "abcdefgh\r", {{0, 6}, {3, 6}}, {"abcdefgh"}},
+        {"a piece inside an earlier one", "one\rtwo\r", {{0, 8}, {4, 3}}, {"one", "two"}},
+        {"pieces apart, out of order", "one\rtwo\r", {{4, 4}, {0, 4}}, {"two", "one"}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TMadeDoc Made;
+        Made.Runs = {{Row.Text, {}}};
+        Made.Spans = Row.Spans;
+        const std::vector<uint8_t> Bytes = Made.Build();
+        TDoc Read{true};
+        TDocOpeningOptions O;
+        O.Source = 1;
+        O.Format = dfmtWord97;
+        O.Buffer = Bytes.data();
+        O.Size = int32_t(Bytes.size());
+        TDocLoadState S;
+        S.Doc = &Read;
+        S.Options = &O;
+        S.CurPar = &Read.Par(0);
+        S.DefaultCharFormat = DefaultCharFormat;
+        S.DefaultParFormat = DefaultParFormat;
+        ASSERT_TRUE(ReadWordDocument(S));
+        std::vector<std::string> Pars;
+        for (int32_t P = 0; P < Read.ParCount(); ++P) {
+            const TPar& Par = Read.Par(P);
+            std::string Text;
+            for (int32_t Pos = 0; Pos < Par.Text.Size;) {
+                const TTextItem It = TextItemAt(Par.Text, Pos);
+                if (It.Code == TTextItem::Plain)
+                    Text.append(reinterpret_cast<const char*>(&Par.Text.Data[Pos]), size_t(It.Len));
+                Pos += It.Len;
+            }
+            Pars.push_back(Text);
+        }
+        EXPECT_EQ(Pars, Row.Pars);
+    }
 }
 
 TEST_F(WordReaderDocTest, CharacterStylesOnlyLeaveTheNormalStyle) {
