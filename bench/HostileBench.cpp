@@ -182,7 +182,8 @@ BENCHMARK(BM_RandomBytesAsText)
 
 // The memory of reading N random bytes as plain text from a file: each load runs in a child
 // process of its own, whose peak resident memory less what it had before the load is the
-// counter "peak_MB"; "peak_per_file" is that over the file's size (the goal is about 2).
+// counter "peak_MB"; "peak_per_file" is that over the file's size (the goal is under 4), and
+// "held_per_file" what the loaded document still holds.
 // A forked child starts with its parent's peak and with the heap the rows before freed still
 // resident (which the load would reuse unseen): the child gives the free heap back, resets its
 // peak before the load and reads it back from /proc afterwards.
@@ -213,7 +214,7 @@ void BM_RandomTextPeakMemory(benchmark::State& State) {
     const std::filesystem::path File =
         std::filesystem::temp_directory_path() / "mv_hostile_random.txt";
     std::ofstream(File, std::ios::binary) << RandomBytes(N);
-    double GrowthKB = 0;
+    double GrowthKB = 0, HeldKB = 0;
     for (auto _ : State) {
         int Pipe[2];
         if (pipe(Pipe) != 0) {
@@ -223,7 +224,7 @@ void BM_RandomTextPeakMemory(benchmark::State& State) {
         const pid_t Child = fork();
         if (Child == 0) {
             close(Pipe[0]);
-            long Growth = -1;
+            long Growth = -1, Held = -1;
             {
                 TWindowlessRoot Env;
                 malloc_trim(0);
@@ -238,14 +239,19 @@ void BM_RandomTextPeakMemory(benchmark::State& State) {
                     rusage U{};
                     getrusage(RUSAGE_SELF, &U);
                     Growth = (Reset ? StatusKilobytes("VmHWM") : U.ru_maxrss) - Before;
+                    Held = StatusKilobytes("VmRSS") - Before;
                 }
             }
-            if (write(Pipe[1], &Growth, sizeof Growth) != sizeof Growth) _exit(1);
+            if (write(Pipe[1], &Growth, sizeof Growth) != sizeof Growth ||
+                write(Pipe[1], &Held, sizeof Held) != sizeof Held)
+                _exit(1);
             _exit(0);
         }
         close(Pipe[1]);
-        long Growth = -1;
-        if (read(Pipe[0], &Growth, sizeof Growth) != sizeof Growth) Growth = -1;
+        long Growth = -1, Held = -1;
+        if (read(Pipe[0], &Growth, sizeof Growth) != sizeof Growth ||
+            read(Pipe[0], &Held, sizeof Held) != sizeof Held)
+            Growth = -1;
         close(Pipe[0]);
         int Status = 0;
         waitpid(Child, &Status, 0);
@@ -254,10 +260,12 @@ void BM_RandomTextPeakMemory(benchmark::State& State) {
             break;
         }
         GrowthKB = double(Growth);
+        HeldKB = double(Held);
     }
     std::filesystem::remove(File);
     State.counters["peak_MB"] = GrowthKB / 1024.0;
     State.counters["peak_per_file"] = GrowthKB * 1024.0 / double(N);
+    State.counters["held_per_file"] = HeldKB * 1024.0 / double(N);
 }
 BENCHMARK(BM_RandomTextPeakMemory)
     ->Arg(12 << 20)

@@ -1,9 +1,10 @@
 // Word completion and the overused-words frequency list on the generated benchmark document of
 // 12,000 paragraphs (about 1,170 pages), read once and laid out. Timed: the completion asked
-// after a typed character with the caret after words in the middle of the document that begin
-// longer words (the completion list holding every distinct word of the document with its
-// count and the system's English word list; the counter
-// "p99_ms" is the 99th percentile of the single calls), and the frequency list of the whole
+// after a typed character with the caret after the first letters of words in the middle of the
+// document (their last three letters cut, as if the user were typing them), where the list
+// offers longer words (the completion list holding every distinct word of the document with
+// its count and the system's English word list; the counter "p99_ms" is the 99th percentile of
+// the single calls, "offered" the words offered on average, never 0), and the frequency list of the whole
 // document as the overused-words window rebuilds it (the frequencies collected afresh, the
 // inflected forms grouped, the list sorted). The document comes from the shared generator
 // beside the project; without it the benchmarks report that they were skipped.
@@ -107,16 +108,36 @@ struct TCompletionBench {
             return;
         }
         SC->WaitForLoaderThread();
-        // The carets after words that begin a word at least two letters longer.
+        // The words whose first letters the user has typed: the caret after a beginning that
+        // is no word of the list and that begins words at least two letters longer than it
+        // (a whole word of the document is offered nothing: it is what was typed).
+        std::vector<std::pair<TDocPos, size_t>> Typed; // the caret after the word, letters kept
         for (const auto& [At, Word] : Ends) {
-            auto It = Counts.upper_bound(Word);
-            if (It != Counts.end() && It->first.compare(0, Word.size(), Word) == 0 &&
-                It->first.size() >= Word.size() + 2 && Carets.size() < 400)
-                Carets.push_back(At);
+            if (Typed.size() >= 400) break;
+            if (Word.size() < 7) continue;
+            const std::string Begun = Word.substr(0, Word.size() - 3);
+            auto It = Counts.upper_bound(Begun);
+            if (Counts.count(Begun) == 0 && It != Counts.end() &&
+                It->first.compare(0, Begun.size(), Begun) == 0 &&
+                It->first.size() >= Begun.size() + 2)
+                Typed.push_back({At, Begun.size()});
         }
-        if (Carets.empty()) {
+        if (Typed.empty()) {
             Error = "no word of the document begins a longer one";
             return;
+        }
+        // The words' last letters are cut, from the last word back so that the positions of
+        // the earlier ones hold.
+        for (size_t I = Typed.size(); I-- > 0;) {
+            const TDocPos End = Typed[I].first;
+            TDocPos Cut;
+            MakePos(End.Par, End.Char - 3, Cut);
+            D.DeleteText(nullptr, Cut, End, 0);
+        }
+        for (const auto& T : Typed) {
+            TDocPos At;
+            MakePos(T.first.Par, T.first.Char - 3, At);
+            Carets.push_back(At);
         }
         SC->CollectsWords = false;
         // The list in the spellchecker's order, each word with its count in the document.
@@ -128,14 +149,18 @@ struct TCompletionBench {
             SC->CompletionWords.Counts.push_back(Counts[W]);
         }
         Options.Edit.ViduzIrir = true;
-        // Where something is offered, when there are such places.
+        // Where something is offered: the benchmark times offering, not only the search.
         std::vector<TDocPos> Offering;
         for (const TDocPos& At : Carets) {
             D.Caret = At;
             GetWordCompletion().FindCompletions(D, false);
             if (!GetWordCompletion().Candidates.empty()) Offering.push_back(At);
         }
-        if (!Offering.empty()) Carets = Offering;
+        if (Offering.empty()) {
+            Error = "nothing is offered after the first letters of a word";
+            return;
+        }
+        Carets = Offering;
     }
 };
 

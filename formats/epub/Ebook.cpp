@@ -73,7 +73,7 @@ public:
     std::string Path;
 };
 
-// A part of the package in the run's private folder (the finished book is the one file
+// A part of the package in the book's private folder (the finished book is the one file
 // that must survive a crash, and the ZIP writer writes it whole).
 void WriteFileOrThrow(const std::string& File, std::string_view Bytes) {
     std::ofstream Out(File, std::ios::binary | std::ios::trunc);
@@ -330,8 +330,10 @@ public:
         : Doc(Doc), Meta(Meta), Settings(Settings) {}
 
     void Prepare();
-    // One complete run into Target with size limit L.
-    void WriteEpubPackage(const std::string& Target, int32_t L, TEbookExportInfo& Info);
+    // One complete run with size limit L: the package's parts in memory, sized in Info.
+    void ComposeEpubPackage(int32_t L, TEbookExportInfo& Info);
+    // Writes the parts of the last run as the book Target.
+    void WriteEpubBook(const std::string& Target) const;
 
 private:
     TDoc& Doc;
@@ -359,7 +361,11 @@ private:
     std::vector<TEntry> Entries;
     std::vector<int32_t> UnitChapter; // unit -> index of its unjoined entry
     std::set<int32_t> AnchorUnits;
-    std::string Folder; // the run's "Ops/" folder
+    // The run's parts by their path in the package, and the font files copied into it.
+    std::map<std::string, std::string> Parts;
+    std::vector<std::pair<std::string, std::string>> FontCopies; // path in the package, file
+    static constexpr const char* Folder = "Ops/";
+    void PutPart(const std::string& Path, std::string Bytes) { Parts[Path] = std::move(Bytes); }
     std::vector<std::string> Manifest;
     int32_t PictureCounter = 0;
     std::string CoverId, CoverChapter;
@@ -738,6 +744,7 @@ std::string TEpubExport::StyleSheet() {
 
 void TEpubExport::EmbedFonts() {
     EmbeddedFonts.clear();
+    FontCopies.clear();
     if (!Settings.EmbedFonts || !FontManager) return;
     std::vector<TEbookSettings::TFontFile> Files;
     if (Settings.FontFiles) {
@@ -769,9 +776,9 @@ void TEpubExport::EmbedFonts() {
         });
         if (It == Files.end() || !Taken.insert(It->File).second) continue;
         const std::string Name = fs::path(It->File).filename().string();
-        platform::MakeFolder(Folder + "fonts");
-        if (!platform::CopyFileData(It->File, Folder + "fonts/" + Name, true))
+        if (!fs::is_regular_file(It->File))
             throw EEbookError("Cannot copy the font file \"" + It->File + "\"");
+        FontCopies.emplace_back(Folder + std::string("fonts/") + Name, It->File);
         std::string Clean = Family;
         Clean.erase(std::remove(Clean.begin(), Clean.end(), '"'), Clean.end());
         EmbeddedFonts.emplace_back("@font-face{font-family:\"" + Clean + "\";font-style:" +
@@ -938,9 +945,7 @@ void TEpubExport::EpubRenderSymbol(char16_t Code) {
     }
     const int32_t N = ++PictureCounter;
     const std::string Name = "img" + std::to_string(N) + ".png";
-    platform::MakeFolder(Folder + "images");
-    WriteFileOrThrow(Folder + "images/" + Name,
-                     std::string_view(reinterpret_cast<const char*>(Png.data()), Png.size()));
+    PutPart(Folder + std::string("images/") + Name, std::string(Png.begin(), Png.end()));
     Manifest.push_back("<item id=\"img" + std::to_string(N) + "\" href=\"images/" + Name +
                        "\" media-type=\"image/png\"/>");
     Glyphs.push_back({Cur.Font, Cur.Size, Cur.Bold, Cur.Italic, Color, Code, Name});
@@ -996,9 +1001,7 @@ void TEpubExport::WritePicture(TDocObject& Object) {
     const int32_t N = ++PictureCounter;
     const std::string Id = "img" + std::to_string(N);
     const std::string Name = Id + Ext;
-    platform::MakeFolder(Folder + "images");
-    WriteFileOrThrow(Folder + "images/" + Name,
-                     std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size()));
+    PutPart(Folder + std::string("images/") + Name, std::string(Data.begin(), Data.end()));
     Manifest.push_back("<item id=\"" + Id + "\" href=\"images/" + Name + "\" media-type=\"" +
                        Type + "\"/>");
     if (IsCover) {
@@ -1366,8 +1369,9 @@ int64_t TEpubExport::EpubWriteChapter(int32_t EntryIndex) {
         Out += L + "</p>\r\n";
     }
     Out += "</body>\r\n</html>\r\n";
-    WriteFileOrThrow(Folder + E.Name, Out);
-    return int64_t(Out.size());
+    const int64_t Size = int64_t(Out.size());
+    PutPart(Folder + E.Name, std::move(Out));
+    return Size;
 }
 
 // ---- Package document and table of contents ---------------------------------------------
@@ -1497,11 +1501,8 @@ void TEpubExport::Prepare() {
     ComputeStatistics();
 }
 
-void TEpubExport::WriteEpubPackage(const std::string& Target, int32_t L, TEbookExportInfo& Info) {
-    TTempFolder Temp;
-    Folder = Temp.Path + "Ops/";
-    if (platform::MakeFolder(Folder) != 0 || platform::MakeFolder(Temp.Path + "META-INF") != 0)
-        throw EEbookError("Cannot create a temporary folder");
+void TEpubExport::ComposeEpubPackage(int32_t L, TEbookExportInfo& Info) {
+    Parts.clear();
     Manifest.clear();
     PictureCounter = 0;
     CoverId.clear();
@@ -1569,25 +1570,43 @@ void TEpubExport::WriteEpubPackage(const std::string& Target, int32_t L, TEbookE
     }
 
     EmbedFonts();
-    WriteFileOrThrow(Folder + "style.css", StyleSheet());
+    PutPart(Folder + std::string("style.css"), StyleSheet());
     Info.TotalSize = Info.LargestChapter = 0;
     for (const int32_t C : Chapters) {
         const int64_t Size = EpubWriteChapter(C);
         Info.TotalSize += Size;
         Info.LargestChapter = std::max(Info.LargestChapter, Size);
     }
-    WriteFileOrThrow(Temp.Path + "META-INF/container.xml",
+    PutPart("META-INF/container.xml",
                      "<?xml version=\"1.0\"?><container version=\"1.0\" "
                      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
                      "<rootfile full-path=\"Ops/content.opf\" "
                      "media-type=\"application/oebps-package+xml\"/></rootfiles></container>");
-    WriteFileOrThrow(Folder + "toc.ncx", Ncx());
-    WriteFileOrThrow(Folder + "content.opf", Opf(Chapters));
-    if (!ZipFolder(Temp.Path, Target, "application/epub+zip"))
-        throw EEbookError("Cannot create file \"" + Target + "\"");
+    PutPart(Folder + std::string("toc.ncx"), Ncx());
+    PutPart(Folder + std::string("content.opf"), Opf(Chapters));
     Info.SoftBreaks = Soft;
     Info.SizeLimit = L;
     ++Info.Runs;
+}
+
+void TEpubExport::WriteEpubBook(const std::string& Target) const {
+    TTempFolder Temp;
+    const auto MakeFolderOf = [&](const std::string& File) {
+        std::error_code Ec;
+        fs::create_directories(fs::path(File).parent_path(), Ec);
+        if (Ec) throw EEbookError("Cannot create a temporary folder");
+    };
+    for (const auto& [Path, Bytes] : Parts) {
+        MakeFolderOf(Temp.Path + Path);
+        WriteFileOrThrow(Temp.Path + Path, Bytes);
+    }
+    for (const auto& [Path, Source] : FontCopies) {
+        MakeFolderOf(Temp.Path + Path);
+        if (!platform::CopyFileData(Source, Temp.Path + Path, true))
+            throw EEbookError("Cannot copy the font file \"" + Source + "\"");
+    }
+    if (!ZipFolder(Temp.Path, Target, "application/epub+zip"))
+        throw EEbookError("Cannot create file \"" + Target + "\"");
 }
 
 } // namespace
@@ -1599,8 +1618,9 @@ void ExportEbook(TDoc& Doc, const std::string& FileName, const TSaveDocAsEbook_O
     I = {};
     TEpubExport Export(Doc, Meta, Settings);
     Export.Prepare();
+    // The runs size the chapters in memory; the book is written once, from the last.
     int32_t Limit = FirstSizeLimit;
-    Export.WriteEpubPackage(FileName, Limit, I);
+    Export.ComposeEpubPackage(Limit, I);
     const int32_t MaxRuns = std::max(Settings.MaxRuns, 2);
     if (I.TotalSize > MaxChapterSize || I.SoftBreaks < 2) {
         // Lower the limit while a chapter file is too large; a paragraph larger than the limit
@@ -1609,11 +1629,12 @@ void ExportEbook(TDoc& Doc, const std::string& FileName, const TSaveDocAsEbook_O
             const int32_t Lower = int32_t(int64_t(Limit) * RetryTarget / I.LargestChapter);
             if (Lower >= Limit || Lower < 1) break;
             Limit = Lower;
-            Export.WriteEpubPackage(FileName, Limit, I);
+            Export.ComposeEpubPackage(Limit, I);
         }
     } else {
-        Export.WriteEpubPackage(FileName, INT_MAX, I);
+        Export.ComposeEpubPackage(INT_MAX, I);
     }
+    Export.WriteEpubBook(FileName);
 }
 
 } // namespace mv
