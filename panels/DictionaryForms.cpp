@@ -7,6 +7,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/DictionaryRules.h"
+#include "panels/LanguageForms.h"
 #include "panels/SpellcheckForm.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
@@ -414,6 +415,16 @@ bool TSpellcheckDialogForms::EditWordList(std::vector<std::string>& Words,
         bool lossy = false;
         Words.push_back(platform::WideToMultiByte(cp.CodePage(), list.GetW(i), '?', &lossy));
     }
+    return true;
+}
+
+bool TSpellcheckDialogForms::ChooseTextLanguage(uint32_t& Lang) {
+    constexpr int32_t LanguageHelpTopic = 16000;
+    uint32_t Chosen = Lang;
+    if (!ChooseLanguage(Chosen, clAlwaysReport, "Language", LanguageHelpTopic) ||
+        Chosen == NoLanguageChosen)
+        return false;
+    Lang = Chosen;
     return true;
 }
 

@@ -94,14 +94,16 @@ private:
 // of Lang); false when cancelled. Words that need no question pass unchanged.
 bool AdjustWordCase(std::string& Word, uint32_t Lang);
 
-// The dialogs of the spellcheck: the Spellcheck dialog, the capitalisation question and the
-// word-list editor of a user dictionary (installed by the program's root).
+// The dialogs of the spellcheck: the Spellcheck dialog, the capitalisation question, the
+// word-list editor of a user dictionary and the language chooser for text without language
+// (installed by the program's root).
 class TSpellcheckDialogForms : public TSpellcheckDialogs {
 public:
     int SpellcheckDialog(TDoc& Doc, TSpellcheckQuery& Query) override;
     bool AdjustWordCase(std::string& Word, uint32_t Lang) override;
     bool EditWordList(std::vector<std::string>& Words, const std::string& Caption,
                       uint32_t Lang) override;
+    bool ChooseTextLanguage(uint32_t& Lang) override;
 };
 TSpellcheckDialogForms& SpellcheckDialogs();
 

@@ -27,6 +27,8 @@ public:
     int32_t SpellCounter = 0;
     uint8_t SpellFoundUnknown = 0;
     uint8_t SpellFoundErrors = 0;
+    // A spellcheck run is going through the document (RunDocumentSpellcheck).
+    bool SpellRunning = false;
     // ---- The word being typed
     uint8_t TrackedWordActive = 0;
     TDocSpan TrackedWord;

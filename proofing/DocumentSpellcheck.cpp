@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
@@ -17,20 +18,54 @@
 #include "document/ReplaceText.h"
 #include "document/Services.h"
 #include "foundation/CodePages.h"
+#include "foundation/Formats.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Encoding.h"
+#include "proofing/Autocorrect.h"
 
 namespace mv {
 
 const char* const SpellcheckCompleteFmt = "Spellchecking complete.\r%d change(s) made.%s";
 const char* const NoSpellcheckerFmt = "No spellchecker is installed for language %s.";
+const char* const NoLanguageCodingText =
+    "No specific language coding could be found for any fragment of this document.\rPlease "
+    "specify which language you wish Mervolin to use.";
 
 namespace {
 
 constexpr int32_t NoLanguage = 1024;
 constexpr int OpNameSpellcheck = 39;
+const char* const SpellcheckProgressText = "Spellchecking ...";
+// The mode of the caret scrolls: 1 brings a found word into view, 0 the caret at a run's end.
+constexpr int ScrollToWord = 1, ScrollToCaret = 0;
+
+// Runs in progress (the main window's flag: the background step waits while one runs).
+int& RunsInProgress() {
+    static int Count = 0;
+    return Count;
+}
+
+// Marks a run in progress in the document and in the program for its length.
+class TRunningScope {
+public:
+    explicit TRunningScope(TDoc& D) : P(DocProofing(D)), Was(P.SpellRunning) {
+        P.SpellRunning = true;
+        ++RunsInProgress();
+    }
+    ~TRunningScope() {
+        P.SpellRunning = Was;
+        --RunsInProgress();
+    }
+    TRunningScope(const TRunningScope&) = delete;
+    TRunningScope& operator=(const TRunningScope&) = delete;
+
+private:
+    TDocProofing& P;
+    bool Was;
+};
 
 const char* const UncodedCaution =
     "\r\rCaution! All text fragments with no specific language coding have been skipped over "
@@ -76,6 +111,8 @@ public:
     // The last word checked with a spellchecker, and that spellchecker.
     TDocSpan LastWord{};
     TSpellchecker* LastChecker = nullptr;
+    // Paragraphs visited, for the progress display of the interactive run.
+    int32_t ParCounter = 0, LastCounted = -1;
 
     void SetRanges(const TCompoundFragment& F) {
         Ranges.clear();
@@ -92,6 +129,7 @@ public:
     void ExpandRangesToTokens();
     void CheckRanges();
     void SpellcheckStep();
+    void SpellcheckStepAt();
     int CheckFoundWord(const std::string& Word, const TDocSpan& S, int Flags);
     void ReplaceCurrentWord(const std::string& With);
     void CheckDoubled();
@@ -124,9 +162,18 @@ private:
     void Mark(const TDocSpan& S, int32_t Color) {
         D.Par(S.Pos.Par).AddSpellingMark(S.Pos.Char, S.Pos.Char + S.Count, Color);
     }
+    void ScrollIntoView(int ScrollMode) { CaretGeometry().ScrollCaretIntoView(D, ScrollMode); }
+    // An ordinal number with the language's ending ("1st", "2nd") is no word to check.
+    bool IsOrdinal(const std::string& Word) const {
+        TTextSpan Suffix;
+        GetAutocorrectManager().GetLangOptions(uint32_t(Lang)).FindOrdinalSuffix(
+            Word, TTextSpan{0, int32_t(Word.size())}, Suffix);
+        return Suffix.Len > 0;
+    }
     void StopAt(const TDocPos& Caret) {
         D.ClearSelection(0);
         D.SetCaretAt(Caret.Par, Caret.Char, -1, 0);
+        ScrollIntoView(ScrollToWord);
         At = Ranges.back().To;
         Current = Ranges.size();
         Stopped = true;
@@ -153,6 +200,12 @@ void TRun::ExpandRangesToTokens() {
 
 void TRun::CheckRanges() {
     if (Ranges.empty() || (Ranges.size() == 1 && IsRangeEmpty(Ranges[0]))) return;
+    if (Mode == smInteractive) {
+        int32_t Total = 0;
+        for (const TDocRange& R : Ranges)
+            Total += R.To.Par - R.From.Par + 1;
+        ProgressReport().BeginProgress(Total, SpellcheckProgressText);
+    }
     for (Current = 0; Current < Ranges.size() && !Cancelled; ++Current) {
         At = Ranges[Current].From;
         while (!Cancelled && Current < Ranges.size() && At.Par < D.ParCount() &&
@@ -162,6 +215,15 @@ void TRun::CheckRanges() {
 }
 
 void TRun::SpellcheckStep() {
+    if (Mode == smInteractive) ProgressReport().SetProgress(ParCounter);
+    SpellcheckStepAt();
+    if (At.Par != LastCounted) {
+        ++ParCounter;
+        LastCounted = At.Par;
+    }
+}
+
+void TRun::SpellcheckStepAt() {
     TPar& P = D.Par(At.Par);
     const int32_t Len = P.CharCount();
     if ((Mode == smBackground || Mode == smRange) && !D.Flag(dfSpellCheckTracked) &&
@@ -198,6 +260,7 @@ void TRun::SpellcheckStep() {
         AdvancePast();
         if (Mode == smInteractive && Lang != NoLanguage && !Known) {
             Select(S);
+            ScrollIntoView(ScrollToWord);
             char Msg[256];
             std::snprintf(Msg, sizeof Msg, NoSpellcheckerFmt,
                           GetLanguageName(uint32_t(Lang)).c_str());
@@ -218,7 +281,7 @@ void TRun::SpellcheckStep() {
     D.GetSpanText(Span, Text);
     // The word being typed waits until it is finished, unless the user chose it to be checked
     // from the spelling menu.
-    if (Text.empty() || D.IsNumberingLabel(Span, Text) ||
+    if (Text.empty() || D.IsNumberingLabel(Span, Text) || IsOrdinal(Text) ||
         (IsTypedWord(Span) && !M.SingleWordCheck)) {
         AdvancePast();
         return;
@@ -333,6 +396,7 @@ int TRun::CheckFoundWord(const std::string& Word, const TDocSpan& S, int Flags) 
     if (Flags & 2) return 2;
     Select(S);
     if (R == SpellReplaceAll) return 1;
+    ScrollIntoView(ScrollToWord);
     Q.Checker = SC;
     Q.Language = Lang;
     Q.Word = Word;
@@ -420,6 +484,37 @@ void InvalidateChangedMarks(TDoc& D, const std::vector<TMarksBefore>& Before) {
     }
 }
 
+// No word of the run had a language: the user is told so and asked for one, which the text
+// (the selection, else the whole editable text, widened to whole tokens) then gets; true when
+// a language was given and the run is to start again.
+bool AskLanguageAndCode(TDoc& D, const TCompoundFragment* SelectionAtStart,
+                        const TDocRange& Editable, const TDocPos& CaretStart) {
+    ShowInfoMsg(NoLanguageCodingText);
+    uint32_t Lang = platform::UserDefaultLcid() & 0xFFFF;
+    TSpellcheckDialogs* Dialogs = SpellcheckHooks().Dialogs;
+    if (!Dialogs || !Dialogs->ChooseTextLanguage(Lang)) return false;
+    TRun Widen(D, smInteractive);
+    if (SelectionAtStart)
+        Widen.SetRanges(*SelectionAtStart);
+    else
+        Widen.Ranges.assign(1, Editable);
+    Widen.ExpandRangesToTokens();
+    TCompoundFragment Coded = Widen.Fragment();
+    TCharFormat Change;
+    ResetCharFormat(Change);
+    Change.Language = int32_t(Lang);
+    D.PerformOperation(opFormatFont, TOpArgs{TOpArg(&Coded), std::monostate{}, Change, uint8_t(0)});
+    // The run starts again on what it was started on.
+    if (SelectionAtStart && SelectionAtStart->Count() > 0) {
+        D.Selection = std::make_unique<TCompoundFragment>(*SelectionAtStart);
+        D.Caret = SelectionAtStart->Last()->To;
+    } else {
+        D.ClearSelection(0);
+        D.SetCaretAt(CaretStart.Par, CaretStart.Char, -1, 0);
+    }
+    return true;
+}
+
 TDocPos BackgroundPos(const TDoc& D) {
     TDocPos P;
     const TDocProofing* Proofing = FindDocProofing(D);
@@ -467,6 +562,9 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
     TDocRange Editable;
     Doc.GetEditableRange(Editable);
     const bool Selection = Mode == smInteractive && Doc.HasSelection();
+    std::unique_ptr<TCompoundFragment> SelectionAtStart;
+    if (Selection) SelectionAtStart = Doc.GetSelectionFragment();
+    const TRunningScope Running(Doc);
     TFlagScope Flags(Doc);
     if (Mode == smInteractive) {
         Flags.On(74);
@@ -575,17 +673,35 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
 
     if (Mode == smInteractive) {
         TSpellcheckManager& M = GetSpellcheckManager();
+        ProgressReport().EndProgress(!Run.Cancelled);
         for (size_t i = 0; i < M.Count(); ++i)
             M.Spellchecker(i).ClearReplaceAll();
-        if (!Run.Cancelled) {
+        CaretGeometry().ScrollCaretIntoView(Doc, ScrollToCaret);
+        MainWindowRefresh().UpdateUI();
+        if (!Run.Cancelled && !M.SingleWordCheck) {
+            if (Run.Words > 0 && Run.NoLang == Run.Words) {
+                if (AskLanguageAndCode(Doc, SelectionAtStart.get(), Editable, CaretStart))
+                    RunDocumentSpellcheck(Doc, smInteractive);
+                return;
+            }
             Doc.ClearSelection(0);
             Doc.SetCaretAt(CaretStart.Par, CaretStart.Char, -1, 0);
+            CaretGeometry().ScrollCaretIntoView(Doc, ScrollToWord);
             char Msg[512];
             std::snprintf(Msg, sizeof Msg, SpellcheckCompleteFmt, Run.Changes,
                           Run.NoLang > 0 ? UncodedCaution : "");
-            if (!GetSpellcheckManager().SingleWordCheck) ShowInfoMsg(Msg);
+            ShowInfoMsg(Msg);
         }
     }
+}
+
+bool SpellcheckRunInProgress(const TDoc& Doc) {
+    const TDocProofing* Proofing = FindDocProofing(Doc);
+    return Proofing && Proofing->SpellRunning;
+}
+
+bool SpellcheckRunInProgress() {
+    return RunsInProgress() > 0;
 }
 
 bool BackgroundSpellcheckRunning(const TDoc& Doc) {
@@ -594,7 +710,7 @@ bool BackgroundSpellcheckRunning(const TDoc& Doc) {
 }
 
 void BackgroundSpellcheckStep(TDoc& Doc) {
-    if (!BackgroundSpellcheckRunning(Doc)) return;
+    if (!BackgroundSpellcheckRunning(Doc) || SpellcheckRunInProgress()) return;
     TDocRange Editable;
     Doc.GetEditableRange(Editable);
     RunDocumentSpellcheck(Doc, smBackground);

@@ -52,10 +52,15 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range = nullptr
 // runs one background call and, when the pass reached the end, sets the state to what it
 // found (4 misspellings, 3 words no spellchecker checks, 2 nothing).
 bool BackgroundSpellcheckRunning(const TDoc& Doc);
+// A run of RunDocumentSpellcheck (other than a replacement) is in progress, in the document
+// or in any; the background step waits for it (the dialog's modal loop runs timers).
+bool SpellcheckRunInProgress(const TDoc& Doc);
+bool SpellcheckRunInProgress();
 void BackgroundSpellcheckStep(TDoc& Doc);
 
 // Messages.
 extern const char* const SpellcheckCompleteFmt; // "Spellchecking complete.\r%d change(s) made.%s"
 extern const char* const NoSpellcheckerFmt;     // "No spellchecker is installed for language %s."
+extern const char* const NoLanguageCodingText;  // "No specific language coding could be found..."
 
 } // namespace mv

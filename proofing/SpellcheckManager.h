@@ -123,6 +123,9 @@ public:
                               uint32_t /*Lang*/) {
         return false;
     }
+    // The language chooser for a document none of whose words has a language, opened on
+    // Lang; true with the chosen language in Lang when the user confirmed one.
+    virtual bool ChooseTextLanguage(uint32_t& /*Lang*/) { return false; }
 };
 
 // Where the spellcheck manager finds its files and whom it asks (installed by the start-up

@@ -75,6 +75,14 @@ protected:
     struct TScriptedDialog : TSpellcheckDialogs {
         std::function<int(TDoc&, TSpellcheckQuery&)> Answer;
         int SpellcheckDialog(TDoc& D, TSpellcheckQuery& Q) override { return Answer(D, Q); }
+        uint32_t ChosenLanguage = 0; // 0: the language chooser is cancelled
+        std::vector<uint32_t> OfferedLanguages;
+        bool ChooseTextLanguage(uint32_t& Lang) override {
+            OfferedLanguages.push_back(Lang);
+            if (!ChosenLanguage) return false;
+            Lang = ChosenLanguage;
+            return true;
+        }
     } Dialog;
     test::TFakeServices Services;
     std::unique_ptr<TDoc> Doc;
@@ -201,6 +209,70 @@ TEST_F(DocumentSpellcheckTest, NextMisspeltWordPutsTheCaretAtItsEnd) {
     EXPECT_EQ(Doc->Caret.Char, 8);
     RunDocumentSpellcheck(*Doc, smNextMisspelt); // at the end of one: the next
     EXPECT_EQ(Doc->Caret.Char, 19);
+}
+
+// The interactive run shows its progress, brings each word it asks about into view, keeps
+// the spellcheck timer's background step waiting while the dialog is up, and ends by
+// scrolling the caret into view and refreshing the interface.
+TEST_F(DocumentSpellcheckTest, TheInteractiveRunShowsProgressScrollsAndHoldsTheBackground) {
+    Body({"the cat szat on the mat", "a dog ran home"});
+    int Asked = 0;
+    UseDialog([&](TDoc& D, TSpellcheckQuery&) {
+        ++Asked;
+        EXPECT_TRUE(SpellcheckRunInProgress(D));
+        EXPECT_TRUE(Services.Layout.Log.Has("ScrollCaretIntoView 1"));
+        DocProofing(D).SpellState = 5;
+        BackgroundSpellcheckStep(D);
+        EXPECT_EQ(DocProofing(D).SpellNextPar, 0);
+        EXPECT_EQ(DocProofing(D).SpellCounter, 0);
+        DocProofing(D).SpellState = 1;
+        return SpellDialogLeave;
+    });
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Asked, 1);
+    EXPECT_FALSE(SpellcheckRunInProgress(*Doc));
+    EXPECT_FALSE(SpellcheckRunInProgress());
+    EXPECT_TRUE(Services.Shell.Log.HasPrefix("BeginProgress 2 Spellchecking ..."));
+    EXPECT_TRUE(Services.Shell.Log.Has("EndProgress"));
+    EXPECT_TRUE(Services.Shell.Log.Has("UpdateUI"));
+    EXPECT_TRUE(Services.Layout.Log.Has("ScrollCaretIntoView 0"));
+}
+
+// Ordinal numbers with the language's endings are not checked.
+TEST_F(DocumentSpellcheckTest, OrdinalNumbersAreNotMarked) {
+    Body({"the 1st cat and the 22nd dog and the 3xt mat"});
+    TDocRange R;
+    MakeRange(0, 0, 0, 44, R);
+    RunDocumentSpellcheck(*Doc, smRange, &R);
+    EXPECT_EQ(Marks(0), (std::vector<std::string>{"3xt"}));
+}
+
+// When no word of the document has a language, the user is told so and asked for one; the
+// text gets it and the run starts again, now with a spellchecker for its words.
+TEST_F(DocumentSpellcheckTest, TextWithoutLanguageIsCodedThroughTheChooser) {
+    DefaultCharFormat.Language = 1024;
+    Body({"the cat szat on the mat"});
+    std::vector<std::string> Asked;
+    UseDialog([&](TDoc&, TSpellcheckQuery& Q) {
+        Asked.push_back(Q.Word);
+        return SpellDialogLeave;
+    });
+    Dialog.ChosenLanguage = English;
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    ASSERT_GE(Presenter.Shown.size(), 2u);
+    EXPECT_EQ(Presenter.Shown[0], NoLanguageCodingText);
+    EXPECT_EQ(Dialog.OfferedLanguages.size(), 1u);
+    EXPECT_EQ(Doc->GetLanguageAt(0, 9), English);
+    EXPECT_EQ(Asked, (std::vector<std::string>{"szat"}));
+    EXPECT_EQ(Presenter.Shown.back(), "Spellchecking complete.\r0 change(s) made.");
+
+    // Cancelled chooser: nothing changes and no final message.
+    Body({"the cat szat on the mat"});
+    Presenter.Shown.clear();
+    Dialog.ChosenLanguage = 0;
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Presenter.Shown, std::vector<std::string>{NoLanguageCodingText});
+    EXPECT_EQ(Doc->GetLanguageAt(0, 9), 1024);
 }
 
 TEST_F(DocumentSpellcheckTest, AWordAddedToANewUserDictionaryIsKnownAfterARestart) {
