@@ -78,6 +78,15 @@ const char* const RemainderOfDocument =
 const char* const RemainderOfHeaderFooter =
     "Mervolin has finished checking the current selection. Would you like to spellcheck the "
     "remainder of this header/footer?";
+const char* const HeadersFootersAfterBody =
+    "Mervolin has finished checking the body of this document. Would you like to spellcheck "
+    "its headers and footers now?";
+const char* const OtherHeadersFooters =
+    "Mervolin has finished checking the active header/footer. Would you like to spellcheck "
+    "the other headers/footers of this document now?";
+constexpr uint8_t RemainderOfDocumentQuestion = 14, RemainderOfHeaderFooterQuestion = 29,
+                  HeadersFootersAfterBodyQuestion = 30, OtherHeadersFootersQuestion = 31;
+constexpr int32_t HeaderFooterCommand = 7200, NextHeaderFooterCommand = 7401;
 
 TSpellcheckClock& ClockSlot() {
     static TSpellcheckClock C;
@@ -484,6 +493,63 @@ void InvalidateChangedMarks(TDoc& D, const std::vector<TMarksBefore>& Before) {
     }
 }
 
+// Some header or footer paragraph holds text.
+bool HasHeaderFooterText(const TDoc& D) {
+    if (D.StoryCounts[stHeadersFooters] <= 0) return false;
+    const int32_t First = D.StoryFirstPar(stHeadersFooters), Last = D.StoryLastPar(stHeadersFooters);
+    for (int32_t p = std::max(0, First); p <= Last && p < D.ParCount(); ++p) {
+        const TPar& P = D.Par(p);
+        for (int32_t c = 0; c < P.CharCount(); ++c)
+            if (P.Chars.Data[c] > ' ') return true;
+    }
+    return false;
+}
+
+// The header pass, then the footer pass: each area met while the header/footer editing moves
+// to the next area is checked once (an area shown again on a later page is not asked about
+// twice; the area the run started in was checked already).
+void CheckHeadersAndFooters(TDoc& D, TRun& Run, bool StartedInHeaderFooter) {
+    std::vector<const TField*> Checked;
+    auto EditFirstPageArea = [&](bool Header) {
+        TField* H = nullptr;
+        TField* F = nullptr;
+        Pagination().GetPageAreas(D, 0, H, F);
+        TField* Area = Header ? H : F;
+        if (Area) D.EditHeaderFooter(Area, 0);
+        return Area != nullptr && D.EditedHeaderFooter == Area;
+    };
+    bool Editing;
+    if (StartedInHeaderFooter) {
+        Checked.push_back(D.EditedHeaderFooter);
+        Editing = EditFirstPageArea(true);
+    } else {
+        D.ClearSelection(0);
+        D.SetCaretAt(0, 0, -1, 0);
+        CommandSink().ExecuteCommand(HeaderFooterCommand);
+        Editing = D.EditedHeaderFooter != nullptr;
+    }
+    auto Pass = [&] {
+        while (D.EditedHeaderFooter) {
+            const TField* Area = D.EditedHeaderFooter;
+            const int32_t Page = D.EditedHeaderFooterPage;
+            if (std::find(Checked.begin(), Checked.end(), Area) == Checked.end()) {
+                Checked.push_back(Area);
+                TDocRange R;
+                D.GetCurrentStoryRange(R);
+                Run.Ranges.assign(1, R);
+                Run.CheckRanges();
+            }
+            if (Run.Cancelled) return;
+            CommandSink().ExecuteCommand(NextHeaderFooterCommand);
+            if (D.EditedHeaderFooter == Area && D.EditedHeaderFooterPage == Page) return;
+        }
+    };
+    if (Editing) Pass();
+    if (!Run.Cancelled && EditFirstPageArea(false)) Pass();
+    if (!StartedInHeaderFooter && D.EditedHeaderFooter)
+        CommandSink().ExecuteCommand(HeaderFooterCommand);
+}
+
 // No word of the run had a language: the user is told so and asked for one, which the text
 // (the selection, else the whole editable text, widened to whole tokens) then gets; true when
 // a language was given and the run is to start again.
@@ -647,8 +713,18 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
             const bool InHeader = StartStory == stHeadersFooters;
             if (!Empty &&
                 ShowOptionalMsgDlg(InHeader ? RemainderOfHeaderFooter : RemainderOfDocument,
-                                   mtConfirmation, InHeader ? 29 : 14) == mrYes)
+                                   mtConfirmation,
+                                   InHeader ? RemainderOfHeaderFooterQuestion
+                                            : RemainderOfDocumentQuestion) == mrYes)
                 Run.CheckRanges();
+        }
+        if (Mode == smInteractive && !Run.Cancelled && !SingleWord && HasHeaderFooterText(Doc)) {
+            const bool InHeader = StartStory == stHeadersFooters;
+            if (ShowOptionalMsgDlg(InHeader ? OtherHeadersFooters : HeadersFootersAfterBody,
+                                   mtConfirmation,
+                                   InHeader ? OtherHeadersFootersQuestion
+                                            : HeadersFootersAfterBodyQuestion) == mrYes)
+                CheckHeadersAndFooters(Doc, Run, InHeader);
         }
         if (Mode == smBackground || Mode == smRange) {
             if (Mode == smBackground) {
