@@ -403,13 +403,21 @@ bool TSpellcheckDialogForms::AdjustWordCase(std::string& Word, uint32_t Lang) {
 }
 
 bool TSpellcheckDialogForms::EditWordList(std::vector<std::string>& Words,
-                                          const std::string& Caption, uint32_t Lang) {
+                                          const std::string& Caption, uint32_t Lang,
+                                          const std::string& Select) {
     // The words are in the language's code page; the editor shows and returns Unicode text.
     const TLexiconCodePage cp(Lang);
     platform::TStringList list;
     for (const std::string& w : Words)
         list.AddW(cp.Widen(w));
-    if (!EditStringListDialog(list, nullptr, Caption, "&Words:", Lang, 0, false)) return false;
+    // The word to select is typed into the edit box, which selects the nearest entry.
+    const WideString Typed = cp.Widen(Select);
+    const auto SelectTyped = [&Typed](TStrLstEditForm& F) {
+        if (!Typed.empty()) F.StrEdt->SetTextW(Typed);
+    };
+    if (!EditStringListDialog(list, nullptr, Caption, "&Words:", Lang, 0, false, {}, {},
+                              SelectTyped))
+        return false;
     Words.clear();
     for (int i = 0; i < list.Count(); ++i) {
         bool lossy = false;

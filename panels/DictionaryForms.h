@@ -101,8 +101,8 @@ class TSpellcheckDialogForms : public TSpellcheckDialogs {
 public:
     int SpellcheckDialog(TDoc& Doc, TSpellcheckQuery& Query) override;
     bool AdjustWordCase(std::string& Word, uint32_t Lang) override;
-    bool EditWordList(std::vector<std::string>& Words, const std::string& Caption,
-                      uint32_t Lang) override;
+    bool EditWordList(std::vector<std::string>& Words, const std::string& Caption, uint32_t Lang,
+                      const std::string& Select) override;
     bool ChooseTextLanguage(uint32_t& Lang) override;
 };
 TSpellcheckDialogForms& SpellcheckDialogs();

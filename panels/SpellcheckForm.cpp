@@ -9,6 +9,9 @@
 #include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/ui/Hooks.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Keys.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
@@ -31,6 +34,8 @@ const char* const NoUserDictionaryFmt =
     "No custom dictionary is currently available for this language (%s). Would you like to "
     "create one?";
 const char* const SpecifyWordText = "Please specify the word you want added to the dictionary.";
+constexpr int32_t SpellcheckHelpTopic = 20000;
+constexpr int SpellcheckHintPauseFactor = 3, SpellcheckHintShowFactor = 4;
 
 std::string Format(const char* Fmt, const std::string& A, const std::string& B = {}) {
     char Buf[512];
@@ -47,9 +52,15 @@ std::string StemOf(const std::string& Path) {
 TSpellcheckForm::TSpellcheckForm(TComponent* AOwner, TSpellcheckQuery& Query)
     : TFormEx(AOwner), Q(Query) {
     SetCaption(Format(SpellcheckCaptionFmt, GetLanguageName(uint32_t(Q.Language))));
+    SetHelpTopic(SpellcheckHelpTopic);
     SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
     SetClientSize(520, 268);
+    // Centred over the main window with its bottom just above the status bar, so that the
+    // word it asks about stays in view above it.
+    if (const auto& Place = FoundationUiHooks().PlaceFormAtBottom)
+        Place(this, true);
+    else
+        SetPosition(poScreenCenter);
     MisspeltWordLbl = new TLabel(this);
     MisspeltWordLbl->SetParent(this);
     MisspeltWordLbl->SetCaption(Q.Doubled ? "&Doubled words:" : "&Missing from the dictionary:");
@@ -70,6 +81,10 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner, TSpellcheckQuery& Query)
     RplcWithEdt->SetMaxLength(63);
     RplcWithEdt->SetText(ToText(Q.Replacement));
     RplcWithEdt->OnChange = [this](TObject*) { UpdateActionHints(); };
+    // The navigation keys in the replacement box move through the suggestions.
+    RplcWithEdt->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) {
+        if (MoveInSuggestions(Key)) Key = 0;
+    };
     SuggestLstBx = new TListBox(this);
     SuggestLstBx->SetParent(this);
     SuggestLstBx->SetBounds(8, 98, 250, 130);
@@ -154,6 +169,34 @@ std::string TSpellcheckForm::ToText(const std::string& Word) const {
 std::string TSpellcheckForm::FromText(const std::string& Text) const {
     if (!Q.Checker) return Text;
     return platform::WideToMultiByte(Q.Checker->CodePage().CodePage(), platform::Utf8ToWide(Text));
+}
+
+bool TSpellcheckForm::MoveInSuggestions(uint16_t Key) {
+    if (!SuggestLstBx->Enabled() || SuggestLstBx->Count() == 0) return false;
+    const int Count = SuggestLstBx->Count(), Page = std::max(1, SuggestLstBx->Height() / 16 - 1);
+    const int At = SuggestLstBx->ItemIndex();
+    int To;
+    switch (Key) {
+    case platform::VK_UP:
+        To = At < 0 ? 0 : At - 1;
+        break;
+    case platform::VK_DOWN:
+        To = At + 1;
+        break;
+    case platform::VK_PRIOR:
+        To = At - Page;
+        break;
+    case platform::VK_NEXT:
+        To = At < 0 ? Page - 1 : At + Page;
+        break;
+    default:
+        return false;
+    }
+    To = std::clamp(To, 0, Count - 1);
+    SuggestLstBx->SetItemIndex(To);
+    RplcWithEdt->SetText(SuggestLstBx->Items().Strings(To));
+    RplcWithEdt->SelectAll();
+    return true;
 }
 
 void TSpellcheckForm::UpdateActionHints() {
@@ -245,7 +288,7 @@ void TSpellcheckForm::Act(int Action) {
             Act(aChange);
         break;
     case aEdit:
-        if (SC && LexCmbBx->ItemIndex() >= 0) SC->EditDictionary(LexCmbBx->ItemIndex());
+        if (SC && LexCmbBx->ItemIndex() >= 0) SC->EditDictionary(LexCmbBx->ItemIndex(), Q.Word);
         break;
     default:
         SetModalResult(platform::mrCancel);
@@ -255,7 +298,22 @@ void TSpellcheckForm::Act(int Action) {
 
 int ShowSpellcheckDialog(TDoc&, TSpellcheckQuery& Query) {
     std::unique_ptr<TSpellcheckForm> Form(new TSpellcheckForm(nullptr, Query));
-    const TModalResult R = Form->ShowModal();
+    TModalResult R;
+    {
+        // The long hints of the buttons get time to be read.
+        const int Pause = platform::Application->HintPause();
+        const int HidePause = platform::Application->HintHidePause();
+        platform::Application->SetHintPause(Pause * SpellcheckHintPauseFactor);
+        platform::Application->SetHintHidePause(HidePause * SpellcheckHintShowFactor);
+        struct TRestore {
+            int Pause, HidePause;
+            ~TRestore() {
+                platform::Application->SetHintPause(Pause);
+                platform::Application->SetHintHidePause(HidePause);
+            }
+        } Restore{Pause, HidePause};
+        R = Form->ShowModal();
+    }
     if (Query.Checker && !Query.Checker->EditableLexicons().empty() &&
         Form->LexCmbBx->ItemIndex() >= 0)
         Query.Checker->CurrentUserDictionary = Form->LexCmbBx->ItemIndex();

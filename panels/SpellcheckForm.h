@@ -48,6 +48,9 @@ public:
     // Carries out a button's action (closing the dialog where the action does).
     void Act(int Action);
     void UpdateActionHints();
+    // Up, Down, Page Up and Page Down in the replacement box select a suggestion and copy it
+    // into the box; false for other keys.
+    bool MoveInSuggestions(uint16_t Key);
     // 0 leave the word, 1 change it (the replacement is then in the query).
     int Chosen = SpellDialogLeave;
 

@@ -628,13 +628,13 @@ bool TSpellchecker::AddToDictionary(std::string Word, int Index) {
     return true;
 }
 
-bool TSpellchecker::EditDictionary(int Index) {
+bool TSpellchecker::EditDictionary(int Index, const std::string& Select) {
     TSpellcheckLexicon* lex = UserDictionary(Index);
     if (!lex) return false;
     std::vector<std::string> words = lex->TextEntries();
     const std::string caption =
         FillPattern("Dictionary \"%s\"", {FileNameOf(editable_[size_t(Index)].Name)});
-    if (!Dialogs().EditWordList(words, caption, lang_)) return false;
+    if (!Dialogs().EditWordList(words, caption, lang_, Select)) return false;
     lex->ParseText(TSpellcheckLexicon(lang_).TextFileBytes()); // empty
     for (const std::string& w : words)
         if (!w.empty()) lex->AddWord(w);

@@ -118,9 +118,10 @@ public:
     }
     // The capitalisation in which a word goes into a dictionary; false: cancelled.
     virtual bool AdjustWordCase(std::string& /*Word*/, uint32_t /*Lang*/) { return true; }
-    // The string-list editor on a dictionary's words; true on OK.
+    // The string-list editor on a dictionary's words, with Select (when not empty) typed into
+    // its edit box so that the nearest word is selected; true on OK.
     virtual bool EditWordList(std::vector<std::string>& /*Words*/, const std::string& /*Caption*/,
-                              uint32_t /*Lang*/) {
+                              uint32_t /*Lang*/, const std::string& /*Select*/) {
         return false;
     }
     // The language chooser for a document none of whose words has a language, opened on
@@ -206,7 +207,8 @@ public:
     // Adds a word to editable lexicon Index (-1: a new user dictionary); false when the
     // capitalisation question was cancelled.
     bool AddToDictionary(std::string Word, int Index);
-    bool EditDictionary(int Index);
+    // Select: a word for the editor to show selected (the Spellcheck dialog's word).
+    bool EditDictionary(int Index, const std::string& Select = {});
     void IgnoreWord(std::string Word);
     // Empties the session ignore list (Clear Ignored Words); the words are checked anew.
     void ClearIgnoredWords();

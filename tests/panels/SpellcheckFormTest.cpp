@@ -17,6 +17,9 @@
 #include "panels/DictionaryForms.h"
 #include "panels/PanelCommands.h"
 #include "panels/SpellcheckForm.h"
+#include "foundation/ui/StrEditFrm.h"
+#include "platform/base/SafeSave.h"
+#include "platform/ui/Keys.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
 #include "proofing/LexiconCompiler.h"
@@ -41,7 +44,7 @@ protected:
         Options.Spellcheck.Flags2 = spCaseRule | spIgnoreAddresses;
         SavedHooks = SpellcheckHooks();
         proofing_test::UseSpellchecker(Home.path(), English,
-                                       {"a", "and", "cat", "dog", "i", "saw", "the"});
+                                       {"a", "and", "cat", "cart", "dog", "i", "saw", "the"});
         TSpellcheckHooks Hooks = SpellcheckHooks();
         Hooks.Dialogs = &SpellcheckDialogs();
         SetSpellcheckHooks(Hooks);
@@ -128,6 +131,54 @@ TEST_F(SpellcheckFormTest, DoubledPairAndAWordWithoutSuggestions) {
     RunDocumentSpellcheck(*Doc, smInteractive);
     EXPECT_EQ(Shown, 2);
     EXPECT_EQ(Text(*Doc), "the cat and dog");
+}
+
+// The replacement box steps through the suggestions with the arrow and page keys; the
+// dialog has its help topic and reads its long hints slowly; Edit opens the dictionary on
+// the word.
+TEST_F(SpellcheckFormTest, KeysHintsHelpAndTheDictionaryOnTheWord) {
+    ASSERT_EQ(platform::SaveFileSafely((Home.path() / "Spellcheck" / "Lex" / "mine.tlx").string(),
+                                       "cattle"),
+              0);
+    GetSpellcheckManager().GetSpellchecker(English, true)->AddLexicon("mine.tlx", 1);
+    auto Doc = Load("the catt");
+    ASSERT_TRUE(Doc);
+    const int Pause = Application->HintPause(), HidePause = Application->HintHidePause();
+    std::string EditorWord;
+    bool Checked = false;
+    Application->OnModalBegin = [&](platform::TComponent* M) {
+        if (auto* Editor = dynamic_cast<TStrLstEditForm*>(M)) {
+            EditorWord = Editor->StrEdt->Text();
+            Editor->SetModalResult(platform::mrCancel);
+            return;
+        }
+        auto* Form = dynamic_cast<TSpellcheckForm*>(M);
+        ASSERT_NE(Form, nullptr);
+        EXPECT_EQ(Form->HelpTopic(), 20000);
+        EXPECT_EQ(Application->HintPause(), Pause * 3);
+        EXPECT_EQ(Application->HintHidePause(), HidePause * 4);
+        ASSERT_GE(Form->SuggestLstBx->Count(), 2);
+        const int First = Form->SuggestLstBx->ItemIndex();
+        uint16_t Key = platform::VK_DOWN;
+        Form->RplcWithEdt->OnKeyDown(Form->RplcWithEdt, Key, {});
+        EXPECT_EQ(Key, 0);
+        EXPECT_EQ(Form->SuggestLstBx->ItemIndex(), First + 1);
+        EXPECT_EQ(Form->RplcWithEdt->Text(), Form->SuggestLstBx->Items().Strings(First + 1));
+        Key = platform::VK_UP;
+        Form->RplcWithEdt->OnKeyDown(Form->RplcWithEdt, Key, {});
+        EXPECT_EQ(Form->SuggestLstBx->ItemIndex(), First);
+        Key = 'A';
+        Form->RplcWithEdt->OnKeyDown(Form->RplcWithEdt, Key, {});
+        EXPECT_EQ(Key, 'A');
+        Form->EditLexBtn->OnClick(Form->EditLexBtn);
+        Checked = true;
+        Form->CancelBtn->OnClick(Form->CancelBtn);
+    };
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_TRUE(Checked);
+    EXPECT_EQ(EditorWord, "catt");
+    EXPECT_EQ(Application->HintPause(), Pause);
+    EXPECT_EQ(Application->HintHidePause(), HidePause);
 }
 
 TEST_F(SpellcheckFormTest, AddToANewUserDictionaryKeepsTheWordAfterARestart) {

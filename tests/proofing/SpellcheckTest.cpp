@@ -495,7 +495,8 @@ class TEditingHost : public TSpellcheckDialogs {
 public:
     std::string Caption;
     std::vector<std::string> Seen;
-    bool EditWordList(std::vector<std::string>& Words, const std::string& C, uint32_t) override {
+    bool EditWordList(std::vector<std::string>& Words, const std::string& C, uint32_t,
+                      const std::string&) override {
         Caption = C;
         Seen = Words;
         Words = {"zeta", "alpha"};
