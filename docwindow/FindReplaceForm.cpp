@@ -632,7 +632,8 @@ void TFindReplaceForm::UpdateScopeDisplay() {
         TSearchEngine Engine(*Doc, State);
         Engine.SearchText = TextToFindCmbBx->GetTextW();
         Scope = Engine.DetermineScope();
-        Offer = Doc->HasSelection() && !State.SelectedByFind && !IsWordFragmentSelection(*Doc);
+        Offer = Doc->HasSelection() && !State.SelectionMadeBySearch(*Doc) &&
+                !IsWordFragmentSelection(*Doc);
     }
     bool ShowChoice = false;
     std::string Text;

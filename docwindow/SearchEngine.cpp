@@ -236,6 +236,10 @@ const std::array<uint8_t, 256>& DefaultWordSeparatorTable() {
 
 // ---- Engine ------------------------------------------------------------------------------------
 
+bool TDocSearchState::SelectionMadeBySearch(const TDoc& Doc) const {
+    return SelectedByFind && Doc.HasSelection() && Doc.Selection->Equals(FoundSelection);
+}
+
 TSearchEngine::TSearchEngine(TDoc& Doc, TDocSearchState& State) : Doc(Doc), State(State) {
     // DetermineScope counts words without a command running (the window's scope display).
     Separators = DocWindowServices().Spelling->WordSeparatorTable();
@@ -596,7 +600,7 @@ bool TSearchEngine::SearchFrom(const TSearchPattern& Pattern, TDocPos& Pos, TDoc
 
 uint8_t TSearchEngine::DetermineScope() {
     if (State.SearchScope != 0) return State.SearchScope;
-    if (!Doc.HasSelection() || State.SelectedByFind) return 0;
+    if (!Doc.HasSelection() || State.SelectionMadeBySearch(Doc)) return 0;
     const TCompoundFragment& S = *Doc.Selection;
     TDocRange Whole;
     Doc.GetEditableRange(Whole);
@@ -621,7 +625,10 @@ uint8_t TSearchEngine::DetermineScope() {
 
 void TSearchEngine::SetupScope() {
     const uint8_t Old = State.SearchScope;
-    const uint8_t New = ScopeChoice < 0 ? DetermineScope() : uint8_t(ScopeChoice == 1 ? 1 : 0);
+    // The window's choice was offered for a selection; one cleared since (a click in the
+    // document, then F3) leaves nothing to search in, so the scope is found as without a choice.
+    const bool ChoiceStands = ScopeChoice >= 0 && Doc.HasSelection();
+    const uint8_t New = !ChoiceStands ? DetermineScope() : uint8_t(ScopeChoice == 1 ? 1 : 0);
     State.SearchScope = New;
     if (New == 1 && Old == 0) {
         State.ScopeRanges.Assign(*Doc.Selection);
@@ -733,6 +740,7 @@ void TSearchEngine::SelectMatch(const TDocRange& Match) {
     Doc.SetCaret(Match.From, 0);
     Doc.SetSelection(Match.From.Par, Match.From.Char, Match.To.Par, Match.To.Char, 0);
     State.SelectedByFind = true;
+    State.FoundSelection.Assign(*Doc.Selection);
     Doc.Caret = Match.To;
     State.FindInProgress = false;
     DocWindowServices().Sounds->PlayEvent(FoundSound);
@@ -1178,6 +1186,7 @@ int32_t TSearchEngine::FindAll(bool Replace) {
             *Doc.Selection->Ranges(int32_t(i)) = Found[i];
         Doc.Caret = Found.front().From;
         State.SelectedByFind = true;
+        State.FoundSelection.Assign(*Doc.Selection);
         Doc.RedrawRange(TDocRange{Found.front().From, Found.back().To});
     }
     if (TooMany) {

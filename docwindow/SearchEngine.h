@@ -83,6 +83,11 @@ struct TDocSearchState {
     TCompoundFragment ScopeRanges;
     bool SelectedByFind = false;
     bool FindInProgress = false;
+    // The selection the last search made; one the user makes afterwards is no found item.
+    TCompoundFragment FoundSelection;
+
+    // True while the document's selection is still the one the last search made.
+    bool SelectionMadeBySearch(const TDoc& Doc) const;
 };
 
 // What the window remembers after a command (the window decides what Replace does next).

@@ -375,6 +375,27 @@ TEST_F(FindReplaceFormTest, ScopeChoiceFollowsTheSelection) {
     EXPECT_TRUE(Presenter.Texts.empty());
 }
 
+// The choice still shows "selection" when the selection is cleared in the document (a click
+// there) and F3 repeats the search: with nothing selected it searches the document.
+TEST_F(FindReplaceFormTest, RepeatAfterTheSelectionWentSearchesTheDocument) {
+    OpenDoc("first paragraph here\\par second paragraph here\\par one two three four five six");
+    ShowFindReplace(0);
+    TypeInto(F->TextToFindCmbBx, u"first");
+    F->FindNextBtn->Click();
+    ASSERT_EQ(Selected(), "first");
+    Doc->SetSelection(0, 0, 1, 6, 0);
+    F->UpdateScopeDisplay();
+    ASSERT_TRUE(F->SelRadBtn->Visible());
+    ASSERT_TRUE(F->SelRadBtn->Checked());
+    Doc->ClearSelection(0);
+    Doc->SetCaretAt(1, 0, 0, 4);
+    TypeInto(F->TextToFindCmbBx, u"three");
+    Presenter.Clear();
+    F->RepeatFindReplace(0);
+    EXPECT_EQ(Selected(), "three");
+    EXPECT_TRUE(Presenter.Texts.empty());
+}
+
 TEST_F(FindReplaceFormTest, ShortLayoutClearsFormatsAndHintsDescribeThem) {
     OpenDoc("text");
     ShowFindReplace(1);

@@ -66,5 +66,37 @@ TEST_F(Finding, FindNextReplaceAllAndUndo) {
     EXPECT_EQ(Text(Doc()), Typed) << "one undo takes every replacement back";
 }
 
+// A selection the user makes after a search is offered as the scope; when it is gone again (a
+// click in the document), F3 searches the document instead of the empty place it left.
+TEST_F(Finding, RepeatFindAfterTheSelectionWent) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type three paragraphs", [&] { Type("one fish\ntwo fish\nthree fish"); });
+    Step("to the top with Ctrl+Home", [&] { Key(platform::VK_HOME, Ctrl); });
+    Step("Find with Ctrl+F", [&] { Key('F', Ctrl); });
+    Step("type the word to find", [&] { Fill(Window().TextToFindCmbBx, "one"); });
+    Step("Find Next", [&] { ClickOn(Window().FindNextBtn); });
+    EXPECT_EQ(Selected(), "one");
+    Step("click in the text", [&] { Click(PointAt(0, 1)); });
+    Step("select two paragraphs with Shift+Down", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key(platform::VK_DOWN, Shift);
+        Key(platform::VK_DOWN, Shift);
+    });
+    Step("back to the Find window", [&] {
+        // The desktop activates the window the click lands in.
+        test::SendWindowActivate(&Window());
+        ClickOn(Window().TextToFindCmbBx);
+    });
+    EXPECT_TRUE(Window().SelRadBtn->Visible()) << "the user's selection is offered as the scope";
+    EXPECT_TRUE(Window().SelRadBtn->Checked());
+    Step("type another word", [&] { Fill(Window().TextToFindCmbBx, "three"); });
+    Step("click in the text", [&] { Click(PointAt(1, 1)); });
+    ASSERT_FALSE(Doc().HasSelection());
+    const size_t Before = Dialogs.size();
+    Step("Find Next again with F3", [&] { Key(platform::VK_F3); });
+    EXPECT_EQ(Selected(), "three");
+    EXPECT_EQ(Dialogs.size(), Before) << "nothing to report: the word is there";
+}
+
 } // namespace
 } // namespace mv::journey

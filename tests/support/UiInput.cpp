@@ -249,6 +249,13 @@ void SendWindowDeactivate(TControl* Control) {
     QCoreApplication::sendEvent(w->window(), &e);
 }
 
+void SendWindowActivate(TControl* Control) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    QEvent e(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w->window(), &e);
+}
+
 TBitmapPixels GrabImage(TControl* Control) {
     QWidget* w = Control ? Control->Impl()->ClientWidget() : nullptr;
     if (!w) return TBitmapPixels();

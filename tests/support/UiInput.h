@@ -53,6 +53,8 @@ void SendContextMenu(platform::TControl* Control, int X, int Y);
 void SendImeCommit(platform::TWinControl* Control, const WideString& Text);
 // The control's window stops being the active window.
 void SendWindowDeactivate(platform::TControl* Control);
+// The control's window becomes the active window (as the desktop makes it on a click).
+void SendWindowActivate(platform::TControl* Control);
 // What the user sees of the control: its pixels as last shown in its window, caret
 // included. A control whose window is not shown is painted for the purpose.
 platform::TBitmapPixels GrabImage(platform::TControl* Control);
