@@ -181,8 +181,12 @@ void TDocForm::DragMove(uint32_t /*Keys*/, int32_t /*X*/, int32_t /*Y*/, const T
         const TDocPos Old = D.Caret;
         TDocPos Target = DropPos;
         TDocSpan Word;
-        if (Options.Edit.SelWholeWords) D.GetWordAt(DropPos, Word);
-        if (Options.Edit.SelWholeWords && Word.Count > 0 && D.AreRangesAtWordBounds(*D.Selection) &&
+        // Whole words snap for the window's own selection; what comes in from outside is not
+        // this document's selection (which may be cleared, or unrelated).
+        const bool OwnWords = Options.Edit.SelWholeWords && !(FFlags & dwOleDragOver) &&
+                              D.HasSelection();
+        if (OwnWords) D.GetWordAt(DropPos, Word);
+        if (OwnWords && Word.Count > 0 && D.AreRangesAtWordBounds(*D.Selection) &&
             !D.IsObjectSelected()) {
             // Whole words dragged land between words: at the nearer end of the word pointed at.
             const int32_t Start = Word.Pos.Char, End = Word.Pos.Char + Word.Count;

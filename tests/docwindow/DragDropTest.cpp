@@ -162,6 +162,20 @@ TEST_F(DragDropTest, WholeWordsLandBetweenWords) {
     }
 }
 
+// Text dragged in from outside lands where it is pointed at, inside a word too: only the
+// window's own whole-word selection snaps to the ends of words (the document's selection,
+// empty or a whole word, says nothing of what is dragged in).
+TEST_F(DragDropTest, DropsFromOutsideLandAtThePointInsideWords) {
+    Options.Edit.SelWholeWords = true;
+    for (const bool Selected : {false, true}) {
+        OpenView("Alpha gamma delta");
+        if (Selected) Doc->SetSelection(0, 12, 0, 17, 0);
+        platform::DeliverDrag(Form().View(), TextData("beta"), PointAt(0, 8), L,
+                              platform::deCopy | platform::deMove, true);
+        EXPECT_EQ(Text(*Doc), "Alpha gabetamma delta") << Selected;
+    }
+}
+
 TEST_F(DragDropTest, TheViewScrollsOnlyNearItsEdges) {
     OpenView(LongBody(30));
     Doc->SetSelection(0, 0, 0, 9, 0);

@@ -2,9 +2,11 @@
 // the mouse, cutting, copying and pasting inside a document and between two.
 #include "document/Doc.h"
 #include "document/Selection.h"
+#include "docwindow/Clipboard.h"
 #include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DragDrop.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -157,6 +159,32 @@ TEST_F(Editing, HomeAndEndWithSeveralRanges) {
         EXPECT_EQ(Doc().Caret.Par, Home ? 0 : 2);
         EXPECT_EQ(Doc().Caret.Char, Home ? 0 : 9);
     }
+}
+
+// Text dragged in from another program lands where it is dropped, inside a word too: the
+// document's own selection of a whole word is not what is being dragged.
+TEST_F(Editing, TextFromAnotherProgramDropsInsideAWord) {
+    const std::string File = WriteRtf("words.rtf", "Alpha gamma delta");
+    Step("open a document with Ctrl+O", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    Step("select the last word with Ctrl+End, Ctrl+Shift+Left", [&] {
+        Key(platform::VK_END, Ctrl);
+        Key(platform::VK_LEFT, CtrlShift);
+    });
+    ASSERT_TRUE(Doc().HasSelection());
+    uint32_t Effect = platform::deNone;
+    Step("drop text from another program into gamma", [&] {
+        const std::string Text = "beta";
+        const platform::TItemsDataObject Data(
+            {{cf::Text, std::vector<uint8_t>(Text.begin(), Text.end())}});
+        Effect = platform::DeliverDrag(Form().View(), Data, PointAt(0, 8), platform::dkLButton,
+                                       platform::deCopy | platform::deMove, true);
+    });
+    EXPECT_NE(Effect, uint32_t(platform::deNone));
+    // Pasted as text goes with smart spacing (the default) around the dropped word.
+    EXPECT_EQ(Text(Doc()), "Alpha ga beta mma delta");
 }
 
 } // namespace
