@@ -307,7 +307,8 @@ TEST_F(SpellcheckTest, CaseFormsNumbersAndNumerals) {
         {"aPPLE", SpellWrong},      {"Paris", SpellCorrect},   {"PARIS", SpellCorrect},
         {"paris", SpellWrong},      {"NASA", SpellCorrect},    {"Nasa", SpellWrong},
         {"iPod", SpellCorrect},     {"IPod", SpellWrong},      {"MCMXCIX", SpellCorrect},
-        {"MMDI", SpellWrong},       {"&", SpellCorrect},       {"12.5", SpellCorrect},
+        {"MMDI", SpellWrong},       {"MMD", SpellCorrect},     {"&", SpellCorrect},
+        {"12.5", SpellCorrect},
         {"3-4", SpellCorrect},      {"cat's", SpellCorrect},   {"cat\x92s", SpellCorrect},
         {"we'll", SpellCorrect},    {"John'S", SpellWrong},    {"o'", SpellWrong},
         {"McDONALD", SpellCorrect}, {"MACDONALD", SpellWrong}, {"xiv", SpellWrong}};
@@ -340,7 +341,8 @@ TEST_F(SpellcheckTest, LanguageRules) {
               "e"});
     Describe("fr", French,
              {"\xE9"
-              "cole"});
+              "cole",
+              "aaaa\xE9"});
     Register("de.kvq;ch.kvq;fr.kvq");
     EXPECT_EQ(Check(German, "Haust\xFCrschl\xFCssel"), SpellCorrect);
     EXPECT_EQ(Check(German, "Hausab"), SpellWrong);
@@ -352,6 +354,10 @@ TEST_F(SpellcheckTest, LanguageRules) {
     EXPECT_EQ(Check(French, "ECOLE"), SpellWrong);
     Autocorrect.Unaccented = true;
     EXPECT_EQ(Check(French, "ECOLE"), SpellCorrect);
+    // Capitals stand for accented ones among a word's first four capital vowels only; a word
+    // that no accents make a dictionary word stays wrong.
+    EXPECT_EQ(Check(French, "ECOLO"), SpellWrong);
+    EXPECT_EQ(Check(French, "AAAAE"), SpellWrong);
     EXPECT_EQ(Check(French, "\xC9"
                             "COLE"),
               SpellCorrect);
@@ -379,12 +385,14 @@ TEST_F(SpellcheckTest, WordsWithTheirNeighbours) {
         {"word(s)", 5, 1, UsEnglish, true},  {"box(ES)", 4, 2, UsEnglish, true},
         {"ami(e)", 4, 1, French, true},      {"ami(e)", 4, 1, UsEnglish, false},
         {"(s)", 1, 1, UsEnglish, true},      {"word(s", 5, 1, UsEnglish, false},
-        {"word[s]", 5, 1, UsEnglish, false}, {"word(x)", 5, 1, UsEnglish, false}};
+        {"word[s]", 5, 1, UsEnglish, false}, {"word(x)", 5, 1, UsEnglish, false},
+        {"ami(x)", 4, 1, French, false}};
     for (const auto& [par, at, len, lang, yes] : plurals)
         EXPECT_EQ(IsParenthesisedPluralSuffix(par, at, len, lang), yes) << par;
     // Doubled words: the joined text, which the lexicons do not hold.
     const std::vector<std::tuple<std::string, std::string, std::string>> doubled = {
         {"see the the plan", "the", "the the"},
+        {"the the plan", "the", "the the"},
         {"see the  The plan", "The", "the  The"},
         {"see 1 1 plan", "1", ""},
         {"see them the plan", "the", ""},
@@ -733,11 +741,12 @@ TEST_F(SpellcheckTest, ADescriptionWithoutLanguageIsRefused) {
 
 TEST_F(SpellcheckTest, AutocorrectKeysAreNotWordsButSuggestTheirReplacement) {
     Describe("us", UsEnglish, {"then"});
-    Autocorrect.Pairs = {{"teh", "the"}};
+    Autocorrect.Pairs = {{"teh", "the"}, {"thier", "their"}};
     Register("us.kvq");
     EXPECT_EQ(Check(UsEnglish, "teh"), SpellWrong);
     EXPECT_EQ(Suggest(UsEnglish, "teh").at(0), "the");
     EXPECT_EQ(Suggest(UsEnglish, "Teh").at(0), "The");
+    EXPECT_EQ(Suggest(UsEnglish, "Thier").at(0), "Their");
 }
 
 // Autocorrect exceptions that are words (periods and hyphens inside) are correct words; an
