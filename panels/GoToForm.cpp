@@ -196,9 +196,13 @@ void TGoToForm::GoClick() {
     }
     const std::string Text = NumUpDnEdt->Text();
     int32_t Index = 0;
-    if (!GoToTargetIndex(Text, FCount.Current, FCount.Limit, Index)) {
-        ShowMsgDlg("\"" + Text + "\" is not a valid number.", mtInformation, mbOKOnly);
+    // Reported as the number edits of the dialogs report: the edit keeps its text.
+    const TGoToNumberCheck Check = CheckGoToNumber(Text, FCount.Limit);
+    if (Check != gncValid || !GoToTargetIndex(Text, FCount.Current, FCount.Limit, Index)) {
         NumUpDnEdt->SetFocus();
+        ShowWarningMsg(Check == gncOutOfRange ? "The number must be between 1 and " +
+                                                    std::to_string(std::max(1, FCount.Limit)) + "."
+                                              : std::string("The specified number is invalid."));
         return;
     }
     TDocPos Pos;
@@ -219,6 +223,7 @@ TGoToForm* ShowGoToWindow(TDoc& Doc) {
     GoToTheWindow->UpdateControls();
     GoToTheWindow->ShowFloating();
     GoToTheWindow->BringToFront();
+    if (GoToTheWindow->NumUpDnEdt->CanFocus()) GoToTheWindow->NumUpDnEdt->SetFocus();
     return GoToTheWindow;
 }
 

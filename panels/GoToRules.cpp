@@ -70,6 +70,16 @@ bool GoToTargetIndex(const std::string& Text, int32_t Current, int32_t Limit, in
     return true;
 }
 
+TGoToNumberCheck CheckGoToNumber(const std::string& Text, int32_t Limit) {
+    if (Text.empty()) return gncValid;
+    const std::string Digits = Text[0] == '+' || Text[0] == '-' ? Text.substr(1) : Text;
+    if (Digits.empty() || Digits.size() > 9 ||
+        !std::all_of(Digits.begin(), Digits.end(), [](char C) { return std::isdigit(uint8_t(C)); }))
+        return gncInvalid;
+    const int32_t N = std::stoi(Digits);
+    return N >= 1 && N <= std::max(1, Limit) ? gncValid : gncOutOfRange;
+}
+
 std::vector<int32_t> GoToNumberedParagraphs(TDoc& Doc) {
     TDocRange Range;
     Doc.GetEditableRange(Range);

@@ -33,6 +33,10 @@ struct TGoToCount {
 // The index Text names from Current: empty: Current + 1; "-n": max(1, Current - n + 1) - 1;
 // "+n": min(Limit, Current + n + 1) - 1; "n": n - 1. False when Text is no such number.
 bool GoToTargetIndex(const std::string& Text, int32_t Current, int32_t Limit, int32_t& Index);
+// The check of a typed number before Go: its sign taken off, the number must be a whole number
+// from 1 to Limit. Empty text (next) passes.
+enum TGoToNumberCheck { gncValid, gncInvalid, gncOutOfRange };
+TGoToNumberCheck CheckGoToNumber(const std::string& Text, int32_t Limit);
 
 // The paragraphs of the main text and notes that hold more than their paragraph mark.
 std::vector<int32_t> GoToNumberedParagraphs(TDoc& Doc);

@@ -14,8 +14,6 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
-#include "layout/DocLayout.h"
-#include "foundation/Styles.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
 #include "files/Hooks.h"
@@ -24,16 +22,14 @@
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
+#include "foundation/SysFuncs.h"
+#include "foundation/ui/MessageDlgForm.h"
+#include "layout/DocLayout.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/FormatPalette.h"
 #include "panels/GoToForm.h"
 #include "panels/InsertSymbolFrm.h"
-#include "proofing/Autocorrect.h"
-#include "proofing/OverusedWords.h"
-#include "foundation/SysFuncs.h"
 #include "platform/base/Clock.h"
-#include "shell/Emergency.h"
-#include "shell/MainServices.h"
 #include "platform/system/Shell.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Forms.h"
@@ -41,6 +37,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "proofing/Autocorrect.h"
+#include "proofing/OverusedWords.h"
 #include "shell/DocDispatcher.h"
 #include "shell/Emergency.h"
 #include "shell/FileAssoc.h"
@@ -214,6 +211,20 @@ TEST_F(Wiring, TheGoToWindowCountsFromTheCaretAsItMoves) {
     EXPECT_FALSE(W.GoToBtn->Enabled()) << "no paragraph after the last";
     Step("Previous", [&] { W.PrevBtn->Click(); });
     EXPECT_EQ(Doc().Caret.Par, 2);
+    std::string Said;
+    Step("type 9 and Go: beyond the last paragraph", [&] {
+        TypeTo(W.NumUpDnEdt, "9");
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* Box = dynamic_cast<TMessageDlgWindow*>(D);
+            ASSERT_NE(Box, nullptr) << "a message was expected";
+            Said = Box->Logic().Text;
+            AnswerMessage(platform::VK_RETURN)(D);
+        }});
+        W.GoToBtn->Click();
+    });
+    EXPECT_EQ(Said, "The number must be between 1 and 4.");
+    EXPECT_EQ(Doc().Caret.Par, 2) << "the caret stays";
+    EXPECT_EQ(W.NumUpDnEdt->Text(), "9");
     Step("close it", [&] { W.CloseBtn->Click(); });
 }
 

@@ -41,6 +41,25 @@ TEST(GoToRulesTest, TypedNumbersNameAnIndex) {
     }
 }
 
+// Before Go the number, its sign taken off, must be a whole number from 1 to the limit.
+TEST(GoToRulesTest, TypedNumbersAreCheckedAgainstTheLimit) {
+    const std::pair<const char*, TGoToNumberCheck> Cases[] = {
+        {"", gncValid},
+        {"4", gncValid},
+        {"+3", gncValid},
+        {"-4", gncValid},
+        {"5", gncOutOfRange},
+        {"+5", gncOutOfRange},
+        {"0", gncOutOfRange},
+        {"x", gncInvalid},
+        {"-", gncInvalid},
+        {"2.5", gncInvalid},
+        {"99999999999", gncInvalid},
+    };
+    for (const auto& [Text, Check] : Cases)
+        EXPECT_EQ(CheckGoToNumber(Text, 4), Check) << Text;
+}
+
 class GoToFormTest : public ::testing::Test {
 protected:
     std::unique_ptr<TDoc> Load(const std::string& Body) { return test::LoadPanelRtf(Body); }
