@@ -42,7 +42,7 @@ void FavoritesChanged() {
 }
 
 // The favourites folder's subfolders relative to it, "" (the folder itself) first.
-std::vector<std::string> FavoriteFolders() {
+std::vector<std::string> ListFavoriteFolders() {
     const fs::path Root = GetCommandManager().FavoritesFolder();
     std::vector<std::string> Folders{""};
     std::error_code Ec;
@@ -166,7 +166,7 @@ void TOrgFavForm::AddBtnClick() {
     if (!MainServices().Prompts || !MainServices().Prompts->OpenDocumentsDialog(Dialog) ||
         Dialog.Files.empty())
         return;
-    std::vector<std::string> Folders = FavoriteFolders();
+    std::vector<std::string> Folders = ListFavoriteFolders();
     std::string Chosen;
     if (Folders.size() > 1) {
         std::sort(Folders.begin(), Folders.end());

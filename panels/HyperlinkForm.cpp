@@ -90,9 +90,7 @@ THyperlinkForm::THyperlinkForm(TComponent* AOwner, TDoc& Doc, TField* Link)
     RelPathChkBx->SetCaption("S&uggest relative file paths");
     RelPathChkBx->SetBounds(8, 172, 250, 17);
     RelPathChkBx->SetChecked(Options.Internal.InsHLink_RelPaths);
-    RelPathChkBx->OnClick = [this](TObject*) {
-        Options.Internal.InsHLink_RelPaths = RelPathChkBx->Checked();
-    };
+    RelPathChkBx->OnClick = [this](TObject*) { RelPathChkBxClick(); };
     RmvBtn = AddDialogButton(this, "&Deactivate", 416, 168, 96, 23);
     RmvBtn->SetVisible(Link != nullptr);
     RmvBtn->OnClick = [this](TObject*) { DeactivateClick(); };
@@ -210,6 +208,10 @@ void THyperlinkForm::ChooseOtherBookmark(const std::string& Given) {
     LastBookmarkDocument = File;
     URLEdt->SetText((RelPathChkBx->Checked() ? RelativeLinkPath(File, FDoc.FileName) : File) + "#" +
                     Name);
+}
+
+void THyperlinkForm::RelPathChkBxClick() {
+    Options.Internal.InsHLink_RelPaths = RelPathChkBx->Checked();
 }
 
 void THyperlinkForm::DeactivateClick() {

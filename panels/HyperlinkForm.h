@@ -43,6 +43,8 @@ public:
     void ChooseOtherBookmark(const std::string& File = {});
     // "&Deactivate": the hyperlink's marks go, its text stays; the dialog closes with OK.
     void DeactivateClick();
+    // Keeps the choice in the options at once.
+    void RelPathChkBxClick();
     // OK: the checks of the target, then the change; a refusal keeps the dialog open.
     void ButtonsClick(platform::TObject* Sender) override;
 

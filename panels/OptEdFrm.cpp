@@ -253,7 +253,12 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner, int32_t Page, TComman
     DlgFormManagerSetDataToControls();
     FDlgManager->Active = true;
     if (Page < 0 || Page >= OptionsPageCount) Page = LastOptionsPage;
+    // Each page has a help topic of its own, following the first.
+    Pages->OnChange = [this](TObject*) {
+        SetHelpTopic(OptionsHelpTopic + std::max(0, Pages->ActivePageIndex()));
+    };
     Pages->SetActivePageIndex(Page);
+    Pages->OnChange(Pages);
 }
 
 TOptionsEditorForm::~TOptionsEditorForm() = default;

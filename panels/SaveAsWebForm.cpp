@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t SaveAsWebHelpTopic = 3100;
 constexpr TColor NoBackground = static_cast<TColor>(0x80000000u);
-constexpr const char* PageFilter = "Web Pages (*.htm;*.html)|*.htm;*.html";
+constexpr const char* PageFilter = "Web Page (*.htm; *.html)|*.htm;*.html";
 constexpr int FormWidth = 560, FullHeight = 470, ImagesTop = 262, ImagesHeight = 166;
 constexpr const char* FormatNames[3] = {"PNG", "GIF", "JPG"};
 constexpr const char* PictureFilter =
@@ -44,7 +44,7 @@ constexpr const char* PictureFilter =
 // The web-page save dialog; false when cancelled.
 bool ChoosePageFile(std::string& File) {
     platform::TSaveDialog Dialog(nullptr);
-    Dialog.Title = "Save As Web Page";
+    Dialog.Title = "Save Document As Web Page...";
     Dialog.Filter = PageFilter;
     Dialog.DefaultExt = "htm";
     Dialog.InitialDir = fs::path(File).parent_path().string();

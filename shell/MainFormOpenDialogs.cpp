@@ -13,13 +13,14 @@ namespace mv {
 namespace main_form_open_dialogs {
 
 // One filter row per picture kind, in kind order, so that the chosen row minus one is the
-// kind; then the row that finds the kind from the content.
+// kind; then the rows whose pictures are told by their content.
 constexpr const char* PictureFilter =
-    "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf|"
-    "JPEG Pictures (*.jpg)|*.jpg;*.jpeg|GIF Pictures (*.gif)|*.gif|PNG Pictures (*.png)|*.png|"
-    "TIFF Pictures (*.tif)|*.tif;*.tiff|Photo CD Pictures (*.pcd)|*.pcd|"
-    "PCX Pictures (*.pcx)|*.pcx|Targa Pictures (*.tga)|*.tga|"
-    "All Pictures|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.pcd;*.pcx;*.tga";
+    "Windows Bitmaps (*.bmp)|*.bmp|Enhanced Metafile (*.emf)|*.emf|Windows Metafile (*.wmf)|*.wmf|"
+    "JPEG File Interchange Format (*.jpg;*.jpeg)|*.jpg;*.jpeg|CompuServe GIF (*.gif)|*.gif|"
+    "Portable Network Graphics (*.png)|*.png|Tag Image File Format (*.tif;*.tiff)|*.tif;*.tiff|"
+    "Kodak Photo CD (*.pcd)|*.pcd|Zsoft Paint Brush (*.pcx)|*.pcx|Truevision Targa (*.tga)|*.tga|"
+    "All Picture Types|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.pcd;*.pcx;*.tga|"
+    "All Files (*.*)|*.*";
 constexpr int AllPicturesRow = 11;
 // "All Document Types", after the seven formats.
 constexpr int AllDocumentsRow = 8;
@@ -50,7 +51,7 @@ bool TMainForm::OpenDocumentsDialog(TOpenDocsDialog& Dialog) {
 bool TMainForm::OpenPicturesDialog(TOpenPicturesDialog& Dialog) {
     TOpenPictureDialog D(this);
     D.FolderHistory = &TDocDispatcher::PictureFolders();
-    D.Title = "Insert Picture";
+    D.Title = "Open Picture";
     D.Filter = main_form_open_dialogs::PictureFilter;
     D.FilterIndex = Options.Internal.OpenPictDlgFilter > 0 ? Options.Internal.OpenPictDlgFilter
                                                            : main_form_open_dialogs::AllPicturesRow;
@@ -84,7 +85,7 @@ bool TMainForm::DocProjectDialog(bool Save, std::string& FileName) {
         D = std::move(O);
     }
     Extras->FolderHistory = Save ? &TDocDispatcher::SaveFolders() : &TDocDispatcher::OpenFolders();
-    D->Title = Save ? "Save Document Project" : "Open Document Project";
+    D->Title = Save ? "Save Document Project As..." : "Open Document Project";
     D->DefaultExt = "mvdp";
     D->Filter = DocProjectFilter;
     const std::filesystem::path Proposed(FileName);
@@ -100,9 +101,9 @@ bool TMainForm::DocProjectDialog(bool Save, std::string& FileName) {
 bool TMainForm::SaveZipDialog(std::string& FileName) {
     TExSaveDialog D(this, false);
     D.FolderHistory = &TDocDispatcher::SaveFolders();
-    D.Title = "Save As Zip";
+    D.Title = "Save Document(s) As Zip...";
     D.DefaultExt = "zip";
-    D.Filter = "Zip Archives (*.zip)|*.zip";
+    D.Filter = "Zip Files (*.zip)|*.zip";
     const std::filesystem::path Proposed(FileName);
     D.InitialDir = Proposed.parent_path().string();
     D.FileName = Proposed.filename().string();

@@ -200,10 +200,19 @@ TEST_F(FileDialogs, SaveAPictureAsPngFromItsDialog) {
     if (CorpusDir().empty() || !std::filesystem::exists(Png))
         GTEST_SKIP() << "corpus picture images/png/basn2c08.png not found";
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    std::string OpenTitle, OpenFilter;
     Step("Insert Picture", [&] {
-        AnswerDialogs({AnswerFileDialog(Png.string())});
+        AnswerDialogs({[&](platform::TComponent* D) {
+            OpenTitle = As<platform::TOpenDialog>(D).Title;
+            OpenFilter = As<platform::TOpenDialog>(D).Filter;
+            AnswerFileDialog(Png.string())(D);
+        }});
         Menu(cmInsertPicture);
     });
+    // The main window's picture dialog, with every kind it reads and then all files.
+    EXPECT_EQ(OpenTitle, "Open Picture");
+    EXPECT_EQ(OpenFilter.rfind("Windows Bitmaps (*.bmp)|*.bmp|", 0), 0u) << OpenFilter;
+    EXPECT_TRUE(OpenFilter.ends_with("|All Files (*.*)|*.*")) << OpenFilter;
     std::string Suggested, Renamed, AsJpeg, SelectedType;
     int Filters = 0;
     Step("select it, Save Picture As with Ctrl+Shift+Alt+F12: PNG, a bare name, Save", [&] {

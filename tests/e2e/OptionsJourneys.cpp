@@ -15,6 +15,7 @@
 #include "panels/ColorSchemeEdit.h"
 #include "panels/DocFmtAssocFrm.h"
 #include "panels/OptEdFrm.h"
+#include "panels/OptionsRules.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/FileAssoc.h"
@@ -53,9 +54,15 @@ TEST_F(OptionsDialog, ChangeASettingAndSeeItTakeEffect) {
     const bool FullPaths = mv::Options.General.FullPaths;
     const std::string UserName = mv::Options.General.UsrName;
     Step("Options from the menu: every page, a user name, then Cancel", [&] {
-        AnswerDialogs({[](platform::TComponent* D) {
+        AnswerDialogs({[this](platform::TComponent* D) {
             TOptionsEditorForm& F = Options(D);
             VisitEveryPage(F);
+            F.Pages->SetActivePageIndex(opGeneral);
+            // Ctrl+Tab to the next page: Help follows it to that page's topic.
+            F.UserNameEdt->SetFocus();
+            Key(platform::VK_TAB, Ctrl);
+            EXPECT_EQ(F.Pages->ActivePageIndex(), opGeneral + 1);
+            EXPECT_EQ(F.HelpTopic(), OptionsHelpTopic + opGeneral + 1);
             F.Pages->SetActivePageIndex(opGeneral);
             RetypeEdit(F.UserNameEdt, "Nobody");
             PressControl(F.Box("FullPathsChkBx"));

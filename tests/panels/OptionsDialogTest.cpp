@@ -178,6 +178,8 @@ TEST_F(OptionsDialogTest, AsYouTypeAsksAboutViduzIrir) {
     EXPECT_TRUE(RunOptions(
         [&](TOptionsEditorForm& D) {
             EXPECT_EQ(D.Pages->ActivePageIndex(), opSpellcheck);
+            // Help opens the topic of the page shown: 24000 plus its index.
+            EXPECT_EQ(D.HelpTopic(), OptionsHelpTopic + opSpellcheck);
             platform::TCheckBox* AsYouType = D.Box("SplChkAsYouTypeChkBx");
             AsYouType->SetChecked(false);
             EXPECT_TRUE(AsYouType->Checked());
