@@ -58,6 +58,8 @@ TEST(HtmlTextTest, EscapingOfTextAndAttributes) {
          "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x98s\xE2\x80\x99 \xE2\x80\x9E"},
         {u"\u00A0\u00E9", "&nbsp;\xC3\xA9", "\xC2\xA0\xC3\xA9"},
         {u"\u0085", "&hellip;", "\xC2\x85"},
+        // Quotes of the Western code page's bytes read as characters of the same number.
+        {u"\u0093q\u0094", "&ldquo;q&rdquo;", "\xC2\x93q\xC2\x94"},
         // A surrogate pair is one code point of four bytes; a lone half is U+FFFD.
         {u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {std::u16string(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx", "\xEF\xBF\xBDx"},
