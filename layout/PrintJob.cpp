@@ -532,7 +532,7 @@ TPrintOutcome PrintDocumentPages(TDoc& Doc, const PrintJobSettings& Settings,
 
     // PRINTDATE fields show the time of this job; a job that fails keeps the old time.
     const TDateTime oldPrinted = Doc.Printed;
-    Doc.Printed = NowDateTime();
+    Doc.Printed = Settings.PrintTime != 0 ? Settings.PrintTime : NowDateTime();
     bool progress = false;
     {
         PrintingInProgress = true;

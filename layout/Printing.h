@@ -88,6 +88,9 @@ struct PrintJobSettings {
     int32_t BookletSize = BookletSizeMax;
     bool CutGrid = true;
     int32_t EnvelopePages = 0;
+    // The time PRINTDATE fields show for this job (a day count with the time as its fraction);
+    // 0: the moment the job starts. The print command sets it before it updates the fields.
+    double PrintTime = 0;
 };
 
 // Copies typed in the copies box: 1 when the text is not a number.

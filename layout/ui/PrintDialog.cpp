@@ -9,6 +9,7 @@
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
 #include "foundation/OptionalMsgs.h"
+#include "foundation/SystemRoutines.h"
 #include "foundation/Units.h"
 #include "layout/DocLayout.h"
 #include "layout/Envelopes.h"
@@ -273,6 +274,16 @@ private:
     bool FCaptured = false;
 };
 
+// With the option to update fields before printing: every field of the main text, then the
+// header and footer fields that count pages or words.
+void UpdateMainTextFields(TDoc& Doc) {
+    TDocRange body;
+    const int32_t last = Doc.StoryLastPar(stBody);
+    MakeRange(0, 0, last, std::max(0, Doc.Par(last).CharCount()), body);
+    Doc.UpdateAllFields(nullptr, &body);
+    Doc.RefreshCountFields();
+}
+
 // Prints the confirmed State on the printer or file of Answer. With StoreOptions, what the
 // dialog's OK stores goes into the options; a printer or job that fails puts them back as they
 // were, but the two-sided answers given for the printer in its wizard are kept.
@@ -314,6 +325,7 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
     }
 
     TDoc* jobDoc = &Doc;
+    const TDateTime printedBefore = Doc.Printed;
     std::unique_ptr<TPrintCopy> copy;
     if (selection && makeCopy) {
         // The copy brings its own fields up to date; it has no envelope pages.
@@ -321,16 +333,15 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
         jobDoc = &copy->Doc();
         settings.EnvelopePages = 0;
         ranges.clear();
-    } else if (Options.General.UpdFlds) {
-        // The printer is there: bring the main text's fields up to date for the job.
-        TDocRange body;
-        const int32_t last = Doc.StoryLastPar(stBody);
-        MakeRange(0, 0, last, std::max(0, Doc.Par(last).CharCount()), body);
-        Doc.UpdateAllFields(nullptr, &body);
-        Doc.RefreshCountFields();
+    } else {
+        // The job's time first: PRINTDATE fields brought up to date show this job.
+        settings.PrintTime = NowDateTime();
+        Doc.Printed = settings.PrintTime;
+        if (Options.General.UpdFlds) UpdateMainTextFields(Doc);
     }
     TPrintOutcome outcome = PrintDocumentPages(*jobDoc, settings, ranges, *target, &Host,
                                                PrintDocumentTitle(Doc.FileName));
+    if (outcome.Result == prtFailed || outcome.Result == prtRefused) Doc.Printed = printedBefore;
     if (outcome.Result == prtFailed) {
         putBack();
         Host.ShowError(outcome.Message.empty() ? CannotInitializePrinterMessage : outcome.Message);
@@ -399,6 +410,8 @@ TPrintOutcome RunJobAndOfferEnvelopes(TDoc& Doc, TPrintView& View, TPrintDialogS
 } // namespace printdialog
 
 TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogHost& Host) {
+    // The dialog counts the pages of the document with its fields up to date.
+    if (Options.General.UpdFlds) printdialog::UpdateMainTextFields(Doc);
     printdialog::TPrintView view(Doc);
     TPrintDialogState state = view.State();
     TPrintDialogAnswer answer;

@@ -113,9 +113,10 @@ TPrintOptionsPanel::TPrintOptionsPanel(TComponent* AOwner, TPrintDialogState& St
         UpdateControls();
     };
     TwoSidedOptionsBtn->OnClick = [this](TObject*) {
+        const std::string printer = TwoSidedPrinter();
         TwoSidedPrinterInfo info;
-        FState.TwoSidedList.Find(PrinterName, info);
-        if (FHost.EditTwoSided(info, PrinterName)) FState.TwoSidedList.Put(PrinterName, info);
+        FState.TwoSidedList.Find(printer, info);
+        if (FHost.EditTwoSided(info, printer)) FState.TwoSidedList.Put(printer, info);
     };
     BookletChk->OnClick = [this](TObject*) {
         if (FUpdating) return;
@@ -146,6 +147,11 @@ TPrintOptionsPanel::TPrintOptionsPanel(TComponent* AOwner, TPrintDialogState& St
         if (!FUpdating) c.PaperSizeChoice = std::max(0, PaperCmb->ItemIndex());
     };
     UpdateControls();
+}
+
+std::string TPrintOptionsPanel::TwoSidedPrinter() const {
+    std::string chosen = ChosenPrinter ? ChosenPrinter() : std::string();
+    return chosen.empty() ? PrinterName : chosen;
 }
 
 void TPrintOptionsPanel::UpdateControls() {
@@ -208,6 +214,7 @@ public:
         std::unique_ptr<TPrintOptionsPanel> panel(new TPrintOptionsPanel(nullptr, State, Host));
         dialog.PrinterName = FLastPrinter;
         panel->PrinterName = FLastPrinter.empty() ? platform::DefaultPrinterName() : FLastPrinter;
+        panel->ChosenPrinter = [&dialog] { return dialog.CurrentPrinterName(); };
         dialog.OptionsPage = panel.get();
         dialog.OptionsCaption = "Mervolin";
         dialog.OnConfirm = [&](const std::string& Printer) {

@@ -3,6 +3,7 @@
 // TPrintDialogState.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "layout/ui/PrintDialog.h"
@@ -24,8 +25,11 @@ public:
     TPrintOptionsPanel(platform::TComponent* AOwner, TPrintDialogState& State,
                        TPrintDialogHost& Host);
 
-    // The printer whose two-sided settings "Options..." edits.
+    // The printer whose two-sided settings "Options..." edits: the one the dialog's printer box
+    // shows (ChosenPrinter), else the printer offered when the dialog opened.
     std::string PrinterName;
+    std::function<std::string()> ChosenPrinter;
+    std::string TwoSidedPrinter() const;
     // Shows the state in the controls.
     void UpdateControls();
     // After OK was refused: the focus goes to the control concerned.

@@ -1,5 +1,6 @@
 #include "platform/ui/PrintDialog.h"
 
+#include <QComboBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -36,6 +37,10 @@ public:
 TPrintDialog::TPrintDialog(TComponent* AOwner) : TComponent(AOwner) {}
 TPrintDialog::~TPrintDialog() = default;
 
+std::string TPrintDialog::CurrentPrinterName() const {
+    return FCurrentPrinter ? FCurrentPrinter() : std::string();
+}
+
 bool TPrintDialog::Execute() {
     if (Application && Application->ModalsCancelled()) return false;
     QPrinter printer(QPrinter::HighResolution);
@@ -53,7 +58,15 @@ bool TPrintDialog::Execute() {
         page->setWindowTitle(printdialog::Q(OptionsCaption));
         dialog.setOptionTabs({page});
     }
+    // The printer box of the toolkit's dialog is read while it runs ("Options..." of our page
+    // edits the settings of the printer chosen there); only a printer of the system counts.
+    FCurrentPrinter = [&dialog]() -> std::string {
+        auto* box = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+        if (!box || !QPrinterInfo::availablePrinterNames().contains(box->currentText())) return {};
+        return box->currentText().toUtf8().toStdString();
+    };
     const bool ok = dialog.exec() == QDialog::Accepted;
+    FCurrentPrinter = nullptr;
     // The dialog would free the page with itself: hand it back.
     if (page) {
         page->hide();

@@ -31,6 +31,12 @@ public:
 
     // Runs the dialog modally: true when the user confirmed.
     bool Execute();
+    // While the dialog runs: the printer its printer box shows now; empty when the box shows
+    // no printer of the system (printing into a file) or the dialog is not running.
+    std::string CurrentPrinterName() const;
+
+private:
+    std::function<std::string()> FCurrentPrinter;
 };
 
 } // namespace mv::platform

@@ -16,6 +16,7 @@
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
+#include "document/PerformOp.h"
 #include "document/Services.h"
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
@@ -542,6 +543,39 @@ TEST_F(PrintCommand, EnvelopePagesAreOfferedAfterTheJob) {
     EXPECT_EQ(Host.EnvelopeQuestions.size(), 1u);
 }
 
+// The first paragraph's letters, field results included.
+std::string FirstParText(TDoc& Doc) {
+    const TPar& p = Doc.Par(0);
+    std::string s;
+    for (int32_t i = 0; i < p.Chars.Size; ++i)
+        if (p.Chars.Data[i] >= 32 && p.Chars.Data[i] < 127) s += char(p.Chars.Data[i]);
+    return s;
+}
+
+// With the option to update fields before printing, the dialog counts pages with the fields
+// up to date, and PRINTDATE fields show the time of the job being printed.
+TEST_F(PrintCommand, FieldsUpdatedForPrintingShowThisJob) {
+    Options.Print = TPrintOptions{};
+    const bool updateFields = Options.General.UpdFlds;
+    Options.General.UpdFlds = true;
+    Doc->SetCaretAt(0, 6, 0, 0);
+    for (uint8_t type : {uint8_t(15), uint8_t(23)}) // TITLE, PRINTDATE
+        Doc->PerformOperation(opInsertField, TOpArgs{type, std::string()});
+    ASSERT_EQ(FirstParText(*Doc), "Page 1??"); // placeholders until the fields are updated
+    Doc->Title = u"Report";
+    std::string inDialog;
+    Dialog.Answer.OutputFile = (Dir / "dated.pdf").string();
+    Dialog.Choose = [&](TPrintDialogState&) { inDialog = FirstParText(*Doc); };
+    const TPrintOutcome r = PrintDocument(*Doc, Dialog, Host);
+    Options.General.UpdFlds = updateFields;
+    ASSERT_EQ(r.Result, prtPrinted) << r.Message;
+    EXPECT_EQ(inDialog, "Page 1Report(None)"); // never printed before
+    ASSERT_GT(Doc->Printed, 0);
+    const std::string printed = FirstParText(*Doc);
+    EXPECT_EQ(printed.rfind("Page 1Report", 0), 0u) << printed;
+    EXPECT_EQ(printed.find_first_of("(?"), std::string::npos) << printed;
+}
+
 // The question is one of the optional ones: a remembered answer is taken without a box; Yes
 // runs the shell's Envelopes command.
 TEST(PrintEnvelopes, OptionalQuestionAndTheEnvelopeCommand) {
@@ -568,8 +602,8 @@ TEST(PrintEnvelopes, OptionalQuestionAndTheEnvelopeCommand) {
     SetFoundationHooks(foundation);
     SetDocumentHooks(document);
     ASSERT_FALSE(answers.Asked.empty());
-    EXPECT_TRUE(std::all_of(answers.Asked.begin(), answers.Asked.end(),
-                            [](uint8_t I) { return I == 18; }));
+    EXPECT_TRUE(
+        std::all_of(answers.Asked.begin(), answers.Asked.end(), [](uint8_t I) { return I == 18; }));
     EXPECT_EQ(shell.Commands, std::vector<int32_t>{1200});
 }
 

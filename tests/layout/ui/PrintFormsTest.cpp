@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "layout/ui/PrintDialogForm.h"
 #include "layout/ui/TwoSidedWizard.h"
@@ -98,6 +99,33 @@ TEST(PrintOptionsPanel, BookletsAndPagesPerSheetUpdateTheControls) {
     EXPECT_EQ(state.Choices.PagesText, "2-3");
     panel.CopiesEdt->SetText("4");
     EXPECT_EQ(state.JobSettings().Copies, 4);
+}
+
+// "Options..." edits the two-sided settings of the printer the dialog's printer box shows
+// now, not of the one offered when the dialog opened; without a printer there (printing into
+// a file), of the one offered.
+TEST(PrintOptionsPanel, OptionsEditThePrinterChosenInThePrinterBox) {
+    TPrintOptions o;
+    TPrintDialogState state(o, 6, 0, 0, false);
+    struct THost : TPrintDialogHost {
+        std::vector<std::string> Edited;
+        bool EditTwoSided(TwoSidedPrinterInfo& Info, const std::string& Printer) override {
+            Edited.push_back(Printer);
+            Info = TwoSidedPrinterInfo::FromDigits("101");
+            return true;
+        }
+    } host;
+    TPrintOptionsPanel panel(nullptr, state, host);
+    panel.PrinterName = "Office";
+    std::string inBox = "Hall";
+    panel.ChosenPrinter = [&] { return inBox; };
+    panel.TwoSidedOptionsBtn->Click();
+    inBox.clear();
+    panel.TwoSidedOptionsBtn->Click();
+    EXPECT_EQ(host.Edited, (std::vector<std::string>{"Hall", "Office"}));
+    TwoSidedPrinterInfo hall;
+    EXPECT_TRUE(state.TwoSidedList.Find("Hall", hall));
+    EXPECT_EQ(hall.ToDigits(), "101");
 }
 
 // OK refused for the page text takes the user to the range box; refused for the paper (two
