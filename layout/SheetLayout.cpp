@@ -256,9 +256,9 @@ std::vector<TPrintStep> BuildPrintPlan(const TPrintOrderParams& Q) {
 
     B.Add(psProgress, copies * L);
     if (!Q.TwoSided || (Q.Duplex && !Q.Booklet)) {
-        // One pass; a duplex printer makes both sides itself, a collated copy there being a
-        // document of its own.
-        const bool docPerCopy = Q.TwoSided && Q.Duplex && Q.Collate;
+        // One pass; a printer marked duplex makes both sides itself (or, without two-sided
+        // printing, is set to one side), a collated copy there being a document of its own.
+        const bool docPerCopy = Q.Duplex && Q.Collate;
         if (!docPerCopy) B.Add(psStartDoc);
         if (Q.Collate) {
             for (int32_t c = 0; c < copies; ++c) {

@@ -218,6 +218,10 @@ TEST(PrintOrder, DuplexPrinterMakesADocumentPerCollatedCopy) {
     EXPECT_EQ(Documents(BuildPrintPlan(q), 3), (Docs{{0, 1, 2}, {0, 1, 2}}));
     q.Collate = false;
     EXPECT_EQ(Documents(BuildPrintPlan(q), 3), (Docs{{0, 0, 1, 1, 2, 2}}));
+    // A printer marked duplex prints one-sided jobs the same way.
+    q.TwoSided = false;
+    q.Collate = true;
+    EXPECT_EQ(Documents(BuildPrintPlan(q), 3), (Docs{{0, 1, 2}, {0, 1, 2}}));
 }
 
 TEST(PrintOrder, TwoSidedByHandOnePagePerSheet) {
