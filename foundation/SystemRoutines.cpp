@@ -128,6 +128,8 @@ int64_t LocalDateTimeToUnix(TDateTime Value) {
     return LocalPartsToUnix(DecodeDateTimeParts(Value));
 }
 
+bool BatchConversionRunning = false;
+
 TDateTime NowDateTime() {
     int64_t secs = 0;
     int32_t ms = 0;

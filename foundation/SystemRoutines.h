@@ -36,6 +36,10 @@ int64_t LocalDateTimeToUnix(TDateTime Value);
 // The current local date and time.
 TDateTime NowDateTime();
 
+// Set while a batch conversion runs: long operations then leave the status bar to the
+// batch's own text (pagination shows no "Creating pages").
+extern bool BatchConversionRunning;
+
 // MulDiv(Value, Percent, 100), rounded to the nearest (halves away from zero).
 int32_t PercentOf(int32_t Value, int32_t Percent);
 // Windows-style MulDiv: a * b / c rounded to the nearest, -1 when c is 0.

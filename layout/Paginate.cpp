@@ -8,6 +8,7 @@
 #include "document/Sections.h"
 #include "document/Services.h"
 #include "foundation/Options.h"
+#include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
 #include "layout/LineLayout.h"
 #include "layout/Paginator.h"
@@ -166,7 +167,8 @@ void TPaginator::Run(int32_t FromPage, int32_t PageLimit, int32_t Base) {
     }
 
     // 5.
-    ShowProgress = !Doc.Flag(dfPaginateToEnd) && PageLimit - BaseCount >= 10 && !Edited && !Draft;
+    ShowProgress = !Doc.Flag(dfPaginateToEnd) && PageLimit - BaseCount >= 10 && !Edited &&
+                   !Draft && !BatchConversionRunning;
 
     // 6.
     ChoosePageSetup();

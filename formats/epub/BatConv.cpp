@@ -137,8 +137,13 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
     TBatchPassword Password;
     struct TStatusEnd {
         TBatchHost& Host;
-        ~TStatusEnd() { Host.Status({}); }
+        bool WasRunning = BatchConversionRunning;
+        ~TStatusEnd() {
+            BatchConversionRunning = WasRunning;
+            Host.Status({});
+        }
     } StatusEnd{Host};
+    BatchConversionRunning = true;
     const int32_t Count = int32_t(Job.Files.size());
     std::set<std::string> Taken;
     for (const std::string& File : Job.Files)

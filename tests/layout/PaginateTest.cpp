@@ -8,6 +8,7 @@
 #include <random>
 
 #include "document/Fields.h"
+#include "foundation/SystemRoutines.h"
 #include "layout/Page.h"
 #include "platform/gdi/DeviceContext.h"
 #include "tests/layout/LayoutTestSupport.h"
@@ -267,6 +268,12 @@ TEST_F(PaginateTest, LongRunsReportCreatingPages) {
     Shell.Log.Calls.clear();
     Lay().ResetPages();
     Lay().Paginate(0, 8, 0);
+    EXPECT_TRUE(Statuses().empty());
+    // A batch conversion keeps its own status text.
+    Lay().ResetPages();
+    BatchConversionRunning = true;
+    Lay().Paginate(0, 30, 0);
+    BatchConversionRunning = false;
     EXPECT_TRUE(Statuses().empty());
 }
 
