@@ -1,8 +1,8 @@
 // The document window itself: its controls and their placement, the view rectangle and the
 // coordinate conversions, the system caret, focus, activation and closing, what the document
 // asks of its window, and the page view control whose events are the window's own.
-#include "docwindow/Completion.h"
 #include "docwindow/DocForm.h"
+#include "docwindow/Completion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -379,13 +379,16 @@ void TDocForm::ArrangeControls(const TRect& C) {
 void TDocForm::UpdateScrollPageSizes() {
     const uint32_t Kept = FFlags & dwIgnoreScrollBars;
     FFlags |= dwIgnoreScrollBars;
+    // The thumbs show the view's share; a click in a trough moves by the layout's step.
+    const TSize Steps = FDoc ? DocLayout(*FDoc).ScrollLargeSteps()
+                             : TSize{std::max(1, FViewWidth), std::max(1, FViewHeight)};
     if (auto* H = static_cast<TScrollBar95*>(HorScrlBar95)) {
         H->SetPageSize(std::max(1, FViewWidth));
-        H->SetLargeChange(std::max(1, FViewWidth));
+        H->SetLargeChange(Steps.cx);
     }
     if (auto* V = static_cast<TScrollBar95*>(VerScrlBar95)) {
         V->SetPageSize(std::max(1, FViewHeight));
-        V->SetLargeChange(std::max(1, FViewHeight));
+        V->SetLargeChange(Steps.cy);
     }
     FFlags = (FFlags & ~dwIgnoreScrollBars) | Kept;
 }

@@ -177,6 +177,9 @@ public:
     int32_t LastEstimated = -1;
     // Page rectangles, rows, extent and scroll bars from the pages built so far.
     void ArrangePages();
+    // How far a click in a scroll bar's trough moves the view: 90 % of the view, or one page
+    // (the largest page and its gap) down when the zoom fits whole pages in Print Layout.
+    TSize ScrollLargeSteps();
     // Stores the fit mode and applies its zoom when that or the mode changed.
     void SetZoomMode(uint8_t Mode);
     // Move the view to a new scroll position, scrolling the window's pixels when the

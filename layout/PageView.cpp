@@ -155,6 +155,19 @@ void TDocLayout::ArrangePages() {
     }
 }
 
+TSize TDocLayout::ScrollLargeSteps() {
+    const TRect Client = ClientRect();
+    TSize Steps{Client.Width() * 9 / 10, Client.Height() * 9 / 10};
+    if (Doc.ViewMode != vmDraft && (FitMode == 3 || FitMode == 4)) {
+        TMaxPageMetrics M;
+        GetMaxPageMetrics(M);
+        Steps.cy = M.HeightZoomed + PageGap;
+    }
+    Steps.cx = std::max(1, Steps.cx);
+    Steps.cy = std::max(1, Steps.cy);
+    return Steps;
+}
+
 void TDocLayout::SetZoomMode(uint8_t Mode) {
     const bool Changed = Mode != FitMode;
     FitMode = Mode;

@@ -167,8 +167,8 @@ void TPaginator::Run(int32_t FromPage, int32_t PageLimit, int32_t Base) {
     }
 
     // 5.
-    ShowProgress = !Doc.Flag(dfPaginateToEnd) && PageLimit - BaseCount >= 10 && !Edited &&
-                   !Draft && !BatchConversionRunning;
+    ShowProgress = !Doc.Flag(dfPaginateToEnd) && PageLimit - BaseCount >= 10 && !Edited && !Draft &&
+                   !BatchConversionRunning;
 
     // 6.
     ChoosePageSetup();

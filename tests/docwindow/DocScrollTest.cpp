@@ -111,10 +111,19 @@ TEST_F(WindowFixture, ScrollBarsAndViewFollowEachOther) {
     EXPECT_EQ(F.VerScrlBar95->Position(), 400);
     EXPECT_EQ(F.HorScrlBar95->Position(), 10);
     EXPECT_FALSE(F.WindowFlags() & dwIgnoreScrollBars);
-    // The bars' pages are the view's extent.
+    // The bars' pages are the view's extent; a click in a trough moves 90 % of the view, or
+    // one page when the zoom shows whole pages.
     EXPECT_EQ(F.VerScrlBar95->PageSize(), F.ViewRect().Height());
-    EXPECT_EQ(F.VerScrlBar95->LargeChange(), F.ViewRect().Height());
+    EXPECT_EQ(F.VerScrlBar95->LargeChange(), F.ViewRect().Height() * 9 / 10);
+    EXPECT_EQ(F.HorScrlBar95->LargeChange(), F.ViewRect().Width() * 9 / 10);
     EXPECT_EQ(F.VerScrlBar95->SmallChange(), 16);
+    const int32_t Before = DL().ScrollPos.Y;
+    F.VerScrlBar95->DoScroll(platform::scPageDown, 0);
+    EXPECT_EQ(DL().ScrollPos.Y, Before + F.ViewRect().Height() * 9 / 10);
+    DL().SetZoomMode(3);
+    TMaxPageMetrics M;
+    DL().GetMaxPageMetrics(M);
+    EXPECT_EQ(F.VerScrlBar95->LargeChange(), M.HeightZoomed + 10);
 }
 
 // Dragging the thumb past 90 % of the range builds a quarter more pages.

@@ -254,9 +254,8 @@ TEST_F(PaginateTest, LongRunsReportCreatingPages) {
     Lay().ResetPages();
     Lay().Paginate(0, 30, 0);
     ASSERT_GE(Pages(), 30);
-    const std::vector<std::string> Expected = {"Status Creating pages: 14",
-                                               "Status Creating pages: 21",
-                                               "Status Creating pages: 28"};
+    const std::vector<std::string> Expected = {
+        "Status Creating pages: 14", "Status Creating pages: 21", "Status Creating pages: 28"};
     std::vector<std::string> Seen = Statuses();
     Seen.resize(std::min(Seen.size(), Expected.size()));
     EXPECT_EQ(Seen, Expected);
