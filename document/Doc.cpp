@@ -80,7 +80,6 @@ TDoc::TDoc(bool NoWindow) {
     SavedUndoIndex = -1;
     SafeCopyUndoIndex = NotSet;
     BackupUndoIndex = NotSet;
-    KindOverride = 255;
     SecondFragment = std::make_unique<TCompoundFragment>();
 
     SetFlag(dfSectionBoundsStale);

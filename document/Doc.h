@@ -68,12 +68,10 @@ public:
     int32_t DefaultTab = 720;
     TCharFormat FootnoteMarkFormat{};
     TCharFormat EndnoteMarkFormat{};
-    TCharFormat BaseCharFormat{}; // the format the readers and writers start from
 
     // ---- Caret, selection and current formats -----------------------------------------
     TDocPos Caret;
     std::unique_ptr<TCompoundFragment> Selection;
-    std::unique_ptr<TCompoundFragment> SecondFragment;
     TDocPos SelAnchor;
     TParFormat CurParFormat{};
     TCharFormat CurCharFormat{};
@@ -105,15 +103,11 @@ public:
     int32_t SavedUndoIndex = -1;
     int32_t SafeCopyUndoIndex = NotSet;
     int32_t BackupUndoIndex = NotSet;
-    std::vector<TOperation*> OpenOperations; // not owned; null entries apply unrecorded
     TOperation* CurrentOperation = nullptr;
     std::unique_ptr<TPostActions> PendingUpdate;
     std::unique_ptr<TPostActions> StepUpdate;
     std::vector<std::pair<std::unique_ptr<TPostActions>, std::unique_ptr<TPostActions>>>
         PostActionsStack;
-    std::unique_ptr<TPostActions> SparePending, SpareStep;
-    TMemory RepaintLines; // pairs of 32-bit (paragraph, line)
-    uint8_t KindOverride = 255;
 
     // Typing state is the window's (TDocForm::TypedCharCount, TypedCharIsWordChar); the
     // horizontal-move flag is state flag dfTypingScroll, the discrete-scroll flag state flag 12
@@ -128,7 +122,6 @@ public:
     WideString LastSavedBy;
     TDateTime Created = 0;
     TDateTime Changed = 0;
-    TDateTime OpenedAt = 0;
 
     // ---- Construction ------------------------------------------------------------------
     void InitNewDocument();
@@ -201,6 +194,12 @@ public:
     void Redo();
     void UndoAll();
     void RedoAll();
+    // The kind the next recorded operation takes instead of its opcode's (255: its own): set
+    // for one command by a TOpKindScope, taken by the operation that records.
+    uint8_t KindOverride() const { return OpKindOverride; }
+    // An operation is open, recorded or not: what follows is part of it, and its after-edit
+    // update comes when it ends.
+    bool HasOpenOperation() const { return CurrentOperation || !OpenOperations.empty(); }
     bool CanUndo() const { return UndoIndex >= 0; }
     bool CanRedo() const { return UndoIndex < int32_t(UndoList.size()) - 1; }
     uint32_t GetLastOperationSerial() const;
@@ -226,6 +225,8 @@ public:
     void PushPostActions();
     void PopPostActions();
     void NoteLineRepaint(int32_t Par, int32_t Line);
+    // The lines noted for repaint by the edits since the last update.
+    int32_t RepaintLineCount() const { return RepaintLines.Size / 8; }
     void DropRepaintLinesFrom(int32_t Par);
     void UpdateAfterEdit();
     bool IsMouseTracking() const;
@@ -262,11 +263,6 @@ public:
     // The paragraphs whose field positions are stale (NotSet: all of them).
     int32_t FieldStaleFirst = NotSet;
     int32_t FieldStaleLast = NotSet;
-    // The marks LiftFieldMarks took out, waiting for RestoreFieldMarks, and the number of
-    // lifts still open. A caller that nests a second lift/restore pair keeps the list aside
-    // (std::swap) and gives it back before its own restore.
-    std::vector<TPendingFieldMark> PendingFieldMarks;
-    int32_t FieldLiftDepth = 0;
 
     // Rebuilds field positions when they are stale (the stale span, or everything).
     void UpdateFieldPositions();
@@ -337,9 +333,10 @@ public:
     // starts a count (state flag 22 makes the count fields read them).
     int32_t StoredPageCount = 0, StoredWordCount = 0, StoredCharCount = 0;
     // While state flag 91 is set: the number of the page whose fields are computed (0: the
-    // page of the edited header or footer) and that page's section (null: the field's own).
-    int32_t FieldsPageNumber = 0;
-    TSection* FieldsSectionContext = nullptr;
+    // page of the edited header or footer) and that page's section (null: the field's own);
+    // set for one update by a TFieldsPageScope.
+    int32_t FieldsPageNumber() const { return FieldsPage; }
+    TSection* FieldsSectionContext() const { return FieldsSection; }
 
     // Recomputes the results of the fields of the given types in Range (when given) or in
     // Fragment, and writes the changed ones back as undo steps of the open operation.
@@ -807,13 +804,14 @@ public:
     // Selects the longest expression around the caret that evaluates; false when none does.
     bool DetectExpression();
 
-    // The running editing time in milliseconds, the tick of the last counted action (valid
-    // when EditingTimeStarted) and the revision count, which the open-document list stores
-    // per file name.
-    long double EditingTime = 0;
-    uint32_t LastEditingTick = 0;
-    bool EditingTimeStarted = false;
-    int32_t RevisionCount = 0;
+    // The writing statistics, which the open-document list stores per file name: the running
+    // editing time in milliseconds and the revision count.
+    long double EditingTime() const { return EditingMs; }
+    int32_t RevisionCount() const { return Revisions; }
+    // Takes the statistics kept for the file; the time counts on from them.
+    void SetWritingStats(long double Ms, int32_t RevisionCount);
+    // Both back to 0; the time counting starts afresh with the next action.
+    void ResetWritingStats();
 
     // Opcode 25: the default language becomes Lang (nothing when it is already, or when no
     // operation is open).
@@ -839,7 +837,31 @@ public:
     // =====================================================================================
 
 private:
+    friend class TOpKindScope;
+    friend class TFieldsPageScope;
+
     // Only the document's own members keep these.
+    TCharFormat BaseCharFormat{}; // the format the readers and writers start from
+    std::unique_ptr<TCompoundFragment> SecondFragment;
+    TDateTime OpenedAt = 0;
+    // Spare after-edit updates, swapped in by the first nested update.
+    std::unique_ptr<TPostActions> SparePending, SpareStep;
+    TMemory RepaintLines; // pairs of 32-bit (paragraph, line)
+    uint8_t OpKindOverride = 255;
+    std::vector<TOperation*> OpenOperations; // not owned; null entries apply unrecorded
+    // The marks LiftFieldMarks took out, waiting for RestoreFieldMarks, and the number of
+    // lifts still open. A caller that nests a second lift/restore pair keeps the list aside
+    // (std::swap) and gives it back before its own restore.
+    std::vector<TPendingFieldMark> PendingFieldMarks;
+    int32_t FieldLiftDepth = 0;
+    int32_t FieldsPage = 0;
+    TSection* FieldsSection = nullptr;
+    // The running editing time in milliseconds, the tick of the last counted action (valid
+    // when EditingTimeStarted) and the revision count.
+    long double EditingMs = 0;
+    uint32_t LastEditingTick = 0;
+    bool EditingTimeStarted = false;
+    int32_t Revisions = 0;
     // The pairs of RepaintLines as keys, so that noting a line is not a walk over the list
     // (Replace All notes thousands); rebuilt whenever its count differs from the list's.
     std::unordered_set<uint64_t> RepaintLineKeys;
@@ -949,6 +971,43 @@ public:
 
 private:
     TDoc& Doc;
+};
+
+// Names the operation the scope's command records (TDoc::KindOverride): the first operation
+// recorded takes the kind, and once the scope ends no later operation can, also when the
+// command recorded none.
+class TOpKindScope {
+public:
+    TOpKindScope(TDoc& Doc, uint8_t Kind) : Doc(Doc) { Doc.OpKindOverride = Kind; }
+    ~TOpKindScope() { Doc.OpKindOverride = 255; }
+    TOpKindScope(const TOpKindScope&) = delete;
+    TOpKindScope& operator=(const TOpKindScope&) = delete;
+
+private:
+    TDoc& Doc;
+};
+
+// Fields are computed for one page of the layout (TDoc::FieldsPageNumber,
+// FieldsSectionContext) while the scope lasts; the page and section before it come back at
+// its end.
+class TFieldsPageScope {
+public:
+    TFieldsPageScope(TDoc& Doc, int32_t PageNumber, TSection* Section)
+        : Doc(Doc), OldPage(Doc.FieldsPage), OldSection(Doc.FieldsSection) {
+        Doc.FieldsPage = PageNumber;
+        Doc.FieldsSection = Section;
+    }
+    ~TFieldsPageScope() {
+        Doc.FieldsPage = OldPage;
+        Doc.FieldsSection = OldSection;
+    }
+    TFieldsPageScope(const TFieldsPageScope&) = delete;
+    TFieldsPageScope& operator=(const TFieldsPageScope&) = delete;
+
+private:
+    TDoc& Doc;
+    int32_t OldPage;
+    TSection* OldSection;
 };
 
 // P / D rounded half up for a non-negative product; a negative product rounds toward zero

@@ -306,7 +306,7 @@ WideString PageResult(TComputeContext& C, TField& F, const TDocRange& R, TSectio
     TDoc& Doc = C.Doc;
     int32_t Page;
     if (Doc.Flag(dfHeaderFooterPage)) {
-        Page = Doc.FieldsPageNumber > 0 ? Doc.FieldsPageNumber : Doc.EditedHeaderFooterPage + 1;
+        Page = Doc.FieldsPageNumber() > 0 ? Doc.FieldsPageNumber() : Doc.EditedHeaderFooterPage + 1;
     } else {
         const TLineAt L = LineAt(Doc, R.To.Par, R.To.Char, true);
         Page = std::max(L.Page, 0) + 1;
@@ -421,7 +421,7 @@ WideString StyleRefResult(TComputeContext& C, TField& F, const TDocRange& R, TCh
     if (Doc.Flag(dfHeaderFooterPage)) {
         TPagination& Layout = Pagination();
         const int32_t PageNumber =
-            Doc.FieldsPageNumber > 0 ? Doc.FieldsPageNumber : Doc.EditedHeaderFooterPage + 1;
+            Doc.FieldsPageNumber() > 0 ? Doc.FieldsPageNumber() : Doc.EditedHeaderFooterPage + 1;
         const int32_t Page = PageNumber - 1;
         const int32_t First = Layout.FirstBodyParOfPage(Doc, Page);
         const int32_t Last = Layout.LastBodyParOfPage(Doc, Page);
@@ -490,8 +490,8 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
         Lang = uint32_t(Doc.GetLanguageAt(R.From.Par, R.From.Char + 1));
     }
     if (Lang == uint32_t(NotSet)) Lang = 0;
-    TSection* Context = Doc.FieldsSectionContext && Doc.Flag(dfHeaderFooterPage)
-                            ? Doc.FieldsSectionContext
+    TSection* Context = Doc.FieldsSectionContext() && Doc.Flag(dfHeaderFooterPage)
+                            ? Doc.FieldsSectionContext()
                             : Doc.SectionOfPar(R.From.Par);
     const bool InHeaders = C.Story == stHeadersFooters;
     const bool Preview = Doc.Flag(dfPreviewFields);
@@ -542,8 +542,8 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
                                                               : Pagination().PageCount(Doc);
         // Until the stored count is refreshed after a re-pagination (a view change, an edit),
         // a header or footer never counts fewer pages than the number of its own page.
-        if (Doc.Flag(dfHeaderFooterPage) && Doc.FieldsPageNumber > 0)
-            Pages = std::max(Pages, Doc.FieldsPageNumber);
+        if (Doc.Flag(dfHeaderFooterPage) && Doc.FieldsPageNumber() > 0)
+            Pages = std::max(Pages, Doc.FieldsPageNumber());
         Text = Number(Pages);
         break;
     }

@@ -328,11 +328,11 @@ void TDoc::EditHeaderFooter(TField* Field, int32_t PageIndex) {
     if (HfAreaRange(*this, Field, R)) {
         const TDocPos Kept = Caret;
         SetFlag(dfHeaderFooterPage);
-        FieldsPageNumber = PageIndex + 1;
-        FieldsSectionContext = Pagination().SectionOfPage(*this, PageIndex);
-        HfUpdateAreaFields(*this, R);
-        FieldsSectionContext = nullptr;
-        FieldsPageNumber = 0;
+        {
+            TFieldsPageScope ForPage(*this, PageIndex + 1,
+                                     Pagination().SectionOfPage(*this, PageIndex));
+            HfUpdateAreaFields(*this, R);
+        }
         Caret = Kept;
         ClearFlag(dfHeaderFooterPage);
     }
@@ -362,11 +362,10 @@ void TDoc::RefreshEditedHeaderFooter() {
             SetFlag(dfHeaderFooterPage);
             {
                 TFlagScope NoRestart(*this, dfNoSpellRestart);
-                FieldsPageNumber = Page + 1;
-                FieldsSectionContext = Layout.SectionOfPage(*this, Page);
-                HfUpdateAreaFields(*this, Before);
-                FieldsSectionContext = nullptr;
-                FieldsPageNumber = 0;
+                {
+                    TFieldsPageScope ForPage(*this, Page + 1, Layout.SectionOfPage(*this, Page));
+                    HfUpdateAreaFields(*this, Before);
+                }
                 TDocRange After;
                 HfAreaRange(*this, EditedHeaderFooter, After);
                 if (ComparePos(Before.From, After.From) == 0 &&

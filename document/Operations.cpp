@@ -169,7 +169,7 @@ void TOperation::Replay(bool Redoing) {
         TDocRange Span;
         Kept.GetSpan(Span);
         if (Step.HasChangedPar() ? Span.To.Par < Step.FirstChangedPar
-                                 : Doc->RepaintLines.Size > 0)
+                                 : Doc->RepaintLineCount() > 0)
             Step.FullUpdate = 1;
     }
     Step.Selection->Assign(Redoing ? SelAfter : SelBefore);

@@ -463,9 +463,11 @@ void AskToSelectDuplicates(TDoc& Doc, const TOpArgs& Args) {
 } // namespace
 
 TPerformResult PerformLinked(TDoc& Doc, uint8_t Opcode, uint8_t Kind, const TOpArgs& Args) {
-    Doc.KindOverride = Kind;
-    const TPerformResult R = Doc.PerformOperation(Opcode, Args);
-    Doc.KindOverride = 255;
+    TPerformResult R;
+    {
+        TOpKindScope Named(Doc, Kind);
+        R = Doc.PerformOperation(Opcode, Args);
+    }
     if (R.Recorded())
         if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
     return R;
@@ -578,7 +580,7 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
             if (KeepCaretOut) NoScroll.On(dfNoScrollToCaret);
             UpdateAfterEdit();
         }
-        KindOverride = 255;
+        OpKindOverride = 255;
         Op.reset();
         Result.Status = TPerformStatus::Applied;
     } else {
@@ -587,9 +589,9 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
             TFlagScope NoScroll(*this);
             if (KeepCaretOut) NoScroll.On(dfNoScrollToCaret);
             UpdateAfterEdit();
-            if (KindOverride != 255) {
-                Op->Kind = KindOverride;
-                KindOverride = 255;
+            if (OpKindOverride != 255) {
+                Op->Kind = OpKindOverride;
+                OpKindOverride = 255;
             }
             RecordOperation(std::move(Op));
         }

@@ -514,7 +514,7 @@ bool ApplySectionSettings(TDoc& Doc, uint8_t ApplyTo, const TDocRange* Range,
     Sensitive.End();
     // New page settings change the number of pages: the header and footer fields that count
     // them follow at once (the operation's own pagination, still open, left them due).
-    if (Recorded && !Doc.CurrentOperation && Doc.OpenOperations.empty()) {
+    if (Recorded && !Doc.HasOpenOperation()) {
         Pagination().PaginateAll(Doc);
         Doc.RefreshCountFields();
     }

@@ -191,19 +191,31 @@ void TDoc::GoToLastEdit() {
 void TDoc::AddEditingTime() {
     const uint32_t Now = EditingTicks();
     const uint32_t Since = Now - LastEditingTick; // wraps like the tick count
-    EditingTime += EditingTimeStarted && Since <= EditingPauseMs ? Since : EditingActionMs;
+    EditingMs += EditingTimeStarted && Since <= EditingPauseMs ? Since : EditingActionMs;
     LastEditingTick = Now;
     EditingTimeStarted = true;
 }
 
 void TDoc::StoreEditingTime() {
     // Whole seconds, halves to even.
-    const long double Seconds = EditingTime / 1000;
+    const long double Seconds = EditingMs / 1000;
     long double Whole = std::floor(Seconds);
     const long double Fraction = Seconds - Whole;
     if (Fraction > 0.5L || (Fraction == 0.5L && std::fmod(Whole, 2.0L) != 0)) Whole += 1;
     const int32_t Stored = Whole >= 2147483647.0L ? 2147483647 : int32_t(Whole);
-    OpenDocList().StoreEditingTime(FileName, Stored, RevisionCount, DateToDayNumber(NowDateTime()));
+    OpenDocList().StoreEditingTime(FileName, Stored, Revisions, DateToDayNumber(NowDateTime()));
+}
+
+void TDoc::SetWritingStats(long double Ms, int32_t RevisionCount) {
+    EditingMs = Ms;
+    Revisions = RevisionCount;
+}
+
+void TDoc::ResetWritingStats() {
+    EditingMs = 0;
+    Revisions = 0;
+    LastEditingTick = 0;
+    EditingTimeStarted = false;
 }
 
 // ---- Lists -----------------------------------------------------------------------------------
@@ -223,11 +235,9 @@ TPerformResult SetSelectionLanguage(TDoc& Doc, int32_t Language) {
     CharFormatDiff(Change, Doc.CurCharFormat);
     if (IsCharFormatEmpty(Change)) return {};
     const TOpArg Fragment = Doc.Selection ? TOpArg(Doc.Selection.get()) : TOpArg(std::monostate{});
-    Doc.KindOverride = okChangeLanguage;
-    const TPerformResult R =
-        Doc.PerformOperation(opFormatFont, TOpArgs{Fragment, std::monostate{}, Change, uint8_t(0)});
-    Doc.KindOverride = 255;
-    return R;
+    TOpKindScope Named(Doc, okChangeLanguage);
+    return Doc.PerformOperation(opFormatFont,
+                                TOpArgs{Fragment, std::monostate{}, Change, uint8_t(0)});
 }
 
 } // namespace mv

@@ -558,10 +558,8 @@ void AfterRemoveToc(TDoc& Doc, TOpCall& Call) {
     Doc.AskRemoveTocBookmarks(Call.TocBookmarks, [&Doc](TField* Bookmark) {
         if (!Doc.HasField(Bookmark)) return false;
         const std::string Name = Bookmark->Code;
-        Doc.KindOverride = okRemoveFields;
-        const TPerformResult R = Doc.PerformOperation(opRemoveBookmark, TOpArgs{Name});
-        Doc.KindOverride = 255;
-        return R.Recorded();
+        TOpKindScope Named(Doc, okRemoveFields);
+        return Doc.PerformOperation(opRemoveBookmark, TOpArgs{Name}).Recorded();
     });
 }
 

@@ -253,10 +253,11 @@ void TDocForm::StartSystemDrag() {
     if (R == platform::TDragResult::Dropped && Effect == platform::deMove && D.HasSelection()) {
         // The moved selection leaves this document as the drag's other half.
         const TDocPos From = D.Selection->First()->From, To = D.Selection->Last()->To;
-        D.KindOverride = okDragDrop;
-        const TPerformResult Done =
-            D.PerformOperation(opDeleteText, {D.Selection.get(), From, To, uint16_t(0)});
-        D.KindOverride = 255;
+        TPerformResult Done;
+        {
+            TOpKindScope Named(D, okDragDrop);
+            Done = D.PerformOperation(opDeleteText, {D.Selection.get(), From, To, uint16_t(0)});
+        }
         if (Partner && Done.Recorded() && D.LastOperation() && Partner->Doc && Partner->Doc != &D) {
             TOperation::LinkPartners(*D.LastOperation(), *Partner);
             Partner->Kind = okDragDrop;

@@ -278,9 +278,10 @@ void TDocForm::ApplyMouseTool() {
     // The tool's command names its operation; the name must not reach a later operation when
     // the command records none.
     auto RunNamed = [&](uint8_t Kind, int32_t Command) {
-        D.KindOverride = Kind;
-        Services.Commands->Execute(Command);
-        D.KindOverride = 255;
+        {
+            TOpKindScope Named(D, Kind);
+            Services.Commands->Execute(Command);
+        }
         D.SetCaret(4);
     };
     switch (Services.MouseTools->MouseToolMode()) {

@@ -253,10 +253,12 @@ bool InsertFileInto(TDoc& D, TDoc* Source, const std::string& FileName, int32_t 
     if (Clip && Recorded) {
         TDocRange Story;
         D.GetCurrentStoryRange(Story);
-        D.KindOverride = FileKindInsertClip;
         D.ClearFlag(dfCommandRecorded);
-        D.PerformOperation(opUpdateFields,
-                           TOpArgs{std::monostate{}, Story, HeaderFooterFieldTypes()});
+        {
+            TOpKindScope Named(D, FileKindInsertClip);
+            D.PerformOperation(opUpdateFields,
+                               TOpArgs{std::monostate{}, Story, HeaderFooterFieldTypes()});
+        }
         if (D.Flag(dfCommandRecorded))
             if (TOperation* Last = D.LastOperation()) Last->UndoWithPrevious = 1;
     }

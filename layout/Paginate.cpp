@@ -993,8 +993,7 @@ void TDocLayout::PaginateAll() {
     Shell.RestoreStatusBarState();
     // Header and footer fields that count pages follow the finished page list; not while an
     // operation is open (its own update comes later) nor inside the count refresh itself.
-    if (PaginationComplete() && !Doc.CurrentOperation && Doc.OpenOperations.empty() &&
-        !Doc.Flag(dfStoredCounts))
+    if (PaginationComplete() && !Doc.HasOpenOperation() && !Doc.Flag(dfStoredCounts))
         Doc.RefreshCountFields();
 }
 

@@ -58,14 +58,11 @@ void UpdateAreaFieldsForPage(TDoc& Doc, TField* Area, int32_t PageNumber, TSecti
     int32_t First, Last;
     if (!Doc.FindFieldParSpan(Area, First, Last) || !AreaHasPageFields(Doc, First, Last)) return;
     const TDocPos SavedCaret = Doc.Caret;
-    const int32_t OldNumber = Doc.FieldsPageNumber;
-    TSection* OldSection = Doc.FieldsSectionContext;
     const bool Old91 = Doc.Flag(dfHeaderFooterPage);
     Doc.SetFlag(dfHeaderFooterPage);
     {
         TFlagScope Flags(Doc, {dfNoSpellRestart, dfHeaderFooterFields, dfNoNoteResort});
-        Doc.FieldsPageNumber = PageNumber;
-        Doc.FieldsSectionContext = Section;
+        TFieldsPageScope ForPage(Doc, PageNumber, Section);
         // The positions are complete here (FindFieldParSpan); when the update changed only
         // the area's paragraphs, those are all that need a rescan (a page number that gains
         // a digit moves the field's marks, which would rescan the whole document per page).
@@ -82,8 +79,6 @@ void UpdateAreaFieldsForPage(TDoc& Doc, TField* Area, int32_t PageNumber, TSecti
             Doc.Fields.size() == FieldCount)
             Doc.RescanFieldSpan(First, Last);
         Doc.UpdateFieldPositions();
-        Doc.FieldsPageNumber = OldNumber;
-        Doc.FieldsSectionContext = OldSection;
     }
     Doc.SetFlag(dfHeaderFooterPage, Old91);
     Doc.Caret = SavedCaret;

@@ -150,10 +150,11 @@ bool RenameDocBookmark(TDoc& Doc, const std::string& OldName, const std::string&
     const std::string Name = ReplaceInvalidBookmarkChars(NewName);
     if (!Bookmark || Name.empty() || Name == Bookmark->Code) return false;
     const std::string Old = Bookmark->Code;
-    Doc.KindOverride = BkmkKindFormatBookmarks;
-    const bool Renamed =
-        Doc.PerformOperation(opEditFieldCode, {std::any(Bookmark), Name}).Changed();
-    Doc.KindOverride = 255;
+    bool Renamed;
+    {
+        TOpKindScope Named(Doc, BkmkKindFormatBookmarks);
+        Renamed = Doc.PerformOperation(opEditFieldCode, {std::any(Bookmark), Name}).Changed();
+    }
     if (!Renamed) return false;
     const std::vector<TField*> Links = HyperlinksToBookmark(Doc, Old);
     if (!Links.empty() &&
@@ -165,9 +166,10 @@ bool RenameDocBookmark(TDoc& Doc, const std::string& OldName, const std::string&
             ParseHyperlinkCode(Link->Code, Address, Location, Tip);
             const TOpArgs Args{std::any(Link), BuildHyperlinkCode("", Name, Tip)};
             if (First) {
-                Doc.KindOverride = BkmkKindFormatHyperlinks;
-                Doc.PerformOperation(opEditFieldCode, Args);
-                Doc.KindOverride = 255;
+                {
+                    TOpKindScope Named(Doc, BkmkKindFormatHyperlinks);
+                    Doc.PerformOperation(opEditFieldCode, Args);
+                }
                 First = false;
             } else {
                 PerformLinked(Doc, opEditFieldCode, BkmkKindFormatHyperlinks, Args);
@@ -208,9 +210,8 @@ bool LinkSelectionToDocBookmark(TDoc& Doc, const std::string& Name) {
             if (Joined)
                 PerformLinked(Doc, opDeactivateHyperlink, BkmkKindFormatHyperlinks, None);
             else {
-                Doc.KindOverride = BkmkKindFormatHyperlinks;
+                TOpKindScope Named(Doc, BkmkKindFormatHyperlinks);
                 Joined = Doc.PerformOperation(opDeactivateHyperlink, None).Recorded();
-                Doc.KindOverride = 255;
             }
         }
         Doc.Selection->Assign(Saved);

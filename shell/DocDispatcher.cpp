@@ -154,8 +154,7 @@ void WriteStatField(std::array<uint8_t, 12>& Data, int Index, int32_t Value) {
 void TakeWritingStats(TDoc& Doc, const std::string& FileName) {
     for (const TWritingStat& S : TDocDispatcher::WritingStats()) {
         if (S.FileName != FileName) continue;
-        Doc.EditingTime = (long double)ReadStatField(S.Data, 0) * 1000;
-        Doc.RevisionCount = ReadStatField(S.Data, 1);
+        Doc.SetWritingStats((long double)ReadStatField(S.Data, 0) * 1000, ReadStatField(S.Data, 1));
         break;
     }
 }
@@ -390,7 +389,7 @@ bool TDocDispatcher::ShowDididoVori() {
     }
     // The bank's writing time counts on from what was kept, the first time it is shown (a
     // later showing keeps what this run added).
-    if (D.EditingTime == 0) TakeWritingStats(D, DididoVoriName);
+    if (D.EditingTime() == 0) TakeWritingStats(D, DididoVoriName);
     Docs.push_back(TOpenDocPtr(&D, TOpenDocDeleter(true)));
     ShowNewDocument(D, PreviousActive, false);
     ++OpenedCount;

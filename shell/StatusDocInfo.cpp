@@ -74,7 +74,7 @@ void FillStatusDocInfo(TDoc& Doc, TStatusDocInfo& Info) {
     Info.Language = Lang > 0 ? Lang : 0;
     Info.SpellState = ProofingServices().BackgroundSpellState(Doc);
     if (TDocForm* Form = DocFormOf(Doc)) Info.TypedChars = Form->TypedCharCount();
-    Info.WritingTimeMs = int64_t(Doc.EditingTime);
+    Info.WritingTimeMs = int64_t(Doc.EditingTime());
     TDocFiles& Files = DocFiles(Doc);
     Info.Icons = {Files.SafeCopyExists && !Files.SafeCopyRunning, Files.RestoredSafeCopy,
                   Doc.FormatCode == EncryptedFormat};

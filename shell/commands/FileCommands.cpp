@@ -120,10 +120,7 @@ bool IsUnavailable(int32_t Command) {
 
 // The five writing-statistics counters of a document back to 0.
 void ResetWritingCounters(TDoc& Doc) {
-    Doc.EditingTime = 0;
-    Doc.LastEditingTick = 0;
-    Doc.EditingTimeStarted = false;
-    Doc.RevisionCount = 0;
+    Doc.ResetWritingStats();
     if (TDocForm* Form = DocFormOf(Doc)) Form->ResetTypedCharCount();
 }
 
@@ -204,13 +201,13 @@ bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmUnderlineMisspellings:
         return SpellAsYouType();
     case cmResetWritingStats:
-        return Doc && Doc->EditingTime != 0;
+        return Doc && Doc->EditingTime() != 0;
     case cmResetAllWritingStats: {
         if (!TDocDispatcher::WritingStats().empty()) return true;
         for (const auto& D : GetDocDispatcher().Docs)
-            if (D->EditingTime != 0) return true;
+            if (D->EditingTime() != 0) return true;
         const TDididoVori* Vori = ExistingDididoVori();
-        return Vori && Vori->BankDoc() && Vori->BankDoc()->EditingTime != 0;
+        return Vori && Vori->BankDoc() && Vori->BankDoc()->EditingTime() != 0;
     }
     default:
         if (Command >= cmNewRtfDocument && Command <= 1099) return true;
@@ -635,10 +632,11 @@ void TFileCommands::ToolModeCommand(TCommandManager& Manager, int32_t Command, T
     // With a selection Highlight and Font Color act at once instead of arming a tool.
     if ((New == 4 || New == 5) && Doc && Doc->HasSelection()) {
         M.Modes->SetToolMode(0);
-        Doc->KindOverride = New == 4 ? HighlightOpKind : FontColorOpKind;
-        Manager.Execute(New == 4 ? cmApplyHighlight : cmApplyFontColor);
+        {
+            TOpKindScope Named(*Doc, New == 4 ? HighlightOpKind : FontColorOpKind);
+            Manager.Execute(New == 4 ? cmApplyHighlight : cmApplyFontColor);
+        }
         Doc = Manager.GetCommandDoc();
-        if (Doc) Doc->KindOverride = 255;
         M.Modes->SetToolMode(0);
         M.Refresh->RepaintToolStates();
         New = 0;

@@ -228,7 +228,7 @@ TEST_F(DocTest, ScopesCloseOnEveryWayOut) {
     };
     auto ExpectClosed = [&](const char* How) {
         EXPECT_EQ(Doc.CurrentOperation, nullptr) << How;
-        EXPECT_TRUE(Doc.OpenOperations.empty()) << How;
+        EXPECT_FALSE(Doc.HasOpenOperation()) << How;
         EXPECT_TRUE(Doc.FlagStack.empty()) << How;
         EXPECT_FALSE(Doc.Flag(dfNoRepaint)) << How;
         EXPECT_TRUE(Doc.Flag(dfReady)) << How;

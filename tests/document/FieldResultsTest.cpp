@@ -608,8 +608,10 @@ TEST_F(FieldUpdateTest, StyleReferenceOnAPageBeingLaidOut) {
         Place(2, 1);
         Place(3, 2);
         Doc->SetFlag(dfHeaderFooterPage);
-        Doc->FieldsPageNumber = C.PageNumber;
-        Update();
+        {
+            TFieldsPageScope ForPage(*Doc, C.PageNumber, nullptr);
+            Update();
+        }
         Doc->ClearFlag(dfHeaderFooterPage);
         EXPECT_EQ(Utf8Result(0), C.First) << C.PageNumber;
         EXPECT_EQ(Utf8Result(1), C.Last) << C.PageNumber;

@@ -174,11 +174,11 @@ TEST_F(PerformOpTest, ADocumentWithoutUndoStillShowsItsChange) {
 
 TEST_F(PerformOpTest, KindOverrideNamesTheRecordedOperation) {
     MakePos(0, 0, Doc->Caret);
-    Doc->KindOverride = 63;
+    TOpKindScope Named(*Doc, 63);
     Type(*Doc, "a");
     ASSERT_EQ(Doc->UndoList.size(), 1u);
     EXPECT_EQ(Doc->UndoList[0]->Kind, 63);
-    EXPECT_EQ(Doc->KindOverride, 255);
+    EXPECT_EQ(Doc->KindOverride(), 255) << "the recorded operation took it";
 }
 
 TEST_F(PerformOpTest, KindsFollowTheTable) {

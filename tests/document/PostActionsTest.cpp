@@ -150,7 +150,7 @@ TEST_F(PostActionsTest, LocalChangePaintsFromTheChangedParagraph) {
     EXPECT_TRUE(Services.Layout.Log.Has("Paginate 0 0 0"));
     EXPECT_TRUE(Services.Layout.Log.Has("PaintLineAt 1 0"));
     EXPECT_TRUE(Services.Layout.Log.Has("PaintPage 0 3"));
-    EXPECT_EQ(Doc.RepaintLines.Size, 0);
+    EXPECT_EQ(Doc.RepaintLineCount(), 0);
 }
 
 TEST_F(PostActionsTest, ContinuousMultiColumnSectionRepaginatesFromItsStart) {
@@ -184,14 +184,14 @@ TEST_F(PostActionsTest, RepaintLinesAreUniqueAndDroppedFromAParagraph) {
     Doc.NoteLineRepaint(2, 0);
     Doc.NoteLineRepaint(2, 0);
     Doc.NoteLineRepaint(4, 0);
-    EXPECT_EQ(Doc.RepaintLines.Size, 16);
+    EXPECT_EQ(Doc.RepaintLineCount(), 2);
     Doc.DropRepaintLinesFrom(3);
-    EXPECT_EQ(Doc.RepaintLines.Size, 8);
+    EXPECT_EQ(Doc.RepaintLineCount(), 1);
     // With spellchecking as you type the next line is repainted too.
     Options.Spellcheck.Flags2 = (1u << 7) | (1u << 8);
     Services.Proofing.SpellState = 5;
     Doc.NoteLineRepaint(4, 0);
-    EXPECT_EQ(Doc.RepaintLines.Size, 24);
+    EXPECT_EQ(Doc.RepaintLineCount(), 3);
     Options.Spellcheck.Flags2 = Saved;
 }
 

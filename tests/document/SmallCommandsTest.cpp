@@ -109,7 +109,7 @@ TEST_F(SmallCommandsTest, SelectionLanguageIsOneChangeLanguageStep) {
     ASSERT_EQ(Doc->UndoList.size(), 1u);
     EXPECT_EQ(Doc->UndoList.back()->Kind, okChangeLanguage);
     EXPECT_EQ(OperationName(okChangeLanguage), "change language");
-    EXPECT_EQ(Doc->KindOverride, 255) << "the next operation keeps its own name";
+    EXPECT_EQ(Doc->KindOverride(), 255) << "the next operation keeps its own name";
     EXPECT_EQ(test::FormatAt(*Doc, 0, 0).Language, 0x0407);
     EXPECT_EQ(test::FormatAt(*Doc, 0, 5).Language, Before) << "outside the selection";
 
@@ -286,19 +286,18 @@ TEST_F(SmallCommandsTest, EditingTimeCountsPausesAsOneSecond) {
     for (const auto& S : Steps) {
         TestTick += S.Step;
         Doc->AddEditingTime();
-        EXPECT_EQ(Doc->EditingTime, S.Total);
+        EXPECT_EQ(Doc->EditingTime(), S.Total);
     }
     SetEditingTickSource(Old);
 
     // Stored in whole seconds, halves to even, with the revisions and today's day number.
     Doc->FileName = "/tmp/letter.rtf";
-    Doc->RevisionCount = 7;
     const struct {
         long double Ms;
         int32_t Seconds;
     } Stores[] = {{38500, 38}, {39500, 40}, {39501, 40}, {1499, 1}};
     for (const auto& S : Stores) {
-        Doc->EditingTime = S.Ms;
+        Doc->SetWritingStats(S.Ms, 7);
         Doc->StoreEditingTime();
         ASSERT_FALSE(Shell.Records.empty());
         EXPECT_EQ(Shell.Records.back().FileName, "/tmp/letter.rtf");

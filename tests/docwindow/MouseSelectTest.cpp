@@ -28,7 +28,7 @@ public:
 
     void SetStatusText(const WideString& Text) override { StatusText = Text; }
     bool Execute(int32_t Command) override {
-        if (Doc) KindsAtExecute.push_back(Doc->KindOverride);
+        if (Doc) KindsAtExecute.push_back(Doc->KindOverride());
         if (OnExecute) OnExecute(Command);
         return TRecordingHost::Execute(Command);
     }
@@ -269,7 +269,7 @@ TEST_F(MouseSelectTest, MouseToolsRunTheirCommands) {
         }
         EXPECT_EQ(Doc->HasSelection(), R.KeepsSelection);
         // A command that recorded nothing leaves no name for a later operation.
-        EXPECT_EQ(Doc->KindOverride, 255);
+        EXPECT_EQ(Doc->KindOverride(), 255);
     }
 }
 

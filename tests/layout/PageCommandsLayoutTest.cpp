@@ -219,7 +219,7 @@ TEST_F(HyphenationRun, OffersEveryLineEndWordAndCountsSkippedParagraphs) {
     // Every operation of the run is recorded as "Hyphenation" and goes with one undo.
     for (size_t i = 0; i < Doc->UndoList.size(); ++i)
         EXPECT_EQ(Doc->UndoList[i]->Kind, 59) << i;
-    EXPECT_EQ(Doc->KindOverride, 255); // later operations keep their own kind
+    EXPECT_EQ(Doc->KindOverride(), 255); // later operations keep their own kind
     Doc->Undo();
     EXPECT_EQ(Doc->UndoIndex, -1);
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);

@@ -172,7 +172,7 @@ TEST_F(TableOfContentsLayout, RemovingTheTableOffersToRemoveItsBookmarks) {
             EXPECT_EQ(BookmarkCount(), 0);
             EXPECT_EQ(Doc->UndoList.size(), Entries + 4);
             EXPECT_EQ(Doc->UndoList.back()->Kind, okRemoveFields);
-            EXPECT_EQ(Doc->KindOverride, 255); // later operations keep their own kind
+            EXPECT_EQ(Doc->KindOverride(), 255); // later operations keep their own kind
         } else {
             EXPECT_EQ(BookmarkCount(), 3);
             EXPECT_EQ(Doc->UndoList.size(), Entries + 1);

@@ -12,6 +12,7 @@
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/Sections.h"
+#include "document/SmallCommands.h"
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
 #include "files/UnpackedZip.h"
@@ -101,7 +102,7 @@ struct TRangeRecorder : TCommandHandler {
     std::vector<uint8_t> KindsSeen;
     bool Execute(TCommandManager& M, int32_t Command, const void*) override {
         Ran.push_back(Command);
-        if (TDoc* Doc = M.GetCommandDoc()) KindsSeen.push_back(Doc->KindOverride);
+        if (TDoc* Doc = M.GetCommandDoc()) KindsSeen.push_back(Doc->KindOverride());
         return true;
     }
 };
@@ -373,7 +374,7 @@ TEST_F(FileCommandsTest, ToolModesToggleSwitchAndActAtOnceOnASelection) {
     EXPECT_EQ(Options.View.Flags.MouseMode, 0);
     EXPECT_EQ(Font->Ran, std::vector<int32_t>{cmApplyHighlight});
     EXPECT_EQ(Font->KindsSeen, std::vector<uint8_t>{11});
-    EXPECT_EQ(Doc.KindOverride, 255);
+    EXPECT_EQ(Doc.KindOverride(), 255);
 
     // The Format Brush: empty at first (loaded with nothing set); with a stored format and
     // a selection it applies the format at once.
@@ -440,32 +441,37 @@ TEST_F(FileCommandsTest, WritingStatisticsResetForOneOrAllDocuments) {
     for (char& c : Upper)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     Stats.push_back({Upper, {}});
-    A.EditingTime = 1500;
-    A.RevisionCount = 3;
-    B.EditingTime = 700;
+    A.SetWritingStats(1500, 3);
+    B.SetWritingStats(700, 0);
+    // Typing counts a character and starts the time counting at the test's tick.
+    static uint32_t Tick = 4000;
+    const TEditingTickSource OldTick = SetEditingTickSource([] { return Tick; });
     TDocForm* FormB = DocFormOf(B);
     ASSERT_NE(FormB, nullptr);
     FormB->TypeCharacter('x');
     ASSERT_EQ(FormB->TypedCharCount(), 1);
-    B.LastEditingTick = 4000;
-    B.EditingTimeStarted = true;
+    ASSERT_EQ(B.EditingTime(), 700 + EditingActionMs);
 
     D().ActivateDocument(B);
     ASSERT_TRUE(Manager.IsCommandEnabled(cmResetWritingStats));
     Manager.Execute(cmResetWritingStats);
-    EXPECT_EQ(B.EditingTime, 0);
+    EXPECT_EQ(B.EditingTime(), 0);
     EXPECT_EQ(FormB->TypedCharCount(), 0);
-    // The time counting starts afresh with the next edit.
-    EXPECT_EQ(B.LastEditingTick, 0u);
-    EXPECT_FALSE(B.EditingTimeStarted);
+    // The time counting starts afresh with the next edit: its first action counts a second,
+    // not the time since the typing.
+    Tick += 5000;
+    B.AddEditingTime();
+    EXPECT_EQ(B.EditingTime(), EditingActionMs);
+    B.ResetWritingStats();
+    SetEditingTickSource(OldTick);
     ASSERT_EQ(Stats.size(), 1u); // the entry is matched without regard to case
     EXPECT_EQ(Stats[0].FileName, A.FileName);
     EXPECT_FALSE(Manager.IsCommandEnabled(cmResetWritingStats));
 
     ASSERT_TRUE(Manager.IsCommandEnabled(cmResetAllWritingStats));
     Manager.Execute(cmResetAllWritingStats);
-    EXPECT_EQ(A.EditingTime, 0);
-    EXPECT_EQ(A.RevisionCount, 0);
+    EXPECT_EQ(A.EditingTime(), 0);
+    EXPECT_EQ(A.RevisionCount(), 0);
     EXPECT_TRUE(Stats.empty());
     EXPECT_FALSE(Manager.IsCommandEnabled(cmResetAllWritingStats));
 }

@@ -121,7 +121,7 @@ std::string DocProblem(TDoc& Doc) {
     CheckPos(Doc.Caret, "caret");
     if (Doc.UndoIndex < -1 || Doc.UndoIndex >= int32_t(Doc.UndoList.size()))
         Out << "undo index " << Doc.UndoIndex << " of " << Doc.UndoList.size() << "; ";
-    if (!Doc.OpenOperations.empty() || Doc.CurrentOperation) Out << "an operation left open; ";
+    if (Doc.HasOpenOperation()) Out << "an operation left open; ";
     if (!Doc.FlagStack.empty()) Out << Doc.FlagStack.size() << " state flags left pushed; ";
     if (Doc.SectionsByStart.size() != Doc.Sections.size()) Out << "section index out of step; ";
     // The whole document still writes as RTF.
