@@ -11,6 +11,7 @@
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Sections.h"
 #include "document/Services.h"
 #include "files/LoadState.h"
 #include "foundation/Formats.h"
@@ -19,6 +20,23 @@
 #include "platform/base/Encoding.h"
 
 namespace mv {
+
+TSection* FirstSection(TDoc& Doc) {
+    return Doc.Sections.empty() ? nullptr : Doc.Sections.front().get();
+}
+
+TSection* LastSection(TDoc& Doc) {
+    return Doc.Sections.empty() ? nullptr : Doc.Sections.back().get();
+}
+
+TSection* SectionBeforeLast(TDoc& Doc) {
+    return Doc.Sections.size() >= 2 ? Doc.Sections[Doc.Sections.size() - 2].get() : nullptr;
+}
+
+TSection& AppendReadSection(TDoc& Doc, std::unique_ptr<TSection> Section) {
+    Doc.Sections.push_back(std::move(Section));
+    return *Doc.Sections.back();
+}
 
 int32_t FindStyleBySourceNumber(const TStyleList& List, int32_t Number) {
     for (int32_t I = List.Count() - 1; I >= 0; --I)

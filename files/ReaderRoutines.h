@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@ namespace mv {
 
 class TDoc;
 class TField;
+class TSection;
 class TAutoList;
 class TStyleList;
 struct TCharFormat;
@@ -65,6 +67,15 @@ TAutoList* FindListBySourceId(TDoc& Doc, int32_t Id);
 // Adds Number to the override numbers of the list whose source identifier is ListId; false
 // when no list has that identifier.
 bool AddOverrideToImportedList(TDoc& Doc, int32_t ListId, int32_t Number);
+
+// The document's sections as a reader fills them: the first (which holds the settings a file
+// states once for the whole document), the one being read (the last) and the one before it;
+// null when there is no such section.
+TSection* FirstSection(TDoc& Doc);
+TSection* LastSection(TDoc& Doc);
+TSection* SectionBeforeLast(TDoc& Doc);
+// Appends a section that the file starts; it becomes the one being read.
+TSection& AppendReadSection(TDoc& Doc, std::unique_ptr<TSection> Section);
 
 // A language identifier of a file: 0 becomes the user's default language, 1-99 (a primary
 // language alone) that language with its default sublanguage (Id + 1024); others stay.

@@ -123,7 +123,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
     for (const TWordValue& U : UnderlineWords)
         if (U.Word == Word) return SetChar(cfUnderline, U.Value);
 
-    TSection* Section = Doc.Sections.empty() ? nullptr : Doc.Sections.back().get();
+    TSection* Section = LastSection(Doc);
     const bool StoryContent = Doc.Flag(dfDropBreaksAndNotes);
     TTabTable& Tabs = *State.Tabs;
 
@@ -316,7 +316,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
             auto Next = std::make_unique<TSection>(&Doc);
             Next->AssignFormat(*Section);
             Doc.SectionsByStart.push_back(Next.get());
-            Doc.Sections.push_back(std::move(Next));
+            AppendReadSection(Doc, std::move(Next));
             Doc.SetFlag(dfSectionBoundsStale);
         }
         ColumnNo = 0;
@@ -408,10 +408,10 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
         if (Section) Section->PageSetup.Orientation = 1;
         return;
     case rwMargmirror:
-        if (!Doc.Sections.empty()) Doc.Sections.front()->PageSetup.MirrorMargins = 1;
+        if (TSection* First = FirstSection(Doc)) First->PageSetup.MirrorMargins = 1;
         return;
     case rwFacingp:
-        if (!Doc.Sections.empty()) Doc.Sections.front()->PageSetup.DifferentOddEven = 1;
+        if (TSection* First = FirstSection(Doc)) First->PageSetup.DifferentOddEven = 1;
         return;
     case rwTitlepg:
         if (Section) Section->PageSetup.DifferentFirstPage = 1;
@@ -443,8 +443,8 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
     case rwSbkpage:
     case rwSbkeven:
     case rwSbkodd:
-        if (Doc.Sections.size() >= 2) {
-            TSection& Ended = *Doc.Sections[Doc.Sections.size() - 2];
+        if (SectionBeforeLast(Doc)) {
+            TSection& Ended = *SectionBeforeLast(Doc);
             const int32_t Kind = Word == rwSbknone   ? sbContinuous
                                  : Word == rwSbkpage ? sbNextPage
                                  : Word == rwSbkeven ? sbEvenPage
@@ -481,7 +481,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
         if (Section) Section->FullSettingsSaved = 1;
         return;
     case rwSectd:
-        if (Doc.Sections.size() >= 2 && Section && !(Flags & rfInHeaderFooter) &&
+        if (SectionBeforeLast(Doc) && Section && !(Flags & rfInHeaderFooter) &&
             !(Flags & rfEndnote)) {
             const TNoteSettings Foot = Section->FootnoteSettings, End = Section->EndnoteSettings;
             const uint8_t Mirror = Section->PageSetup.MirrorMargins;
@@ -491,7 +491,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
             Section->EndnoteSettings = End;
             Section->PageSetup.MirrorMargins = Mirror;
             Section->PageSetup.DifferentOddEven = Facing;
-            const TPageSetup& First = Doc.Sections.front()->PageSetup;
+            const TPageSetup& First = FirstSection(Doc)->PageSetup;
             Section->PageSetup.PageWidth = First.PageWidth;
             Section->PageSetup.PageHeight = First.PageHeight;
             Section->PageSetup.LeftMargin = First.LeftMargin;

@@ -422,7 +422,7 @@ void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
             AppendControlRecord(Last.Text, rcFieldEnd, int32_t(Field->Handle()));
             Last.TextChanged();
             Doc.Fields.push_back(std::move(FieldOwner));
-            if (!Doc.Sections.empty()) Doc.Sections.back()->HeaderFooterAreas[size_t(Area)] = Field;
+            if (TSection* Last = LastSection(Doc)) Last->HeaderFooterAreas[size_t(Area)] = Field;
             AppendStory(R.State.HeaderFooterPars, Story.Pars);
         }
     }

@@ -1278,7 +1278,7 @@ bool ReadRtf(TDocLoadState& State) {
         if (FromFile) ShowErrorMsg("Error opening document \"" + State.Options->FileName + "\"");
         return false;
     };
-    if (!State.Doc || State.Doc->Paragraphs.empty() || !IsRtfSignature(State)) return Fail();
+    if (!State.Doc || State.Doc->ParCount() == 0 || !IsRtfSignature(State)) return Fail();
     try {
         TRtfReader Reader(State);
         Reader.Run();

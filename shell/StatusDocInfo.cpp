@@ -51,10 +51,10 @@ void FillStatusDocInfo(TDoc& Doc, TStatusDocInfo& Info) {
     Info.DocLine = Info.PageLine = Info.Column = 1;
     Info.LineTopTwips = 0;
     if (Pos.Par >= 0 && Pos.Par < Doc.ParCount()) {
-        const TPar& Par = *Doc.Paragraphs[size_t(Pos.Par)];
+        const TPar& Par = Doc.Par(Pos.Par);
         int32_t Before = 0;
         for (int32_t p = 0; p < Pos.Par; ++p)
-            Before += int32_t(Doc.Paragraphs[size_t(p)]->Lines.size());
+            Before += Doc.Par(p).LineCount();
         Info.DocLine = Before + Pos.Line + 1;
         if (Pos.Line >= 0 && size_t(Pos.Line) < Par.Lines.size()) {
             const TLine& Line = *Par.Lines[size_t(Pos.Line)];

@@ -369,9 +369,9 @@ namespace {
 
 void ReadSettings(TDocxReadContext& R) {
     TDoc& Doc = R.Doc;
-    if (!Doc.Sections.empty()) {
-        R.DocFootnotes = Doc.Sections.front()->FootnoteSettings;
-        R.DocEndnotes = Doc.Sections.front()->EndnoteSettings;
+    if (const TSection* First = FirstSection(Doc)) {
+        R.DocFootnotes = First->FootnoteSettings;
+        R.DocEndnotes = First->EndnoteSettings;
     }
     Doc.HyphenationSettings = TDoc::UnsaidHyphenation;
     const TXML& Settings = R.OpenDocxPartByType(std::string(WordMl) + "settings+xml");
@@ -395,12 +395,12 @@ void ReadSettings(TDocxReadContext& R) {
             Doc.DefaultTab = ClampedNumber(E, 720, 15, 31680);
             break;
         case DocxElement("evenAndOddHeaders"):
-            if (!Doc.Sections.empty())
-                Doc.Sections.front()->PageSetup.DifferentOddEven = DocxOnOff(E) ? 1 : 0;
+            if (TSection* First = FirstSection(Doc))
+                First->PageSetup.DifferentOddEven = DocxOnOff(E) ? 1 : 0;
             break;
         case DocxElement("mirrorMargins"):
-            if (!Doc.Sections.empty())
-                Doc.Sections.front()->PageSetup.MirrorMargins = DocxOnOff(E) ? 1 : 0;
+            if (TSection* First = FirstSection(Doc))
+                First->PageSetup.MirrorMargins = DocxOnOff(E) ? 1 : 0;
             break;
         case DocxElement("footnotePr"):
             ReadNoteProps(E, R.DocFootnotes);
@@ -701,7 +701,7 @@ bool TDocxReadContext::Run() {
 }
 
 bool ReadDocx(TDocLoadState& State) {
-    if (!State.Doc || State.Doc->Paragraphs.empty()) return false;
+    if (!State.Doc || State.Doc->ParCount() == 0) return false;
     TDoc& Doc = *State.Doc;
     const bool FromFile = State.Options && State.Options->Source == 0;
     if (!State.ZipArchive && !OpenZipProbe(State)) return false;

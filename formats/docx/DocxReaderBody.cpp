@@ -420,10 +420,9 @@ void TDocxReadContext::ReadDocxElement(const TXML& E) {
         return;
     case DocxElement("sectPr"):
         // The body's own section properties: those of the last section.
-        if (InMain() && !Doc.Sections.empty()) {
-            TSection& Last = *Doc.Sections.back();
-            TSection* Prev =
-                Doc.Sections.size() >= 2 ? Doc.Sections[Doc.Sections.size() - 2].get() : nullptr;
+        if (InMain() && LastSection(Doc)) {
+            TSection& Last = *LastSection(Doc);
+            TSection* Prev = SectionBeforeLast(Doc);
             Last.FootnoteSettings = DocFootnotes;
             Last.EndnoteSettings = DocEndnotes;
             ReadSectionProps(Props, E, Last, Prev);
@@ -686,8 +685,8 @@ void TDocxReadContext::ReadNoteReference(const TXML& E, bool Endnote) {
 }
 
 void TDocxReadContext::ReadHeaderFooterRefs(const TXML& SectPr) {
-    if (!InMain() || Doc.Sections.empty()) return;
-    TSection& Section = *Doc.Sections.back();
+    if (!InMain() || !LastSection(Doc)) return;
+    TSection& Section = *LastSection(Doc);
     for (const auto& Child : SectPr.Children()) {
         const bool Header = Child->Name == "w:headerReference";
         if (!Header && Child->Name != "w:footerReference") continue;
@@ -719,9 +718,8 @@ void TDocxReadContext::ReadHeaderFooterRefs(const TXML& SectPr) {
 }
 
 void TDocxReadContext::ReadSectionEnd(const TXML& SectPr) {
-    TSection& Last = *Doc.Sections.back();
-    TSection* Prev =
-        Doc.Sections.size() >= 2 ? Doc.Sections[Doc.Sections.size() - 2].get() : nullptr;
+    TSection& Last = *LastSection(Doc);
+    TSection* Prev = SectionBeforeLast(Doc);
     Last.FootnoteSettings = DocFootnotes;
     Last.EndnoteSettings = DocEndnotes;
     ReadSectionProps(Props, SectPr, Last, Prev);
@@ -730,7 +728,7 @@ void TDocxReadContext::ReadSectionEnd(const TXML& SectPr) {
     auto Next = std::make_unique<TSection>(&Doc);
     Next->SetDefaults();
     Doc.SectionsByStart.push_back(Next.get());
-    Doc.Sections.push_back(std::move(Next));
+    AppendReadSection(Doc, std::move(Next));
     Doc.SetFlag(dfSectionBoundsStale);
 }
 

@@ -8,6 +8,7 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "files/LoadState.h"
+#include "files/ReaderRoutines.h"
 #include "formats/odt/OdtContext.h"
 #include "formats/odt/OdtReader.h"
 #include "platform/base/Encoding.h"
@@ -29,8 +30,7 @@ TSection& TODTReadContext::AppendSection(const TSection* FormatOf, int32_t Break
     else
         S->SetDefaults();
     S->Format.BreakKind = int32_t((uint32_t(S->Format.BreakKind) & ~0xFFu) | uint32_t(BreakKind));
-    Doc.Sections.push_back(std::move(S));
-    return *Doc.Sections.back();
+    return AppendReadSection(Doc, std::move(S));
 }
 
 void TODTReadContext::EndParagraphWithSectionBreak(TPar& Par, TSection& Section) {
@@ -51,7 +51,7 @@ void TODTReadContext::MasterPageAtParStart(const TOdtStyle* Style, const TParFor
         if (Style && !Style->MasterPage.empty()) {
             PendingMaster = Style->MasterPage;
             HasPendingMaster = true;
-        } else if (Resolved.PageBreakBefore == 1 && !Doc.Sections.back()->OdtStyleName.empty()) {
+        } else if (Resolved.PageBreakBefore == 1 && !LastSection(Doc)->OdtStyleName.empty()) {
             PendingMaster = "Standard";
             HasPendingMaster = true;
         } else if (Doc.Paragraphs.size() == 1) {
@@ -63,10 +63,10 @@ void TODTReadContext::MasterPageAtParStart(const TOdtStyle* Style, const TParFor
     HasPendingMaster = false;
     auto& Body = Doc.Paragraphs;
     if (Body.size() >= 2 && !EndsSection(*Body[Body.size() - 2])) {
-        EndParagraphWithSectionBreak(*Body[Body.size() - 2], *Doc.Sections.back());
+        EndParagraphWithSectionBreak(*Body[Body.size() - 2], *LastSection(Doc));
         AppendSection(nullptr, sbNextPage);
     }
-    TSection& Last = *Doc.Sections.back();
+    TSection& Last = *LastSection(Doc);
     Last.OdtStyleName = platform::Utf8ToWide(PendingMaster);
     // Headers and footers are read with the same machinery as the body.
     const TCharFormat SavedBase = Base, SavedRun = RunFormat, SavedWritten = Written;
@@ -260,7 +260,7 @@ void TODTReadContext::ReadSection(TXML& Element) {
     ODTReadElements(Element);
     InSection = false;
     if (Body.size() == Before) return;
-    TSection* S = Doc.Sections.back().get();
+    TSection* S = LastSection(Doc);
     // The paragraph before the region ends the section before it, which the region continues
     // on the same page.
     if (Before >= 2 && !EndsSection(*Body[Before - 2])) {
@@ -269,7 +269,7 @@ void TODTReadContext::ReadSection(TXML& Element) {
             int32_t((uint32_t(S->Format.BreakKind) & ~0xFFu) | uint32_t(sbContinuous));
         AppendSection(S, sbContinuous);
     }
-    S = Doc.Sections.back().get();
+    S = LastSection(Doc);
     auto Following = std::make_unique<TSection>(&Doc);
     Following->AssignFormat(*S);
     Following->Format.BreakKind =
@@ -296,7 +296,7 @@ void TODTReadContext::ReadSection(TXML& Element) {
                     *Target);
     if (EndsSection(Last)) return;
     EndParagraphWithSectionBreak(Last, *S);
-    Doc.Sections.push_back(std::move(Following));
+    AppendReadSection(Doc, std::move(Following));
 }
 
 } // namespace mv

@@ -350,9 +350,9 @@ void TODTReadContext::ODTBindOutlineLinks() {
     if (Links.empty()) return;
     size_t Next = 0;
     int32_t Counter = 1;
-    const int32_t BodyCount = int32_t(Doc.Paragraphs.size());
+    const int32_t BodyCount = Doc.ParCount();
     for (int32_t P = 0; P < BodyCount && Next < Links.size(); ++P) {
-        TPar& Par = *Doc.Paragraphs[size_t(P)];
+        TPar& Par = Doc.Par(P);
         TField* Link = Links[Next];
         const auto Level = LinkTocLevels.find(Link);
         const int32_t Limit = Level == LinkTocLevels.end() ? 9 : Level->second;
@@ -380,8 +380,8 @@ void TODTReadContext::ODTBindOutlineLinks() {
 void TODTReadContext::ODTResolveChapterRefs() {
     TStyleList& Styles = *Doc.Styles;
     std::vector<int32_t> Counts(size_t(Styles.Count()), 0);
-    for (const auto& P : Doc.Paragraphs) {
-        const int32_t S = P->ParFormat.Style;
+    for (int32_t I = 0; I < Doc.ParCount(); ++I) {
+        const int32_t S = Doc.Par(I).ParFormat.Style;
         if (Styles.IsValidIndex(S) && Styles[S].ParFormat.OutlineLevel != 9) ++Counts[size_t(S)];
     }
     int32_t Chosen[9];
@@ -407,7 +407,7 @@ void TODTReadContext::ODTResolveChapterRefs() {
 }
 
 bool ReadOpenDocument(TDocLoadState& State) {
-    if (!State.Doc || State.Doc->Paragraphs.empty()) return false;
+    if (!State.Doc || State.Doc->ParCount() == 0) return false;
     try {
         TODTReadContext Reader(State);
         Reader.Run();

@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "document/Sections.h"
 #include "files/LoadState.h"
+#include "files/ReaderRoutines.h"
 #include "formats/odt/OdtContext.h"
 #include "formats/odt/OdtReader.h"
 #include "foundation/CodePages.h"
@@ -269,8 +270,8 @@ void TODTReadContext::ODTReadStyle(TXML& Element, bool Automatic, bool Prefix) {
 }
 
 void TODTReadContext::ReadNotesConfiguration() {
-    if (Doc.Sections.empty()) return;
-    TSection& First = *Doc.Sections.front();
+    if (!FirstSection(Doc)) return;
+    TSection& First = *FirstSection(Doc);
     const TXML& Styles = StylesPart->FindChild("office:styles");
     for (const bool Endnote : {false, true}) {
         const TXML& C = Styles.FindChildByAttr("text:notes-configuration", "text:note-class",

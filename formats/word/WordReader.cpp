@@ -116,8 +116,7 @@ void TWordReader::PutUnicode(char16_t C) {
 
 TPar* TWordReader::PreviousPar() const {
     const int32_t I = State.CurPar->Index;
-    return I > 0 && size_t(I) <= Doc.Paragraphs.size() ? Doc.Paragraphs[size_t(I - 1)].get()
-                                                       : nullptr;
+    return I > 0 && I <= Doc.ParCount() ? &Doc.Par(I - 1) : nullptr;
 }
 
 void TWordReader::NewParagraph(bool WithMark) {
@@ -1075,9 +1074,9 @@ void TWordReader::ApplySectionProps(TSection& Section, uint32_t Cp, bool Last) {
     Section.Format.LineBetween = V[15] ? 1 : 0;
     Section.PageNumberFormat = WordToPageNumberFormat(V[16]);
     Section.PageNumberStart = V[18] && V[18] != NotSet ? V[17] : -1;
-    if (!Doc.Sections.empty() && &Section != Doc.Sections.front().get()) {
-        Section.FootnoteSettings = Doc.Sections.front()->FootnoteSettings;
-        Section.EndnoteSettings = Doc.Sections.front()->EndnoteSettings;
+    if (const TSection* First = FirstSection(Doc); First && &Section != First) {
+        Section.FootnoteSettings = First->FootnoteSettings;
+        Section.EndnoteSettings = First->EndnoteSettings;
     }
     if (V[19] != NotSet) Section.FootnoteSettings.Position = V[19];
     if (V[20] != NotSet) Section.FootnoteSettings.NumberFormat = V[20];
@@ -1093,7 +1092,7 @@ void TWordReader::SectionBreak(uint32_t Cp) {
         NewParagraph(true);
         return;
     }
-    TSection& Closing = *Doc.Sections.back();
+    TSection& Closing = *LastSection(Doc);
     PutRecord(rcSectionBreak, int32_t(Closing.Handle()));
     State.CurPar->Chars.AppendByte(3);
     ApplySectionProps(Closing, Cp, false);
@@ -1124,7 +1123,7 @@ void TWordReader::SectionBreak(uint32_t Cp) {
     // the default, as a last section has.
     Next->Format.BreakKind =
         int32_t((uint32_t(Next->Format.BreakKind) & ~0xFFu) | uint32_t(sbNextPage));
-    Doc.Sections.push_back(std::move(Next));
+    AppendReadSection(Doc, std::move(Next));
     ++Sections;
     NewParagraph(false);
     WriteParFormat();
@@ -1156,8 +1155,8 @@ void TWordReader::ReadDocSettings() {
         for (size_t I = 0; I < std::size(Props); ++I)
             if (const std::u16string S = Summary.At(I + 2); !S.empty()) *Props[I] = S;
     }
-    if (Doc.Sections.empty()) return;
-    TSection& First = *Doc.Sections.front();
+    if (!FirstSection(Doc)) return;
+    TSection& First = *FirstSection(Doc);
     First.PageSetup.DifferentOddEven = Dop.FacingPages ? 1 : 0;
     First.PageSetup.MirrorMargins = Dop.MirrorMargins ? 1 : 0;
     First.FootnoteSettings.Position = Dop.FootnotePosition;
@@ -1223,7 +1222,7 @@ void TWordReader::Read() {
     ReadStory(0);
     const size_t BodyEnd = Doc.Paragraphs.size();
     Doc.StoryCounts[stBody] = int32_t(BodyEnd) - 1;
-    if (!Doc.Sections.empty()) ApplySectionProps(*Doc.Sections.back(), 0, true);
+    if (TSection* Last = LastSection(Doc)) ApplySectionProps(*Last, 0, true);
     int32_t Counts[3] = {0, 0, 0};
     if (!BodyOnly) {
         if (Fib.Ccp[size_t(TStory::Headers)] > 0) NormaliseHeaders();
@@ -1283,8 +1282,8 @@ void TWordReader::Read() {
                 std::memcpy(P.Text.Data + Last, Mark.Data, ControlRecordSize);
             }
             P.Chars.Data[P.CharCount() - 1] = 2;
-            const TSection& Gone = *Doc.Sections.back();
-            Doc.Sections[Doc.Sections.size() - 2]->AssignFormat(Gone);
+            const TSection& Gone = *LastSection(Doc);
+            SectionBeforeLast(Doc)->AssignFormat(Gone);
             Doc.Sections.pop_back();
         }
     } else if (Counts[0] + Counts[1] + Counts[2] == 0) {
@@ -1318,7 +1317,7 @@ bool ReadStream(const platform::TCompoundFile& Storage, std::u16string_view Name
 } // namespace
 
 bool ReadWordDocument(TDocLoadState& State) {
-    if (!State.Doc || State.Doc->Paragraphs.empty()) return false;
+    if (!State.Doc || State.Doc->ParCount() == 0) return false;
     const std::string Name = State.Options ? State.Options->FileName : std::string();
     const auto Fail = [&] {
         ShowReaderError(State);
@@ -1345,7 +1344,7 @@ bool ReadWordDocument(TDocLoadState& State) {
     const int32_t OldZoom = DocLayout(Doc).Zoom;
     const uint8_t OldFit = DocLayout(Doc).FitMode;
     TSection OldFirst(&Doc);
-    if (!Doc.Sections.empty()) OldFirst.AssignFormat(*Doc.Sections.front());
+    if (const TSection* First = FirstSection(Doc)) OldFirst.AssignFormat(*First);
     try {
         word::TWordReader R(State);
         if (!ReadStream(*Storage, u"WordDocument", R.WordDoc)) return Fail();
@@ -1388,7 +1387,7 @@ bool ReadWordDocument(TDocLoadState& State) {
     Doc.Printed = OldPrinted;
     DocLayout(Doc).Zoom = OldZoom;
     DocLayout(Doc).FitMode = OldFit;
-    if (!Doc.Sections.empty()) Doc.Sections.front()->AssignFormat(OldFirst);
+    if (TSection* First = FirstSection(Doc)) First->AssignFormat(OldFirst);
     Doc.StoryCounts = {};
     return Fail();
 }

@@ -130,7 +130,8 @@ void WriteText(TDoc& Doc) {
 
 void WriteStats(TDoc& Doc, const TDocOpeningOptions& Options) {
     int64_t Chars = 0, Unicode = 0, Records = 0;
-    for (const auto& P : Doc.Paragraphs) {
+    for (int32_t I = 0; I < Doc.ParCount(); ++I) {
+        const TPar* P = &Doc.Par(I);
         Chars += P->CharCount();
         for (int32_t Pos = 0; Pos < P->Text.Size;) {
             const TTextItem Item = TextItemAt(P->Text, Pos);
