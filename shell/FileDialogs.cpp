@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
+#include "files/Encryption.h"
 #include "foundation/Files.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "platform/ui/Controls.h"
 
 namespace mv {
 
@@ -182,6 +184,12 @@ void TFileDialogExtras::TypeChanged() {
                 FDialog.SetFileNameText(Base + "." + Ext);
             }
         }
+        // The moment a user picks a type is theirs alone: the pointer's place feeds the pool
+        // that the keys of new encrypted files come from.
+        const TPoint P = platform::GetCursorPos();
+        TEncryptionManager& M = GetEncryptionManager();
+        M.AddEntropy(uint8_t(P.X));
+        M.AddEntropy(uint8_t(P.Y));
     }
     if (!FPreview) return;
     FPreview->Forget();

@@ -7,8 +7,12 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "files/Encryption.h"
 #include "files/LoadState.h"
+#include "files/ui/EncPswdForOpening.h"
+#include "files/ui/EncPswdForSaving.h"
 #include "foundation/CommandIds.h"
+#include "foundation/ui/DlgButtons.h"
 #include "layout/DocLayout.h"
 #include "layout/ui/PrintDialog.h"
 #include "platform/ui/Dialogs.h"
@@ -86,6 +90,98 @@ TEST_F(Files, SaveAsRtfAndTextCloseAndReopen) {
     EXPECT_FALSE(Doc().Modified) << "a text file just opened has no changes";
     Step("close the text file unchanged", [&] { Key('W', Ctrl); });
     EXPECT_EQ(DocCount(), 0) << "closed without a question";
+}
+
+// An encrypted document: saved with a password typed twice, reopened after a wrong password
+// (the question, Yes, the right one), and a wrong password answered No ends the load quietly.
+TEST_F(Files, SaveEncryptedThenOpenWithAWrongAndTheRightPassword) {
+    const std::string Secret = "Carrot-Cake-42";
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a paragraph", [&] { Type("The safe holds three keys"); });
+    const std::vector<std::string> Written = Describe(Doc());
+    const std::string Cod = PathOf("vault.cod");
+    // The header a new file would get under one password: it changes only with the pool the
+    // file keys come from.
+    const auto Header = [] {
+        std::vector<uint8_t> H(EncryptedHeaderSize);
+        GetEncryptionManager().BeginEncryption(H.data(), "same password");
+        return H;
+    };
+    bool PoolFed = false;
+    const TDialogAnswer PickEncrypted = [&](platform::TComponent* Dialog) {
+        auto* D = dynamic_cast<platform::TOpenDialog*>(Dialog);
+        ASSERT_NE(D, nullptr) << "the save dialog was expected";
+        const std::vector<uint8_t> Before = Header();
+        D->SelectFilter(FormatToSaveFilterIndex(dfmtEncrypted));
+        PoolFed = Header() != Before;
+        AnswerFileDialog(Cod)(Dialog);
+    };
+    // A password too short is refused (both entries emptied, the dialog stays); the second
+    // one, typed twice, is taken.
+    const TDialogAnswer TypePasswords = [&](platform::TComponent* Dialog) {
+        auto* F = dynamic_cast<TEncPswdForSavingForm*>(Dialog);
+        ASSERT_NE(F, nullptr) << "the saving password dialog was expected";
+        TypeTo(F->PasswordEdt, "short");
+        TypeTo(F->RetypePasswordEdt, "short");
+        ClickOn(F->DlgButtons()->ButtonsByKind(dbkOK));
+        ASSERT_TRUE(F->Visible()) << "the dialog stays open";
+        EXPECT_EQ(F->PasswordEdt->Text(), "") << "both entries emptied";
+        EXPECT_EQ(F->RetypePasswordEdt->Text(), "");
+        TypeTo(F->PasswordEdt, Secret);
+        TypeTo(F->RetypePasswordEdt, Secret);
+        ClickOn(F->DlgButtons()->ButtonsByKind(dbkOK));
+    };
+    Step("save as an encrypted document: a short password is refused, then one typed twice", [&] {
+        AnswerDialogs({PickEncrypted, TypePasswords, AnswerMessage(platform::VK_RETURN)});
+        Key(platform::VK_F12);
+    });
+    ASSERT_TRUE(fs::exists(Cod));
+    EXPECT_TRUE(PoolFed) << "picking a file type feeds the pool of the file keys";
+    EXPECT_NE(std::find_if(Dialogs.begin(), Dialogs.end(),
+                           [](const std::string& D) {
+                               return D.find("The password cannot be shorter than 8 "
+                                             "characters.") != std::string::npos;
+                           }),
+              Dialogs.end());
+    EXPECT_EQ(Doc().FormatCode, dfmtEncrypted);
+    Step("close with Ctrl+W", [&] { Key('W', Ctrl); });
+    ASSERT_EQ(DocCount(), 0);
+
+    const auto OpeningPassword = [this](const std::string& Password) {
+        return [=, this](platform::TComponent* Dialog) {
+            auto* F = dynamic_cast<TEncPswdForOpeningForm*>(Dialog);
+            ASSERT_NE(F, nullptr) << "the opening password dialog was expected";
+            TypeTo(F->PasswordEdt, Password);
+            ClickOn(F->DlgButtons()->ButtonsByKind(dbkOK));
+        };
+    };
+    // Without the Open dialog's preview the load itself asks.
+    const int32_t PreviewMode = Options.Internal.OpenDlgPreview;
+    Options.Internal.OpenDlgPreview = 0;
+    Step("open it with Ctrl+O, no preview: a wrong password, No", [&] {
+        Dialogs.clear();
+        AnswerDialogs(
+            {AnswerFileDialog(Cod), OpeningPassword("carrot-cake-42"), AnswerMessage('N')});
+        Key('O', Ctrl);
+    });
+    Options.Internal.OpenDlgPreview = PreviewMode;
+    EXPECT_EQ(DocCount(), 0) << "No ends the load";
+    ASSERT_EQ(Dialogs.size(), 3u) << "and shows nothing more";
+    EXPECT_NE(Dialogs[2].find("Incorrect password. Would you like to try opening this "
+                              "encrypted document with another password?"),
+              std::string::npos)
+        << Dialogs[2];
+    // With the preview the preview asks; the load then takes the password it was given.
+    Options.Internal.OpenDlgPreview = 1;
+    Step("open it with the preview: a wrong password, Yes, the right one; no second question", [&] {
+        AnswerDialogs({AnswerFileDialog(Cod), OpeningPassword("Carrot-Cake-41"), AnswerMessage('Y'),
+                       OpeningPassword(Secret)});
+        Key('O', Ctrl);
+    });
+    Options.Internal.OpenDlgPreview = PreviewMode;
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_EQ(Describe(Doc()), Written) << "every word and format kept";
+    EXPECT_FALSE(Doc().Modified);
 }
 
 TEST_F(Files, OpenRtfWriteOdtTextAndDocx) {
