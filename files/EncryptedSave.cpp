@@ -29,8 +29,9 @@ bool WriteEncryptedHeader(TSaveState& State) {
     TEncryptionManager& M = GetEncryptionManager();
     std::string Password = M.UnscrambleString(Scrambled);
     uint8_t Header[EncryptedHeaderSize];
-    // Deriving the password key takes a moment: a file save shows it.
-    if (State.Options.ToMemory) {
+    // Deriving the password key takes a moment: a file save shows it, unless the document
+    // is saved without progress display.
+    if (State.Options.ToMemory || DocFiles(State.Doc).NoProgress) {
         M.BeginEncryption(Header, Password);
     } else {
         // The save's own display gives way to the key's while it is derived.
@@ -65,8 +66,9 @@ bool VerifyEncryptedSave(TSaveState& State, int FileHandle, int64_t Size) {
     {
         // A save may run while a load holds the global read buffer.
         TNestedReadBuffer Nested;
-        Ok = VerifyEncryptedFile(FileHandle, Size, State.FileName, DocFiles(State.Doc).EncPassword,
-                                 true);
+        const TDocFiles& Files = DocFiles(State.Doc);
+        Ok = VerifyEncryptedFile(FileHandle, Size, State.FileName, Files.EncPassword,
+                                 !Files.NoProgress);
     }
     if (!Ok) {
         std::string Text = "CRC check failed. The \"%s\" file might be corrupted.\rMervolin will "

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "document/Services.h"
 #include "files/DocFiles.h"
 #include "files/DocReaders.h"
 #include "files/Encryption.h"
@@ -286,9 +288,9 @@ TEST_F(EncryptedLoadTest, WrongPasswordsAndDamagedFiles) {
         std::vector<uint8_t> Bytes;
         bool Damaged;
     };
-    std::vector<TCase> Cases = {{"last byte", Good, true},      {"text byte", LongGood, true},
-                                {"byte 64", LongGood, true},    {"short", Good, true},
-                                {"half", LongGood, true},       {"text start", Good, false}};
+    std::vector<TCase> Cases = {{"last byte", Good, true},   {"text byte", LongGood, true},
+                                {"byte 64", LongGood, true}, {"short", Good, true},
+                                {"half", LongGood, true},    {"text start", Good, false}};
     Cases[0].Bytes.back() ^= 1;
     Cases[1].Bytes[Cases[1].Bytes.size() / 2] ^= 0x20;
     Cases[2].Bytes[64] ^= 0x01;
@@ -494,6 +496,34 @@ TEST_F(EncryptedSaveTest, MemoryAndFileOutputAgree) {
     Answers = {"pw"};
     Asked = 0;
     EXPECT_EQ(LoadFile(Again), "Saved text");
+}
+
+// A file save shows the key's derivation and the check of the written file; a document saved
+// without progress display (a preview's, a batch conversion's) shows neither.
+TEST_F(EncryptedSaveTest, ProgressOnlyWhereTheDocumentShowsIt) {
+    struct TRecorder : TProgressReport {
+        std::vector<std::string> Begun;
+        void BeginProgress(int32_t Total, const std::string& Message) override {
+            Begun.push_back(std::to_string(Total) + " " + Message);
+        }
+    } Recorder;
+    TProgressReport* const Saved = DocumentHooks().ProgressReport;
+    test::SetDocumentHook(&TDocumentHooks::ProgressReport, &Recorder);
+    const std::string Path = (Dir / "doc.cod").string();
+    std::vector<std::vector<std::string>> Logs;
+    for (const bool Quiet : {false, true}) {
+        TDoc Doc(true);
+        DocFiles(Doc).NoProgress = Quiet;
+        Recorder.Begun.clear();
+        EXPECT_EQ(SaveEncrypted(Doc, Path, "pw"), 0);
+        Logs.push_back(Recorder.Begun);
+    }
+    test::SetDocumentHook(&TDocumentHooks::ProgressReport, Saved);
+    const std::string Size = std::to_string(42 + WrittenRtf.size() + 16);
+    EXPECT_NE(std::find(Logs[0].begin(), Logs[0].end(), "2048 Initializing encryption ..."),
+              Logs[0].end());
+    EXPECT_NE(std::find(Logs[0].begin(), Logs[0].end(), Size + " CRC check ..."), Logs[0].end());
+    EXPECT_EQ(Logs[1], std::vector<std::string>{});
 }
 
 // The header and the check value are written once per save however often they are asked for
