@@ -270,6 +270,10 @@ public:
     virtual void BeginProgress(int32_t /*Total*/, const std::string& /*Message*/) {}
     virtual void SetProgress(int32_t /*Done*/) {}
     virtual void EndProgress(bool /*Complete*/) {}
+    // The progress shown now is put aside for a nested one (a download during a load) and
+    // brought back after it; pairs, never nested themselves.
+    virtual void SaveProgress() {}
+    virtual void RestoreProgress() {}
     // Shows one line of text in the status bar at once (switching it to its single-text mode
     // when it is not in it), for work that reports how far it got without a bar: pagination's
     // "Creating pages: N". The caller's status-bar state scope puts the bar back.

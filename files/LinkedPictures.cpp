@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
@@ -12,6 +14,8 @@
 #include "document/FieldSteps.h"
 #include "document/Fields.h"
 #include "document/Par.h"
+#include "document/Services.h"
+#include "files/DocFiles.h"
 #include "files/Hooks.h"
 #include "files/InsertPicture.h"
 #include "files/LoadState.h"
@@ -152,14 +156,53 @@ struct TDownloads {
     }
 };
 
-// The file a web picture was downloaded to; empty when the download failed.
-std::string DownloadPicture(TDownloads& D, const std::string& Address) {
+// While a picture is fetched the status bar says so ("Retrieving "host/path" ..."), the bar
+// following the bytes once the server names their count; the progress of the load is put
+// aside meanwhile and brought back after.
+class TRetrievingProgress {
+public:
+    TRetrievingProgress(const TAddressParts& Parts, platform::THttpDownloadParams& Params)
+        : FShell(ProgressReport()),
+          FText("Retrieving \"" + Parts.Host + "/" + Parts.Path + "\" ...") {
+        FShell.SaveProgress();
+        FShell.BeginProgress(0, FText);
+        Params.Progress = [this](int64_t Done, int64_t Total) {
+            if (Total > 0 && FTotal == 0) {
+                FTotal = int32_t(std::min<int64_t>(Total, INT32_MAX));
+                FShell.BeginProgress(FTotal, FText);
+            }
+            if (FTotal > 0) FShell.SetProgress(int32_t(std::min<int64_t>(Done, FTotal)));
+        };
+    }
+    ~TRetrievingProgress() {
+        FShell.EndProgress(FDone);
+        FShell.RestoreProgress();
+    }
+    TRetrievingProgress(const TRetrievingProgress&) = delete;
+    TRetrievingProgress& operator=(const TRetrievingProgress&) = delete;
+    void Done(bool Ok) { FDone = Ok; }
+
+private:
+    TProgressReport& FShell;
+    const std::string FText;
+    int32_t FTotal = 0;
+    bool FDone = false;
+};
+
+// The file a web picture was downloaded to; empty when the download failed. ShowProgress:
+// the download shows in the status bar.
+std::string DownloadPicture(TDownloads& D, const std::string& Address, const TAddressParts& Parts,
+                            bool ShowProgress) {
     const auto It = std::find(D.Addresses.begin(), D.Addresses.end(), Address);
     if (It != D.Addresses.end()) return D.Files[size_t(It - D.Addresses.begin())];
     std::string Temp = GetTempFileNameOfKind(0);
     uint32_t Status = 0;
-    const bool Ok =
-        platform::HttpDownloadUrl(Address, Temp, Status, D.Options, LinkedPictureDownloadParams());
+    platform::THttpDownloadParams Params = LinkedPictureDownloadParams();
+    std::optional<TRetrievingProgress> Progress;
+    if (ShowProgress) Progress.emplace(Parts, Params);
+    const bool Ok = platform::HttpDownloadUrl(Address, Temp, Status, D.Options, Params);
+    if (Progress) Progress->Done(Ok);
+    Progress.reset();
     if (Status & platform::hdrFromCache) D.Options |= platform::hdoCacheOnly;
     if (!Ok) {
         WipeFile(Temp);
@@ -217,7 +260,7 @@ void ResolveIncludePicture(TDoc& Doc, TField* Field, const std::string& Base, TD
         if (IsRegularFile(Path)) Picture = MakePictureFromFile(Doc, Path);
     } else if ((Parts.Scheme == "http" || Parts.Scheme == "https") &&
                Options.LoadSave.DnldImgsFromWeb) {
-        const std::string File = DownloadPicture(D, Address);
+        const std::string File = DownloadPicture(D, Address, Parts, !DocFiles(Doc).NoProgress);
         if (!File.empty()) Picture = MakePictureFromFile(Doc, File);
     }
     if (!Picture) return;

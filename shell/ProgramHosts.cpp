@@ -206,6 +206,12 @@ void TProgramShellServices::SetProgress(int32_t Done) {
 void TProgramShellServices::EndProgress(bool /*Complete*/) {
     MainServices().Progress->EndProgress();
 }
+void TProgramShellServices::SaveProgress() {
+    MainServices().Progress->SaveProgressState();
+}
+void TProgramShellServices::RestoreProgress() {
+    MainServices().Progress->RestoreProgressState();
+}
 void TProgramShellServices::ShowStatusText(const std::string& Text) {
     // Setting the mode repaints the bar at once, so the text is set first.
     TStatusLine& Status = *MainServices().Status;

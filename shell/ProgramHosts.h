@@ -82,6 +82,8 @@ public:
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;
     void EndProgress(bool Complete) override;
+    void SaveProgress() override;
+    void RestoreProgress() override;
     void ShowStatusText(const std::string& Text) override;
     // Lets pending events run (Escape among them) and tells whether Escape asked the running
     // cancellable work to stop.

@@ -19,6 +19,8 @@
 #include "document/DocObjects.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
+#include "document/Services.h"
+#include "files/DocFiles.h"
 #include "files/Hooks.h"
 #include "files/LinkedPictures.h"
 #include "files/LoadDocument.h"
@@ -30,6 +32,7 @@
 #include "platform/gdi/Picture.h"
 #include "platform/http/HttpDownload.h"
 #include "tests/files/RtfTestSupport.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -526,6 +529,49 @@ TEST_F(LinkedPicturesTest, WebPicturesDownloadedOncePerLoad) {
     // No temporary file of the downloads is left.
     for (const auto& E : fs::directory_iterator(fs::temp_directory_path()))
         EXPECT_EQ(E.path().filename().string().rfind("~Vuz", 0), std::string::npos) << E.path();
+}
+
+// A download shows "Retrieving ..." with the load's progress put aside and brought back
+// around it; a document loaded without progress display shows nothing.
+TEST_F(LinkedPicturesTest, DownloadsShowTheirProgressUnlessTheLoadShowsNone) {
+    TTestServer Server;
+    struct TRecorder : TProgressReport {
+        std::vector<std::string> Log;
+        void BeginProgress(int32_t Total, const std::string& Message) override {
+            Log.push_back("begin " + std::to_string(Total) + " " + Message);
+        }
+        void EndProgress(bool Complete) override {
+            Log.push_back(Complete ? "end complete" : "end incomplete");
+        }
+        void SaveProgress() override { Log.push_back("aside"); }
+        void RestoreProgress() override { Log.push_back("back"); }
+    } Recorder;
+    const std::string Rtf = LinkRtf(
+        {{Server.Url("/pic.png"), ""}, {Server.Url("/missing"), ""}, {Server.Url("/pic.png"), ""}});
+    std::vector<std::vector<std::string>> Logs;
+    for (const bool Quiet : {false, true}) {
+        test::TRtfLoad Load(Rtf);
+        DocFiles(*Load.Doc).NoProgress = Quiet;
+        Recorder.Log.clear();
+        TProgressReport* const SavedReport = DocumentHooks().ProgressReport;
+        test::SetDocumentHook(&TDocumentHooks::ProgressReport, &Recorder);
+        ResolveLinkedPictures(Load.State);
+        test::SetDocumentHook(&TDocumentHooks::ProgressReport, SavedReport);
+        Logs.push_back(Recorder.Log);
+    }
+    const auto Shown = [&](const std::string& Path) {
+        TAddressParts Parts;
+        std::string Address;
+        ResolveAddress("", Server.Url(Path), Parts, Address);
+        return "begin 0 Retrieving \"" + Parts.Host + "/" + Parts.Path + "\" ...";
+    };
+    // Fields are visited last to first; the picture named twice is fetched once.
+    const std::string Png = std::to_string(Server.Png.size());
+    EXPECT_EQ(Logs[0], (std::vector<std::string>{"aside", Shown("/pic.png"),
+                                                 "begin " + Png + " " + Shown("/pic.png").substr(8),
+                                                 "end complete", "back", "aside", Shown("/missing"),
+                                                 "end incomplete", "back"}));
+    EXPECT_EQ(Logs[1], std::vector<std::string>{});
 }
 
 TEST_F(LinkedPicturesTest, OptionOffKeepsWebLinks) {
