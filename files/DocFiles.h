@@ -69,8 +69,10 @@ public:
     bool RefuseSilently = false;      // a format mismatch refuses without asking
     bool NoPlainTextQuestion = false; // non-text bytes do not ask before plain text
     bool NoLayout = false;            // previews: no zoom and no caret placement
-    bool NoProgress = false;          // no progress display
-    bool RestoredSafeCopy = false;    // the document is restored from a safe copy
+    // A preview of the document's properties alone: the text and Write readers read no text.
+    bool NoText = false;
+    bool NoProgress = false;       // no progress display
+    bool RestoredSafeCopy = false; // the document is restored from a safe copy
     // Loaded for insertion into another document: a file another program holds is copied
     // without asking, and bookmarks whose names BookmarkCheckDoc already has are dropped.
     bool InsertingFile = false;

@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "files/DocFiles.h"
 #include "files/DocFormats.h"
 #include "files/LoadState.h"
 #include "files/ReaderText.h"
@@ -230,6 +231,8 @@ private:
 
 bool ReadPlainTextWithTemplate(TDocLoadState& State, TDoc* Template) {
     if (!State.Doc) return false;
+    // A text file has no properties to show: its text is not read for them.
+    if (DocFiles(*State.Doc).NoText) return true;
     return RunTextReader<TPlainTextReader>(State, Template);
 }
 

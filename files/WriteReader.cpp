@@ -10,6 +10,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Par.h"
+#include "files/DocFiles.h"
 #include "files/LoadState.h"
 #include "files/ReaderText.h"
 #include "foundation/Exceptions.h"
@@ -357,6 +358,8 @@ private:
 
 bool ReadWrite(TDocLoadState& State) {
     if (!State.Doc) return false;
+    // A preview of the properties alone: a Write file has none, its text is not read.
+    if (DocFiles(*State.Doc).NoText) return true;
     return RunTextReader<TWriteReader>(State);
 }
 

@@ -64,7 +64,7 @@ void TDocPreviewer::Adopt(std::unique_ptr<TDoc> Built) {
     Doc = std::move(Built);
 }
 
-bool TDocPreviewer::LoadFile(const std::string& FileName, int32_t Format) {
+bool TDocPreviewer::LoadFile(const std::string& FileName, int32_t Format, bool PropertiesOnly) {
     Unload();
     auto Loading = std::make_unique<TDoc>(true);
     TDocFiles& Files = DocFiles(*Loading);
@@ -72,6 +72,7 @@ bool TDocPreviewer::LoadFile(const std::string& FileName, int32_t Format) {
     Files.RefuseSilently = true;
     Files.NoPlainTextQuestion = true;
     Files.NoProgress = true;
+    Files.NoText = PropertiesOnly;
     TDocOpeningOptions O;
     O.Source = 0;
     O.Format = Format;
@@ -151,9 +152,9 @@ std::unique_ptr<platform::TDeviceContext> TDocPreviewer::RenderPage(int32_t Inde
     }
     if (Index >= Layout.PageCount()) return nullptr;
     TPage& Page = *Layout.Pages[size_t(Index)];
-    auto DC = std::make_unique<platform::TDeviceContext>(
-        std::max(1, Layout.TwipsToZoomedX(Page.Width)),
-        std::max(1, Layout.TwipsToZoomedY(Page.Height)));
+    auto DC =
+        std::make_unique<platform::TDeviceContext>(std::max(1, Layout.TwipsToZoomedX(Page.Width)),
+                                                   std::max(1, Layout.TwipsToZoomedY(Page.Height)));
     DC->FillRect(TRect{0, 0, DC->Width(), DC->Height()}, PageBackground());
     PaintPreviewPage(D, Page, *DC);
     return DC;

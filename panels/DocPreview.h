@@ -26,8 +26,9 @@ public:
 
     // Loads the file in the format given (7 or more detects it) into a document of the
     // previewer's own, replacing one loaded before; true when it loaded. The load has a read
-    // buffer of its own, so a load in progress elsewhere is left intact.
-    bool LoadFile(const std::string& FileName, int32_t Format);
+    // buffer of its own, so a load in progress elsewhere is left intact. PropertiesOnly: the
+    // document's properties are wanted, not its text (readers that have only text skip it).
+    bool LoadFile(const std::string& FileName, int32_t Format, bool PropertiesOnly = false);
     // Takes a document the caller built; the previewer frees it.
     void Adopt(std::unique_ptr<TDoc> Built);
     // Frees the document.

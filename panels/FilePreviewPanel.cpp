@@ -229,7 +229,7 @@ void TFilePreviewPanel::Rebuild(const std::string& FileName) {
         if (FValid) ScalePicture();
         return;
     }
-    if (!FPreviewer.LoadFile(FileName, FDialog.PreviewFormat())) return;
+    if (!FPreviewer.LoadFile(FileName, FDialog.PreviewFormat(), Mode() == 3)) return;
     TDoc& Doc = *FPreviewer.Document();
     // Opening the file right after previewing it asks no second time for its password.
     GetDocDispatcher().RememberPreviewed(FileName, DocFiles(Doc).EncPassword);
@@ -252,7 +252,8 @@ void TFilePreviewPanel::Rebuild(const std::string& FileName) {
     }
     // Readable: the text wrapped to the area at 100 %.
     if (Mode() == 1)
-        FPreviewer.MakeReadable(PaintBox->Width() - (ScrollBar->Visible() ? 0 : ScrollBar->Width()));
+        FPreviewer.MakeReadable(PaintBox->Width() -
+                                (ScrollBar->Visible() ? 0 : ScrollBar->Width()));
     // The first page now, the others as the scroll bar reaches them.
     if (!ScaledPage(0)) {
         FPreviewer.Unload();
@@ -310,10 +311,9 @@ void TFilePreviewPanel::WheelScroll(int WheelDelta, bool& Handled) {
     if (!ScrollBar->Visible()) return;
     Handled = true;
     ReachDown(ScrollBar->Position() + 2 * PaintBox->Height());
-    ScrollBar->SetPosition(PreviewWheelPosition(ScrollBar->Position(), WheelDelta,
-                                                platform::WheelScrollLines(),
-                                                ScrollBar->SmallChange(), ScrollBar->Max(),
-                                                ScrollBar->PageSize()));
+    ScrollBar->SetPosition(
+        PreviewWheelPosition(ScrollBar->Position(), WheelDelta, platform::WheelScrollLines(),
+                             ScrollBar->SmallChange(), ScrollBar->Max(), ScrollBar->PageSize()));
 }
 
 int32_t PreviewWheelPosition(int32_t Position, int WheelDelta, int32_t Lines, int32_t SmallChange,

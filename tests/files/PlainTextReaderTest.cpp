@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "files/DocFiles.h"
 #include "files/PlainTextReader.h"
 #include "tests/files/ReaderTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -79,6 +80,15 @@ TEST(PlainTextReaderTest, LinesSpecialCharactersAndEncodings) {
 }
 
 // A character of the code page is stored as its byte, so that the text reads like 8-bit text.
+// A preview of the properties alone reads no text: the document stays one empty paragraph.
+TEST(PlainTextReaderTest, PropertiesOnlyReadsNoText) {
+    TReaderRun Run(std::string("one\r\ntwo"));
+    DocFiles(Run.Doc).NoText = true;
+    EXPECT_TRUE(ReadPlainText(Run.State));
+    EXPECT_EQ(Run.Describe(), "");
+    EXPECT_EQ(Run.Doc.ParCount(), 1);
+}
+
 TEST(PlainTextReaderTest, CodePageCharactersAreBytes) {
     TReaderRun Run(std::string("\xEF\xBB\xBF\xC3\xA9"));
     ASSERT_TRUE(ReadPlainText(Run.State));

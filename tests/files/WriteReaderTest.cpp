@@ -8,6 +8,7 @@
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
+#include "files/DocFiles.h"
 #include "files/WriteReader.h"
 #include "foundation/Fonts.h"
 #include "foundation/TabTables.h"
@@ -211,6 +212,18 @@ TEST(WriteReaderTest, TextPropertiesTabsAndFonts) {
     EXPECT_EQ(TabKind(Tabs->Tabs[0]), tkLeft);
     EXPECT_EQ(TabPosition(Tabs->Tabs[1]), 1440);
     EXPECT_EQ(TabKind(Tabs->Tabs[1]), tkDecimal);
+}
+
+// A preview of the properties alone reads no text of a Write file.
+TEST(WriteReaderTest, PropertiesOnlyReadsNoText) {
+    TWindowlessRoot Env;
+    TWriteBuilder W;
+    W.Text = "one\r\ntwo\r\n";
+    TReaderRun Run(W.Build());
+    DocFiles(Run.Doc).NoText = true;
+    ASSERT_TRUE(ReadWrite(Run.State));
+    EXPECT_EQ(Run.Describe(), "");
+    EXPECT_EQ(Run.Doc.ParCount(), 1);
 }
 
 // A header paragraph is dropped; a bitmap picture disappears; a metafile picture is placed at
