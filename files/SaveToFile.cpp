@@ -150,6 +150,11 @@ void SaveBookkeeping(TDoc& Doc, const TDocSavingOptions& Options) {
             Doc.ClearFlag(dfNewDocument);
             Files.RestoredSafeCopy = false;
             Doc.FormatCode = Options.Format;
+            // The fields that show the document's file and last save (in headers and
+            // footers: its name, save date, last editor) take the new values; the window
+            // shows its pages again, which updates them.
+            Doc.SetFlag(dfHeaderFooterFieldsDue);
+            if (Doc.Window()) PagePainting().RepaintView(Doc);
             JoinRecentFiles();
         } else if (!VoriOwnFile) {
             JoinRecentFiles();

@@ -4,6 +4,7 @@
 // pastes and long documents. Every save is read back and compared word by word and format by
 // format.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -354,6 +355,29 @@ TEST_F(Day, SaveAsUnderANewNameShowsItInTheHeader) {
     Step("show the whole page", [&] { Menu(cmPrintLayoutView); });
     SaveAs("save it under a longer name", PathOf("renamed-document.rtf"), dfmtRtf);
     EXPECT_NE(Text(Doc(), stHeadersFooters).find("renamed-document.rtf"), std::string::npos)
+        << Text(Doc(), stHeadersFooters);
+}
+
+// A save sets the document's save time: a header's save-date field shows it after Ctrl+S (the
+// file had none, so the field showed that it had none).
+TEST_F(Day, SaveShowsTheNewSaveDateInTheHeader) {
+    const std::string Source = WriteRtf(
+        "dated.rtf", "{\\header {\\field{\\*\\fldinst SAVEDATE \\\\@ \"yyyy\"}{\\fldrslt 1999}}"
+                     "\\par}Body words");
+    const std::time_t Now = std::time(nullptr);
+    const std::string Year = std::to_string(std::localtime(&Now)->tm_year + 1900);
+    Open("open a document with its save date in the header", Source);
+    ASSERT_EQ(DocCount(), 1);
+    Step("show the whole page", [&] { Menu(cmPrintLayoutView); });
+    ASSERT_EQ(Text(Doc(), stHeadersFooters).find(Year), std::string::npos)
+        << Text(Doc(), stHeadersFooters);
+    Step("type a word", [&] { Type("New "); });
+    Step("save with Ctrl+S", [&] {
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Key('S', Ctrl);
+    });
+    EXPECT_FALSE(Doc().Modified);
+    EXPECT_NE(Text(Doc(), stHeadersFooters).find(Year), std::string::npos)
         << Text(Doc(), stHeadersFooters);
 }
 
