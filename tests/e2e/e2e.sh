@@ -16,6 +16,8 @@
 #   program is read by another program (xclip), and text another program put on the clipboard
 #   is pasted into the document and saved.
 # SCENARIO "lists": a bulleted list typed in a font chosen in the toolbar keeps that font.
+# SCENARIO "password": an encrypted document opened with a wrong, then the right password
+#   typed in its dialog, edited and saved encrypted again.
 # CONVERTER (the build's mv_convert) reads the saved files back as plain text.
 #
 # Every process it starts runs with a private home, settings, data, cache, runtime and
@@ -705,6 +707,51 @@ scenario_autocorrect() {
   quit_program "$Pid" "$Main"
 }
 
+# An encrypted document given on the command line, its password typed with real keys: a
+# wrong one gets the question, "y" asks again, the right one opens the document; then the
+# text typed and saved with Ctrl+S stays encrypted and opens with the same password.
+scenario_password() {
+  local Plain="$ROOT/docs/vault.rtf" Doc="$ROOT/docs/vault.cod" Pid Main Dialog
+  [ -n "$CONVERTER" ] && [ -x "$CONVERTER" ] || { echo "SKIP: no converter to make the file"; exit 77; }
+  write_rtf "$Plain" "The safe holds three keys."
+  QT_QPA_PLATFORM=offscreen "$CONVERTER" "$Plain" --write="$Doc" --write-format=4 \
+    --password=Carrot-Cake-42 >>"$ROOT/convert.log" 2>&1 || fail "the converter made no encrypted file"
+  step "start with $Doc"
+  start_program password.log "$Doc"
+  Pid=$STARTED
+  wait_until 60 "the password dialog" has_window "$Pid" '^Specify Password$'
+  Dialog=$(windows_of "$Pid" '^Specify Password$' | head -n 1)
+  focus "$Dialog"
+  type_text "Carrot-Cake-41"
+  keys Return
+  wait_until 60 "the wrong-password question" has_window "$Pid" '^Confirm$'
+  focus "$(windows_of "$Pid" '^Confirm$' | head -n 1)"
+  keys y
+  wait_until 20 "the question answered" no_window "$Pid" '^Confirm$'
+  wait_until 20 "the password dialog again" has_window "$Pid" '^Specify Password$'
+  focus "$(windows_of "$Pid" '^Specify Password$' | head -n 1)"
+  type_text "Carrot-Cake-42"
+  keys Return
+  wait_until 60 "main window" has_window "$Pid" '^Mervolin'
+  Main=$(main_window_of "$Pid")
+  wait_until 60 "caption naming vault.cod" has_window "$Pid" 'vault\.cod'
+  step "a wrong password, Yes, the right one: the document opened"
+  focus "$Main"
+  keys ctrl+End
+  type_text " Added."
+  keys ctrl+s
+  # An encrypted save asks nothing more: the document keeps its password.
+  local Opened
+  opened_with_password() {
+    Opened=$(QT_QPA_PLATFORM=offscreen "$CONVERTER" "$Doc" --text --password=Carrot-Cake-42 2>>"$ROOT/convert.log")
+    printf '%s' "$Opened" | tr -d '\r\n' | grep -qF "The safe holds three keys. Added."
+  }
+  wait_until 60 "the saved file opening with the password" opened_with_password
+  head -c 10 "$Doc" | grep -qF "987D Ttcad" || fail "the saved file is no encrypted document"
+  step "Ctrl+S kept the document encrypted under its password"
+  quit_program "$Pid" "$Main"
+}
+
 case "$SCENARIO" in
   controls) scenario_controls ;;
   handover) scenario_handover ;;
@@ -713,6 +760,7 @@ case "$SCENARIO" in
   lists) scenario_lists ;;
   help) scenario_help ;;
   autocorrect) scenario_autocorrect ;;
+  password) scenario_password ;;
   *) echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
 # The toolkit stayed quiet: no warning in any log of the programs the scenario ran.
