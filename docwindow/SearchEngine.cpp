@@ -1039,7 +1039,8 @@ int32_t TSearchEngine::FindAll(bool Replace) {
     if (!Replace) {
         Pos = Backward() ? State.ScopeRanges.Last()->To : State.ScopeRanges.First()->From;
     } else if (Doc.HasSelection()) {
-        Pos = Backward() ? Doc.Selection->First()->From : Doc.Selection->Last()->To;
+        // From the selection's near end, so that a found item still selected is replaced too.
+        Pos = Backward() ? Doc.Selection->Last()->To : Doc.Selection->First()->From;
     } else {
         Pos = Doc.Caret;
     }

@@ -287,6 +287,26 @@ TEST_F(SearchEngineTest, ReplaceAllIsUndoneByOneUndo) {
     EXPECT_EQ(DocText(*Doc), Before);
 }
 
+// Replace All right after Find Next begins at the found item still selected: answering No to
+// the wrap-around question leaves only what lies before it, in either direction.
+TEST_F(SearchEngineTest, ReplaceAllBeginsAtTheFoundItem) {
+    for (const uint8_t Options : {uint8_t(0), uint8_t(soBackward)}) {
+        SCOPED_TRACE(int(Options));
+        Open("cat one\\par the cat\\par cat and cat");
+        State = TDocSearchState();
+        Presenter.Clear();
+        Presenter.Answer = mbNo;
+        MakePos(1, 2, Doc->Caret);
+        TSearchEngine E = Engine(u"cat", Options);
+        E.FindNext();
+        ASSERT_EQ(Selected(), "cat");
+        E.ReplaceText = u"dog";
+        E.FindAll(true);
+        EXPECT_EQ(DocText(*Doc), Options ? "dog one<2>the cat<2>cat and cat<2>"
+                                         : "cat one<2>the dog<2>dog and dog<2>");
+    }
+}
+
 // After Yes to the wrap-around question, Replace All goes on from the other end up to where it
 // began and no further: what the first pass put in is not searched again.
 TEST_F(SearchEngineTest, ReplaceAllAfterWrapStopsWhereItBegan) {

@@ -98,5 +98,29 @@ TEST_F(Finding, RepeatFindAfterTheSelectionWent) {
     EXPECT_EQ(Dialogs.size(), Before) << "nothing to report: the word is there";
 }
 
+// Replace All right after Find Next takes the found word too: answering No to going on from
+// the top leaves only the words before it.
+TEST_F(Finding, ReplaceAllBeginsAtTheFoundWord) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type three paragraphs", [&] { Type("cat one\nthe cat\ncat and cat"); });
+    Step("to the second paragraph", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key(platform::VK_DOWN);
+    });
+    Step("Replace with Ctrl+H", [&] { Key('H', Ctrl); });
+    Step("type what to find and its replacement", [&] {
+        Fill(Window().TextToFindCmbBx, "cat");
+        Fill(Window().TextToRplcByCmbBx, "dog");
+    });
+    Step("Find Next", [&] { ClickOn(Window().FindNextBtn); });
+    EXPECT_EQ(Selected(), "cat");
+    Step("Replace All, then No to going on from the top", [&] {
+        AnswerDialogs({AnswerMessage('N'), AnswerMessage(platform::VK_RETURN)});
+        ClickOn(Window().RplcAllBtn);
+    });
+    EXPECT_EQ(Text(Doc()), "cat one|the dog|dog and dog");
+    EXPECT_EQ(Dialogs.back(), "Information: Search complete. Replaced 3 occurrence(s).");
+}
+
 } // namespace
 } // namespace mv::journey
