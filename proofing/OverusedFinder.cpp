@@ -114,6 +114,7 @@ bool TRepetitionSearch::NextPhraseWord(const TWord& S, TWord& X, std::string& Se
     MakePos(S.Span.Pos.Par, S.End(), From);
     D.WordRight(From, P);
     if (P.Par != S.Span.Pos.Par || P.Char <= S.End()) return false;
+    if (D.GetLanguageAt(P.Par, P.Char) == FinderNoLanguage) return false;
     if (!WordAt(P, X, false) || X.Text.empty() || !HasAlnum(X.Text)) return false;
     if (X.Span.Pos.Char <= S.End()) return false;
     TDocRange R;

@@ -81,6 +81,30 @@ TEST_F(OverusedFinderTest, WordsWithoutLanguageStartNoPair) {
     EXPECT_EQ(Find(), "0:0-3 0:8-11");
 }
 
+// A phrase grows over words with a language only, before and after the pair.
+TEST_F(OverusedFinderTest, PhrasesDoNotGrowOverWordsWithoutLanguage) {
+    constexpr int32_t NoLanguage = 1024;
+    for (const bool Before : {false, true}) {
+        Body({""});
+        TPar& P = Doc->Par(0);
+        P.Text.Clear();
+        P.Chars.Clear();
+        // "dog cat, dog cat" or "cat dog, cat dog" with the dogs in no language.
+        const char* Parts[2] = {Before ? "dog" : "cat", Before ? "cat" : "dog"};
+        for (int i = 0; i < 2; ++i) {
+            if (i) test::AddPlain(P, ", ");
+            for (int k = 0; k < 2; ++k) {
+                const bool Dog = std::string(Parts[k]) == "dog";
+                test::AddRecord(P, cfLanguage, Dog ? NoLanguage : English);
+                test::AddPlain(P, std::string(k ? " " : "") + Parts[k]);
+            }
+        }
+        test::AddParMark(P);
+        Doc->ReindexParagraphs(0);
+        EXPECT_EQ(Find(), Before ? "0:4-7 0:13-16" : "0:0-3 0:9-12") << Before;
+    }
+}
+
 TEST_F(OverusedFinderTest, TheDistanceBoundary) {
     Body({"cat one two three cat"});
     Opts.MinDistance = 4;
