@@ -1,4 +1,5 @@
 #include "panels/AutocorrectForms.h"
+#include "foundation/ui/Hooks.h"
 
 #include <algorithm>
 #include <memory>
@@ -521,7 +522,12 @@ TAutocorrectForm::TAutocorrectForm(TComponent* AOwner) : TFormEx(AOwner) {
     SetBorderStyle(bsDialog);
     SetHelpTopic(NoticeHelpTopic);
     SetClientSize(474, 87);
-    SetPosition(poScreenCenter);
+    // At the bottom of the main window, above the status bar: the corrections it asks about
+    // stay in view above it.
+    if (const auto& Place = FoundationUiHooks().PlaceFormAtBottom)
+        Place(this, true);
+    else
+        SetPosition(poScreenCenter);
     MakeLabel(this, "Suggested correction:", 8, 6, 200);
     Correct2Lbl = MakeLabel(this, "", 8, 22, 360);
     Correct2Lbl->SetBounds(8, 22, 360, 30);
