@@ -1,4 +1,5 @@
 #include "panels/HyphenationForms.h"
+#include "foundation/ui/Hooks.h"
 #include "panels/UiNames.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int32_t HyphOptHelpTopic = 37510;
 constexpr int32_t ManualHyphHelpTopic = 37520;
+constexpr int32_t ManualHyphRaisePercent = 15;
 constexpr int32_t MinHyphZone = 144, MaxHyphZone = 31680;
 constexpr int32_t MaxConsecHyphens = 32767;
 constexpr uint8_t ManualAndAutomaticQuestion = 28;
@@ -389,12 +391,47 @@ void TManualHyphForm::UpdateButtons() {
     NoBtn->SetDefault(!Has);
 }
 
+namespace {
+
+// Where the manual hyphenation dialog was when last closed: its left and bottom edges.
+struct TManualHyphPlace {
+    bool Known = false;
+    int32_t Left = 0, Bottom = 0;
+};
+TManualHyphPlace& ManualHyphPlace() {
+    static TManualHyphPlace Place;
+    return Place;
+}
+
+// The first time at the bottom of the main window above the status bar, raised by 15 % of
+// the main window's client height so that the line being hyphenated stays in view; then
+// where it was last closed.
+void PlaceManualHyphForm(TManualHyphForm& Form) {
+    const TManualHyphPlace& Last = ManualHyphPlace();
+    if (Last.Known) {
+        Form.SetPosition(platform::poDesigned);
+        Form.SetBounds(Last.Left, Last.Bottom - Form.Height(), Form.Width(), Form.Height());
+        return;
+    }
+    const auto& Place = FoundationUiHooks().PlaceFormAtBottom;
+    if (!Place) return;
+    Form.SetPosition(platform::poDesigned);
+    Place(&Form, true);
+    const platform::TForm* Main = platform::Application->MainForm();
+    const int32_t Raise = Main ? Main->ClientHeight() * ManualHyphRaisePercent / 100 : 0;
+    Form.SetBounds(Form.Left(), Form.Top() - Raise, Form.Width(), Form.Height());
+}
+
+} // namespace
+
 bool ShowManualHyphenationDialog(const AnsiString& Word, int32_t Lang,
                                  const std::vector<int32_t>& Points, int32_t LeftLimit,
                                  int32_t RightLimit, int32_t& Chosen) {
     std::unique_ptr<TManualHyphForm> Form(
         new TManualHyphForm(nullptr, Word, Lang, Points, LeftLimit, RightLimit));
+    PlaceManualHyphForm(*Form);
     const TModalResult R = Form->ShowModal();
+    ManualHyphPlace() = {true, Form->Left(), Form->Top() + Form->Height()};
     if (R == platform::mrYes && Form->Box->Selected() >= 0) {
         Chosen = Form->Box->Selected();
         return true;
