@@ -237,6 +237,37 @@ TEST(WordPieces, Word6SimpleFileIsOneStretchFromFcMin) {
     EXPECT_EQ(Text, u"a\u0080\rf\r");
 }
 
+// The stretches of the stream pieces read: each call gives only what no earlier call took,
+// and what was taken stays taken whatever later calls merge with it.
+TEST(WordPieces, BytesReadGiveEachStretchOnce) {
+    using TStretches = std::vector<std::pair<uint64_t, uint64_t>>;
+    struct TStep {
+        uint64_t Lo, Hi;
+        TStretches Fresh;
+    };
+    const std::vector<TStep> Steps = {
+        {10, 20, {{10, 20}}},
+        {10, 20, {}},                   // the same bytes again
+        {15, 30, {{20, 30}}},           // overlapping the end
+        {40, 50, {{40, 50}}},           // apart
+        {5, 45, {{5, 10}, {30, 40}}},   // covering two with gaps between
+        {0, 60, {{0, 5}, {50, 60}}},    // around everything
+        {7, 8, {}},                     // inside what was merged
+        {60, 61, {{60, 61}}},           // touching the end
+        {0, 0, {}},                     // empty
+    };
+    TBytesRead Read;
+    for (const TStep& S : Steps) {
+        SCOPED_TRACE(std::to_string(S.Lo) + "-" + std::to_string(S.Hi));
+        EXPECT_EQ(Read.Take(S.Lo, S.Hi), S.Fresh);
+    }
+    // A stretch merged from the right keeps its start taken.
+    TBytesRead Second;
+    EXPECT_EQ(Second.Take(0, 8), (TStretches{{0, 8}}));
+    EXPECT_EQ(Second.Take(4, 12), (TStretches{{8, 12}}));
+    EXPECT_EQ(Second.Take(0, 4), TStretches{});
+}
+
 TEST(WordFkp, Word97PagesRoundTripAndShareEqualEntries) {
     TFkp Chp;
     Chp.Fcs = {1536, 1540, 1550, 1560, 1570};
