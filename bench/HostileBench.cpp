@@ -808,6 +808,33 @@ BENCHMARK(BM_LongInputsPrinted)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The report's largest plain-text files at their full size, read as the converter reads them:
+// one line of 25 and 100 MB (0), 50 and 200 MB of random bytes (1). Only in the full run
+// (scripts/bench.sh), where they take about a minute; the smoke run has the smaller rows above.
+void BM_FullSizeText(benchmark::State& State) {
+    const bool Random = State.range(0) == 1;
+    const int64_t N = State.range(1);
+    std::string Bytes;
+    if (Random) {
+        Bytes = RandomBytes(N);
+    } else {
+        Bytes.reserve(size_t(N));
+        while (int64_t(Bytes.size()) < N)
+            Bytes += "word ";
+    }
+    ReadFileRow(State, Random ? "full_random_bytes" : "full_text_line", Bytes, ".txt", false, N);
+}
+const bool FullSizeTextRows = [] {
+    if (FullRun())
+        for (const auto& Args : std::vector<std::vector<int64_t>>{
+                 {0, 25 << 20}, {0, 100 << 20}, {1, 50 << 20}, {1, 200 << 20}})
+            benchmark::RegisterBenchmark("BM_FullSizeText", BM_FullSizeText)
+                ->Args(Args)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+    return true;
+}();
+
 // N fonts no system has, each used by a word, printed to PDF: every one is substituted.
 void BM_UnknownFontsPrinted(benchmark::State& State) {
     const int64_t N = State.range(0) * Scale();
