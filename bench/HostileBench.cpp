@@ -7,7 +7,8 @@
 // one printed paragraph; and the files of the hostile-input report, made here as files and
 // read as the converter reads them (loaded, and where the row says so laid out and printed to
 // PDF through the converter's routine): OpenDocument whitespace, list tables, chains of based-on
-// styles, long style sheets, notes and links, pictures, long lines, zero bytes. Each of these
+// styles, long style sheets, notes and links, pictures, long lines, zero bytes, Word files of
+// a million pieces and of pieces that all hold the same bytes. Each of these
 // reports "ratio": its time at the larger size over its time at the smaller (linear is about
 // 4). The smoke run (the test command) uses sizes that keep it to seconds; scripts/bench.sh
 // sets MV_BENCH_FULL for the sizes of the report, each run several times.
