@@ -279,6 +279,9 @@ void TProgramHotKeyHost::ExecuteWithParam(int32_t Command, const void* Param) {
 bool TProgramHotKeyHost::IsCommandEnabled(int32_t Command) {
     return GetCommandManager().IsCommandEnabled(Command);
 }
+void TProgramHotKeyHost::RepaintToolStates() {
+    MainServices().Refresh->RepaintToolStates();
+}
 TDoc* TProgramHotKeyHost::ActiveDoc() {
     return GetActiveDoc();
 }

@@ -114,6 +114,8 @@ public:
     void Execute(int32_t Command) override;
     void ExecuteWithParam(int32_t Command, const void* Param) override;
     bool IsCommandEnabled(int32_t Command) override;
+    // A font or highlight colour key changed the tool's colour: the buttons show it.
+    void RepaintToolStates() override;
     TDoc* ActiveDoc() override;
     // The document's window takes input (not while a damaged document is reported or the
     // program ends).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "docwindow/Clipboard.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
 #include "files/Hooks.h"
@@ -28,10 +30,13 @@
 #include "panels/ControlBoardForm.h"
 #include "panels/FormatPalette.h"
 #include "panels/GoToForm.h"
+#include "panels/HelpForms.h"
 #include "panels/InsertSymbolFrm.h"
 #include "platform/base/Clock.h"
+#include "platform/system/Keyboard.h"
 #include "platform/system/Shell.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
@@ -41,6 +46,8 @@
 #include "shell/DocDispatcher.h"
 #include "shell/Emergency.h"
 #include "shell/FileAssoc.h"
+#include "shell/HotKeys.h"
+#include "shell/Instance.h"
 #include "shell/KeyCode.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
@@ -666,6 +673,69 @@ TEST_F(Wiring, TheMainWindowRegistersTheProgramForAnExtensionAgain) {
          [&] { MainServices().Desktop->ReassociateExtension(".RTF"); });
     EXPECT_EQ(Fake.Defaults[MimeTypeOfExtension(".rtf")], DesktopEntryId)
         << "the repair registered nothing";
+}
+
+
+// A font colour the user gave a key: pressed while the Font Color tool is on, it becomes the
+// tool's colour, and the tool's button shows it at once.
+TEST_F(Wiring, AFontColourKeyShowsItsColourOnTheToolButton) {
+    auto ColourBar = [] {
+        TToolbarManager& M = GetToolbarManager();
+        for (int T = 0; T < ToolbarCount; ++T)
+            for (int R = 0; R < M.RowCount(T); ++R)
+                if (TToolbarRow::TButton* B = M.Row(T, R)->Find(cmToolFontColor))
+                    return B->ColorBar;
+        return int32_t(-1);
+    };
+    THotKeyManager& Keys = GetHotKeyManager();
+    struct TPutBack {
+        THotKeyManager& Keys;
+        std::vector<std::string> Rows = Keys.ComplexCommandKeys[cckFontColor];
+        int32_t Colour = Options.Internal.FontCol;
+        ~TPutBack() {
+            Keys.ComplexCommandKeys[cckFontColor] = Rows;
+            Options.Internal.FontCol = Colour;
+        }
+    } PutBack{Keys};
+    const int32_t Red = 0x0000FF, Green = 0x008000;
+    Options.Internal.FontCol = Green;
+    Keys.AddComplexCommandKey(cckFontColor, {"", Red}, MakeKeyCode(kcCtrl | kcAlt | kcShift, 'R'));
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("the Font Color tool", [&] { Main().ExecuteCommand(cmToolFontColor); });
+    ASSERT_EQ(Main().CurrentToolMode, 5);
+    ASSERT_EQ(ColourBar(), Green) << "the Font Color button is on no toolbar shown";
+    Step("the red colour's key", [&] {
+        Key('R', platform::TShiftState{platform::ssCtrl, platform::ssAlt, platform::ssShift});
+    });
+    EXPECT_EQ(Options.Internal.FontCol, Red);
+    EXPECT_EQ(ColourBar(), Red) << "the button shows the colour the tool had before";
+    Step("the Font Color tool off", [&] { Main().ExecuteCommand(cmToolFontColor); });
+}
+
+// Another start without files reaches the running program: it opens a new document and offers
+// the tip of the day, as the start itself does.
+TEST_F(Wiring, AnotherStartWithoutFilesOffersTheTipOfTheDay) {
+    struct TPutBack {
+        bool Advise = Options.Internal.AdviseAtStartUp, NewDoc = Options.General.NewDocAtStartUp;
+        ~TPutBack() {
+            Options.Internal.AdviseAtStartUp = Advise;
+            Options.General.NewDocAtStartUp = NewDoc;
+        }
+    } PutBack;
+    Options.Internal.AdviseAtStartUp = true;
+    Options.General.NewDocAtStartUp = true;
+    ASSERT_EQ(DocCount(), 0);
+    bool TipShown = false;
+    Step("the program is started again without files", [&] {
+        AnswerDialogs({[&](platform::TComponent* Dialog) {
+            TipShown = dynamic_cast<TTipForm*>(Dialog) != nullptr;
+            if (auto* Form = dynamic_cast<platform::TForm*>(Dialog))
+                Form->SetModalResult(platform::mrCancel);
+        }});
+        Main().AnswerInstance(icNewDocument, "");
+    });
+    EXPECT_EQ(DocCount(), 1) << "no new document";
+    EXPECT_TRUE(TipShown) << "the tip of the day was not offered";
 }
 
 } // namespace
