@@ -35,11 +35,10 @@
 #include "app/core/WindowlessRoot.h"
 #include "bench/GeneratedDoc.h"
 #include "bench/QuietPrintHost.h"
-#include "formats/word/WordStructures.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
 #include "layout/Printing.h"
-#include "platform/ole/CompoundFileWriter.h"
+#include "tests/support/MadeWordDoc.h"
 
 using namespace mv;
 
@@ -878,64 +877,18 @@ BENCHMARK(BM_FontsInRotation)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->
 // file, whose pieces read as one text would multiply it). The text is words, a paragraph mark
 // every 64 characters, under one character run and one paragraph entry.
 std::string MakeWordPieces(int64_t Pieces, uint32_t PieceChars, bool Overlapping) {
-    using namespace mv::word;
     const uint64_t Stored = Overlapping ? PieceChars : uint64_t(Pieces) * PieceChars;
     std::string Text;
     Text.reserve(size_t(Stored));
     while (Text.size() < Stored)
         Text += Text.size() % 64 == 63 ? "\r" : Text.size() % 6 == 5 ? " " : "w";
     Text.back() = '\r';
-    const uint32_t Fc = WrittenFibSize, End = Fc + uint32_t(Text.size());
-    TFib Fib = WriterFib();
-    std::vector<uint8_t> Doc(Fc, 0);
-    Doc.insert(Doc.end(), Text.begin(), Text.end());
-    Doc.resize((Doc.size() + FkpPageSize - 1) / FkpPageSize * FkpPageSize, 0);
-    const uint32_t ChpPage = uint32_t(Doc.size() / FkpPageSize);
-    TFkpBuilder Chp(TFkpKind::Chpx, Fc);
-    Chp.TryAdd(End, TFkpEntry());
-    const auto ChpBytes = Chp.Page();
-    Doc.insert(Doc.end(), ChpBytes.begin(), ChpBytes.end());
-    TFkpBuilder Pap(TFkpKind::Papx, Fc);
-    TFkpEntry ParEntry;
-    ParEntry.Present = true;
-    ParEntry.Bytes = {0, 0};
-    Pap.TryAdd(End, ParEntry);
-    const auto PapBytes = Pap.Page();
-    Doc.insert(Doc.end(), PapBytes.begin(), PapBytes.end());
-
-    std::vector<uint8_t> Table;
-    const auto Put = [&](TFibTable Which, const std::vector<uint8_t>& Bytes) {
-        Fib.Table(Which) = {uint32_t(Table.size()), uint32_t(Bytes.size())};
-        Table.insert(Table.end(), Bytes.begin(), Bytes.end());
-    };
-    TPieceTable Pcds;
-    Pcds.Cps.reserve(size_t(Pieces) + 1);
-    for (int64_t I = 0; I <= Pieces; ++I)
-        Pcds.Cps.push_back(uint32_t(I * PieceChars));
-    for (int64_t I = 0; I < Pieces; ++I) {
-        TPcd Pcd;
-        Pcd.Fc = ((Fc + (Overlapping ? 0 : uint32_t(I) * PieceChars)) * 2) | 0x40000000u;
-        Pcds.Pieces.push_back(Pcd);
-    }
-    Put(TFibTable::Clx, EncodeClx(Pcds));
-    const auto Bte = [&](uint32_t Page) {
-        TPlc P;
-        P.ElementSize = 4;
-        P.Positions = {Fc, End};
-        P.Data = {uint8_t(Page), uint8_t(Page >> 8), 0, 0};
-        return EncodePlc(P);
-    };
-    Put(TFibTable::PlcfbteChpx, Bte(ChpPage));
-    Put(TFibTable::PlcfbtePapx, Bte(ChpPage + 1));
-    Fib.Ccp[0] = uint32_t(uint64_t(Pieces) * PieceChars);
-    Fib.FcMac = End;
-    Fib.CbMac = uint32_t(Doc.size());
-    const auto FibBytes = EncodeFib(Fib);
-    std::copy(FibBytes.begin(), FibBytes.end(), Doc.begin());
-    platform::TCompoundFileWriter Out;
-    Out.CreateStream(u"WordDocument")->Write(Doc);
-    Out.CreateStream(u"1Table")->Write(Table);
-    const std::vector<uint8_t> File = Out.CommitToBytes();
+    mv::word::TMadeWordDoc Made;
+    Made.Runs = {{std::move(Text), {}}};
+    Made.Spans.reserve(size_t(Pieces));
+    for (int64_t I = 0; I < Pieces; ++I)
+        Made.Spans.emplace_back(Overlapping ? 0 : uint32_t(I) * PieceChars, PieceChars);
+    const std::vector<uint8_t> File = Made.Build();
     return std::string(File.begin(), File.end());
 }
 
