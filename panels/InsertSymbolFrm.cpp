@@ -484,6 +484,13 @@ void TInsertSymbolForm::HotKeyClick() {
     UpdateControls();
 }
 
+void TInsertSymbolForm::Moved() {
+    TFormEx::Moved();
+    for (TCharMap* Map : {CharMap, FavMap})
+        if (Map && Map->Focused() && !Map->Chars().empty())
+            Map->SelectChar(Map->SelectedChar(), Map->SelectedFace(), -1, false);
+}
+
 void TInsertSymbolForm::CharMapSelected(TCharMap& Map) {
     const bool Hex = Options.Internal.InsSymbol.InsSymbol_Hex;
     const bool Was = FUpdating;

@@ -72,6 +72,8 @@ public:
     // "Cha&nge...": the current symbol's key in the Hot Key dialog; a key replaces the
     // symbol's row, no key removes it.
     void HotKeyClick();
+    // A moved window takes no magnifier along: the focused maps are selected again without it.
+    void Moved() override;
 
     // The current symbol: false when the code box names none of the maps' characters.
     bool CurrentSymbol(int32_t& Code, std::string& Face) const;

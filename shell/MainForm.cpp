@@ -472,6 +472,12 @@ void TMainForm::TrackPlacement() {
     UpdateMonitorOrigin();
 }
 
+void TMainForm::Moved() {
+    TCommandForm::Moved();
+    // The restored place and the monitor origin follow every move, as they follow a resize.
+    TrackPlacement();
+}
+
 void TMainForm::Resize() {
     // The window is never made smaller than the smallest size.
     if (!FPlacing && (Width() < MainWindowMinSize || Height() < MainWindowMinSize) &&

@@ -350,6 +350,7 @@ protected:
     void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
     void KeyUp(uint16_t& Key, platform::TShiftState Shift) override;
     void Resize() override;
+    void Moved() override;
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
 
 private:

@@ -387,6 +387,9 @@ bool TEventRouter::FilterEvent(QObject* watched, QEvent* e) {
     case QEvent::Resize:
         if (w == c->Impl()->Widget) c->Resize();
         return false;
+    case QEvent::Move:
+        if (w == c->Impl()->Widget && w->isWindow()) c->Moved();
+        return false;
     case QEvent::ContextMenu: {
         if (AlreadyRouted(w, e)) return false;
         auto* ce = static_cast<QContextMenuEvent*>(e);
@@ -914,6 +917,8 @@ bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) 
     if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
     return handled;
 }
+
+void TControl::Moved() {}
 
 void TControl::Resize() {
     if (auto* wc = dynamic_cast<TWinControl*>(this)) wc->AlignControls();

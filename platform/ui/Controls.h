@@ -131,6 +131,9 @@ public:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
     virtual void Resize();
+    // A window (a form on the screen) was moved, by the user or the program; nothing by
+    // default.
+    virtual void Moved();
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;

@@ -39,6 +39,13 @@ protected:
     }
 };
 
+// The symbol window's magnifier: the one form among the window's own components.
+platform::TForm* MagnifierOf(TInsertSymbolForm& W) {
+    for (int I = 0; I < W.ComponentCount(); ++I)
+        if (auto* F = dynamic_cast<platform::TForm*>(W.Components(I))) return F;
+    return nullptr;
+}
+
 TEST_F(Symbols, InsertACharacterOfAnotherFaceAndUndo) {
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     Step("type a word", [&] { Type("Omega "); });
@@ -74,6 +81,16 @@ TEST_F(Symbols, InsertACharacterOfAnotherFaceAndUndo) {
     EXPECT_TRUE(Window().Visible());
     Step("let go of the button",
          [&] { test::SendMouse(Map, platform::mbLeft, X, Y, {}, test::TMouseKind::Up); });
+    Step("Right arrow in the map: the magnifier follows", [&] { KeyTo(Map, platform::VK_RIGHT); });
+    ASSERT_NE(MagnifierOf(Window()), nullptr);
+    EXPECT_TRUE(Map->Magnifying());
+    EXPECT_TRUE(MagnifierOf(Window())->Visible());
+    Step("move the window", [&] {
+        TInsertSymbolForm& W = Window();
+        W.SetBounds(W.Left() + 30, W.Top() - 20, W.Width(), W.Height());
+        test::ProcessEvents();
+    });
+    EXPECT_FALSE(MagnifierOf(Window())->Visible()) << "no magnifier left behind";
     Step("close the window", [&] { ClickOn(Window().CloseBtn); });
     EXPECT_FALSE(Window().Visible());
     Step("undo the copyright sign with Ctrl+Z", [&] { Key('Z', Ctrl); });
