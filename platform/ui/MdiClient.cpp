@@ -218,16 +218,24 @@ void TMdiClient::ActivateChild(TForm* Child) {
     SetActive(Child);
 }
 
+// The next and previous child go round the client's own list of children: the toolkit's own
+// stepping follows its notion of the active window, which is none while the program's main
+// window is not the desktop's active window, and then changed nothing.
 void TMdiClient::ActivateNext() {
-    auto* Area = WidgetAs<QMdiArea>(this);
-    Area->activateNextSubWindow();
-    if (TForm* F = FState->FormOf(Area->activeSubWindow())) SetActive(F);
+    ActivateNeighbour(1);
 }
 
 void TMdiClient::ActivatePrevious() {
-    auto* Area = WidgetAs<QMdiArea>(this);
-    Area->activatePreviousSubWindow();
-    if (TForm* F = FState->FormOf(Area->activeSubWindow())) SetActive(F);
+    ActivateNeighbour(-1);
+}
+
+void TMdiClient::ActivateNeighbour(int Step) {
+    const int Count = ChildCount();
+    if (Count < 2) return;
+    int At = 0;
+    for (int I = 0; I < Count; ++I)
+        if (Children(I) == ActiveChild()) At = I;
+    ActivateChild(Children(((At + Step) % Count + Count) % Count));
 }
 
 TWindowState TMdiClient::ChildState(const TForm* Child) const {

@@ -32,7 +32,7 @@ public:
     TForm* Children(int Index) const;
     TForm* ActiveChild() const;
     void ActivateChild(TForm* Child);
-    // The next or previous child in the order of activation.
+    // The next or previous child in the order they were added, going round.
     void ActivateNext();
     void ActivatePrevious();
     TWindowState ChildState(const TForm* Child) const;
@@ -50,6 +50,7 @@ public:
 
 private:
     friend struct TMdiClientState;
+    void ActivateNeighbour(int Step);
     void SetActive(TForm* Child);
     std::unique_ptr<TMdiClientState> FState;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "docwindow/Clipboard.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
@@ -31,11 +33,14 @@
 #include "panels/FormatPalette.h"
 #include "panels/GoToForm.h"
 #include "panels/HelpForms.h"
+#include "panels/HelpForms.h"
 #include "panels/InsertSymbolFrm.h"
 #include "platform/base/Clock.h"
 #include "platform/system/Keyboard.h"
+#include "platform/system/Keyboard.h"
 #include "platform/system/Shell.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MdiClient.h"
@@ -46,6 +51,8 @@
 #include "shell/DocDispatcher.h"
 #include "shell/Emergency.h"
 #include "shell/FileAssoc.h"
+#include "shell/HotKeys.h"
+#include "shell/Instance.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/KeyCode.h"
@@ -736,6 +743,57 @@ TEST_F(Wiring, AnotherStartWithoutFilesOffersTheTipOfTheDay) {
     });
     EXPECT_EQ(DocCount(), 1) << "no new document";
     EXPECT_TRUE(TipShown) << "the tip of the day was not offered";
+}
+
+
+// The Calculate command reads and writes numbers with the decimal separator of the user's
+// locale, as the desktop's locale settings give it.
+TEST_F(Wiring, CalculateUsesTheDesktopLocalesDecimalSeparator) {
+    struct TPutBack {
+        const char* Had = std::getenv("LC_ALL");
+        std::string Kept = Had ? Had : "";
+        ~TPutBack() {
+            if (Had)
+                setenv("LC_ALL", Kept.c_str(), 1);
+            else
+                unsetenv("LC_ALL");
+        }
+    } PutBack;
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    Step("new document with Ctrl+N and a sum after a word", [&] {
+        Key('N', Ctrl);
+        Type("Sum 12,50 + 0.25");
+    });
+    Step("select the sum with Home, Ctrl+Right and Shift+End", [&] {
+        Key(platform::VK_HOME);
+        Key(platform::VK_RIGHT, Ctrl);
+        Key(platform::VK_END, platform::TShiftState{platform::ssShift});
+    });
+    Step("Calculate", [&] {
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Main().ExecuteCommand(cmCalculate);
+    });
+    std::vector<uint8_t> Data;
+    ASSERT_TRUE(platform::GetClipboardData(cf::Text, Data)) << "no result on the clipboard";
+    EXPECT_EQ(std::string(Data.begin(), Data.end()), "12,75")
+        << "the comma was not read as the German decimal separator";
+}
+
+// Ctrl+F6 goes to the next document window and Ctrl+Shift+F6 back to the previous one.
+TEST_F(Wiring, CtrlF6MovesBetweenTheDocumentWindows) {
+    Step("three new documents with Ctrl+N", [&] {
+        for (int I = 0; I < 3; ++I)
+            Key('N', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 3);
+    TDoc* First = &Doc();
+    Step("Ctrl+F6", [&] { Key(platform::VK_F6, Ctrl); });
+    TDoc* Next = &Doc();
+    EXPECT_NE(Next, First) << "Ctrl+F6 stayed in the same window";
+    Step("Ctrl+Shift+F6", [&] {
+        Key(platform::VK_F6, platform::TShiftState{platform::ssCtrl, platform::ssShift});
+    });
+    EXPECT_EQ(&Doc(), First) << "Ctrl+Shift+F6 did not go back to the window before";
 }
 
 } // namespace
