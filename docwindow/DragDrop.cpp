@@ -183,8 +183,8 @@ void TDocForm::DragMove(uint32_t /*Keys*/, int32_t /*X*/, int32_t /*Y*/, const T
         TDocSpan Word;
         // Whole words snap for the window's own selection; what comes in from outside is not
         // this document's selection (which may be cleared, or unrelated).
-        const bool OwnWords = Options.Edit.SelWholeWords && !(FFlags & dwOleDragOver) &&
-                              D.HasSelection();
+        const bool OwnWords =
+            Options.Edit.SelWholeWords && !(FFlags & dwOleDragOver) && D.HasSelection();
         if (OwnWords) D.GetWordAt(DropPos, Word);
         if (OwnWords && Word.Count > 0 && D.AreRangesAtWordBounds(*D.Selection) &&
             !D.IsObjectSelected()) {
