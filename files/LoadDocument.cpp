@@ -20,6 +20,7 @@
 #include "files/Hooks.h"
 #include "files/LinkedPictures.h"
 #include "files/LoadFixups.h"
+#include "files/ReaderRoutines.h"
 #include "files/UnpackedZip.h"
 #include "files/WriterOutput.h"
 #include "foundation/Exceptions.h"
@@ -220,9 +221,9 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
     // 4. An empty last paragraph goes unless a section break ends the one before. Field
     // marks it holds (the ends of fields and bookmarks closed at the end of the file) move in
     // front of the mark of the paragraph before, so that every field stays whole.
-    if (Doc.ParCount() >= 2 && Doc.Paragraphs.back()->CharCount() == 0 &&
+    if (Doc.ParCount() >= 2 && LastParagraph(Doc)->CharCount() == 0 &&
         LastChar(Doc.Par(Doc.ParCount() - 2)) != 3) {
-        const TPar& Empty = *Doc.Paragraphs.back();
+        const TPar& Empty = *LastParagraph(Doc);
         TMemory Marks;
         for (int32_t Pos = 0; Pos < Empty.Text.Size;) {
             const TTextItem It = TextItemAt(Empty.Text, Pos);
@@ -241,7 +242,7 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
 
     // 5. The paragraph count, and the last paragraph's mark.
     Options.ParCount = Doc.FormatCode == dfmtWord97 ? Doc.StoryCounts[stBody] : Doc.ParCount();
-    TPar& Last = *Doc.Paragraphs.back();
+    TPar& Last = *LastParagraph(Doc);
     if (Last.CharCount() == 0 || LastChar(Last) != 2) {
         if (Files.CompleteLastPar) {
             if (Last.CharCount() > 0 && LastChar(Last) == 3) {
@@ -261,7 +262,7 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
     // 6. A clip joins the text after the insertion point.
     TLoadHost& Host = LoadHost();
     if (Host.ClipInsertion() && Doc.FormatCode < dfmtText) {
-        TPar& P = *Doc.Paragraphs.back();
+        TPar& P = *LastParagraph(Doc);
         const int32_t At = LastRecordOffset(P);
         if (P.CharCount() > 0 && LastChar(P) == 2 && At >= 0) {
             RemoveRecord(P, At);
@@ -592,8 +593,8 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
             if (!Files.NoProgress) ProgressReport().BeginProgress(int32_t(State.FileSize), Caption);
             if (TDoc* T = State.Template) {
                 Doc.Styles->Assign(*T->Styles);
-                if (!Doc.Sections.empty() && !T->Sections.empty())
-                    Doc.Sections.front()->AssignFormat(*T->Sections.front());
+                if (FirstSection(Doc) && FirstSection(*T))
+                    FirstSection(Doc)->AssignFormat(*FirstSection(*T));
                 DocLayout(Doc).Zoom = DocLayout(*T).Zoom;
                 DocLayout(Doc).FitMode = DocLayout(*T).FitMode;
             }

@@ -21,6 +21,17 @@
 
 namespace mv {
 
+TPar* LastParagraph(TDoc& Doc) {
+    return Doc.Paragraphs.empty() ? nullptr : Doc.Paragraphs.back().get();
+}
+
+TPar& AppendReadParagraph(TDoc& Doc) {
+    auto P = std::make_unique<TPar>(&Doc);
+    P->Index = Doc.ParCount();
+    Doc.Paragraphs.push_back(std::move(P));
+    return *Doc.Paragraphs.back();
+}
+
 TSection* FirstSection(TDoc& Doc) {
     return Doc.Sections.empty() ? nullptr : Doc.Sections.front().get();
 }

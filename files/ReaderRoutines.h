@@ -14,6 +14,7 @@ namespace mv {
 
 class TDoc;
 class TField;
+class TPar;
 class TSection;
 class TAutoList;
 class TStyleList;
@@ -67,6 +68,11 @@ TAutoList* FindListBySourceId(TDoc& Doc, int32_t Id);
 // Adds Number to the override numbers of the list whose source identifier is ListId; false
 // when no list has that identifier.
 bool AddOverrideToImportedList(TDoc& Doc, int32_t ListId, int32_t Number);
+
+// The paragraphs as a reader fills them: the last (where a reader that starts fills in; null
+// when the document has none), and a new empty paragraph appended after it.
+TPar* LastParagraph(TDoc& Doc);
+TPar& AppendReadParagraph(TDoc& Doc);
 
 // The document's sections as a reader fills them: the first (which holds the settings a file
 // states once for the whole document), the one being read (the last) and the one before it;

@@ -8,6 +8,7 @@
 #include "document/InsertText.h"
 #include "document/Par.h"
 #include "files/LoadState.h"
+#include "files/ReaderRoutines.h"
 #include "foundation/MsgBox.h"
 #include "platform/base/Encoding.h"
 
@@ -69,10 +70,7 @@ void TReaderText::EndParagraph(const TMemory& Prefix, const TParFormat& Format) 
     // files of many short lines is most of what they would hold.
     State.CurPar->Text.ShrinkToFit();
     State.CurPar->Chars.ShrinkToFit();
-    auto P = std::make_unique<TPar>(&Doc);
-    P->Index = Doc.ParCount();
-    TPar* Raw = P.get();
-    Doc.Paragraphs.push_back(std::move(P));
+    TPar* Raw = &AppendReadParagraph(Doc);
     StartParagraph(*Raw, Prefix, Format);
     State.CurPar = Raw;
 }

@@ -611,7 +611,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
         return;
     case rwWidowctrl:
         DocWidowControl = 1;
-        if (!Doc.Paragraphs.empty()) Doc.Paragraphs.front()->ParFormat.WidowControl = 1;
+        if (Doc.ParCount() > 0) Doc.Par(0).ParFormat.WidowControl = 1;
         return;
     case rwDididovori:
         IsDididoVori = true;

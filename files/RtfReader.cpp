@@ -83,7 +83,7 @@ int32_t VersionStringToNumber(std::string_view Text) {
 TRtfReader::TRtfReader(TDocLoadState& LoadState) : State(LoadState), Doc(*LoadState.Doc) {
     if (!State.Tabs) State.Tabs = std::make_unique<TTabTable>();
     ParList = &Doc.Paragraphs;
-    if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
+    if (!State.CurPar) State.CurPar = LastParagraph(Doc);
 }
 
 TRtfReader::~TRtfReader() = default;

@@ -713,7 +713,7 @@ bool ReadDocx(TDocLoadState& State) {
         Mark.Restore(Doc, State);
         Doc.Styles = std::move(SavedStyles);
     };
-    if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
+    if (!State.CurPar) State.CurPar = LastParagraph(Doc);
     if (!State.Styles) State.Styles = std::make_unique<TStyleList>(&Doc);
     bool Ok = false;
     try {

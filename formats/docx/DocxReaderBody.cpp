@@ -559,7 +559,7 @@ void TDocxReadContext::CloseOpenFieldsOfStory() {
 
 void TDocxReadContext::StartBody() {
     ParList = &Doc.Paragraphs;
-    if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
+    if (!State.CurPar) State.CurPar = LastParagraph(Doc);
     InForce = State.DefaultCharFormat;
 }
 

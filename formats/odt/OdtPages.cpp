@@ -54,7 +54,7 @@ void TODTReadContext::MasterPageAtParStart(const TOdtStyle* Style, const TParFor
         } else if (Resolved.PageBreakBefore == 1 && !LastSection(Doc)->OdtStyleName.empty()) {
             PendingMaster = "Standard";
             HasPendingMaster = true;
-        } else if (Doc.Paragraphs.size() == 1) {
+        } else if (Doc.ParCount() == 1) {
             PendingMaster = "Standard";
             HasPendingMaster = true;
         }

@@ -162,7 +162,7 @@ int32_t OdtListNumberFormat(std::u16string_view Format, int32_t Other) {
 TODTReadContext::TODTReadContext(TDocLoadState& LoadState)
     : State(LoadState), Doc(*LoadState.Doc), Out(LoadState) {
     Pars = &Doc.Paragraphs;
-    if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
+    if (!State.CurPar) State.CurPar = LastParagraph(Doc);
     Fragment = Doc.Flag(dfDropBreaksAndNotes);
     // Trees deeper than the walker follows are refused as damaged.
     Xml.MaxDepth = OdtMaxNesting;

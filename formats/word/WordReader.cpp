@@ -122,10 +122,7 @@ TPar* TWordReader::PreviousPar() const {
 void TWordReader::NewParagraph(bool WithMark) {
     if (WithMark) PutSpecial(scParMark);
     Flush();
-    auto Next = std::make_unique<TPar>(&Doc);
-    Next->Index = int32_t(Doc.Paragraphs.size());
-    State.CurPar = Next.get();
-    Doc.Paragraphs.push_back(std::move(Next));
+    State.CurPar = &AppendReadParagraph(Doc);
     // A paragraph starts in the default format: the next write gives it every field that
     // differs from it.
     Written = State.DefaultCharFormat;
@@ -783,7 +780,7 @@ void TWordReader::FieldEnd() {
             Flush();
         }
         TPar* Target = State.CurPar;
-        if (Target->Chars.Size == 0 && Doc.Paragraphs.size() > 1)
+        if (Target->Chars.Size == 0 && Doc.ParCount() > 1)
             if (TPar* Prev = PreviousPar()) Target = Prev;
         AppendControlRecord(Target->Text, rcFieldEnd, int32_t(F->Handle()));
         auto& Open = State.OpenFields;
@@ -1207,7 +1204,7 @@ void TWordReader::Read() {
         throw EWordDamaged();
 
     StartEvents();
-    TPar* First = Doc.Paragraphs.front().get();
+    TPar* First = &Doc.Par(0);
     State.CurPar = First;
     First->Index = 0;
     StyleChar = State.DefaultCharFormat;
