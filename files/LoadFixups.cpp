@@ -14,6 +14,7 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "files/LoadState.h"
+#include "files/ReaderRoutines.h"
 #include "foundation/Styles.h"
 #include "platform/base/AsciiCase.h"
 #include "platform/base/Encoding.h"
@@ -384,7 +385,7 @@ void ConvertNoteReferenceStyles(TDocLoadState& State) {
                 InsertControlRecord(P.Text, End, rcFieldEnd, int32_t(Field->Handle()));
                 InsertControlRecord(P.Text, Start, rcFieldStart, int32_t(Field->Handle()));
                 After = End + 2 * ControlRecordSize;
-                Doc.Fields.push_back(std::move(Field));
+                AddReadField(Doc, std::move(Field));
             }
             ParChanged = true;
             RecordsFrom = After;

@@ -32,6 +32,12 @@ TPar& AppendReadParagraph(TDoc& Doc) {
     return *Doc.Paragraphs.back();
 }
 
+TField* AddReadField(TDoc& Doc, std::unique_ptr<TField> Field) {
+    TField* Added = Field.get();
+    Doc.Fields.push_back(std::move(Field));
+    return Added;
+}
+
 TSection* FirstSection(TDoc& Doc) {
     return Doc.Sections.empty() ? nullptr : Doc.Sections.front().get();
 }
@@ -286,7 +292,7 @@ TField* ImportFieldCode(TDocLoadState& State, std::string_view Code, int32_t Kin
     Field->ReaderValue = State.CurPar->Index;
     Field->ReaderValue2 = State.CurPar->Text.Size;
     TField* Result = Field.get();
-    State.Doc->Fields.push_back(std::move(Field));
+    AddReadField(*State.Doc, std::move(Field));
     State.OpenFields.push_back(Result);
     AppendControlRecord(State.CurPar->Text, 30, int32_t(Result->Handle()));
     State.CurPar->TextChanged();

@@ -74,6 +74,10 @@ bool AddOverrideToImportedList(TDoc& Doc, int32_t ListId, int32_t Number);
 TPar* LastParagraph(TDoc& Doc);
 TPar& AppendReadParagraph(TDoc& Doc);
 
+// Adds a field the file holds (its marks go into the text apart) to the document's field
+// list; returns it.
+TField* AddReadField(TDoc& Doc, std::unique_ptr<TField> Field);
+
 // The document's sections as a reader fills them: the first (which holds the settings a file
 // states once for the whole document), the one being read (the last) and the one before it;
 // null when there is no such section.

@@ -231,7 +231,7 @@ void ReadBookmarkStart(TRtfReader& R) {
     Bookmark->Kind = fkBookmark;
     Bookmark->Code = std::move(Name);
     TField* Field = Bookmark.get();
-    R.Doc.Fields.push_back(std::move(Bookmark));
+    AddReadField(R.Doc, std::move(Bookmark));
     D.BookmarkKeys.insert(std::move(Key));
     R.OpenBookmarks.push_back(Field);
     // Among the open fields, so that a bookmark still open at the end is closed there.
@@ -318,7 +318,7 @@ void ReadNote(TRtfReader& R) {
     auto RefOwner = std::make_unique<TField>();
     RefOwner->Kind = fkNoteRef;
     TField* Ref = RefOwner.get();
-    Doc.Fields.push_back(std::move(RefOwner));
+    AddReadField(Doc, std::move(RefOwner));
     {
         TPar& Par = *R.State.CurPar;
         if (Par.CharCount() == 0) R.AddSpecialChar(scNoteRefMark);
@@ -345,7 +345,7 @@ void ReadNote(TRtfReader& R) {
     TField* Text = TextOwner.get();
     Text->NoteRef = Ref;
     Ref->NoteText = Text;
-    Doc.Fields.push_back(std::move(TextOwner));
+    AddReadField(Doc, std::move(TextOwner));
     R.AddRecord(rcFieldStart, int32_t(Text->Handle()));
 
     const uint16_t SavedEndnote = R.Flags & rfEndnote;
@@ -421,7 +421,7 @@ void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
             }
             AppendControlRecord(Last.Text, rcFieldEnd, int32_t(Field->Handle()));
             Last.TextChanged();
-            Doc.Fields.push_back(std::move(FieldOwner));
+            AddReadField(Doc, std::move(FieldOwner));
             if (TSection* Last = LastSection(Doc)) Last->HeaderFooterAreas[size_t(Area)] = Field;
             AppendStory(R.State.HeaderFooterPars, Story.Pars);
         }

@@ -522,7 +522,7 @@ void TDocxReadContext::ReadBookmarkStart(const TXML& E) {
     Owner->Kind = fkBookmark;
     Owner->Code = Name;
     TField* Field = Owner.get();
-    Doc.Fields.push_back(std::move(Owner));
+    AddReadField(Doc, std::move(Owner));
     OpenBookmarks.emplace_back(DocxNumberAttr(E, "id", -1), Field);
     State.OpenFields.push_back(Field);
     AddRecord(rcFieldStart, int32_t(Field->Handle()));
@@ -638,7 +638,7 @@ void TDocxReadContext::ReadNoteReference(const TXML& E, bool Endnote) {
     std::string CustomMark;
     E.GetWAttr("customMarkFollows", CustomMark);
     Ref->AutoNumbered = !(CustomMark == "1" || CustomMark == "true" || CustomMark == "on");
-    Doc.Fields.push_back(std::move(RefOwner));
+    AddReadField(Doc, std::move(RefOwner));
     AddRecord(rcFieldStart, int32_t(Ref->Handle()));
     if (Ref->AutoNumbered) {
         AddSpecial(scNoteRefMark);
@@ -660,7 +660,7 @@ void TDocxReadContext::ReadNoteReference(const TXML& E, bool Endnote) {
     Text->NoteRef = Ref;
     Ref->NoteText = Text;
     Text->NoteKind = Endnote ? 1 : 0;
-    Doc.Fields.push_back(std::move(TextOwner));
+    AddReadField(Doc, std::move(TextOwner));
     AddRecord(rcFieldStart, int32_t(Text->Handle()));
 
     const WideString Id = DocxWideAttr(E, "w:id");
@@ -709,7 +709,7 @@ void TDocxReadContext::ReadHeaderFooterRefs(const TXML& SectPr) {
             AppendControlRecord(Pars.back()->Text, rcFieldEnd, int32_t(Field->Handle()));
             for (auto& P : Pars)
                 P->TextChanged();
-            Doc.Fields.push_back(std::move(FieldOwner));
+            AddReadField(Doc, std::move(FieldOwner));
             Section.HeaderFooterAreas[size_t(Slot)] = Field;
             for (auto& P : Pars)
                 State.HeaderFooterPars.push_back(std::move(P));

@@ -592,7 +592,7 @@ void TODTReadContext::ReadBookmark(const TXML& Element, int Kind) {
     Owner->Kind = fkBookmark;
     Owner->Code = Name;
     TField* Field = Owner.get();
-    Doc.Fields.push_back(std::move(Owner));
+    AddReadField(Doc, std::move(Owner));
     PutRecord(rcFieldStart, int32_t(Field->Handle()));
     if (Kind == 0)
         PutRecord(rcFieldEnd, int32_t(Field->Handle()));
@@ -624,7 +624,7 @@ TField* TODTReadContext::ODTStartField(int32_t Type, std::string Code) {
     Owner->FieldType = uint8_t(Type);
     Owner->Code = std::move(Code);
     TField* Field = Owner.get();
-    Doc.Fields.push_back(std::move(Owner));
+    AddReadField(Doc, std::move(Owner));
     PutRecord(rcFieldStart, int32_t(Field->Handle()));
     return Field;
 }
@@ -689,7 +689,7 @@ void TODTReadContext::ODTReadNote(const TXML& Element, bool Endnote) {
     RefOwner->Kind = fkNoteRef;
     RefOwner->AutoNumbered = !HasAttr(Citation, "text:label");
     TField* Ref = RefOwner.get();
-    Doc.Fields.push_back(std::move(RefOwner));
+    AddReadField(Doc, std::move(RefOwner));
     // The mark, raised.
     const auto PutMark = [&] {
         const bool Raise = Written.Script != 1;
@@ -710,11 +710,11 @@ void TODTReadContext::ODTReadNote(const TXML& Element, bool Endnote) {
         Text->NoteRef = Ref;
         Ref->NoteText = Text;
         Text->NoteKind = Endnote ? 1 : 0;
-        Doc.Fields.push_back(std::move(TextOwner));
+        AddReadField(Doc, std::move(TextOwner));
         auto MarkOwner = std::make_unique<TField>();
         MarkOwner->Kind = fkNoteNumber;
         TField* Mark = MarkOwner.get();
-        Doc.Fields.push_back(std::move(MarkOwner));
+        AddReadField(Doc, std::move(MarkOwner));
         {
             TWalkSave Save(*this);
             Written = DefaultCharFormat;

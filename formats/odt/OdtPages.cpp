@@ -172,7 +172,7 @@ void TODTReadContext::ODTReadHeaderFooter(const TXML& Element, int Area, TSectio
         AppendControlRecord(Par->Text, rcFieldEnd, int32_t(Owner->Handle()));
         Par->TextChanged();
         Section.HeaderFooterAreas[size_t(Area)] = Owner.get();
-        Doc.Fields.push_back(std::move(Owner));
+        AddReadField(Doc, std::move(Owner));
         State.HeaderFooterPars.push_back(std::move(Par));
         return;
     }
@@ -191,7 +191,7 @@ void TODTReadContext::ODTReadHeaderFooter(const TXML& Element, int Area, TSectio
         AppendControlRecord(Last.Text, rcFieldEnd, int32_t(Owner->Handle()));
         Last.TextChanged();
         Section.HeaderFooterAreas[size_t(Area)] = Owner.get();
-        Doc.Fields.push_back(std::move(Owner));
+        AddReadField(Doc, std::move(Owner));
         for (auto& P : Story)
             State.HeaderFooterPars.push_back(std::move(P));
     }

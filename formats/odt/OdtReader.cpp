@@ -366,7 +366,7 @@ void TODTReadContext::ODTBindOutlineLinks() {
         Owner->Kind = fkBookmark;
         Owner->Code = Name;
         TField* Bookmark = Owner.get();
-        Doc.Fields.push_back(std::move(Owner));
+        AddReadField(Doc, std::move(Owner));
         InsertControlRecord(Par.Text, 0, rcFieldEnd, int32_t(Bookmark->Handle()));
         InsertControlRecord(Par.Text, 0, rcFieldStart, int32_t(Bookmark->Handle()));
         Par.TextChanged();

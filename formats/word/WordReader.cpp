@@ -620,7 +620,7 @@ void TWordReader::HandleChar(char16_t C, uint32_t Cp, bool Wide) {
             Owner->FieldType = ftSymbol;
             Owner->Code = BuildSymbolCode(int32_t(Code), Name);
             TField* F = Owner.get();
-            Doc.Fields.push_back(std::move(Owner));
+            AddReadField(Doc, std::move(Owner));
             PutRecord(rcFieldStart, int32_t(F->Handle()));
             PutSymbol(Code, Font);
             PutRecord(rcFieldEnd, int32_t(F->Handle()));
@@ -805,7 +805,7 @@ void TWordReader::StartEvents() {
         const std::u16string Name = BookmarkNames.At(I);
         Owner->Code = std::string(WideToAnsi(Name, DefaultCodePage()));
         Bookmarks[I] = Owner.get();
-        Doc.Fields.push_back(std::move(Owner));
+        AddReadField(Doc, std::move(Owner));
     }
 }
 
@@ -863,7 +863,7 @@ void TWordReader::HandleEvents(uint32_t Cp) {
             Owner->Kind = fkNoteRef;
             Owner->AutoNumbered = U16At(Plc.Element(I), 0) != 0;
             TField* F = Owner.get();
-            Doc.Fields.push_back(std::move(Owner));
+            AddReadField(Doc, std::move(Owner));
             List.push_back(F);
             PutRecord(rcFieldStart, int32_t(F->Handle()));
             OpenRef = F;
@@ -893,7 +893,7 @@ void TWordReader::HandleEvents(uint32_t Cp) {
                     F->NoteRef = Refs[J];
                     Refs[J]->NoteText = F;
                 }
-                Doc.Fields.push_back(std::move(Owner));
+                AddReadField(Doc, std::move(Owner));
                 if (Texts.size() <= J) Texts.resize(J + 1, nullptr);
                 Texts[J] = F;
                 PutRecord(rcFieldStart, int32_t(F->Handle()));
@@ -918,7 +918,7 @@ void TWordReader::HandleEvents(uint32_t Cp) {
                 auto Owner = std::make_unique<TField>();
                 Owner->Kind = fkHeaderFooter;
                 TField* F = Owner.get();
-                Doc.Fields.push_back(std::move(Owner));
+                AddReadField(Doc, std::move(Owner));
                 Doc.Sections[I / 6]->HeaderFooterAreas[I % 6] = F;
                 OpenArea = F;
                 AreaFirstPar = size_t(State.CurPar->Index);
