@@ -201,6 +201,9 @@ public:
     virtual void RefreshRulers() {}
     virtual void RefreshHorizontalRuler() {}
     virtual bool HasFocus() const { return false; }
+    // Painting is held back while the program arranges its windows (print preview switched on
+    // or off): the view is painted as a whole once that ends.
+    virtual bool PaintingHeldBack() const { return false; }
     // Moves the system caret to a point of the window.
     virtual void SetSystemCaretPos(const TPoint& /*Pt*/) {}
     // Whether the mouse-mode set holds a member (0..31); whether a ruler is being dragged.

@@ -611,6 +611,10 @@ bool TDocForm::HasHandle() const {
     return !FDetached;
 }
 
+bool TDocForm::PaintingHeldBack() const {
+    return DocWindowServices().Desktop->ArrangingWindows();
+}
+
 void TDocForm::ArrangeControls() {
     ArrangeControls(ClientRect());
     UpdateViewRect(ClientRect());

@@ -186,6 +186,7 @@ public:
     void RefreshRulers() override;
     void RefreshHorizontalRuler() override;
     bool HasFocus() const override;
+    bool PaintingHeldBack() const override;
     void SetSystemCaretPos(const TPoint& Pt) override;
     bool InMouseMode(int Member) const override;
     bool RulerDragging() const override;

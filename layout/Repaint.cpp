@@ -247,6 +247,7 @@ bool Meets(const TRect& A, const TRect& B) {
 
 void TDocLayout::PaintVisiblePages(platform::TDeviceContext* GivenDC) {
     TDocWindow* Window = Doc.Window();
+    if (Window && Window->PaintingHeldBack()) return;
     if (Window) {
         Window->HideDocCaret();
         Window->HideTransientMarks();

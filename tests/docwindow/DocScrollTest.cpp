@@ -126,6 +126,19 @@ TEST_F(WindowFixture, ScrollBarsAndViewFollowEachOther) {
     EXPECT_EQ(F.VerScrlBar95->LargeChange(), M.HeightZoomed + 10);
 }
 
+// While the program arranges its windows (print preview switched on or off) the document
+// paints nothing; afterwards it paints again.
+TEST_F(WindowFixture, NoPaintingWhileTheWindowsAreArranged) {
+    Open(LongBody(10), 300, 400);
+    Host.Arranging = true;
+    Doc->ClearFlag(dfPainted);
+    DL().RepaintView();
+    EXPECT_FALSE(Doc->Flag(dfPainted));
+    Host.Arranging = false;
+    DL().RepaintView();
+    EXPECT_TRUE(Doc->Flag(dfPainted));
+}
+
 // Dragging the thumb past 90 % of the range builds a quarter more pages.
 TEST_F(WindowFixture, ThumbNearTheEndPaginatesFurther) {
     TDocForm& F = Open(LongBody(600), 700, 500);

@@ -62,6 +62,8 @@ public:
     int StatusMode() override { return Status; }
     void SetStatusMode(int Mode) override { Status = Mode; }
     bool FullScreen() override { return Full; }
+    bool Arranging = false;
+    bool ArrangingWindows() override { return Arranging; }
     TPoint& CascadePoint() override { return Cascade; }
     TPoint MdiClientSize() override { return ClientArea; }
     int MdiChildCount() override { return Children; }
