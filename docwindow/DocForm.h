@@ -51,32 +51,32 @@ enum : uint32_t {
 constexpr uint32_t AutoScrollTimer = 3;
 
 enum : uint32_t {
-    dwPreview = 0x1,             // the window serves a preview: the view covers the client area
-    dwAutoScrollTimer = 0x2,     // auto-scroll timer 3 runs
-    dwDragPending = 0x4,         // a drag of the selection is pending or running
-    dwDragCopies = 0x8,          // that drag copies (Ctrl held)
-    dwOleDragOver = 0x10,        // a drag from outside is over the window
-    dwDragHandedOver = 0x20,     // the selection's drag went to the system's drag and drop
-    dwDragSoundPlayed = 0x40,    // the drag-start sound has played
-    dwMouseSelecting = 0x80,     // a mouse selection is in progress
-    dwShiftNavigation = 0x100,   // the last navigation key was pressed with Shift
-    dwColumnBlock = 0x200,       // a column-block selection is in progress
-    dwDownInSelection = 0x400,   // the mouse went down inside the selection
-    dwResizing = 0x800,          // an object is being resized with the mouse
-    dwCaretPending = 0x1000,     // the caret is to be shown at the next idle pass
-    dwCaretShown = 0x2000,       // the system caret is shown
-    dwInsertMarkShown = 0x4000,  // the insertion mark is drawn inverted
-    dwIgnoreScrollBars = 0x8000, // the document sets the scroll bars: their events are ignored
-    dwPageHintShown = 0x10000,   // the page hint of the vertical thumb is shown
-    dwPanning = 0x20000,         // hand-tool panning
-    dwMinimizedByAll = 0x40000,  // minimised by the command that minimises all windows
-    dwMiddleScroll = 0x80000,    // middle-button auto-scroll
+    dwPreview = 0x1,               // the window serves a preview: the view covers the client area
+    dwAutoScrollTimer = 0x2,       // auto-scroll timer 3 runs
+    dwDragPending = 0x4,           // a drag of the selection is pending or running
+    dwDragCopies = 0x8,            // that drag copies (Ctrl held)
+    dwOleDragOver = 0x10,          // a drag from outside is over the window
+    dwDragHandedOver = 0x20,       // the selection's drag went to the system's drag and drop
+    dwDragSoundPlayed = 0x40,      // the drag-start sound has played
+    dwMouseSelecting = 0x80,       // a mouse selection is in progress
+    dwShiftNavigation = 0x100,     // the last navigation key was pressed with Shift
+    dwColumnBlock = 0x200,         // a column-block selection is in progress
+    dwDownInSelection = 0x400,     // the mouse went down inside the selection
+    dwResizing = 0x800,            // an object is being resized with the mouse
+    dwCaretPending = 0x1000,       // the caret is to be shown at the next idle pass
+    dwCaretShown = 0x2000,         // the system caret is shown
+    dwInsertMarkShown = 0x4000,    // the insertion mark is drawn inverted
+    dwIgnoreScrollBars = 0x8000,   // the document sets the scroll bars: their events are ignored
+    dwPageHintShown = 0x10000,     // the page hint of the vertical thumb is shown
+    dwPanning = 0x20000,           // hand-tool panning
+    dwMinimizedByAll = 0x40000,    // minimised by the command that minimises all windows
+    dwMiddleScroll = 0x80000,      // middle-button auto-scroll
     dwLinkClickPending = 0x100000, // a hyperlink click waits for the button to come up
     dwCapsLockPressed = 0x200000,  // Caps Lock pressed since the last typed character
     dwNumLockPressed = 0x400000,   // Num Lock pressed since the last typed character
     // Cleared when the window loses the focus.
-    dwFocusLossMask = dwDragPending | dwDragCopies | dwOleDragOver | dwMouseSelecting |
-                      dwResizing | dwMiddleScroll | dwLinkClickPending,
+    dwFocusLossMask = dwDragPending | dwDragCopies | dwOleDragOver | dwMouseSelecting | dwResizing |
+                      dwMiddleScroll | dwLinkClickPending,
     // Cleared by cancel mode.
     dwCancelMask = dwFocusLossMask | dwAutoScrollTimer | dwColumnBlock | dwPanning,
 };
@@ -117,18 +117,18 @@ struct TResizeState {
     // ---- ObjectMouse.cpp ----
     // ---- MouseSelect.cpp: filled by the press on a handle, tracked by TrackResize ----
     TDocObject* Object = nullptr;
-    TDocPos Pos;          // the object's character
-    uint8_t Handle = 0;   // 1 top left, 2 top, 3 top right, 4 left, 5 right, 6 bottom left,
-                          // 7 bottom, 8 bottom right
-    int32_t OffsetX = 0;  // from the press point to the grabbed edges (client pixels)
+    TDocPos Pos;         // the object's character
+    uint8_t Handle = 0;  // 1 top left, 2 top, 3 top right, 4 left, 5 right, 6 bottom left,
+                         // 7 bottom, 8 bottom right
+    int32_t OffsetX = 0; // from the press point to the grabbed edges (client pixels)
     int32_t OffsetY = 0;
     int32_t MinWidth = 1; // size limits of the band (zoomed pixels)
     int32_t MinHeight = 1;
     int32_t MaxWidth = 0;
     int32_t MaxHeight = 0;
-    TRect PressRect;      // the object's rectangle at the press (view coordinates)
-    TRect Rect;           // the band now (view coordinates)
-    bool Drawn = false;   // the band is drawn inverted on the window
+    TRect PressRect;    // the object's rectangle at the press (view coordinates)
+    TRect Rect;         // the band now (view coordinates)
+    bool Drawn = false; // the band is drawn inverted on the window
 };
 
 // A column-block (rectangular) mouse selection (MouseSelect.cpp).

@@ -146,17 +146,21 @@ struct TPagePainter {
         return X + (Ln.Column > 0 ? ColumnX(Ln) : M.LeftZoomed + ColumnX(Ln));
     }
 
+    // The margin borders crossing R: dotted lines whose 5-pixel pattern (border colour on
+    // pixels 0 and 2) takes its phase from the document position, so that the dots stay in
+    // place when the view scrolls and run on from band to band and line to line.
     void BorderLines(const TRect& R) {
         if (!Borders) return;
         const int32_t Xl = X + M.LeftZoomed - 1, Xr = X + W - M.RightZoomed;
+        const int32_t PhaseY = Y - Page.ScreenRect.Top, PhaseX = X - Page.ScreenRect.Left;
         if (Xl >= R.Left && Xl < R.Right)
-            DrawDotPatternVLine(DC, Xl, R.Top, R.Bottom - 1, BorderColor, PageColor);
+            DrawMarginGuideV(DC, Xl, R.Top, R.Bottom - 1, PhaseY, PageColor, BorderColor);
         if (Xr >= R.Left && Xr < R.Right)
-            DrawDotPatternVLine(DC, Xr, R.Top, R.Bottom - 1, BorderColor, PageColor);
+            DrawMarginGuideV(DC, Xr, R.Top, R.Bottom - 1, PhaseY, PageColor, BorderColor);
         for (int32_t Yh : {TextTopY(), TextBottomY()})
             if (Yh >= R.Top && Yh < R.Bottom)
-                DrawDotPatternHLine(DC, std::max(R.Left, Xl), std::min(R.Right - 1, Xr), Yh,
-                                    BorderColor, PageColor);
+                DrawMarginGuideH(DC, std::max(R.Left, Xl), std::min(R.Right - 1, Xr), Yh, PhaseX,
+                                 PageColor, BorderColor);
     }
 
     void Band(int32_t Top, int32_t Bottom) {
@@ -494,7 +498,8 @@ void TPage::Paint(platform::TDeviceContext& DC, int32_t X, int32_t FromPar, int3
         P.BorderColor = Pal[csPageMarginBorder].Color;
         P.SeparatorColor = Pal[csPageBorderShadow].Color;
     }
-    P.Borders = Options.View.MarginBorders && Doc->ViewMode == vmPrintLayout && !L.PrintPreview && !P.Off;
+    P.Borders =
+        Options.View.MarginBorders && Doc->ViewMode == vmPrintLayout && !L.PrintPreview && !P.Off;
     P.Editing = Doc->EditedHeaderFooter != nullptr && Doc->ViewMode == vmPrintLayout;
     const int Saved = DC.SaveDC();
     if (!P.Off) {

@@ -807,12 +807,17 @@ void TLinePainter::PaintMarginGuides() {
     if (Par.Flags & pfListLabel) return;
     const TColor a =
         ColorManager ? ColorManager->GetCurrentPalette()[csPageMarginBorder].Color : PaintGrey;
+    // The dots keep their places in the document, as the page's own bands draw them: the
+    // pattern's phase comes from the line's place in the page view, not from where this
+    // paint starts (a line is painted into a bitmap at 0).
+    const int32_t DocTop = Line.Page ? Line.Page->ScreenRect.Top + L.ZoomY(Line.Top) : 0;
+    const int32_t Phase = Y0 - DocTop;
     // Left and right text boundaries over the line's height, not across column gaps.
-    if (Line.Column <= 0) DrawMarginGuideV(DC, X0 - 1, Y0, Y0 + H - 1, Y0, a, Paper);
+    if (Line.Column <= 0) DrawMarginGuideV(DC, X0 - 1, Y0, Y0 + H - 1, Phase, Paper, a);
     const bool lastColumn = !Columns || Line.Column + 1 >= Section->Format.ColumnCount;
     if (lastColumn) {
         const int32_t x = X0 + ColumnTextWidth();
-        DrawMarginGuideV(DC, x, Y0, Y0 + H - 1, Y0, a, Paper);
+        DrawMarginGuideV(DC, x, Y0, Y0 + H - 1, Phase, Paper, a);
     }
 }
 

@@ -366,7 +366,8 @@ bool TDocLayout::LineBand(const TDocPos& Pos, TLineBand& Band) const {
     // What a line draws past its box (a subscript's descent, a decoration) lies in the line
     // below: the band takes in the top of that line, which the page's painter draws again
     // with the overhang over it, as a full repaint does.
-    else if (L.Overhang) H += H / 4;
+    else if (L.Overhang)
+        H += H / 4;
     const TRect& PR = Page.ScreenRect;
     Band.Page = &Page;
     Band.InPage = TRect{PR.Left, PR.Top + ZoomY(L.Top), PR.Right, PR.Top + ZoomY(L.Top) + H + 1};

@@ -861,6 +861,42 @@ TEST_F(PaginateTest, ALineBetweenColumnsOnlyBesideColumnsWithText) {
     EXPECT_GT(SeparatorPixels(2 * N), 10);
 }
 
+// The margin borders are dotted lines whose 5-pixel pattern (border on pixels 0 and 2) keeps
+// its place in the document: the same at every scroll position, and running on unbroken from
+// the page's own bands through its lines.
+TEST_F(PaginateTest, MarginBorderDotsKeepTheirPlaceInTheDocument) {
+    const bool Borders = Options.View.MarginBorders;
+    Options.View.MarginBorders = true;
+    AddLines(6);
+    SmallPages();
+    PaginateAll();
+    Doc->ViewMode = vmPrintLayout;
+    TPage& Page = *Lay().Pages[0];
+    const TPageSetup& PS = Doc->Sections[0]->PageSetup;
+    TPageSideMargins M;
+    Lay().GetPageSideMargins(PS, 0, M);
+    const int32_t W = Lay().TwipsToZoomedX(PS.PageWidth), H = Lay().TwipsToZoomedY(PS.PageHeight);
+    const int32_t X = M.LeftZoomed - 1;
+    const int32_t From = Lay().ZoomY(PS.TopMarginPx) - 8, To = Lay().ZoomY(PS.TopMarginPx) + 40;
+    for (const int32_t DocTop : {10, 13, 17}) {
+        SCOPED_TRACE(DocTop);
+        Page.ScreenRect = TRect{10, DocTop, 10 + W, DocTop + H};
+        Lay().InvalidRegion = TRect{};
+        platform::TDeviceContext DC(W, H);
+        DC.FillRect(TRect{0, 0, W, H}, clWhite);
+        Page.Paint(DC, 0, NotSet, 0);
+        std::string Seen, Wanted;
+        for (int32_t Y = From; Y < To; ++Y) {
+            if (Y == Lay().ZoomY(PS.TopMarginPx) - 1) continue; // the top border crosses here
+            Seen += DC.GetPixel(X, Y) == clWhite ? '.' : '#';
+            const int32_t Phase = ((Y + DocTop) % 5 + 5) % 5;
+            Wanted += Phase == 0 || Phase == 2 ? '#' : '.';
+        }
+        EXPECT_EQ(Seen, Wanted);
+    }
+    Options.View.MarginBorders = Borders;
+}
+
 TEST_F(PaginateTest, FootnotesAtThePageBottomOrBelowTheText) {
     for (int32_t Position : {1, 2}) {
         SCOPED_TRACE(Position);
