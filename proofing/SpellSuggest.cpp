@@ -158,6 +158,18 @@ void TSpellchecker::SuggestFrenchAccents(TLookupContext& C, const std::string& W
     C.CaseRule = keep;
 }
 
+bool TSpellchecker::LookupDictionaryForm(uint32_t Lang, std::string& Word) {
+    TSuggestionList Forms;
+    TLookupContext D;
+    D.Lang = Lang;
+    D.Sugg = &Forms;
+    D.SuggestionMode = true;
+    D.CaseRule = false;
+    if (!LookupWord(D, Word) || Forms.Items.empty()) return false;
+    if (!IsCaseCompatible(cp_, Word, Forms.Items[0])) Word = Forms.Items[0];
+    return true;
+}
+
 bool TSpellchecker::SuggestPrefixForms(TLookupContext& C, const std::string& Word,
                                        size_t& SkipSplit) {
     const std::string upper = UpperOf(cp_, Word);
@@ -169,14 +181,7 @@ bool TSpellchecker::SuggestPrefixForms(TLookupContext& C, const std::string& Wor
         const std::string typed = Word.substr(0, p.size());
         std::string rest = Word.substr(p.size());
         // The rest in its dictionary form when its case does not fit.
-        TSuggestionList forms;
-        TLookupContext d;
-        d.Lang = C.Lang;
-        d.Sugg = &forms;
-        d.SuggestionMode = true;
-        d.CaseRule = false;
-        if (!LookupWord(d, rest) || forms.Items.empty()) return true;
-        if (!IsCaseCompatible(cp_, rest, forms.Items[0])) rest = forms.Items[0];
+        if (!LookupDictionaryForm(C.Lang, rest)) return true;
         const TLexCaseParts parts = LexCaseClasses(cp_, rest);
         bool hyphen = f.Hyphen == 2;
         if (!hyphen && f.Hyphen == 1) {

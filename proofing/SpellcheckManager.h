@@ -284,6 +284,9 @@ private:
     void Suggest(TLookupContext& C, const std::string& Word);
     void RankSuggestions(TLookupContext& C, const std::string& Word);
     bool SuggestPrefixForms(TLookupContext& C, const std::string& Word, size_t& SkipSplit);
+    // Word found in some lexicon ignoring case; when its first lexicon form does not fit the
+    // word's capitalisation, Word takes that form.
+    bool LookupDictionaryForm(uint32_t Lang, std::string& Word);
     void SuggestFrenchAccents(TLookupContext& C, const std::string& Word);
     bool IsExcluded(const std::string& Word) const;
     void AddReplacementSuggestion(TLookupContext& C, const std::string& Word, std::string_view Key);
