@@ -19,6 +19,7 @@
 #include "files/PictureConversion.h"
 #include "files/RtfWriter.h"
 #include "files/SaveSelection.h"
+#include "formats/images/ColorQuantizer.h"
 #include "formats/images/PictureFormats.h"
 #include "foundation/Memory.h"
 #include "platform/base/Streams.h"
@@ -258,6 +259,10 @@ TEST_F(PictureConversionTest, RtfCarriesConvertedPictures) {
         {TSource::Emf, false, "\\wmetafile8"},   {TSource::CompressedEmf, false, "\\wmetafile8"},
         {TSource::Emf, true, "\\pngblip"},       {TSource::Wmf, true, "\\pngblip"},
     };
+    // The program keeps PNG renderings in the fewest bits their colours allow.
+    TFilesHooks Old = FilesHooks(), H = Old;
+    H.ReduceColorDepth = [](TBitmap& B) { ReduceBitmapColorDepth(B); };
+    SetFilesHooks(H);
     for (const TCase& C : Cases) {
         SCOPED_TRACE(std::string(C.Blip) + " from source " + std::to_string(int(C.Source)));
         TDocObject& P = Picture(C.Source);
@@ -282,6 +287,8 @@ TEST_F(PictureConversionTest, RtfCarriesConvertedPictures) {
         if (C.Source != TSource::Jpeg) {
             EXPECT_EQ(R.Image->Kind, C.Compact ? 1 : 0);
         }
+        // A metafile of two colours goes as a PNG of fewer than 8 bits a channel.
+        if (C.Compact) EXPECT_LT(R.Image->Packed.at(24), 8);
         std::vector<uint8_t> Png;
         ASSERT_TRUE(ConvertPictureFile(R, 5, Png));
         ASSERT_FALSE(Png.empty());
@@ -290,6 +297,7 @@ TEST_F(PictureConversionTest, RtfCarriesConvertedPictures) {
         EXPECT_TRUE(Near(B->GetPixel(1, B->Height() / 2), Red, C.Source == TSource::Jpeg ? 60 : 16))
             << std::hex << B->GetPixel(1, B->Height() / 2);
     }
+    SetFilesHooks(Old);
 }
 
 } // namespace

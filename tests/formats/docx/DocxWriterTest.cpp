@@ -3,6 +3,8 @@
 // office suite's text export, and documents read back through the DOCX reader once there is one.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -235,19 +237,33 @@ TEST_F(DocxWriterTest, AFileReadIsWrittenAsItStood) {
         "<pic:cNvPicPr><a:picLocks noChangeAspect=\"0\"/></pic:cNvPicPr></pic:nvPicPr>"
         "<pic:blipFill><a:blip r:embed=\"rIdP\"/></pic:blipFill></pic:pic></a:graphicData>"
         "</a:graphic></wp:inline></w:drawing></w:r>";
+    // A PNG with a transparent colour (a "tRNS" chunk after the header): kept as it is.
+    std::vector<uint8_t> Clear = Png;
+    {
+        const uint8_t Chunk[] = {0, 0, 0, 6, 't', 'R', 'N', 'S', 0, 0xFF, 0, 0xFF, 0, 0xFF};
+        const uLong Crc = crc32(crc32(0, nullptr, 0), Chunk + 4, 10);
+        std::vector<uint8_t> T(Chunk, Chunk + sizeof Chunk);
+        for (int Shift : {24, 16, 8, 0})
+            T.push_back(uint8_t(Crc >> Shift));
+        Clear.insert(Clear.begin() + 33, T.begin(), T.end());
+    }
+    std::string Transparent = Drawing;
+    Transparent.replace(Transparent.find("rIdP"), 4, "rIdT");
     const std::string Document =
         "<w:document " + W + " xmlns:r=\"" + Rel + "\" xmlns:wp=\"http://schemas.openxmlformats."
         "org/drawingml/2006/wordprocessingDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/"
         "drawingml/2006/main\" xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/"
         "picture\"><w:body><w:p><w:pPr><w:pStyle w:val=\"Derived\"/><w:tabs><w:tab "
-        "w:val=\"clear\" w:pos=\"2000\"/></w:tabs></w:pPr><w:r><w:t>a</w:t></w:r>" +
-        Drawing + "</w:p></w:body></w:document>";
+        "w:val=\"clear\" w:pos=\"2000\"/><w:tab w:val=\"clear\" w:pos=\"3000\"/></w:tabs>"
+        "</w:pPr><w:r><w:t>a</w:t></w:r>" +
+        Drawing + Transparent + "</w:p></w:body></w:document>";
     const std::string Styles =
         "<w:styles " + W + "><w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name "
         "w:val=\"Normal\"/><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"1000\"/></w:tabs></w:pPr>"
         "</w:style><w:style w:type=\"paragraph\" w:styleId=\"Derived\"><w:name w:val=\"Derived\"/>"
         "<w:basedOn w:val=\"Normal\"/><w:pPr><w:tabs><w:tab w:val=\"clear\" w:pos=\"1000\"/>"
-        "<w:tab w:val=\"left\" w:pos=\"2000\"/></w:tabs></w:pPr></w:style></w:styles>";
+        "<w:tab w:val=\"left\" w:pos=\"2000\"/><w:tab w:val=\"bar\" w:pos=\"3000\"/></w:tabs>"
+        "</w:pPr></w:style></w:styles>";
     const std::string Type = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
     const std::string Package = test::RawZip(
         {{"[Content_Types].xml",
@@ -260,11 +276,13 @@ TEST_F(DocxWriterTest, AFileReadIsWrittenAsItStood) {
           "Target=\"word/document.xml\"/></Relationships>", true},
          {"word/_rels/document.xml.rels",
           "<Relationships><Relationship Id=\"rIdP\" Type=\"" + Rel + "/image\" "
-          "Target=\"media/p.png\"/><Relationship Id=\"rIdS\" Type=\"" + Rel + "/styles\" "
+          "Target=\"media/p.png\"/><Relationship Id=\"rIdT\" Type=\"" + Rel + "/image\" "
+          "Target=\"media/t.png\"/><Relationship Id=\"rIdS\" Type=\"" + Rel + "/styles\" "
           "Target=\"styles.xml\"/></Relationships>", true},
          {"word/document.xml", Document, true},
          {"word/styles.xml", Styles, true},
-         {"word/media/p.png", std::string(Png.begin(), Png.end()), false}});
+         {"word/media/p.png", std::string(Png.begin(), Png.end()), false},
+         {"word/media/t.png", std::string(Clear.begin(), Clear.end()), false}});
     TDoc Source(true);
     ASSERT_TRUE(LoadBytes(Source, Package, dfmtDocx));
     const std::string First = WriteDocxBytes(Source);
@@ -272,14 +290,16 @@ TEST_F(DocxWriterTest, AFileReadIsWrittenAsItStood) {
     const std::string& Body = Parts.at("word/document.xml");
     EXPECT_NE(Body.find("<wp:extent cx=\"635635\" cy=\"633095\"/>"), std::string::npos) << Body;
     EXPECT_NE(Body.find("noChangeAspect=\"0\""), std::string::npos) << Body;
-    EXPECT_NE(Body.find("<w:tabs><w:tab w:val=\"clear\" w:pos=\"2000\"/></w:tabs>"),
+    EXPECT_NE(Body.find("<w:tabs><w:tab w:val=\"clear\" w:pos=\"2000\"/><w:tab "
+                        "w:val=\"clear\" w:pos=\"3000\"/></w:tabs>"),
               std::string::npos)
         << Body;
-    const auto Picture = std::find_if(Parts.begin(), Parts.end(), [](const auto& P) {
-        return P.first.rfind("word/media/", 0) == 0;
-    });
-    ASSERT_NE(Picture, Parts.end());
-    EXPECT_LT(uint8_t(Picture->second.at(24)), 8) << "two colours in fewer bits a pixel";
+    std::vector<std::string> Media;
+    for (const auto& [Name, Bytes] : Parts)
+        if (Name.rfind("word/media/", 0) == 0) Media.push_back(Bytes);
+    ASSERT_EQ(Media.size(), 2u);
+    EXPECT_LT(uint8_t(Media[0].at(24)), 8) << "two colours in fewer bits a pixel";
+    EXPECT_EQ(Media[1], std::string(Clear.begin(), Clear.end())) << "transparency kept";
 
     TDoc Reopened(true);
     ASSERT_TRUE(LoadBytes(Reopened, First, dfmtDocx));
