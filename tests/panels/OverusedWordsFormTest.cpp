@@ -3,25 +3,31 @@
 // counts and unwanted entries come first, and the occurrence buttons step through an entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
+#include "foundation/CodePages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/StrEditFrm.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/OverusedWordsForm.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 #include "proofing/DocProofing.h"
 #include "proofing/OverusedWords.h"
 #include "proofing/WordFrequencies.h"
 #include "tests/panels/PanelTestDocs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::overused_form_test {
 namespace {
@@ -35,6 +41,7 @@ protected:
     }
     ~OverusedWordsFormTest() override {
         FreeOverusedWordsWindow();
+        Application->OnModalBegin = nullptr;
         MsgDlgsSuppressed = false;
         ClearPendingMsgDlgs();
         FreeOverusedWordsData();
@@ -210,6 +217,119 @@ TEST_F(OverusedWordsFormTest, ACutEntryShowsWholeInAHint) {
     EXPECT_EQ(W->EntryHint(), nullptr) << "an entry that fits shows no hint";
     W->WordLstBx->ShowHintAt(TPoint{5, Row * 40});
     EXPECT_EQ(W->EntryHint(), nullptr) << "no entry under the pointer";
+}
+
+
+// The custom lists' editor: a line typed with blanks after its commas is kept as its words
+// joined by bare commas, in the lists of the document's language, and a document whose typing
+// carries no language edits the English lists.
+TEST_F(OverusedWordsFormTest, CustomListLinesKeepTheirWordsWhole) {
+    auto Doc = test::LoadPanelRtf("\\lang1033 my house and our house\\par");
+    ASSERT_TRUE(Doc);
+    TOverusedWordsForm* W = ShowOverusedWordsWindow();
+    W->SetDoc(Doc.get());
+    struct TRow {
+        uint16_t TypingLanguage;
+        const char* Typed;
+        const char* Stored;
+    };
+    const TRow Rows[] = {
+        {1033, "my house, our house", "my house,our house"},
+        {1033, "bad ,  worse,worst", "bad,worse,worst"},
+        {0, "close,  closing", "close,closing"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Typed);
+        Doc->TypingFormat.Language = Row.TypingLanguage;
+        std::string Caption;
+        Application->OnModalBegin = [&](platform::TComponent* M) {
+            auto* F = dynamic_cast<TStrLstEditForm*>(M);
+            ASSERT_NE(F, nullptr);
+            Caption = F->Caption();
+            F->StrEdt->SetText(Row.Typed);
+            F->AddBtn->Click();
+            F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+        };
+        W->IgnoredBtn->Click();
+        EXPECT_EQ(Caption, "Words to ignore: " + GetLanguageName(0x0409));
+        const std::vector<std::string>& Pairs = GetOverusedWordsData(1033).WordsToIgnore;
+        EXPECT_NE(std::find(Pairs.begin(), Pairs.end(), Row.Stored), Pairs.end());
+    }
+    // The stored lists carry the lines as they were kept.
+    std::vector<TOverusedRecord> Records;
+    ASSERT_TRUE(ParseOverusedRecords(Options.OverusedWords.LangCustomData, Records));
+    ASSERT_EQ(Records.size(), 1u);
+    EXPECT_NE(Records[0].Ignore.find("my house,our house"), std::string::npos);
+}
+
+// The cut entry's hint shows the text at the list's font size: a larger list font makes a
+// wider hint, wide enough for the whole text in that font.
+TEST_F(OverusedWordsFormTest, TheHintTakesTheListsFontSize) {
+    const std::string Long = "extraordinarily";
+    auto Doc = test::LoadPanelRtf("\\lang1033 " + Long + " " + Long + " cat\\par");
+    ASSERT_TRUE(Doc);
+    TOverusedWordsForm* W = ShowOverusedWordsWindow();
+    W->SetDoc(Doc.get());
+    W->PgCtrl->SetActivePage(W->FrequenciesPage);
+    W->RefreshFrequencies(0);
+    ASSERT_EQ(W->Entries()[0].Text, Long);
+    W->WordLstBx->SetWidth(60);
+    const int Row = W->WordLstBx->ItemHeight();
+    auto HintWidthAt = [&](int Size) {
+        W->WordLstBx->Font().SetSize(Size);
+        W->WordLstBx->ShowHintAt(TPoint{5, Row / 2});
+        return W->EntryHint() ? W->EntryHint()->Width() : 0;
+    };
+    const int Small = HintWidthAt(8);
+    const int Large = HintWidthAt(24);
+    platform::TCanvas Measure;
+    Measure.Font().SetName("Arial");
+    Measure.Font().SetSize(24);
+    EXPECT_GT(Large, Small);
+    EXPECT_GE(Large, Measure.TextWidth(platform::TStrings::ToWide(Long)));
+}
+
+// A row of the frequency list: its count, in bold at the right, stands on the same line as the
+// entry's text, both in the middle of the row however tall the row is.
+TEST_F(OverusedWordsFormTest, TheCountStandsOnTheEntrysLine) {
+    auto Doc = test::LoadPanelRtf("\\lang1033 1999 and 1999 and 1999\\par");
+    ASSERT_TRUE(Doc);
+    Options.OverusedWords.ReportNumerals = true;
+    Options.OverusedWords.AlphaSort = false;
+    TOverusedWordsForm* W = ShowOverusedWordsWindow();
+    W->SetDoc(Doc.get());
+    W->PgCtrl->SetActivePage(W->FrequenciesPage);
+    W->RefreshFrequencies(0);
+    int Numeral = -1;
+    for (size_t i = 0; i < W->Entries().size(); ++i)
+        if (W->Entries()[i].Text == "1999") Numeral = int(i);
+    ASSERT_GE(Numeral, 0);
+    ASSERT_EQ(W->EntryCountAt(Numeral), 3);
+    W->WordLstBx->SetItemHeight(48);
+    W->WordLstBx->SetHeight(48 * int(W->Entries().size() + 1) + 8);
+    W->WordLstBx->SetTopIndex(Numeral);
+    W->WordLstBx->SetItemIndex(-1);
+    test::ProcessEvents();
+    const platform::TBitmapPixels Img = test::GrabImage(W->WordLstBx);
+    ASSERT_FALSE(Img.Empty());
+    const int Y0 = (Numeral - W->WordLstBx->TopIndex()) * 48;
+    ASSERT_GE(Img.Height, Y0 + 48);
+    const uint32_t Back =
+        Img.Pixels[size_t(Img.Width) * size_t(Y0 + 24) + size_t(Img.Width / 2)] & 0xFFFFFF;
+    // The lowest row of ink in the row's columns [From, To).
+    auto Baseline = [&](int From, int To) {
+        int Low = -1;
+        for (int y = Y0; y < Y0 + 48; ++y)
+            for (int x = From; x < To; ++x)
+                if ((Img.Pixels[size_t(y) * size_t(Img.Width) + size_t(x)] & 0xFFFFFF) != Back)
+                    Low = y;
+        return Low;
+    };
+    const int Text = Baseline(3, Img.Width / 2);
+    const int Count = Baseline(Img.Width / 2, Img.Width - 3);
+    ASSERT_GT(Text, 0);
+    EXPECT_NEAR(Count, Text, 1) << "the count stands on the text's line";
+    EXPECT_GT(Text - Y0, 24) << "in the middle of the row, not at its top";
 }
 
 } // namespace
