@@ -332,5 +332,36 @@ TEST_F(OverusedWordsFormTest, TheCountStandsOnTheEntrysLine) {
     EXPECT_GT(Text - Y0, 24) << "in the middle of the row, not at its top";
 }
 
+// "Unwanted..." edits the language's unwanted list: every line the user leaves in it is
+// unwanted afterwards, the first as well as the rest, and the list is counted again with them
+// in red at the top.
+TEST_F(OverusedWordsFormTest, TheUnwantedEditorKeepsEveryLine) {
+    auto Doc = test::LoadPanelRtf("\\lang1033 cat dog cat bird cat dog ant ant\\par");
+    ASSERT_TRUE(Doc);
+    Options.OverusedWords.BringUnwantedToTop = true;
+    TOverusedWordsForm* W = ShowOverusedWordsWindow();
+    W->SetDoc(Doc.get());
+    W->PgCtrl->SetActivePage(W->FrequenciesPage);
+    W->RefreshFrequencies(0);
+    ASSERT_EQ(W->Entries()[0].Text, "cat");
+    Application->OnModalBegin = [&](platform::TComponent* M) {
+        auto* F = dynamic_cast<TStrLstEditForm*>(M);
+        ASSERT_NE(F, nullptr);
+        for (const char* Word : {"ant", "bird"}) {
+            F->StrEdt->SetText(Word);
+            F->AddBtn->Click();
+        }
+        F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+    };
+    W->UnwantedBtn->Click();
+    const TOverusedWords_LangData& Lang = GetOverusedWordsData(1033);
+    EXPECT_TRUE(Lang.IsUnwanted("ant"));
+    EXPECT_TRUE(Lang.IsUnwanted("bird"));
+    ASSERT_GE(W->Entries().size(), 3u);
+    std::vector<std::string> Top{W->Entries()[0].Text, W->Entries()[1].Text};
+    std::sort(Top.begin(), Top.end());
+    EXPECT_EQ(Top, (std::vector<std::string>{"ant", "bird"}));
+}
+
 } // namespace
 } // namespace mv::overused_form_test
