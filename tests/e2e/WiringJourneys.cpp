@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,7 +15,6 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
-#include "docwindow/Clipboard.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
@@ -33,14 +31,11 @@
 #include "panels/FormatPalette.h"
 #include "panels/GoToForm.h"
 #include "panels/HelpForms.h"
-#include "panels/HelpForms.h"
 #include "panels/InsertSymbolFrm.h"
 #include "platform/base/Clock.h"
 #include "platform/system/Keyboard.h"
-#include "platform/system/Keyboard.h"
 #include "platform/system/Shell.h"
 #include "platform/ui/Buttons.h"
-#include "platform/ui/Clipboard.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MdiClient.h"
@@ -51,8 +46,6 @@
 #include "shell/DocDispatcher.h"
 #include "shell/Emergency.h"
 #include "shell/FileAssoc.h"
-#include "shell/HotKeys.h"
-#include "shell/Instance.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/KeyCode.h"
