@@ -10,6 +10,7 @@
 #include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
+#include "foundation/ui/StrEditFrm.h"
 #include "panels/OverusedWordsForm.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -18,6 +19,7 @@
 #include "proofing/SpellcheckManager.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/CompletionWords.h"
+#include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
@@ -209,6 +211,47 @@ TEST_F(Overused, EscapeReachesTheRunningWork) {
     const std::vector<std::string> Before = Describe(Doc());
     Step("type after it", [&] { Type("ab"); });
     EXPECT_NE(Describe(Doc()), Before);
+}
+
+// A word made unwanted while another document is active is unwanted in every open document's
+// list: back in the first document, it is listed at the top.
+TEST_F(Overused, UnwantedWordsReachEveryOpenDocument) {
+    Options.OverusedWords.BringUnwantedToTop = true;
+    Step("new document, three cats and two ants", [&] {
+        Menu(cmNewDocument);
+        Type("cat ant cat ant cat");
+    });
+    TOverusedWordsForm* W = nullptr;
+    Step("Overused Words, the frequency list", [&] {
+        Menu(cmOverusedWords);
+        W = OverusedWordsWindow();
+        ASSERT_NE(W, nullptr);
+        W->PgCtrl->SetActivePage(W->FrequenciesPage);
+        W->RefreshFrequencies(0);
+    });
+    ASSERT_NE(W, nullptr);
+    ASSERT_FALSE(W->Entries().empty());
+    ASSERT_EQ(W->Entries()[0].Text, "cat");
+    Step("a second document, its frequency list", [&] {
+        Menu(cmNewDocument);
+        Type("dog dog");
+        W->RefreshFrequencies(0);
+    });
+    AnswerDialogs({[&](platform::TComponent* D) {
+        auto* F = dynamic_cast<TStrLstEditForm*>(D);
+        ASSERT_NE(F, nullptr);
+        RetypeEdit(F->StrEdt, "ant");
+        PressControl(F->AddBtn);
+        PressDialogButton(D, dbkOK);
+    }});
+    Step("Unwanted..., add \"ant\", OK", [&] { W->UnwantedBtn->Click(); });
+    Step("back to the first document", [&] {
+        Menu(cmActivateDocument1);
+        W->RefreshFrequencies(0);
+    });
+    ASSERT_FALSE(W->Entries().empty());
+    EXPECT_EQ(W->Entries()[0].Text, "ant") << "the unwanted word comes first";
+    Step("close the window", [&] { W->CloseBtn->Click(); });
 }
 
 } // namespace
