@@ -40,6 +40,7 @@ TEST(MenuRulesTest, AccessKeys) {
     const TCase Cases[] = {
         {"&Copy", 'C'},      {"Cu&t", 'T'}, {"A&&B &Copy", 'C'}, {"Save && Close", 0}, {"Plain", 0},
         {"&x\tCtrl+X", 'X'}, {"Trail&", 0}, {"&&&Go", 'G'},      {"Tab\t&Key", 0},
+        {"Trail&\tCtrl+T", 0}, // a lone "&" before the hot key marks nothing
     };
     for (const TCase& C : Cases)
         EXPECT_EQ(MenuAccelerator(C.Caption), C.Key) << C.Caption;
@@ -56,6 +57,7 @@ TEST(MenuRulesTest, AccessKeys) {
         {"R&&&D", "D", "&R&&D"},                 // "&&" stays a literal ampersand
         {"&Ab", "AB", "Ab"},                     // nothing free: no key
         {"Plain", "P", "Plain"},                 // no key to make unique
+        {"&A.B", "A", "A.&B"},                   // a key is a letter or digit, never a mark
     };
     for (const TMove& M : Moves)
         EXPECT_EQ(UniqueAcceleratorCaption(M.Caption, M.Taken), M.Result) << M.Caption;
