@@ -381,7 +381,7 @@ TModalResult ShowMsgDlg(const std::string& Text, TMessageKind DlgType, TMessageB
     const bool terminating = host.ApplicationTerminating();
     if (willAppear && !terminating) host.BringLastActivePopupToFront();
     const bool appVisible = host.ApplicationWindowVisible();
-    if (willAppear && DlgType < mtCustom) PlayEvent(seWarningMessage + DlgType);
+    if (willAppear && DlgType < mtCustom) PlayEvent(int32_t(seWarningMessage) + int32_t(DlgType));
 
     TModalResult result = mrCancel;
     if (terminating && willAppear) {

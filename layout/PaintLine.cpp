@@ -582,7 +582,7 @@ void TLinePainter::PaintText() {
             DC.SetTextColor(TextColorOf(f));
             DC.SetBkMode(platform::TRANSPARENT);
             DC.SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
-            const int32_t hw = font->Widths['-'];
+            const int32_t hw = font->Widths[uint8_t('-')];
             DC.TextOutA(CharX(N) - hw, Y0 + Baseline - font->Ascent, "-");
         }
     }

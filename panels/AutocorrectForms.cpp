@@ -224,7 +224,7 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, uint32_t La
         EditList(FOptions->Ordinals, "AutoCorrect Ordinals",
                  "&Superscript ordinals terminated with:", FLang, OrdinalsHelpTopic);
     };
-    FileExtsBtn->OnClick = [this](platform::TObject*) {
+    FileExtsBtn->OnClick = [](platform::TObject*) {
         EditList(Options.Autocorrect.FileExts, "Supported File Extensions", "File e&xtensions:", 0,
                  OptionsHelpTopic,
                  [](const std::string& S) { return !S.empty() && S.front() != '.'; });

@@ -44,9 +44,10 @@ void TMainForm::RefreshCursorUnderMouse() {
         if (!Form || Form->View() != Under) continue;
         if (!Form->CanProcess()) return;
         const uint32_t Buttons = platform::MouseButtonsDown();
-        const uint32_t Keys = (platform::IsKeyDown(platform::VK_SHIFT) ? MK_SHIFT : 0) |
-                              (platform::IsKeyDown(platform::VK_CONTROL) ? MK_CONTROL : 0) |
-                              ((Buttons & 1) ? MK_LBUTTON : 0) | ((Buttons & 2) ? MK_RBUTTON : 0);
+        const uint32_t Keys = (platform::IsKeyDown(platform::VK_SHIFT) ? uint32_t(MK_SHIFT) : 0u) |
+                              (platform::IsKeyDown(platform::VK_CONTROL) ? uint32_t(MK_CONTROL) : 0u) |
+                              ((Buttons & 1) ? uint32_t(MK_LBUTTON) : 0u) |
+                              ((Buttons & 2) ? uint32_t(MK_RBUTTON) : 0u);
         const TPoint P = Form->View()->ScreenToClient(At);
         Form->WMMouseMove(Keys, P.X, P.Y);
         return;

@@ -35,7 +35,7 @@ public:
     void DoScroll(platform::TScrollCode Code, int TrackPosition) override;
     void CaptureReleased() override;
     // The scroll bar lost the mouse (a cancelled drag).
-    void CancelMode();
+    void CancelMode() override;
 
     TTrackBarDragEvent OnTrackBarDragEvent;
     platform::TNotifyEvent OnCancelMode;

@@ -56,7 +56,6 @@ protected:
 private:
     TCheckBoxState FState = cbUnchecked;
     bool FAllowGrayed = false;
-    bool FSetting = false;
 };
 
 // Radio button: buttons with the same parent exclude each other; OnClick fires when one
@@ -162,7 +161,6 @@ private:
     bool FAutoSelect = true;
     TAlignment FAlignment = taLeftJustify;
     bool FModified = false;
-    bool FSetting = false;
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };

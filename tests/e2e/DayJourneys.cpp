@@ -337,7 +337,9 @@ TEST_F(Day, EditAFileOfAnotherProgramAndSaveItInEveryFormat) {
             Open("reopen " + Saved, File);
             ASSERT_EQ(DocCount(), 1) << File;
             EXPECT_EQ(Text(Doc()), File == Txt ? EditedAsText : Edited) << File;
-            if (File != Txt) EXPECT_EQ(DescribeStory(Doc(), stBody), Formats) << File;
+            if (File != Txt) {
+                EXPECT_EQ(DescribeStory(Doc(), stBody), Formats) << File;
+            }
             Step("close " + Saved, [&] { Key('W', Ctrl); });
             ASSERT_EQ(DocCount(), 0);
         }

@@ -266,9 +266,10 @@ TEST_F(SearchLoops, FindNextAndReplaceAllRunToTheEnd) {
         });
         if (Dialogs.size() > Before) break; // nothing more was found
         ASSERT_TRUE(Doc().HasSelection());
-        if (!Found.empty())
+        if (!Found.empty()) {
             ASSERT_NE(ComparePos(SelectionStart(), Found.back()), 0)
                 << "Find Next stood still at " << Found.size();
+        }
         Found.push_back(SelectionStart());
     }
     EXPECT_EQ(int(Found.size()), Stops);

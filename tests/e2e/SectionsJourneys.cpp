@@ -133,8 +133,9 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
             for (int I = 0; I < N.ControlCount(); ++I) {
                 const platform::TControl* C = N.Controls(I);
                 if (!C->Visible()) continue;
-                if (auto* L = dynamic_cast<const platform::TLabel*>(C))
+                if (auto* L = dynamic_cast<const platform::TLabel*>(C)) {
                     EXPECT_EQ(L->Caption().find("Custom mark"), std::string::npos);
+                }
                 EXPECT_LE(C->Top() + C->Height(), N.ClientHeight() - 8) << C->Name();
             }
             EXPECT_EQ(N.ApplyBtn->Top(), N.InsBtn->Top());

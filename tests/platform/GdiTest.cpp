@@ -101,8 +101,8 @@ TEST(GdiFont, CharacterWidths) {
     TGdiFont courier(Request("Courier New", -50));
     int32_t widths[256];
     ASSERT_TRUE(courier.GetCharWidths(0, 255, widths));
-    for (int c = 32; c < 127; ++c) EXPECT_EQ(widths[c], widths['M']) << c;
-    EXPECT_NEAR(widths['M'], 30, 1);  // 0.6 em
+    for (int c = 32; c < 127; ++c) EXPECT_EQ(widths[c], widths[int('M')]) << c;
+    EXPECT_NEAR(widths[int('M')], 30, 1);  // 0.6 em
     EXPECT_FALSE(courier.Metrics().tmPitchAndFamily & TMPF_FIXED_PITCH);
 
     EXPECT_FALSE(courier.GetCharWidths(10, 300, widths));

@@ -50,17 +50,20 @@ TEST(ProcessTest, DetachedStartRunsInTheBackground) {
 // A detached start awaits a bounded while: a program that fails at once reports its code, one
 // that stays is left running and counts as started well.
 TEST(ProcessTest, DetachedStartReportsAQuickFailure) {
-    TProcessRequest Failing{{"sh", "-c", "exit 3"}};
+    TProcessRequest Failing;
+    Failing.Argv = {"sh", "-c", "exit 3"};
     Failing.WaitAtMostMs = 2000;
     EXPECT_EQ(StartProcess(Failing).ExitCode, 3);
-    TProcessRequest Staying{{"sleep", "5"}};
+    TProcessRequest Staying;
+    Staying.Argv = {"sleep", "5"};
     Staying.WaitAtMostMs = 100;
     const auto Start = std::chrono::steady_clock::now();
     const TProcessResult R = StartProcess(Staying);
     EXPECT_TRUE(R.Started());
     EXPECT_EQ(R.ExitCode, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(3));
-    TProcessRequest Missing{{"mervolin-no-such-program-xyz"}};
+    TProcessRequest Missing;
+    Missing.Argv = {"mervolin-no-such-program-xyz"};
     Missing.WaitAtMostMs = 100;
     EXPECT_EQ(StartProcess(Missing).Error, ENOENT);
 }

@@ -128,7 +128,7 @@ TEST(ShellTest, RecentlyUsedListKeepsOneEntryPerFileAndLeavesADamagedListAlone) 
     EXPECT_EQ(text.substr(text.size() - 8), "</xbel>\n");
     EXPECT_FALSE(AddToRecentlyUsed("docs/relative.rtf", "text/rtf", "Mervolin", "mervolin %u"));
 
-    for (const std::string damaged : {std::string("<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"),
+    for (const std::string& damaged : {std::string("<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"),
                                       std::string("not a list at all"),
                                       text.substr(0, text.find(href) + href.size() + 20)}) {
         test::WriteFileBytes(list, damaged);

@@ -124,8 +124,9 @@ TEST_F(BatConvTest, EveryTargetFormatFromCorpusFiles) {
         EXPECT_EQ(Host.Asked, T.Format == 4 ? 1 : 0) << "the password is asked once";
         const fs::path Rich = Dst / "sub" / ("r" + std::string(T.Extension));
         ASSERT_TRUE(fs::exists(Rich)) << T.Name;
-        if (T.Format >= 0 && T.Format != 4)
+        if (T.Format >= 0 && T.Format != 4) {
             EXPECT_NE(TextOf(Rich).find("Rich text words"), std::string::npos) << T.Name;
+        }
         EXPECT_TRUE(fs::exists(Dst / ("t" + std::string(T.Extension)))) << T.Name;
     }
 }

@@ -29,12 +29,6 @@ WideString W(const std::string& S) {
 bool Has(const std::string& S, const std::string& Part) {
     return S.find(Part) != std::string::npos;
 }
-size_t CountOf(const std::string& S, const std::string& Part) {
-    size_t N = 0;
-    for (size_t P = S.find(Part); P != std::string::npos; P = S.find(Part, P + 1))
-        ++N;
-    return N;
-}
 
 TEST(EpubText, FileAsTable) {
     const std::pair<const char*, const char*> Cases[] = {
