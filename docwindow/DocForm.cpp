@@ -528,12 +528,13 @@ void TDocForm::ViewExit() {
     if (!(FFlags & dwDragHandedOver)) FFlags &= ~dwFocusLossMask;
     if (FView->HasCapture()) FView->ReleaseCapture();
     HideTransientMarks();
-    // The popups stay when the focus went to one of them (a click in the completion list).
+    // The popups stay when the focus went to one of them (a click in the completion list,
+    // the clip-name popup's window coming up under the caret).
     const platform::TWinControl* Focused =
         platform::Screen ? platform::Screen->ActiveControl() : nullptr;
-    if (!ViduzIrirOwns(Focused)) {
+    const TDocWindowServices& Services = DocWindowServices();
+    if (!ViduzIrirOwns(Focused) && !Services.ClipPopup->ClipNamePopupOwns(Focused)) {
         HideViduzIrirPopup();
-        const TDocWindowServices& Services = DocWindowServices();
         if (Services.ClipPopup->ClipNamePopupShown()) Services.ClipPopup->HideClipNamePopup();
     }
 }

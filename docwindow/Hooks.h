@@ -21,6 +21,7 @@
 #include "platform/ui/Graphics.h"
 
 namespace mv::platform {
+class TControl;
 class TPopupMenu;
 }
 
@@ -233,6 +234,8 @@ public:
     virtual ~TDocWindowClipPopup() = default;
     virtual bool ClipNamePopupShown() { return false; }
     virtual void HideClipNamePopup() {}
+    // Control is the popup or one of its controls (the focus went into its list).
+    virtual bool ClipNamePopupOwns(const platform::TControl* /*Control*/) { return false; }
     // The range it recorded for the clip name typed so far; false when it recorded none.
     virtual bool ClipNamePopupRange(TDocRange& /*Range*/) { return false; }
     // Its list shows folders (the first entry ends with "\").

@@ -16,6 +16,8 @@
 #include "panels/UiNames.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/Keys.h"
+#include "shell/ToolbarImages.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -49,6 +51,20 @@ TClipLibFolder* FolderOf(const std::string& Path) {
     std::string Dir = fs::path(Path).parent_path().string();
     AddPathDelimiter(Dir);
     return ClipLibrary().Root() ? FindClipFolder(ClipLibrary().Root(), Dir) : nullptr;
+}
+
+// The 16 x 16 picture of a folder entry: the Symbols and Images folders have their own, any
+// other folder (or one whose own picture the image set lacks) the plain folder.
+void DrawFolderPicture(TCanvas& C, int32_t X, int32_t Y, const TClipLibFolder* F) {
+    if (!ToolbarManagerExists()) return;
+    TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
+    Images.LoadImages(false);
+    const int32_t Own = F && IsInSymbolsFolder(F)  ? 1000001040
+                        : F && IsInImagesFolder(F) ? 1000001020
+                                                   : 1000001000;
+    int32_t Index = Images.ImageIndexOf(Own);
+    if (Index < 0) Index = Images.ImageIndexOf(1000001000);
+    if (Index >= 0 && Index < Images.Images()->Count()) Images.Images()->Draw(C, X, Y, Index);
 }
 
 } // namespace clip_popup
@@ -106,13 +122,24 @@ void TReplaceClipFileNameForm::DrawEntry(int Index, const TRect& Rect, bool Sele
         InlinePreviewCache().GetPreview(Entry, FolderOf(Entry), Thumb);
         DC->BitBlt(Rect.Left + 1, Rect.Top + 1, ClipThumbSize - 2, std::min(H - 2, ClipThumbSize),
                    Thumb, 0, 0);
+        // A frame around the thumbnail sets it off the list's background.
+        DC->FrameRect(TRect{Rect.Left + 1, Rect.Top + 1, Rect.Left + ClipThumbSize - 1,
+                            Rect.Top + 1 + std::min(H - 2, ClipThumbSize)},
+                      0x808080);
         if (Selected)
             DC->FrameRect(TRect{Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1},
                           0x000000);
         C.TextOutA(Rect.Left + ClipThumbSize + 5, Rect.Top + (H - 14) / 2, EntryName(Entry));
         return;
     }
-    C.TextOutA(Rect.Left + (ShowsFolders() ? 22 : 3), Rect.Top + 1, EntryName(Entry));
+    if (ShowsFolders()) {
+        TClipLibFolder* Root = ClipLibrary().Root();
+        DrawFolderPicture(C, Rect.Left + 3, Rect.Top + (H - 16) / 2,
+                          Root ? FindClipFolder(Root, Entry) : nullptr);
+        C.TextOutA(Rect.Left + 22, Rect.Top + 1, EntryName(Entry));
+        return;
+    }
+    C.TextOutA(Rect.Left + 3, Rect.Top + 1, EntryName(Entry));
 }
 
 void TReplaceClipFileNameForm::LstBxKeyDown(uint16_t& Key) {
@@ -252,6 +279,9 @@ void ShowClipNamePopup(TDocForm& Form, TClipLibFolder* Folder) {
 
 bool TClipNamePopupHost::ClipNamePopupShown() {
     return GForm && GForm->Showing;
+}
+bool TClipNamePopupHost::ClipNamePopupOwns(const platform::TControl* Control) {
+    return GForm && Control && (Control == GForm || Control->GetParentForm() == GForm);
 }
 void TClipNamePopupHost::HideClipNamePopup() {
     mv::HideClipNamePopup();

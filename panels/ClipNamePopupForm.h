@@ -70,6 +70,7 @@ public:
     void HideClipNamePopup() override;
     bool ClipNamePopupRange(TDocRange& Range) override;
     bool ClipNamePopupShowsFolders() override;
+    bool ClipNamePopupOwns(const platform::TControl* Control) override;
     void ClipNamePopupOpenFolder() override;
     std::string ClipNamePopupSelection() override;
     int ClipNamePopupIndex() override;

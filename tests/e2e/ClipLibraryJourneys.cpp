@@ -2,8 +2,10 @@
 // button the Clip Library tab carries), the clip-name popup switched on through its check box
 // and the dialog closed; the switch holds at once, the document is untouched. The Clip Library
 // tab: the selection added as a clip and typed back by name through the popup at the caret; a
-// picture clip dragged from the tab into the document.
+// picture clip dragged from the tab into the document; a folder typed by name, listed with its
+// picture and opened with Enter.
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "document/Doc.h"
@@ -18,8 +20,10 @@
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
 #include "platform/gdi/Graphic.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
@@ -178,6 +182,45 @@ TEST_F(ClipLibraryTab, DragAClipIntoTheDocument) {
     EXPECT_EQ(Doc().Objects.size(), Objects + 1) << "the picture went in";
     EXPECT_EQ(Doc().Par(0).CharCount(), Chars + 1);
     EXPECT_EQ(Text(Doc()).substr(0, 5), "left ") << "in at the drop point";
+}
+
+// "**" and a folder's first letters list the folders, each with its folder picture; Enter on
+// the highlighted folder lists its clips.
+TEST_F(ClipLibraryTab, TypedFolderRequestListsFoldersWithTheirPicture) {
+    const std::string Folder = Options.ClipLib.Folder + "/Images";
+    std::filesystem::create_directories(Folder);
+    const std::string Picture = Folder + "/Dot.bmp";
+    {
+        platform::TBitmap B;
+        B.SetSize(8, 8);
+        B.SaveToFile(Picture);
+    }
+    MarkClipLibraryForRescan(true);
+    Options.ClipLib.ReplaceAsYouType = true;
+    Options.ClipLib.Thumbnails = false;
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type See **ima", [&] { Type("See **ima"); });
+    TReplaceClipFileNameForm* Popup = ClipNamePopupForm();
+    ASSERT_NE(Popup, nullptr);
+    ASSERT_TRUE(Popup->Showing) << "the popup stays when its window comes up";
+    ASSERT_EQ(Popup->Entries, std::vector<std::string>{Folder + "/"});
+    EXPECT_EQ(Popup->MainLbl->Caption(), "Press Enter to open highlighted folder:");
+    EXPECT_FALSE(Popup->PreviewBtn->Visible());
+    // The folder picture stands at the row's left, before the name at 22.
+    const platform::TBitmapPixels Shot = platform::GrabPixels(Popup->LstBx, true);
+    ASSERT_GE(Shot.Width, 22);
+    ASSERT_GE(Shot.Height, 16);
+    std::set<uint32_t> Colours;
+    const TRect Row = Popup->LstBx->ItemRect(0);
+    for (int Y = Row.Top + 1; Y < Row.Bottom - 1; ++Y)
+        for (int X = Row.Left + 3; X < Row.Left + 19; ++X)
+            Colours.insert(Shot.Pixels[size_t(Y * Shot.Width + X)]);
+    EXPECT_GT(Colours.size(), 1u) << "no folder picture drawn";
+    Step("Enter opens the folder", [&] { Key(platform::VK_RETURN); });
+    EXPECT_TRUE(Popup->Showing);
+    EXPECT_EQ(Popup->Entries, std::vector<std::string>{Picture});
+    EXPECT_EQ(Popup->MainLbl->Caption(), "Press Enter to insert highlighted clip:");
+    EXPECT_EQ(Text(Doc()), "See **ima") << "opening a folder leaves the request typed";
 }
 
 } // namespace
