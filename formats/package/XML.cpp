@@ -74,7 +74,8 @@ int64_t ReferenceCode(std::string_view Ref) {
     if (Ref == "apos") return '\'';
     if (Ref == "quot") return '"';
     if (Ref.size() < 2 || Ref[0] != '#') return -1;
-    const bool Hex = Ref[1] == 'x' || Ref[1] == 'X';
+    // Only the lower-case "x" marks a hexadecimal reference, as XML has it; "&#X41;" is none.
+    const bool Hex = Ref[1] == 'x';
     const std::string_view Digits = Ref.substr(Hex ? 2 : 1);
     if (Digits.empty()) return -1;
     int64_t Code = 0;

@@ -45,7 +45,7 @@ TEST(XMLParserTest, TextChildrenAndReferences) {
         {"default ends preserve", "<a xml:space=\"default\">  x  </a>", u"x", ""},
         {"runs join", "<a>x<b/>y</a>", u"xy", "b"},
         {"content nodes", "<a>x<b/>y</a>", u"", "content:zvk,b,content:zvk", true},
-        {"decimal and hex", "<a>&#65;&#x41;&#X41;</a>", u"AAA", ""},
+        {"decimal and hex; upper-case X is no reference", "<a>&#65;&#x41;&#X41;</a>", u"AA", ""},
         {"predefined", "<a>&lt;&gt;&amp;&apos;&quot;</a>", u"<>&'\"", ""},
         {"unknown entity adds nothing", "<a>x&nbsp;y</a>", u"xy", ""},
         {"tab reference and raw tab dropped", "<a>x&#9;\ty</a>", u"xy", ""},
