@@ -55,8 +55,23 @@ protected:
         return S;
     }
 
+    // The window on the frequencies of a document whose first entry, Long, is cut in a list
+    // 60 pixels wide; null when the document did not load or Long is not first.
+    TOverusedWordsForm* WithACutEntry(const std::string& Long) {
+        CutDoc = test::LoadPanelRtf("\\lang1033 " + Long + " " + Long + " cat\\par");
+        if (!CutDoc) return nullptr;
+        TOverusedWordsForm* W = ShowOverusedWordsWindow();
+        W->SetDoc(CutDoc.get());
+        W->PgCtrl->SetActivePage(W->FrequenciesPage);
+        W->RefreshFrequencies(0);
+        if (W->Entries().empty() || W->Entries()[0].Text != Long) return nullptr;
+        W->WordLstBx->SetWidth(60);
+        return W;
+    }
+
     TWindowlessRoot Root;
     test::TempDir Cache;
+    std::unique_ptr<TDoc> CutDoc;
     TOverusedWordsOptions SavedOptions;
 };
 
@@ -198,14 +213,8 @@ TEST_F(OverusedWordsFormTest, AddAndRemoveUnwantedAdjustTheList) {
 // an entry that fits shows none.
 TEST_F(OverusedWordsFormTest, ACutEntryShowsWholeInAHint) {
     const std::string Long = "extraordinarily";
-    auto Doc = test::LoadPanelRtf("\\lang1033 " + Long + " " + Long + " cat\\par");
-    ASSERT_TRUE(Doc);
-    TOverusedWordsForm* W = ShowOverusedWordsWindow();
-    W->SetDoc(Doc.get());
-    W->PgCtrl->SetActivePage(W->FrequenciesPage);
-    W->RefreshFrequencies(0);
-    ASSERT_EQ(W->Entries()[0].Text, Long);
-    W->WordLstBx->SetWidth(60);
+    TOverusedWordsForm* W = WithACutEntry(Long);
+    ASSERT_NE(W, nullptr);
     const int Row = W->WordLstBx->ItemHeight();
     W->WordLstBx->ShowHintAt(TPoint{5, Row / 2});
     ASSERT_NE(W->EntryHint(), nullptr) << "the first entry is cut";
@@ -266,14 +275,8 @@ TEST_F(OverusedWordsFormTest, CustomListLinesKeepTheirWordsWhole) {
 // wider hint, wide enough for the whole text in that font.
 TEST_F(OverusedWordsFormTest, TheHintTakesTheListsFontSize) {
     const std::string Long = "extraordinarily";
-    auto Doc = test::LoadPanelRtf("\\lang1033 " + Long + " " + Long + " cat\\par");
-    ASSERT_TRUE(Doc);
-    TOverusedWordsForm* W = ShowOverusedWordsWindow();
-    W->SetDoc(Doc.get());
-    W->PgCtrl->SetActivePage(W->FrequenciesPage);
-    W->RefreshFrequencies(0);
-    ASSERT_EQ(W->Entries()[0].Text, Long);
-    W->WordLstBx->SetWidth(60);
+    TOverusedWordsForm* W = WithACutEntry(Long);
+    ASSERT_NE(W, nullptr);
     const int Row = W->WordLstBx->ItemHeight();
     auto HintWidthAt = [&](int Size) {
         W->WordLstBx->Font().SetSize(Size);
