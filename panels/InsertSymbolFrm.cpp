@@ -18,6 +18,7 @@
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TextUtils.h"
+#include "panels/ClipLibPanel.h"
 #include "panels/HotKeysForm.h"
 #include "panels/PanelCommands.h"
 #include "platform/base/Clock.h"
@@ -668,6 +669,15 @@ void TInsertSymbolForm::ExportClick(bool ToClipLibrary) {
         if (WriteRangeToFile(Clip, All, File, dfmtRtf) && std::filesystem::exists(File)) {
             Options.ClipLib.RecentClip = File;
             SaveHost().ClipLibraryChanged();
+            // The new clip is where the user looks next: the library's list, when shown, shows
+            // it at once and takes the keys (its window comes forward).
+            if (TClipLibPanel* Panel = ClipLibPanel(); Panel && Panel->Showing()) {
+                Panel->Refresh();
+                if (TForm* Owner = Panel->List->GetParentForm(); Owner && Panel->List->CanFocus()) {
+                    Owner->SetActiveControl(Panel->List);
+                    Owner->SetFocus();
+                }
+            }
         }
         return;
     }
@@ -729,6 +739,7 @@ int32_t PickSymbol(std::string& Face, int32_t Char, const std::vector<char16_t>*
     const std::string SavedFace = F.CharMap->FontName;
     const std::string StoredFace = Options.Internal.InsSymbol.InsSymbol_Font;
     const char16_t SavedChar = F.CharMap->SelectedChar();
+    const int32_t SavedTopRow = F.CharMap->TopRow();
     F.SetFormStyle(fsNormal);
     if (CharList) F.CharMap->FixedChars = *CharList;
     F.SetPickerMode(Mode == 0 ? 1 : Mode, CharList != nullptr);
@@ -756,6 +767,9 @@ int32_t PickSymbol(std::string& Face, int32_t Char, const std::vector<char16_t>*
     F.SetPickerMode(0, false);
     F.SetFormStyle(fsStayOnTop);
     F.SelectSymbol(SavedFace, SavedChar);
+    // The rows the user had scrolled to, too (selecting only brings the character into view).
+    if (TScrollBar95* Bar = F.CharMap->ScrollBar(); Bar && F.CharMap->TopRow() != SavedTopRow)
+        Bar->SetPosition(SavedTopRow);
     Options.Internal.InsSymbol.InsSymbol_Font = StoredFace;
     if (WasVisible) F.Show();
     return Result;

@@ -4,6 +4,7 @@
 // tab: the selection added as a clip and typed back by name through the popup at the caret; a
 // picture clip dragged from the tab into the document; a folder typed by name, listed with its
 // picture and opened with Enter.
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -19,6 +20,8 @@
 #include "panels/ClipLibPanel.h"
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/InsertSymbolFrm.h"
+#include "panels/CharMap.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -221,6 +224,35 @@ TEST_F(ClipLibraryTab, TypedFolderRequestListsFoldersWithTheirPicture) {
     EXPECT_EQ(Popup->Entries, std::vector<std::string>{Picture});
     EXPECT_EQ(Popup->MainLbl->Caption(), "Press Enter to insert highlighted clip:");
     EXPECT_EQ(Text(Doc()), "See **ima") << "opening a folder leaves the request typed";
+}
+
+// A symbol sent from the symbols window to the library lands in its "Symbols" folder, and the
+// tab's list, highlighting it, takes the keys.
+TEST_F(ClipLibraryTab, SymbolAddedFromTheSymbolWindowIsHighlighted) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    TClipLibPanel* Panel = OpenTab();
+    ASSERT_NE(Panel, nullptr);
+    Step("Insert Symbol from the menu", [&] { Menu(cmInsertSymbol); });
+    TInsertSymbolForm* W = InsertSymbolWindow();
+    ASSERT_NE(W, nullptr);
+    const std::string Face = W->CharMap->FontName;
+    Step("type the code of the copyright sign", [&] {
+        KeyTo(W->CodeEdt, 'A', Ctrl);
+        TypeTo(W->CodeEdt, "169");
+    });
+    if (W->CharMap->SelectedChar() != u'\u00A9') GTEST_SKIP() << Face << " has no copyright sign";
+    Step("Add to Clip Library", [&] { ClickOn(W->AddToClipLibBtn); });
+    char Name[64];
+    std::snprintf(Name, sizeof Name, " (#%05d).rtf", 169);
+    const std::string Clip = Options.ClipLib.Folder + "/Symbols/" + Face + Name;
+    ASSERT_TRUE(std::filesystem::exists(Clip));
+    EXPECT_EQ(Options.ClipLib.RecentClip, Clip);
+    ASSERT_NE(Panel->GetSelectedFolder(), nullptr);
+    EXPECT_EQ(Panel->GetSelectedFolder()->Name, "Symbols");
+    EXPECT_EQ(Rows(*Panel), std::vector<std::string>{Face + Name});
+    EXPECT_TRUE(Panel->List->Focused()) << "the list takes the keys";
+    Step("close the symbol window", [&] { ClickOn(W->CloseBtn); });
+    EXPECT_EQ(Text(Doc()), "") << "the document is not touched";
 }
 
 } // namespace

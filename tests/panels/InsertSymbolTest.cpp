@@ -472,6 +472,12 @@ TEST_F(InsertSymbolWindowTest, PickerCancelAndOk) {
     std::string Face = "DejaVu Sans";
     const int OldHeight = ShowInsertSymbolWindow().ClientHeight();
     const int OldCodeTop = InsertSymbolWindow()->CodeEdt->Top();
+    // The map scrolled by the user, its selection out of view: both come back after picking.
+    TCharMap& Main = *InsertSymbolWindow()->CharMap;
+    ASSERT_GT(Main.TotalRows(), Main.VisibleRows() + 3);
+    Main.ScrollBar()->SetPosition(3);
+    ASSERT_EQ(Main.TopRow(), 3);
+    const char16_t OldChar = Main.SelectedChar();
     InsertSymbolWindow()->Hide();
     Application->OnModalBegin = [&](platform::TComponent* M) {
         auto* F = dynamic_cast<TInsertSymbolForm*>(M);
@@ -486,6 +492,8 @@ TEST_F(InsertSymbolWindowTest, PickerCancelAndOk) {
     };
     EXPECT_EQ(PickSymbol(Face, 0x3A9, nullptr, 1), 0);
     EXPECT_EQ(InsertSymbolWindow()->ClientHeight(), OldHeight);
+    EXPECT_EQ(Main.SelectedChar(), OldChar);
+    EXPECT_EQ(Main.TopRow(), 3);
     EXPECT_EQ(Body(), Before);
     EXPECT_EQ(test::DescribeWrittenBody(*Doc), Described); // every word and format
     EXPECT_EQ(Doc->UndoList.size(), Undo);
