@@ -120,7 +120,7 @@ TFieldForm::TFieldForm(TComponent* AOwner, TDoc& Doc, uint8_t FieldType,
     dp::Label(this, this, 8, 6, "&Fields:", FieldLstBx);
     Desc2Lbl = dp::Make<TLabel>(this, this, 8, 312, 540, 30);
     Desc2Lbl->SetWordWrap(true);
-    auto* FmtLbl = dp::Label(this, this, 270, 6, "Formatting");
+    FormattingLbl = dp::Label(this, this, 270, 6, "Formatting");
     CaseLstBx = dp::Make<TListBox>(this, this, 270, 24, 130, 80);
     NumFmtLstBx = dp::Make<TListBox>(this, this, 410, 24, 140, 110);
     DateFmtLstBx = dp::Make<TListBox>(this, this, 410, 24, 140, 200);
@@ -149,7 +149,12 @@ TFieldForm::TFieldForm(TComponent* AOwner, TDoc& Doc, uint8_t FieldType,
     NoteRefInsFormattedChkBx->SetChecked(true);
     NoteRefInsHLinkChkBx =
         dp::Make<TCheckBox>(this, NoteRefPanel, 0, 254, 280, 17, "Insert as &hyperlink");
-    FmtLbl->SetFocusControl(CaseLstBx);
+    FormattingLbl->SetFocusControl(CaseLstBx);
+    NumFmtLbl = dp::Label(this, this, 410, 6, "N&umber format:", NumFmtLstBx);
+    DateFmtLbl = dp::Label(this, this, 410, 6, "&Date format:", DateFmtLstBx);
+    TimeFmtLbl = dp::Label(this, this, 410, 6, "T&ime format:", TimeFmtLstBx);
+    StyleLbl = dp::Label(this, this, 270, 112, "&Style:", StyleLstBx);
+    BookmarkLbl = dp::Label(this, this, 270, 112, "Boo&kmark:", BookmarkLstBx);
 
     for (int32_t Row = 0; Row < InsertableFieldCount; ++Row)
         FieldLstBx->Items().Add(std::string(InsertableFieldCaption(InsertableFields[size_t(Row)])));
@@ -253,13 +258,17 @@ void TFieldForm::FieldLstBxClick() {
     const int Row = std::max(0, FieldLstBx->ItemIndex());
     const TInsertableFieldInfo& F = InsertableFields[size_t(Row)];
     Desc2Lbl->SetCaption(std::string(F.Description) + ".");
-    CaseLstBx->SetVisible(!(F.Flags & iffNoCaseFormat));
-    NumFmtLstBx->SetVisible(F.Flags & iffNumberFormat);
-    DateFmtLstBx->SetVisible(F.Flags & iffDateFormat);
-    TimeFmtLstBx->SetVisible(F.Flags & iffTimeFormat);
-    StyleLstBx->SetVisible(F.Flags & iffStyleList);
+    const auto Show = [](TLabel* Label, TControl* List, bool Visible) {
+        Label->SetVisible(Visible);
+        List->SetVisible(Visible);
+    };
+    Show(FormattingLbl, CaseLstBx, !(F.Flags & iffNoCaseFormat));
+    Show(NumFmtLbl, NumFmtLstBx, F.Flags & iffNumberFormat);
+    Show(DateFmtLbl, DateFmtLstBx, F.Flags & iffDateFormat);
+    Show(TimeFmtLbl, TimeFmtLstBx, F.Flags & iffTimeFormat);
+    Show(StyleLbl, StyleLstBx, F.Flags & iffStyleList);
     SearchPagePanel->SetVisible(F.Flags & iffSearchFrom);
-    BookmarkLstBx->SetVisible(F.Flags & iffBookmarkList);
+    Show(BookmarkLbl, BookmarkLstBx, F.Flags & iffBookmarkList);
     HyperlinkChkBx->SetVisible(F.FieldType == ftPageRef);
     RelPosChkBx->SetVisible(F.FieldType == ftPageRef);
     NoteRefPanel->SetVisible(F.FieldType == ftNoteRef);

@@ -49,6 +49,13 @@ public:
 
     platform::TListBox* FieldLstBx = nullptr;
     platform::TLabel* Desc2Lbl = nullptr;
+    // The labels above the lists; each shows with its list ("Formatting" with the case list).
+    platform::TLabel* FormattingLbl = nullptr;
+    platform::TLabel* NumFmtLbl = nullptr;
+    platform::TLabel* DateFmtLbl = nullptr;
+    platform::TLabel* TimeFmtLbl = nullptr;
+    platform::TLabel* StyleLbl = nullptr;
+    platform::TLabel* BookmarkLbl = nullptr;
     platform::TListBox* CaseLstBx = nullptr;
     platform::TListBox* NumFmtLstBx = nullptr;
     platform::TListBox* DateFmtLstBx = nullptr;

@@ -52,8 +52,12 @@ TEST_F(FieldDialogs, PageNumberFieldInRomanNumbers) {
     Step("Insert Field, Current Page Number, I, II, III, OK", [&] {
         AnswerDialogs({[&](platform::TComponent* D) {
             auto& F = As<TFieldForm>(D);
+            ClickRow(F.FieldLstBx, 24);
+            EXPECT_FALSE(F.FormattingLbl->Visible()) << "no case list for a note reference";
             ClickRow(F.FieldLstBx, 18);
             EXPECT_TRUE(F.NumFmtLstBx->Visible());
+            EXPECT_TRUE(F.NumFmtLbl->Visible());
+            EXPECT_TRUE(F.FormattingLbl->Visible());
             ClickRow(F.NumFmtLstBx, 4);
             Ok(D);
         }});

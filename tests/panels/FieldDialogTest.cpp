@@ -157,6 +157,31 @@ TEST_F(FieldDialogTest, ChoicesGoIntoTheCode) {
     const std::string Code = Ok(F);
     EXPECT_EQ(Code, "\"Heading 1\" \\l \\* Caps \\* MERGEFORMAT");
 
+    // Each list shows with its label, "Formatting" with the case list: rows of every kind.
+    struct TRowLists {
+        int Row;
+        bool Case, Number, Date, Time, Style, Bookmark;
+    };
+    for (const TRowLists& R : {TRowLists{0, true, false, false, false, false, false},
+                               TRowLists{8, true, true, false, false, false, false},
+                               TRowLists{13, true, false, true, false, false, false},
+                               TRowLists{14, true, false, false, true, false, false},
+                               TRowLists{21, false, true, false, false, false, true},
+                               TRowLists{22, true, false, false, false, true, false},
+                               TRowLists{24, false, false, false, false, false, false}}) {
+        SCOPED_TRACE(R.Row);
+        test::Pick(F.FieldLstBx, R.Row);
+        const std::pair<platform::TLabel*, platform::TListBox*> Pairs[] = {
+            {F.FormattingLbl, F.CaseLstBx}, {F.NumFmtLbl, F.NumFmtLstBx},
+            {F.DateFmtLbl, F.DateFmtLstBx}, {F.TimeFmtLbl, F.TimeFmtLstBx},
+            {F.StyleLbl, F.StyleLstBx},     {F.BookmarkLbl, F.BookmarkLstBx}};
+        const bool Expected[] = {R.Case, R.Number, R.Date, R.Time, R.Style, R.Bookmark};
+        for (size_t I = 0; I < std::size(Pairs); ++I) {
+            EXPECT_EQ(Pairs[I].second->Visible(), Expected[I]) << I;
+            EXPECT_EQ(Pairs[I].first->Visible(), Expected[I]) << I;
+        }
+    }
+
     // A FILENAME code with "\p" opens on row 7, without it on row 6.
     EXPECT_EQ(TFieldForm(nullptr, *Doc, 29, {"FILENAME \\p"}).FieldLstBx->ItemIndex(), 7);
     EXPECT_EQ(TFieldForm(nullptr, *Doc, 29, {"FILENAME"}).FieldLstBx->ItemIndex(), 6);
