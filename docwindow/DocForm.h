@@ -561,5 +561,9 @@ private:
 std::unique_ptr<TDocWindow> CreateDocForm(TDoc& Doc);
 // The form of a document's window, or null for a windowless document.
 TDocForm* DocFormOf(TDoc& Doc);
+// While a print job runs (the document is laid out at the printer's resolution then), paints
+// Area of a control from the job's picture of the main window: Origin is the control's client
+// corner on the screen. False when no job runs; the control then paints itself.
+bool PaintFromPrintSnapshot(platform::TDeviceContext& DC, TPoint Origin, const TRect& Area);
 
 } // namespace mv

@@ -148,6 +148,30 @@ void TDocForm::WMPaint(const TRect& UpdateRect) {
     FInPaint = Nested;
 }
 
+bool PaintFromPrintSnapshot(platform::TDeviceContext& DC, TPoint Origin, const TRect& Area) {
+    TPoint SnapshotOrigin{};
+    const platform::TBitmapPixels* Snapshot =
+        DocWindowServices().Desktop->PrintSnapshot(SnapshotOrigin);
+    if (!Snapshot) return false;
+    Origin.X -= SnapshotOrigin.X;
+    Origin.Y -= SnapshotOrigin.Y;
+    DC.Flush();
+    uint8_t* Base = DC.Pixels();
+    for (int32_t Y = std::max(0, Area.Top); Y < std::min(Area.Bottom, DC.Height()); ++Y) {
+        const int32_t SY = Y + Origin.Y;
+        for (int32_t X = std::max(0, Area.Left); X < std::min(Area.Right, DC.Width()); ++X) {
+            const int32_t SX = X + Origin.X;
+            uint32_t Px = 0xFF808080u;
+            if (SX >= 0 && SY >= 0 && SX < Snapshot->Width && SY < Snapshot->Height)
+                Px = Snapshot->Pixels[size_t(SY) * size_t(Snapshot->Width) + size_t(SX)] |
+                     0xFF000000u;
+            reinterpret_cast<uint32_t*>(Base + size_t(Y) * size_t(DC.Stride()))[X] = Px;
+        }
+    }
+    DC.MarkDirty();
+    return true;
+}
+
 void TDocForm::PaintWindow(platform::TDeviceContext& DC) {
     if (!CanProcess()) return;
     TDocLayout& L = DocLayout(*FDoc);
@@ -162,31 +186,10 @@ void TDocForm::PaintWindow(platform::TDeviceContext& DC) {
                                                          std::max(R.Bottom, FPendingPaint.Bottom)};
         return;
     }
-    TPoint SnapshotOrigin{};
-    if (const platform::TBitmapPixels* Snapshot =
-            DocWindowServices().Desktop->PrintSnapshot(SnapshotOrigin)) {
-        // While a print job runs the window shows its part of the main window's picture: the
-        // document is laid out at the printer's resolution then.
-        TPoint Origin = FView ? FView->ClientOrigin() : ClientOrigin();
-        Origin.X -= SnapshotOrigin.X;
-        Origin.Y -= SnapshotOrigin.Y;
-        const TRect R = L.InvalidRegion;
-        DC.Flush();
-        uint8_t* Base = DC.Pixels();
-        for (int32_t Y = std::max(0, R.Top); Y < std::min(R.Bottom, DC.Height()); ++Y) {
-            const int32_t SY = Y + Origin.Y;
-            for (int32_t X = std::max(0, R.Left); X < std::min(R.Right, DC.Width()); ++X) {
-                const int32_t SX = X + Origin.X;
-                uint32_t Px = 0xFF808080u;
-                if (SX >= 0 && SY >= 0 && SX < Snapshot->Width && SY < Snapshot->Height)
-                    Px = Snapshot->Pixels[size_t(SY) * size_t(Snapshot->Width) + size_t(SX)] |
-                         0xFF000000u;
-                reinterpret_cast<uint32_t*>(Base + size_t(Y) * size_t(DC.Stride()))[X] = Px;
-            }
-        }
-        DC.MarkDirty();
+    // While a print job runs the window shows its part of the main window's picture.
+    if (PaintFromPrintSnapshot(DC, FView ? FView->ClientOrigin() : ClientOrigin(),
+                               L.InvalidRegion))
         return;
-    }
     // The strips between the view and the controls around it take the workspace colour;
     // the document paints the view itself.
     const TRect Update = L.InvalidRegion;

@@ -422,6 +422,10 @@ void TRuler::Paint() {
         FDoc.SetFlag(114);
         return;
     }
+    // While a print job lays the document out at the printer's resolution, the ruler shows
+    // its part of the picture the job took of the main window.
+    if (platform::TDeviceContext* DC = Canvas().Handle())
+        if (PaintFromPrintSnapshot(*DC, ClientOrigin(), ClientRect())) return;
     if (!FRendered) {
         UpdateFromDoc();
         if (!FRendered) return;
@@ -584,13 +588,19 @@ void TRuler::PaintHorizontalMarks(platform::TCanvas& C) {
             C.Brush().Color = RulerBackground();
             C.FillRect(TRect{Gap.Left, Gap.Top, std::min(Gap.Right, Gap.Left + 2), Gap.Bottom});
             C.FillRect(TRect{std::max(Gap.Left, Gap.Right - 2), Gap.Top, Gap.Right, Gap.Bottom});
+            const int32_t CY = (Gap.Top + Gap.Bottom) / 2 - 3;
             if (!S.SectionFormat.EqualColumns && Gap.Width() > 7) {
-                const int32_t CX = (Gap.Left + Gap.Right) / 2 - 3,
-                              CY = (Gap.Top + Gap.Bottom) / 2 - 3;
+                const int32_t CX = (Gap.Left + Gap.Right) / 2 - 3;
                 for (int y = 0; y < 7; ++y)
                     for (int x = 0; x < 7; ++x)
                         if (((x + y) & 1) == 0) C.SetPixel(CX + x, CY + y, RulerHighlight);
             }
+            // A wide gap shows that its edges can be dragged too: a dotted stroke 3 pixels
+            // inside each edge.
+            if (Gap.Width() > 14)
+                for (int32_t X : {Gap.Left + 3, Gap.Right - 4})
+                    for (int y = 0; y < 7; y += 2)
+                        C.SetPixel(X, CY + y, RulerHighlight);
         }
     }
     // Indent markers: the moved ones grey at their old places during an indent drag.

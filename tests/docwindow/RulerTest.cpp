@@ -384,3 +384,59 @@ TEST_F(RulerFixture, VerticalRulerBoundsTheEditedHeaderOrFooter) {
 }
 
 } // namespace mv::test
+
+namespace mv::test {
+
+// Gaps between equal columns: a gap wider than 14 pixels shows a dotted stroke 3 pixels inside
+// each edge (its edges can be dragged); a narrower one shows none.
+TEST_F(RulerFixture, WideColumnGapsShowGripsInsideTheirEdges) {
+    struct TRow {
+        int32_t Spacing; // twips
+        bool Grips;
+    };
+    for (const TRow Row : {TRow{720, true}, TRow{180, false}}) {
+        Options.General.Measurements = 1;
+        const std::string Rtf =
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\paperw12240\\paperh15840"
+            "\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\cols2\\colsx" +
+            std::to_string(Row.Spacing) + "\\f0\\fs24\\pard Columns\\par}";
+        TDocForm& F = WindowFixture::Open(Rtf.c_str());
+        TRuler& R = *F.Ruler;
+        R.UpdateFromDoc();
+        const int32_t Column = (9360 - Row.Spacing) / 2; // equal columns
+        const int32_t Left = R.TextArea().Left + DL().TwipsToZoomedY(Column);
+        const int32_t Right = R.TextArea().Left + DL().TwipsToZoomedY(Column + Row.Spacing);
+        ASSERT_EQ(Row.Grips, Right - Left > 14) << Row.Spacing;
+        const int32_t Y = (R.TextArea().Top + R.TextArea().Bottom) / 2 - 3;
+        const platform::TBitmapPixels Image = GrabImage(&R);
+        const uint32_t White = 0xFFFFFF;
+        for (const int32_t X : {Left + 3, Right - 4}) {
+            EXPECT_EQ(PixelAt(Image, X, Y) == White, Row.Grips) << Row.Spacing << " x " << X;
+            EXPECT_EQ(PixelAt(Image, X, Y + 2) == White, Row.Grips) << Row.Spacing << " x " << X;
+            EXPECT_NE(PixelAt(Image, X, Y + 1), White) << "dotted, " << Row.Spacing;
+        }
+    }
+}
+
+// While a print job runs, both rulers show their part of the job's picture of the main window
+// (the document is laid out at the printer's resolution then) and paint themselves again after.
+TEST_F(RulerFixture, RulersShowThePrintJobsPictureWhileAJobRuns) {
+    TRuler& R = Open();
+    const platform::TBitmapPixels Before = GrabImage(&R);
+    platform::TBitmapPixels Picture;
+    Picture.Width = 4000;
+    Picture.Height = 3000;
+    Picture.Pixels.assign(size_t(Picture.Width) * Picture.Height, 0x123456);
+    Host.Snapshot = &Picture;
+    Host.SnapshotOrigin = TPoint{-1000, -1000}; // every control lies inside the picture
+    for (TRuler* Ruler : {&R, Form().VerRuler}) {
+        const platform::TBitmapPixels Shown = GrabImage(Ruler);
+        ASSERT_GT(Shown.Width, 0);
+        for (const uint32_t P : Shown.Pixels)
+            ASSERT_EQ(P & 0xFFFFFFu, 0x123456u);
+    }
+    Host.Snapshot = nullptr;
+    EXPECT_EQ(GrabImage(&R).Pixels, Before.Pixels);
+}
+
+} // namespace mv::test

@@ -64,6 +64,13 @@ public:
     bool FullScreen() override { return Full; }
     bool Arranging = false;
     bool ArrangingWindows() override { return Arranging; }
+    // The print job's picture of the main window (null: no job runs) and its screen corner.
+    const platform::TBitmapPixels* Snapshot = nullptr;
+    TPoint SnapshotOrigin;
+    const platform::TBitmapPixels* PrintSnapshot(TPoint& Origin) override {
+        Origin = SnapshotOrigin;
+        return Snapshot;
+    }
     TPoint& CascadePoint() override { return Cascade; }
     TPoint MdiClientSize() override { return ClientArea; }
     int MdiChildCount() override { return Children; }
