@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/ui/EncPswdForOpening.h"
+#include "foundation/ui/BackupFrm.h"
 #include "foundation/Options.h"
 #include "foundation/MenuBytes.h"
 #include "foundation/Resources.h"
@@ -298,6 +299,27 @@ TEST_F(DialogOracles, WindowsBehindAFileChoice) {
                "Save As Web Page's options");
     LookAtForm(platform::TForm::Create<TEncPswdForOpeningForm>(nullptr),
                "the password of an encrypted document");
+}
+
+// The windows behind the Backup Files dialog's buttons: Delete Backup Files lists the
+// documents of a folder that holds backups, and moving a program folder asks what becomes of
+// its files.
+TEST_F(DialogOracles, WindowsBehindTheBackupFolder) {
+    OpenDocument();
+    const std::filesystem::path Folder = PathOf("backups");
+    std::filesystem::create_directories(Folder);
+    for (const char* Name : {"Report 09-03-05 0704.rtf", "Letter to the bank 10-01-02 0800.rtf"})
+        std::ofstream(Folder / Name) << "{\\rtf1 x}";
+    auto LookAtForm = [&](platform::TForm* F, const std::string& Via) {
+        Step("show " + Via, [&] { F->Show(); });
+        Look(F, Via);
+        Step("close " + Via, [&] { F->Hide(); });
+        delete F;
+    };
+    LookAtForm(platform::TForm::Create<TDelBackupFilesForm>(nullptr, Folder.string()),
+               "Delete Backup Files");
+    LookAtForm(platform::TForm::Create<TChangeSysFolderFrm>(nullptr),
+               "the question what becomes of a moved folder's files");
 }
 
 // Every command of the main menu once: each window it shows meets the oracles.

@@ -686,7 +686,7 @@ TDialogAnswer AnswerFileDialog(const std::string& FileName) {
         // cancelled, so that the journey goes on.
         EXPECT_TRUE(test::TypeIntoFileDialog(FileName));
         test::ProcessEvents();
-        if (test::ModalWindowShows()) {
+        if (test::FileDialogShows()) {
             ADD_FAILURE() << "the file dialog did not take " << FileName;
             D->CloseDialog(false);
         }

@@ -18,6 +18,9 @@
 # SCENARIO "lists": a bulleted list typed in a font chosen in the toolbar keeps that font.
 # SCENARIO "password": an encrypted document opened with a wrong, then the right password
 #   typed in its dialog, edited and saved encrypted again.
+# SCENARIO "backups": the Backup Files dialog with real keys and a click: the count lowered
+#   and confirmed trims the backups, a document's backups deleted from the list, the folder
+#   moved to a new one with its files.
 # CONVERTER (the build's mv_convert) reads the saved files back as plain text.
 #
 # Every process it starts runs with a private home, settings, data, cache, runtime and
@@ -752,6 +755,85 @@ scenario_password() {
   quit_program "$Pid" "$Main"
 }
 
+# The Backup Files dialog (File > Recent Documents > Backup Options...) on a backup folder
+# holding three backups of a report and one of a memo: Alt+N, Alt+Down, Home, Down and Enter
+# choose two backups a document in the list, Y confirms and the oldest report goes; Alt+D opens Delete Backup Files, a click
+# on the first row and Space check the memo, Enter deletes its backup; Alt+O browses to a new
+# folder, Alt+M and Enter move the files there; Enter closes the dialog, and the settings
+# written at the end keep the count.
+scenario_backups() {
+  local Doc="$ROOT/docs/backed.rtf" Backups="$XDG_DATA_HOME/mervolin/Backup" Moved="$ROOT/docs/moved backups"
+  local Pid Main Before Dialog Window D
+  write_rtf "$Doc" "Backed up text."
+  mkdir -p "$Backups" "$Moved"
+  for D in 01 02 03; do printf 'r' >"$Backups/Report 09-03-$D 1200.rtf"; done
+  printf 'm' >"$Backups/Memo 10-01-01 0800.txt"
+  step "start with $Doc"
+  start_with_document backups.log "$Doc" 'backed\.rtf'
+  Pid=$STARTED
+  Main=$MAIN
+  open_menu "$Pid" "$Main" f File
+  keys e o
+  wait_until 20 "Backup Files dialog" has_window "$Pid" '^Backup Files$'
+  Dialog=$(windows_of "$Pid" '^Backup Files$' | head -n 1)
+  focus "$Dialog"
+  keys alt+n alt+Down Home Down Return
+  wait_until 20 "the question before removing backups" has_window "$Pid" '^Confirm$'
+  focus "$(windows_of "$Pid" '^Confirm$' | head -n 1)"
+  keys y
+  wait_until 20 "the question answered" no_window "$Pid" '^Confirm$'
+  oldest_report_gone() {
+    [ ! -e "$Backups/Report 09-03-01 1200.rtf" ] && [ -e "$Backups/Report 09-03-02 1200.rtf" ] &&
+      [ -e "$Backups/Report 09-03-03 1200.rtf" ] && [ -e "$Backups/Memo 10-01-01 0800.txt" ]
+  }
+  wait_until 20 "the oldest report backup removed" oldest_report_gone
+  step "two backups a document chosen in the list and confirmed"
+
+  focus "$Dialog"
+  keys alt+d
+  wait_until 20 "Delete Backup Files dialog" has_window "$Pid" '^Delete Backup Files$'
+  Window=$(windows_of "$Pid" '^Delete Backup Files$' | head -n 1)
+  focus "$Window"
+  # The list starts at (8, 28) of the dialog; its first row ("Memo.txt") is under this point.
+  xdotool mousemove --window "$Window" 120 37 click 1
+  sleep 0.3
+  keys space Return
+  wait_until 20 "end of Delete Backup Files" no_window "$Pid" '^Delete Backup Files$'
+  memo_deleted() { [ ! -e "$Backups/Memo 10-01-01 0800.txt" ] && [ -e "$Backups/Report 09-03-03 1200.rtf" ]; }
+  wait_until 20 "the memo's backup deleted, the report's kept" memo_deleted
+  step "a click, Space and Enter deleted the checked document's backups"
+
+  focus "$Dialog"
+  Before=$(window_count "$Pid")
+  keys alt+o
+  # The folder dialog: the new folder typed into its name box; the question follows it.
+  Window=$(new_window "$Pid" "$Before" folder)
+  keys ctrl+a
+  type_text "$Moved"
+  keys Return
+  wait_until 20 "the question about the folder's files" has_window "$Pid" '^Mervolin System Folders$'
+  focus "$(windows_of "$Pid" '^Mervolin System Folders$' | head -n 1)"
+  sleep 0.5
+  keys alt+m
+  sleep 0.3
+  keys Return
+  wait_until 20 "the question answered" no_window "$Pid" '^Mervolin System Folders$'
+  moved_there() {
+    [ -e "$Moved/Report 09-03-02 1200.rtf" ] && [ -e "$Moved/Report 09-03-03 1200.rtf" ] &&
+      [ ! -e "$Backups/Report 09-03-03 1200.rtf" ]
+  }
+  wait_until 30 "the backup moved to the new folder" moved_there
+  step "Alt+O, the new folder, Alt+M and Enter moved the backups"
+  focus "$Dialog"
+  keys Return
+  wait_until 20 "end of the Backup Files dialog" no_window "$Pid" '^Backup Files$'
+  quit_program "$Pid" "$Main"
+  local Settings="$XDG_CONFIG_HOME/mervolin/registry"
+  grep -qx 'D Backup_MaxFiles 1' "$Settings" || fail "the settings do not keep two backups a document"
+  grep -qxF "S BackupFolder ${Moved// /%20}" "$Settings" || fail "the settings do not name the new backup folder"
+  step "the settings keep the count and the new folder"
+}
+
 case "$SCENARIO" in
   controls) scenario_controls ;;
   handover) scenario_handover ;;
@@ -761,6 +843,7 @@ case "$SCENARIO" in
   help) scenario_help ;;
   autocorrect) scenario_autocorrect ;;
   password) scenario_password ;;
+  backups) scenario_backups ;;
   *) echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
 # The toolkit stayed quiet: no warning in any log of the programs the scenario ran.

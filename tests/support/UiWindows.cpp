@@ -138,6 +138,10 @@ bool ModalWindowShows() {
     return QApplication::activeModalWidget() != nullptr;
 }
 
+bool FileDialogShows() {
+    return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+}
+
 bool TypeIntoFileDialog(const std::string& File) {
     auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!Dialog) return false;

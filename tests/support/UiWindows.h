@@ -33,6 +33,9 @@ bool SavePixelsPng(const platform::TBitmapPixels& Pixels, const std::filesystem:
 void StopTextCursorBlinking();
 // True while any window is shown modally (the toolkit's own dialogs included).
 bool ModalWindowShows();
+// True while the topmost modal window is a file dialog (one opened from a dialog shows above
+// that dialog).
+bool FileDialogShows();
 // Types a path into the file-name box of the file dialog shown modally and confirms it, as
 // a user does; false when no file dialog shows.
 bool TypeIntoFileDialog(const std::string& File);
