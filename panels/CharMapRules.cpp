@@ -9,6 +9,7 @@
 #include "foundation/CommandIds.h"
 #include "foundation/ConstTables.h"
 #include "foundation/Kerning.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/ui/Keys.h"
 
@@ -247,7 +248,9 @@ void GetFaceCharacters(const std::string& Face, std::vector<char16_t>& Chars, bo
     Request.Height = -16;
     Request.FaceName = Face;
     const platform::TGdiFont Font(Request);
-    GetCharactersFromCmap(Font.GetFontData("cmap"), Chars, HasMap);
+    platform::TDeviceContext Dc(1, 1);
+    Dc.SelectFont(&Font);
+    GetFontCharacters(&Dc, Chars, HasMap);
     if (HasMap || Font.IsSymbol()) return;
     // A face whose Unicode map is not in a Windows record (or not in the 16-bit format) still
     // shows what it covers.
