@@ -416,6 +416,8 @@ void TProgramOptionsHost::ApplyOptions(TOptions& O) {
     TMainForm* Main = GetMainForm();
     if (!Main) return;
     Main->Timers().UpdateSafeCopyTimer();
+    // Files dropped from the desktop are taken, or no longer, as "Drag&Drop" now says.
+    Main->UpdateDropTarget();
     Main->UpdateDocCaptions();
     Main->RepaintToolStates();
     MainServices().Panels->RefreshControlBoardPanels();

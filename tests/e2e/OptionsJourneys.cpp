@@ -17,8 +17,11 @@
 #include "panels/OptEdFrm.h"
 #include "panels/OptionsRules.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/MdiClient.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/FileAssoc.h"
+#include "shell/MainForm.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -93,6 +96,24 @@ TEST_F(OptionsDialog, ChangeASettingAndSeeItTakeEffect) {
         Menu(cmOptions);
     });
     EXPECT_EQ(Form().Caption().find(File), std::string::npos) << Form().Caption();
+
+    // Drag & Drop off: files dragged from the desktop are no longer taken; on again, they are.
+    const bool DragDrop = mv::Options.Edit.DragDrop;
+    ASSERT_TRUE(DragDrop) << "the journeys start with Drag & Drop on";
+    for (const bool On : {false, true}) {
+        Step(On ? "Options: Drag & Drop on, OK" : "Options: Drag & Drop off, OK", [&] {
+            AnswerDialogs({[](platform::TComponent* D) {
+                TOptionsEditorForm& F = Options(D);
+                F.Pages->SetActivePageIndex(opEdit);
+                PressControl(F.Box("DragDropChkBx"));
+                Ok(D);
+            }});
+            Menu(cmOptions);
+        });
+        EXPECT_EQ(mv::Options.Edit.DragDrop, On);
+        EXPECT_EQ(platform::DropTargetOf(Main().MdiClient) != nullptr, On)
+            << "the main window takes dropped files as the option says";
+    }
 }
 
 TEST_F(OptionsDialog, ColourSchemeAppliedSavedAndKept) {
