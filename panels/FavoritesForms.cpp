@@ -163,6 +163,7 @@ void TOrgFavForm::ViewBtnClick() {
 
 void TOrgFavForm::AddBtnClick() {
     TPrompts::TOpenDocsDialog Dialog;
+    Dialog.Title = "Add Documents To Favorites";
     if (!MainServices().Prompts || !MainServices().Prompts->OpenDocumentsDialog(Dialog) ||
         Dialog.Files.empty())
         return;

@@ -32,7 +32,7 @@ bool TMainForm::OpenDocumentsDialog(TOpenDocsDialog& Dialog) {
     D.FolderHistory = &TDocDispatcher::OpenFolders();
     D.ReadOnlyOption = Dialog.OfferReadOnly;
     D.FilterFormat = [](int Index) { return int32_t(Index - 1); };
-    D.Title = "Open Document";
+    D.Title = Dialog.Title.empty() ? "Open Document" : Dialog.Title;
     D.DefaultExt = "rtf";
     D.Filter = OpenDocumentFilter();
     D.FilterIndex = Options.Internal.OpenDocDlgFilter > 0 ? Options.Internal.OpenDocDlgFilter

@@ -279,6 +279,8 @@ public:
     // as read-only" box is offered when asked. Folder: where it opens ("": where it was
     // last). FilterIndex comes back 1-based.
     struct TOpenDocsDialog {
+        // The dialog's title for this showing (empty: "Open Document").
+        std::string Title;
         std::string Folder;
         bool OfferReadOnly = false;
         std::vector<std::string> Files;

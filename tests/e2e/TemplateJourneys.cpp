@@ -18,10 +18,12 @@
 #include "panels/ApplyDocTemplateFrm.h"
 #include "panels/FavoritesForms.h"
 #include "panels/PersonalSettings.h"
+#include "platform/ui/Dialogs.h"
 #include "shell/MainServices.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiWindows.h"
 
 namespace mv::journey {
 namespace {
@@ -160,6 +162,36 @@ TEST_F(Templates, OrganizeFavoritesRemovesDeadLinks) {
     EXPECT_TRUE(Disabled);
     EXPECT_FALSE(std::filesystem::exists(Fav / "dead.desktop"));
     EXPECT_TRUE(std::filesystem::exists(Fav / "live.desktop"));
+
+    // Add Documents: the document dialog under its own title; with no subfolders the link goes
+    // straight into the favourites folder.
+    const std::string Other = WriteRtf("other.rtf", "Other");
+    std::string Title;
+    Step("Organize Favorites: Add Documents, a file chosen, then Close", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TOrgFavForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           PressControl(F->AddBtn);
+                           PressDialogButton(D, dbkCancel);
+                       },
+                       [&](platform::TComponent* D) {
+                           // Typed in as a user does; the dialog behind it stays modal.
+                           auto* Open = dynamic_cast<platform::TOpenDialog*>(D);
+                           ASSERT_NE(Open, nullptr) << "a file dialog was expected";
+                           Title = Open->Title;
+                           EXPECT_TRUE(test::TypeIntoFileDialog(Other));
+                           test::ProcessEvents();
+                       }});
+        Menu(cmOrganizeFavorites);
+    });
+    EXPECT_EQ(Title, "Add Documents To Favorites");
+    size_t Links = 0;
+    for (const auto& E : std::filesystem::directory_iterator(Fav)) {
+        std::string Target;
+        ResolveShortcut(E.path().string(), Target);
+        Links += Target == Other;
+    }
+    EXPECT_EQ(Links, 1u);
     Options.Internal.FavFolder = Kept;
 }
 
