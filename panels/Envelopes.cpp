@@ -10,6 +10,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
+#include "foundation/SystemRoutines.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
@@ -130,7 +131,7 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     SetCaption("Envelopes");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    SetClientSize(620, 470);
+    SetClientSize(690, 470);
     SetHelpTopic(EnvelopesHelpTopic);
     AddresseeRadBtn1 =
         Make<TRadioButton>(this, this, 10, 8, 300, 17, "Create envelope for a &single addressee");
@@ -149,6 +150,10 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     SelectDelivAddrSpdBtn->OnClick = [this](TObject*) { SelectAddress(true); };
     MailListEdt = Make<TEdit>(this, this, 10, 90, 260, 21);
     MailListEdt->SetReadOnly(true);
+    Label(this, this, 10, 72, "&Delivery addresses:", MailListEdt)->SetWidth(150);
+    MailListNoteLbl = Make<TLabel>(this, this, 10, 118, 260, 30,
+                                   "Envelopes will be printed for all selected addresses.");
+    MailListNoteLbl->SetWordWrap(true);
     ChooseMailListSpdBtn = Make<TSpeedButton>(this, this, 275, 90, 23, 22);
     ChooseMailListSpdBtn->SetHint("Select delivery addresses");
     ChooseMailListSpdBtn->OnClick = [this](TObject*) { ChooseMailList(); };
@@ -169,26 +174,28 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     SizeCmbBx = List(this, this, 320, 24, 290);
     Label(this, this, 320, 6, "Envelope si&ze:", SizeCmbBx);
     SizeCmbBx->OnChange = [this](TObject*) { SizeCmbBxChange(); };
-    WidthUpDnEdt =
-        NumEdit(this, this, 320, 70, 80, TwipsToInch100(1440), TwipsToInch100(31680), 2, "\"");
+    // Lengths in hundredths of the options' unit, with its suffix.
+    const int32_t MinSide = TwipsToUnits(1440), MaxSide = TwipsToUnits(31680);
+    WidthUpDnEdt = NumEdit(this, this, 320, 70, 80, MinSide, MaxSide, 2, GetUnitSuffix());
     Label(this, this, 320, 52, "&Width:", WidthUpDnEdt);
-    HeightUpDnEdt =
-        NumEdit(this, this, 424, 70, 80, TwipsToInch100(1440), TwipsToInch100(31680), 2, "\"");
+    HeightUpDnEdt = NumEdit(this, this, 424, 70, 80, MinSide, MaxSide, 2, GetUnitSuffix());
     Label(this, this, 424, 52, "&Height:", HeightUpDnEdt);
-    DelivAddrLeftUpDnEdt = NumEdit(this, this, 320, 120, 60, 0, 8000, 2, "%");
-    Label(this, this, 320, 102, "From &left:", DelivAddrLeftUpDnEdt);
-    DelivAddrTopUpDnEdt = NumEdit(this, this, 404, 120, 60, 4000, 8000, 2, "%");
-    Label(this, this, 404, 102, "From &top:", DelivAddrTopUpDnEdt);
-    RetAddrLeftUpDnEdt = NumEdit(this, this, 320, 170, 60, 0, 8000, 2, "%");
-    Label(this, this, 320, 152, "From l&eft:", RetAddrLeftUpDnEdt);
-    RetAddrTopUpDnEdt = NumEdit(this, this, 404, 170, 60, 0, 2000, 2, "%");
-    Label(this, this, 404, 152, "From to&p:", RetAddrTopUpDnEdt);
-    // Each edit's arrows take 17 pixels right of it.
-    DelivAddrFntBtn = Make<TButton>(this, this, 488, 118, 80, 23, "&Font...");
+    // One row a position: its label, the percentage, the distance it gives.
+    const auto Position = [this](int Top, const char* Caption, int32_t Min, int32_t Max,
+                                 TUpDownEdit*& Edit, TLabel*& Distance) {
+        Edit = NumEdit(this, this, 392, Top, 60, Min, Max, 2, "%");
+        Label(this, this, 320, Top + 3, Caption, Edit);
+        Distance = Make<TLabel>(this, this, 474, Top + 3, 122, 15);
+    };
+    Position(104, "From &left:", 0, 8000, DelivAddrLeftUpDnEdt, DelivAddrLeftLbl);
+    Position(130, "From &top:", 4000, 8000, DelivAddrTopUpDnEdt, DelivAddrTopLbl);
+    Position(164, "From l&eft:", 0, 8000, RetAddrLeftUpDnEdt, RetAddrLeftLbl);
+    Position(190, "From to&p:", 0, 2000, RetAddrTopUpDnEdt, RetAddrTopLbl);
+    DelivAddrFntBtn = Make<TButton>(this, this, 600, 103, 80, 23, "&Font...");
     DelivAddrFntBtn->OnClick = [this](TObject*) { FontClick(true); };
-    RetAddrFntBtn = Make<TButton>(this, this, 488, 168, 80, 23, "Fo&nt...");
+    RetAddrFntBtn = Make<TButton>(this, this, 600, 163, 80, 23, "Fo&nt...");
     RetAddrFntBtn->OnClick = [this](TObject*) { FontClick(false); };
-    Make<TLabel>(this, this, 10, 310, 100, 15, "Preview:");
+    PreviewLbl = Make<TLabel>(this, this, 10, 310, 50, 15, "Preview:");
     PreviewSpdBtn = Make<TSpeedButton>(this, this, 60, 306, 23, 22);
     PreviewSpdBtn->SetHint("Preview");
     PreviewSpdBtn->OnClick = [this](TObject*) { PreviewClick(); };
@@ -200,32 +207,38 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
         if (E != WidthUpDnEdt && E != HeightUpDnEdt) E->SetIncrement(100);
         E->OnValueChanged = [this, E](TObject*) { EditChange(E); };
     }
-    Make<TLabel>(this, this, 320, 210, 200, 15, "Feed method:");
+    FeedLbl = Make<TLabel>(this, this, 320, 226, 200, 15, "Feed method:");
     for (int32_t M = 0; M < 6; ++M) {
-        FeedBoxes[size_t(M)] = Make<TPaintBox>(this, this, 320 + M * 48, 228, 44, 44);
+        FeedBoxes[size_t(M)] = Make<TPaintBox>(this, this, 320 + M * 48, 244, 44, 44);
         FeedBoxes[size_t(M)]->OnPaint = [this, M](TObject*) { PaintFeed(M); };
         FeedBoxes[size_t(M)]->OnClick = [this, M](TObject*) { FeedClick(M); };
     }
-    auto* Face = Make<TPanel>(this, this, 320, 276, 290, 24);
-    Face->SetBevelOuter(platform::bvNone);
-    FaceUpRadBtn = Make<TRadioButton>(this, Face, 0, 4, 100, 17, "Face &up");
-    FaceDnRadBtn = Make<TRadioButton>(this, Face, 110, 4, 100, 17, "Fa&ce down");
+    FacePanel = Make<TPanel>(this, this, 320, 292, 290, 24);
+    FacePanel->SetBevelOuter(platform::bvNone);
+    FaceUpRadBtn = Make<TRadioButton>(this, FacePanel, 0, 4, 100, 17, "Face &up");
+    FaceDnRadBtn = Make<TRadioButton>(this, FacePanel, 110, 4, 100, 17, "Fa&ce down");
     FaceUpRadBtn->OnClick = FaceDnRadBtn->OnClick = [this](TObject*) {
         if (FFilling) return;
         Options.Internal.Envelopes.FeedFace = FaceUpRadBtn->Checked();
         RefreshControls();
     };
-    PrintBtn = Make<TButton>(this, this, 320, 320, 90, 25, "Print");
+    PrintBtn = Make<TButton>(this, this, 320, 328, 90, 25, "Print");
     PrintBtn->OnClick = [this](TObject*) {
         if (PrintBtnClick()) SetModalResult(platform::mrOk);
     };
-    AddToDocBtn = Make<TButton>(this, this, 420, 320, 110, 25, "&Add to Document");
+    AddToDocBtn = Make<TButton>(this, this, 420, 328, 110, 25, "&Add to Document");
     AddToDocBtn->OnClick = [this](TObject*) {
         if (AddToDocBtnClick()) SetModalResult(platform::mrOk);
     };
     DlgButtons()->SetButtonIndexes(" 0");
     DlgButtons()->CreateButtons();
     if (TDlgButton* Close = DlgButtons()->ButtonsByKind(dbkCancel)) Close->SetCaption("Close");
+    FFullWidth = ClientWidth();
+    FFullHeight = ClientHeight();
+    for (TControl* C : std::initializer_list<TControl*>{FeedLbl, FacePanel, PrintBtn})
+        FFullPlaces.emplace_back(C, TPoint{C->Left(), C->Top()});
+    for (platform::TPaintBox* B : FeedBoxes)
+        FFullPlaces.emplace_back(B, TPoint{B->Left(), B->Top()});
 
     // Envelopes selected in the active document (or, without a selection, its last envelope
     // page) are offered for printing.
@@ -235,6 +248,35 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     (InDoc ? AddresseeRadBtn3 : AddresseeRadBtn1)->SetChecked(true);
     RetAddrMemo->SetText(Options.Internal.Envelopes.RetAddr);
     RefreshControls();
+    if (!InDoc) SetActiveControl(DelivAddrMemo);
+}
+
+void TEnvelopeForm::ArrangeLayout(bool Reduced) {
+    if (Reduced == FReduced) return;
+    FReduced = Reduced;
+    // The feed and Print move under the choice, to the left edge; the dialog shrinks to them
+    // and its own buttons.
+    const int DX = Reduced ? 10 - FeedLbl->Left() : 0;
+    const int DY = Reduced ? AddresseeRadBtn3->Top() + 28 - FeedLbl->Top() : 0;
+    for (const auto& Place : FFullPlaces) {
+        TControl* C = Place.first;
+        C->SetBounds(Place.second.X + DX, Place.second.Y + DY, C->Width(), C->Height());
+    }
+    if (Reduced) {
+        const int Right = std::max(AddresseeRadBtn2->Left() + AddresseeRadBtn2->Width(),
+                                   FeedBoxes.back()->Left() + FeedBoxes.back()->Width());
+        const int ButtonRow = DlgButtons()->ButtonHeight() + 2 * DlgButtons()->VerMargin();
+        SetClientSize(Right + 10, PrintBtn->Top() + PrintBtn->Height() + 10 + ButtonRow);
+    } else {
+        SetClientSize(FFullWidth, FFullHeight);
+    }
+    DlgButtons()->PlaceButtons();
+    // A change of choice shows the dialog anew in the middle of the work area.
+    if (Visible()) {
+        const TRect Area = platform::Screen->WorkAreaRect();
+        SetBounds(Area.Left + (Area.Width() - Width()) / 2,
+                  Area.Top + (Area.Height() - Height()) / 2, Width(), Height());
+    }
 }
 
 void TEnvelopeForm::RefreshControls() {
@@ -245,13 +287,20 @@ void TEnvelopeForm::RefreshControls() {
     DelivAddrMemo->SetVisible(Single);
     SelectDelivAddrSpdBtn->SetVisible(Single);
     MailListEdt->SetVisible(Multi);
+    MailListNoteLbl->SetVisible(Multi);
     ChooseMailListSpdBtn->SetVisible(Multi);
     MailListEdt->SetText(FillPattern("%s address(es) selected", {std::to_string(Chosen.size())}));
     for (TControl* C : std::initializer_list<TControl*>{
              RetAddrMemo, SelectRetAddrSpdBtn, OmitChkBx, SizeCmbBx, WidthUpDnEdt, HeightUpDnEdt,
              DelivAddrLeftUpDnEdt, DelivAddrTopUpDnEdt, RetAddrLeftUpDnEdt, RetAddrTopUpDnEdt,
-             DelivAddrFntBtn, RetAddrFntBtn, PreviewSpdBtn, PreviewPaintBx, AddToDocBtn})
+             DelivAddrFntBtn, RetAddrFntBtn, PreviewLbl, PreviewSpdBtn, PreviewPaintBx,
+             AddToDocBtn})
         C->SetVisible(!InDoc);
+    // A label shows with the control it names.
+    for (int I = 0; I < ComponentCount(); ++I)
+        if (auto* L = dynamic_cast<TLabel*>(Components(I)); L && L->FocusControl())
+            L->SetVisible(L->FocusControl()->Visible());
+    ArrangeLayout(InDoc);
     OmitChkBx->SetChecked(Env.OmitRetAddr);
     RetAddrMemo->SetReadOnly(Env.OmitRetAddr);
     RetAddrMemo->SetColor(Env.OmitRetAddr ? clBtnFace : clWindow);
@@ -263,12 +312,22 @@ void TEnvelopeForm::RefreshControls() {
     if (Row < 0) SizeCmbBx->Items().Add(CustomSizeItem);
     SizeCmbBx->SetItemIndex(Row < 0 ? SizeCmbBx->Items().Count() - 1 : Row);
     const std::pair<TUpDownEdit*, int32_t> Values[] = {
-        {WidthUpDnEdt, TwipsToInch100(Env.Width)}, {HeightUpDnEdt, TwipsToInch100(Env.Height)},
+        {WidthUpDnEdt, TwipsToUnits(Env.Width)},  {HeightUpDnEdt, TwipsToUnits(Env.Height)},
         {DelivAddrLeftUpDnEdt, Env.DA_Left},       {DelivAddrTopUpDnEdt, Env.DA_Top},
         {RetAddrLeftUpDnEdt, Env.RA_Left},         {RetAddrTopUpDnEdt, Env.RA_Top}};
     for (const auto& [Edit, Value] : Values)
         if (!FFilled || Edit->IsValid()) Edit->SetValue(Value);
     FFilled = true;
+    // The distances the percentages give on this envelope.
+    const auto Distance = [](TLabel* Label, const char* Pattern, int32_t Side, int32_t Percent) {
+        Label->SetCaption(FillPattern(Pattern, {FormatTwips(MulDiv(Side, Percent, 10000))}));
+    };
+    Distance(DelivAddrLeftLbl, "of width (%s)", Env.Width, Env.DA_Left);
+    Distance(DelivAddrTopLbl, "of height (%s)", Env.Height, Env.DA_Top);
+    Distance(RetAddrLeftLbl, "of width (%s)", Env.Width, Env.RA_Left);
+    Distance(RetAddrTopLbl, "of height (%s)", Env.Height, Env.RA_Top);
+    for (TLabel* L : {DelivAddrLeftLbl, DelivAddrTopLbl, RetAddrLeftLbl, RetAddrTopLbl})
+        L->SetVisible(!InDoc);
     FaceUpRadBtn->SetChecked(Env.FeedFace);
     FaceDnRadBtn->SetChecked(!Env.FeedFace);
     for (platform::TPaintBox* B : FeedBoxes)
@@ -303,9 +362,9 @@ void TEnvelopeForm::EditChange(TUpDownEdit* Edit) {
     TEnvelopeOptions& Env = Options.Internal.Envelopes;
     const int32_t V = Edit->Value();
     if (Edit == WidthUpDnEdt)
-        Env.Width = Inch100ToTwips(V);
+        Env.Width = UnitsToTwips(V);
     else if (Edit == HeightUpDnEdt)
-        Env.Height = Inch100ToTwips(V);
+        Env.Height = UnitsToTwips(V);
     else if (Edit == DelivAddrLeftUpDnEdt)
         Env.DA_Left = V;
     else if (Edit == DelivAddrTopUpDnEdt)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ class TButton;
 class TCanvas;
 class TCheckBox;
 class TComboBox;
+class TLabel;
+class TPanel;
 class TEdit;
 class TMemo;
 class TPaintBox;
@@ -60,11 +63,20 @@ public:
     TUpDownEdit* DelivAddrTopUpDnEdt = nullptr;
     TUpDownEdit* RetAddrLeftUpDnEdt = nullptr;
     TUpDownEdit* RetAddrTopUpDnEdt = nullptr;
+    // After each position edit: the distance it gives, "of width (%s)" / "of height (%s)".
+    platform::TLabel* DelivAddrLeftLbl = nullptr;
+    platform::TLabel* DelivAddrTopLbl = nullptr;
+    platform::TLabel* RetAddrLeftLbl = nullptr;
+    platform::TLabel* RetAddrTopLbl = nullptr;
     platform::TButton* DelivAddrFntBtn = nullptr;
     platform::TButton* RetAddrFntBtn = nullptr;
     platform::TSpeedButton* PreviewSpdBtn = nullptr;
     platform::TPaintBox* PreviewPaintBx = nullptr;
     std::array<platform::TPaintBox*, 6> FeedBoxes{};
+    platform::TLabel* MailListNoteLbl = nullptr;
+    platform::TLabel* PreviewLbl = nullptr;
+    platform::TLabel* FeedLbl = nullptr;
+    platform::TPanel* FacePanel = nullptr;
     platform::TRadioButton* FaceUpRadBtn = nullptr;
     platform::TRadioButton* FaceDnRadBtn = nullptr;
     platform::TButton* PrintBtn = nullptr;
@@ -98,12 +110,21 @@ public:
     // the dialog opened.
     int32_t SelectedFirst = -1, SelectedLast = -1;
 
+    // The layout for envelopes selected in the document: only the choice, the feed and the
+    // buttons, the dialog shrunk around them; the full layout otherwise.
+    bool ReducedLayout() const { return FReduced; }
+
 private:
+    void ArrangeLayout(bool Reduced);
     void PaintFeed(int32_t Method);
     void PaintPreview();
     TCommandManager& FManager;
     bool FFilling = false;
     bool FFilled = false; // the numeric edits were filled once
+    bool FReduced = false;
+    // The full layout's places of what the reduced layout moves, and its client size.
+    std::vector<std::pair<platform::TControl*, TPoint>> FFullPlaces;
+    int FFullWidth = 0, FFullHeight = 0;
 };
 
 // The printer's papers the envelope print job chooses from (none for a PDF file).

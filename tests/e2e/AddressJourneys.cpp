@@ -21,6 +21,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/e2e/DialogOracle.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/TestSupport.h"
@@ -148,6 +149,34 @@ TEST_F(Addresses, EnvelopeAddedToTheDocument) {
     const std::string Body = Text(Doc());
     EXPECT_EQ(Body.rfind("Dear Ann,", 0), 0u) << Body;
     EXPECT_NE(Body.find("Ann Smith|1 High Street|Town"), std::string::npos) << Body;
+
+    // The caret stands on the new envelope: the dialog offers to print it, shrunk to the feed
+    // and the buttons; a single addressee brings the whole dialog back.
+    bool Offered = false, Reduced = false, Full = false;
+    TOracleFaults Faults;
+    const auto Check = [&](platform::TWinControl* W) {
+        for (auto* Oracle : {&LayoutFaults, &TextFaults, &AccessKeyFaults})
+            for (const std::string& F : (*Oracle)(W))
+                Faults.push_back(F);
+    };
+    Step("Envelopes again: the envelope in the document, then a single addressee, Close", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* E = FormOf<TEnvelopeForm>(D);
+            Offered = E->AddresseeRadBtn3->Checked();
+            Reduced = E->ReducedLayout() && E->PrintBtn->Visible() && !E->SizeCmbBx->Visible();
+            Check(E);
+            ClickOn(E->AddresseeRadBtn1);
+            Full = !E->ReducedLayout() && E->SizeCmbBx->Visible();
+            Check(E);
+            ClickOn(E->DlgButtons()->ButtonsByKind(dbkCancel));
+        }});
+        Menu(cmEnvelopes);
+    });
+    EXPECT_TRUE(Offered);
+    EXPECT_TRUE(Reduced);
+    EXPECT_TRUE(Full);
+    EXPECT_EQ(Faults, TOracleFaults{});
+    EXPECT_EQ(Text(Doc()), Body);
 }
 
 TEST_F(Addresses, EnvelopeInAChosenFontPreviewedThenAdded) {

@@ -13,6 +13,7 @@
 #include "foundation/CommandIds.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
+#include "foundation/Units.h"
 #include "foundation/ui/ValidCmp.h"
 #include "layout/DocLayout.h"
 #include "layout/Envelopes.h"
@@ -201,6 +202,80 @@ TEST_F(EnvelopesDialogTest, DefaultsChecksAndAddToDocument) {
     EXPECT_NE(Text.find("Ann Lee"), std::string::npos);
     EXPECT_NE(Text.find("Springfield"), std::string::npos);
     EXPECT_NE(Text.find("First paragraph"), std::string::npos);
+}
+
+// The dialog follows the choice of addressees: each label shows with its control, the
+// position edits tell the distances they give, and for envelopes selected in the document the
+// dialog shrinks to the feed and the buttons, growing back for another choice.
+TEST_F(EnvelopesDialogTest, LayoutFollowsTheChoice) {
+    Options.General.Measurements = muInches;
+    Open();
+    const auto LabelOf = [](platform::TForm& F, const std::string& Caption) -> platform::TLabel* {
+        for (int I = 0; I < F.ComponentCount(); ++I)
+            if (auto* L = dynamic_cast<platform::TLabel*>(F.Components(I));
+                L && L->Caption() == Caption)
+                return L;
+        return nullptr;
+    };
+    // Every shown control lies within the dialog.
+    const auto AllInside = [](platform::TForm& F) {
+        for (int I = 0; I < F.ComponentCount(); ++I) {
+            auto* C = dynamic_cast<platform::TControl*>(F.Components(I));
+            if (!C || !C->Visible() || C->Parent() != &F) continue;
+            EXPECT_LE(C->Left() + C->Width(), F.ClientWidth()) << C->Name();
+            EXPECT_LE(C->Top() + C->Height(), F.ClientHeight()) << C->Name();
+        }
+    };
+    EXPECT_TRUE(Run(cmEnvelopes, [&](platform::TForm& F) {
+        auto& D = dynamic_cast<TEnvelopeForm&>(F);
+        EXPECT_EQ(D.ActiveControl(), D.DelivAddrMemo) << "no envelopes in the document";
+        EXPECT_EQ(D.WidthUpDnEdt->Text(), "6.5\"");
+        // 40 % of 6.5", 50 % of 3.625".
+        EXPECT_EQ(D.DelivAddrLeftLbl->Caption(), "of width (2.6\")");
+        EXPECT_EQ(D.DelivAddrTopLbl->Caption(), "of height (1.81\")");
+        D.DelivAddrLeftUpDnEdt->SetText("50.00%");
+        EXPECT_EQ(D.DelivAddrLeftLbl->Caption(), "of width (3.25\")");
+        platform::TLabel* One = LabelOf(F, "&Delivery address:");
+        platform::TLabel* Many = LabelOf(F, "&Delivery addresses:");
+        ASSERT_NE(One, nullptr);
+        ASSERT_NE(Many, nullptr);
+        EXPECT_TRUE(One->Visible());
+        EXPECT_FALSE(Many->Visible());
+        D.AddresseeRadBtn2->SetChecked(true);
+        D.AddresseeRadBtn2->Click();
+        EXPECT_FALSE(One->Visible());
+        EXPECT_TRUE(Many->Visible());
+        EXPECT_TRUE(D.MailListNoteLbl->Visible());
+        EXPECT_FALSE(D.ReducedLayout());
+        AllInside(F);
+    }));
+
+    AddEnvelopesToDocument(*Doc, {"Ann A"}, "");
+    DocLayout(*Doc).ReformatAll();
+    DocLayout(*Doc).ResetPages();
+    DocLayout(*Doc).PaginateAll();
+    Doc->SetCaretAt(Doc->StoryLastPar(stBody), 0, 0, 0);
+    EXPECT_TRUE(Run(cmEnvelopes, [&](platform::TForm& F) {
+        auto& D = dynamic_cast<TEnvelopeForm&>(F);
+        ASSERT_TRUE(D.AddresseeRadBtn3->Checked());
+        const int FullWidth = 690;
+        EXPECT_TRUE(D.ReducedLayout());
+        EXPECT_LT(F.ClientWidth(), FullWidth / 2);
+        EXPECT_FALSE(LabelOf(F, "Envelope si&ze:")->Visible());
+        EXPECT_FALSE(LabelOf(F, "&Return address:")->Visible());
+        EXPECT_TRUE(D.PrintBtn->Visible());
+        AllInside(F);
+        D.AddresseeRadBtn1->SetChecked(true);
+        D.AddresseeRadBtn1->Click();
+        EXPECT_FALSE(D.ReducedLayout());
+        EXPECT_EQ(F.ClientWidth(), FullWidth);
+        EXPECT_TRUE(LabelOf(F, "Envelope si&ze:")->Visible());
+        AllInside(F);
+        D.AddresseeRadBtn3->SetChecked(true);
+        D.AddresseeRadBtn3->Click();
+        EXPECT_TRUE(D.ReducedLayout());
+        AllInside(F);
+    }));
 }
 
 // A letter followed by three envelopes, laid out: page 0 the letter, pages 1-3 the envelopes.
