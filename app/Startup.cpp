@@ -12,6 +12,7 @@
 #include "foundation/ui/Hooks.h"
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/Hooks.h"
+#include "panels/PageFrmt.h"
 #include "platform/http/HttpDownload.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
@@ -55,6 +56,11 @@ void InstallWindowHooks() {
     // While a print job runs the document windows show the main window as it was.
     layout.CaptureMainFormImage = &CaptureMainFormImage;
     layout.FreeMainFormImage = &FreeMainFormImage;
+    // The print preview hides what the default printer cannot print (the page settings
+    // dialog asks the same cached question).
+    layout.PrinterMinMargins = [](const TPageSetup& Page) {
+        return PageSettingsMinMargins()(Page);
+    };
     SetLayoutHooks(layout);
 
     // Document windows: their roles (keys, commands, sounds, the main window, the open

@@ -13,6 +13,7 @@
 namespace mv {
 
 class TDoc;
+struct TPageSetup;
 
 // A document made for one print job out of another one (a selection's copy). Freeing it frees
 // the document.
@@ -52,6 +53,10 @@ struct TLayoutHooks {
     // paint from it. Installed by the start-up root; empty: no picture (no main window).
     void (*CaptureMainFormImage)() = nullptr;
     void (*FreeMainFormImage)() = nullptr;
+    // The default printer's minimum margins for a page (twips, in Left, Top, Right and Bottom;
+    // empty when the printer cannot tell): the print preview does not show what would not
+    // print. Installed by the start-up root; empty: nothing is hidden.
+    TRect (*PrinterMinMargins)(const TPageSetup& Page) = nullptr;
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
@@ -61,6 +66,7 @@ struct TLayoutHooks {
         Visit("SelectionPrintCopy", SelectionPrintCopy);
         Visit("CaptureMainFormImage", CaptureMainFormImage);
         Visit("FreeMainFormImage", FreeMainFormImage);
+        Visit("PrinterMinMargins", PrinterMinMargins);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
+#include "layout/Hooks.h"
 #include "layout/LineLayout.h"
 #include "layout/LinePaint.h"
 #include "layout/Page.h"
@@ -473,6 +474,25 @@ struct TPagePainter {
 
 } // namespace
 
+namespace {
+
+// The print preview shows the page as the default printer prints it: what lies outside the
+// printer's printable area of the page (its minimum margins) is paper.
+void HideUnprintableBands(const TDocLayout& L, const TPageSetup& PS, int32_t X, int32_t Y,
+                          int32_t W, int32_t H, TColor Paper, platform::TDeviceContext& DC) {
+    if (!LayoutHooks().PrinterMinMargins) return;
+    const TRect M = LayoutHooks().PrinterMinMargins(PS);
+    const int32_t Left = std::clamp(L.TwipsToZoomedX(M.Left), 0, W);
+    const int32_t Right = std::clamp(L.TwipsToZoomedX(M.Right), 0, W);
+    const int32_t Top = std::clamp(L.TwipsToZoomedY(M.Top), 0, H);
+    const int32_t Bottom = std::clamp(L.TwipsToZoomedY(M.Bottom), 0, H);
+    for (const TRect& Band : {TRect{X, Y, X + W, Y + Top}, TRect{X, Y + H - Bottom, X + W, Y + H},
+                              TRect{X, Y, X + Left, Y + H}, TRect{X + W - Right, Y, X + W, Y + H}})
+        if (Band.Right > Band.Left && Band.Bottom > Band.Top) DC.FillRect(Band, Paper);
+}
+
+} // namespace
+
 void TPage::Paint(platform::TDeviceContext& DC, int32_t X, int32_t FromPar, int32_t Y) {
     if (!Doc) return;
     TDocLayout& L = DocLayout(*Doc);
@@ -513,6 +533,7 @@ void TPage::Paint(platform::TDeviceContext& DC, int32_t X, int32_t FromPar, int3
         DC.IntersectClipRect(Clip);
     }
     P.Paint(FromPar);
+    if (L.PrintPreview && !P.Off) HideUnprintableBands(L, P.PS, X, Y, P.W, P.H, P.PageColor, DC);
     DC.RestoreDC(Saved);
 }
 

@@ -9,6 +9,7 @@
 
 #include "document/Fields.h"
 #include "foundation/SystemRoutines.h"
+#include "layout/Hooks.h"
 #include "layout/Page.h"
 #include "platform/gdi/DeviceContext.h"
 #include "tests/layout/LayoutTestSupport.h"
@@ -895,6 +896,51 @@ TEST_F(PaginateTest, MarginBorderDotsKeepTheirPlaceInTheDocument) {
         EXPECT_EQ(Seen, Wanted);
     }
     Options.View.MarginBorders = Borders;
+}
+
+// The print preview shows the page as the default printer prints it: the text that reaches
+// into the printer's minimum margins is not shown there; outside the preview, or when the
+// printer cannot tell its margins, it is.
+TEST_F(PaginateTest, PreviewHidesWhatLiesOutsideThePrintersPrintableArea) {
+    AddLines(6);
+    SmallPages(); // margins of 720 twips
+    PaginateAll();
+    Doc->ViewMode = vmPrintLayout;
+    const TLayoutHooks Old = LayoutHooks();
+    struct TRow {
+        bool Preview;
+        TRect (*Margins)(const TPageSetup&);
+        bool Hidden;
+    };
+    const auto Wide = [](const TPageSetup&) { return TRect{1080, 1080, 0, 0}; };
+    const auto Unknown = [](const TPageSetup&) { return TRect{}; };
+    for (const TRow& Row : {TRow{true, Wide, true}, TRow{false, Wide, false},
+                            TRow{true, Unknown, false}, TRow{true, nullptr, false}}) {
+        TLayoutHooks H = Old;
+        H.PrinterMinMargins = Row.Margins;
+        SetLayoutHooks(H);
+        Lay().PrintPreview = Row.Preview ? 1 : 0;
+        const TPageSetup& PS = Doc->Sections[0]->PageSetup;
+        const int32_t W = Lay().TwipsToZoomedX(PS.PageWidth),
+                      Ht = Lay().TwipsToZoomedY(PS.PageHeight);
+        TPage& Page = *Lay().Pages[0];
+        Page.ScreenRect = TRect{0, 0, W, Ht};
+        Lay().InvalidRegion = TRect{};
+        platform::TDeviceContext DC(W, Ht);
+        DC.FillRect(TRect{0, 0, W, Ht}, clWhite);
+        Page.Paint(DC, 0, NotSet, 0);
+        // The text's first line starts in the band between the margin (720) and 1080 twips.
+        const int32_t From = Lay().TwipsToZoomedX(720), To = Lay().TwipsToZoomedX(1080);
+        const TRect LeftBand{From, Lay().TwipsToZoomedY(720), To, Lay().TwipsToZoomedY(2160)};
+        const TRect TopBand{From, Lay().TwipsToZoomedY(720), W / 2, Lay().TwipsToZoomedY(1080)};
+        for (const TRect& Band : {LeftBand, TopBand}) {
+            const int32_t Ink =
+                Band.Width() * Band.Height() - test::CountPixels(DC, Band, clWhite, 8);
+            EXPECT_EQ(Ink == 0, Row.Hidden) << "preview " << Row.Preview << " ink " << Ink;
+        }
+    }
+    Lay().PrintPreview = 0;
+    SetLayoutHooks(Old);
 }
 
 TEST_F(PaginateTest, FootnotesAtThePageBottomOrBelowTheText) {
