@@ -289,6 +289,32 @@ bool TClipboardManager::IsPictureFormat(const std::string& Format) {
     return Format == cf::Png;
 }
 
+namespace {
+
+// The text formats of a range: UTF-16 and UTF-8.
+bool AddTextItems(TDoc& Doc, const TDocRange& R, std::vector<platform::TClipboardItem>& Items) {
+    WideString Text;
+    if (!RangeText(Doc, R, Text)) return false;
+    Items.push_back({cf::UnicodeText, WideBytes(Text)});
+    const std::string Utf8 = platform::WideToUtf8(Text);
+    Items.push_back({cf::Text, std::vector<uint8_t>(Utf8.begin(), Utf8.end())});
+    return true;
+}
+
+// Smart cut and paste off for a scope (a temporary bank collects the ranges as they are).
+class TNoWiseCutPaste {
+public:
+    TNoWiseCutPaste() : Old(Options.Edit.WiseCutPaste) { Options.Edit.WiseCutPaste = false; }
+    ~TNoWiseCutPaste() { Options.Edit.WiseCutPaste = Old; }
+    TNoWiseCutPaste(const TNoWiseCutPaste&) = delete;
+    TNoWiseCutPaste& operator=(const TNoWiseCutPaste&) = delete;
+
+private:
+    bool Old;
+};
+
+} // namespace
+
 bool TClipboardManager::Copy(TDoc& Doc, bool Html) {
     if (!Doc.HasSelection()) return false;
     const TCompoundFragment& Sel = *Doc.Selection;
@@ -318,16 +344,27 @@ bool TClipboardManager::Copy(TDoc& Doc, bool Html) {
             } catch (...) {
                 // No picture format: RTF still carries the picture.
             }
-        } else {
-            WideString Text;
-            if (!RangeText(Doc, R, Text)) return false;
-            Items.push_back({cf::UnicodeText, WideBytes(Text)});
-            const std::string Utf8 = platform::WideToUtf8(Text);
-            Items.push_back({cf::Text, std::vector<uint8_t>(Utf8.begin(), Utf8.end())});
+        } else if (!AddTextItems(Doc, R, Items)) {
+            return false;
         }
+    } else if (!Sel.ColumnBlock) {
+        // Several ranges: a temporary bank collects them, and its content without its final
+        // paragraph end is what goes on the clipboard, formats and all.
+        TDididoVori Bank(&Doc);
+        {
+            TNoWiseCutPaste Plain;
+            if (!Bank.AppendSelection(Doc)) return false;
+        }
+        TDoc& B = Bank.Doc();
+        const int32_t Last = B.StoryLastPar(stBody);
+        TDocRange R;
+        MakeRange(0, 0, Last, std::max(0, B.Par(Last).CharCount() - 1), R);
+        TMemory Rtf;
+        if (!FileDocServices().SaveRange(B, R, dfmtRtf, Rtf)) return false;
+        Items.push_back({cf::Rtf, ToBytes(Rtf)});
+        if (!AddTextItems(B, R, Items)) return false;
     } else {
-        // Several ranges (a column block among them): their texts one to a line. The
-        // formatted copy of several ranges needs a bank document to collect them.
+        // A column block goes as its lines of text, which the paste puts in line by line.
         WideString Text;
         for (int32_t i = 0; i < Sel.Count(); ++i) {
             WideString Part;

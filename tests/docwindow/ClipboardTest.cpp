@@ -199,6 +199,33 @@ TEST_F(ClipboardTest, DamagedFormatsAreRefused) {
     EXPECT_EQ(PlainText(T), "asafeb");
 }
 
+// Several selected ranges go on the clipboard formats and all, each range a paragraph of its
+// own (a temporary bank collects them), with the marker that they are no whole words.
+TEST_F(ClipboardTest, SeveralRangesAreCopiedWithTheirFormats) {
+    Open("plain {\\b bold} mid {\\i slanted} tail");
+    Select(*Doc, 0, 6, 0, 10);                                          // "bold"
+    Doc->Selection->Insert(Doc->Selection->Count(), Rng(0, 15, 0, 22)); // "slanted"
+    ASSERT_EQ(Doc->Selection->Count(), 2);
+    ASSERT_TRUE(Manager->Copy(*Doc));
+    const std::vector<std::string> Expected{cf::Rtf, cf::UnicodeText, cf::Text, cf::NonWholeWords};
+    EXPECT_EQ(platform::ClipboardFormats(), Expected);
+    EXPECT_EQ(Doc->Selection->Count(), 2) << "the source keeps its selection";
+
+    TDoc& T = OpenTarget("ab");
+    PlaceCaret(T, 0, 1);
+    Options.Edit.WiseCutPaste = false;
+    ASSERT_TRUE(Manager->Paste(T));
+    ASSERT_GE(T.ParCount(), 2);
+    EXPECT_EQ(PlainText(T, 0), "abold");
+    EXPECT_EQ(PlainText(T, 1), "slantedb");
+    EXPECT_EQ(Bold(T, 0, 2), 1);
+    TCharFormat F;
+    T.GetCharFormatAt(TDocPos{1, 2}, F);
+    EXPECT_EQ(F.Italic, 1);
+    T.Undo();
+    EXPECT_EQ(PlainText(T), "ab");
+}
+
 TEST_F(ClipboardTest, PasteIntoEveryRangeIsOneUndoableOperation) {
     Open("x");
     TDoc& T = OpenTarget("one two three four");
