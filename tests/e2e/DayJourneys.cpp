@@ -25,6 +25,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/ToolbarCombos.h"
@@ -381,6 +382,37 @@ TEST_F(Day, SaveShowsTheNewSaveDateInTheHeader) {
     EXPECT_FALSE(Doc().Modified);
     EXPECT_NE(Text(Doc(), stHeadersFooters).find(Year), std::string::npos)
         << Text(Doc(), stHeadersFooters);
+}
+
+// Two words selected with the mouse, the second added with Ctrl held, copied with Ctrl+C and
+// pasted into a new document: each word comes as a paragraph of its own with its format.
+TEST_F(Day, SeveralSelectedRangesAreCopiedWithTheirFormats) {
+    Open("open a document", WriteRtf("ranges.rtf", "{\\b Bold} plain {\\i italic} end"));
+    ASSERT_EQ(DocCount(), 1);
+    const std::string Source = Describe(Doc())[0];
+    Step("select the first word with the mouse", [&] { Drag(PointAt(0, 0), PointAt(0, 4)); });
+    Step("add the third word with Ctrl held and the mouse", [&] {
+        // The key is down for the whole drag, as the keyboard's events report it.
+        platform::SetKeyDownState(platform::VK_CONTROL, true);
+        Drag(PointAt(0, 11), PointAt(0, 17), Ctrl);
+        platform::SetKeyDownState(platform::VK_CONTROL, false);
+    });
+    ASSERT_EQ(Doc().Selection->Count(), 2);
+    Step("copy with Ctrl+C", [&] {
+        Key('C', Ctrl);
+        HoldsClipboard(true);
+    });
+    Step("new document with Ctrl+N and paste", [&] {
+        Key('N', Ctrl);
+        Key('V', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 2);
+    EXPECT_EQ(Text(Doc()), "Bold|italic");
+    const std::vector<std::string> Pasted = Describe(Doc());
+    ASSERT_GE(Pasted.size(), 2u);
+    EXPECT_EQ(FormatOf(Pasted[0], "Bold"), FormatOf(Source, "Bold")) << Pasted[0];
+    EXPECT_EQ(FormatOf(Pasted[1], "italic"), FormatOf(Source, "italic")) << Pasted[1];
+    EXPECT_NE(FormatOf(Pasted[0], "Bold"), FormatOf(Pasted[1], "italic"));
 }
 
 // Two documents: a formatted passage copied from one into the other with Ctrl+C and Ctrl+V and

@@ -573,11 +573,12 @@ void TJourney::Click(TPoint P, TShiftState Shift) {
     test::SendMouse(Form().View(), platform::mbLeft, P.X, P.Y, Shift, test::TMouseKind::Up);
 }
 
-void TJourney::Drag(TPoint From, TPoint To) {
-    test::SendMouse(Form().View(), platform::mbLeft, From.X, From.Y, {}, test::TMouseKind::Down);
-    test::SendMouse(Form().View(), platform::mbLeft, To.X, To.Y, TShiftState{platform::ssLeft},
-                    test::TMouseKind::Move);
-    test::SendMouse(Form().View(), platform::mbLeft, To.X, To.Y, {}, test::TMouseKind::Up);
+void TJourney::Drag(TPoint From, TPoint To, TShiftState Shift) {
+    test::SendMouse(Form().View(), platform::mbLeft, From.X, From.Y, Shift, test::TMouseKind::Down);
+    TShiftState Held = Shift;
+    Held << platform::ssLeft;
+    test::SendMouse(Form().View(), platform::mbLeft, To.X, To.Y, Held, test::TMouseKind::Move);
+    test::SendMouse(Form().View(), platform::mbLeft, To.X, To.Y, Shift, test::TMouseKind::Up);
 }
 
 void TJourney::Wheel(int Delta) {

@@ -80,7 +80,7 @@ protected:
     void Menu(int32_t Command);
     // Mouse events on the active document's view, in its client coordinates.
     void Click(TPoint P, platform::TShiftState Shift = {});
-    void Drag(TPoint From, TPoint To);
+    void Drag(TPoint From, TPoint To, platform::TShiftState Shift = {});
     void Wheel(int Delta);
     // The client point of a character of the active document (its line's vertical middle).
     TPoint PointAt(int32_t Par, int32_t Char);
