@@ -94,8 +94,11 @@ void TMenuCustomizeView::Paint() {
 void TMenuCustomizeView::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
     platform::TCustomControl::KeyDown(Key, Shift);
     if (Key == 0 || !Dialog) return;
+    // Asked before the key acts: Esc ends the drag it is meant for, and must not then close
+    // the dialog as well.
+    const bool Wanted = WantsKey(Key);
     Dialog->ViewKey(Key);
-    if (WantsKey(Key)) Key = 0;
+    if (Wanted) Key = 0;
 }
 
 // ---- The dialog ----------------------------------------------------------------------------
@@ -422,6 +425,7 @@ platform::TMenuItem* TCustomizeMenuFrm::ItemAt(TPoint P) const {
 }
 
 void TCustomizeMenuFrm::SelectItem(platform::TMenuItem* Item) {
+    Duplicates.clear();
     while (Item && cmf::IsBarItem(Item) && Item->Count() > 0)
         Item = Item->Items(0);
     if (Item && cmf::IsBarItem(Item)) Item = nullptr; // a bar menu without items
@@ -586,6 +590,8 @@ void TCustomizeMenuFrm::ShowHotKeyClick() {
 void TCustomizeMenuFrm::BeginItemDrag(platform::TMenuItem* Item) {
     Drag = TMenuDrag{};
     Drag.Item = Item;
+    // Esc belongs to the drag: a program-wide Esc key would take it first.
+    GetHotKeyManager().UnregisterEscHotKey();
 }
 
 void TCustomizeMenuFrm::DragOver(TPoint P) {
@@ -711,10 +717,11 @@ void TCustomizeMenuFrm::CheckDuplicates() {
 void TCustomizeMenuFrm::ViewKey(uint16_t Key) {
     Duplicates.clear();
     if (Key == platform::VK_ESCAPE && Drag.Item) {
+        // The drag ends here: its item stays where it was, and later moves and the release
+        // of the button do nothing.
         Drag.Cancelled = true;
         Drag.Parent = nullptr;
-        MenuView->Invalidate();
-        ShowDragCursor();
+        EndItemDrag();
         return;
     }
     platform::TMenuItem* Parent = cmf::ParentOf(Current);
@@ -785,13 +792,16 @@ void TCustomizeMenuFrm::PaintMenu(TCanvas& C) {
             if (A == I || B == I) return true;
         return false;
     };
+    const bool DragRunning = (Drag.Item || Drag.FromList) && Drag.Moved;
     platform::TMenuItem* Bar = Work->Items();
     // The submenus shown: each on the path with children (the bar's menus first).
     std::vector<const platform::TMenuItem*> Open;
     for (auto It = Path.rbegin(); It != Path.rend(); ++It)
         if (*It != Bar && (*It)->Count() > 0) Open.push_back(*It);
     auto DrawItem = [&](const platform::TMenuItem* Item, const TRect& R) {
-        const bool Hot = OnPath(Item) && (Item != Current || Duplicates.empty());
+        // The current item itself is not lit while a drag runs or while it is marked.
+        const bool Hot =
+            OnPath(Item) && (Item != Current || (!DragRunning && !Marked(Item)));
         const bool Inverted = Marked(Item);
         C.Brush().Color = (Inverted ? clWindowText : Hot ? clHighlight : platform::clMenu);
         C.FillRect(R);

@@ -132,5 +132,38 @@ TEST_F(Customize, ItemAddedInTheMenusDialogShowsInTheMenu) {
     EXPECT_TRUE(Options.Internal.MainMenu.empty());
 }
 
+// Esc during a drag in the Menus dialog ends that drag: the item stays, letting go later
+// moves nothing, and the dialog stays open, so OK stores no change.
+TEST_F(Customize, EscEndsADragInTheMenusDialog) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    const int32_t FirstCommand = int32_t(Main().Menu()->Items()->Items(0)->Items(0)->Tag());
+    bool StillOpen = false;
+    Step("Menus: drag the first item down, Esc, go on and let go, OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* F = dynamic_cast<TCustomizeMenuFrm*>(D);
+            ASSERT_NE(F, nullptr);
+            platform::TMenuItem* Menu = F->Work->Items()->Items(0);
+            const TRect From = F->ItemRect(Menu->Items(0));
+            const TRect To = F->ItemRect(Menu->Items(Menu->Count() > 3 ? 3 : Menu->Count() - 1));
+            const platform::TShiftState Held{platform::ssLeft};
+            test::SendMouse(F->MenuView, platform::mbLeft, From.Left + 8, From.Top + 3);
+            test::SendMouse(F->MenuView, platform::mbLeft, To.Left + 8, To.Bottom - 3, Held,
+                            test::TMouseKind::Move);
+            test::SendKey(F->MenuView, platform::VK_ESCAPE);
+            test::SendMouse(F->MenuView, platform::mbLeft, To.Left + 8, To.Bottom - 2, Held,
+                            test::TMouseKind::Move);
+            test::SendMouse(F->MenuView, platform::mbLeft, To.Left + 8, To.Bottom - 2, {},
+                            test::TMouseKind::Up);
+            StillOpen = F->Visible() && F->ModalResult() == platform::mrNone;
+            EXPECT_FALSE(F->Modified);
+            Ok(D);
+        }});
+        Menu(cmCustomizeMenus);
+    });
+    EXPECT_TRUE(StillOpen) << "Esc closed the dialog instead of ending the drag";
+    EXPECT_EQ(Main().Menu()->Items()->Items(0)->Items(0)->Tag(), FirstCommand);
+    EXPECT_TRUE(Options.Internal.MainMenu.empty()) << "the cancelled drag was stored";
+}
+
 } // namespace
 } // namespace mv::journey

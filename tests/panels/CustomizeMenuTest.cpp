@@ -293,12 +293,71 @@ TEST_F(CustomizeMenuTest, DraggingMovesAndRemovesItems) {
                   Held);
             EXPECT_EQ(D.MenuView->Cursor(), platform::TCursor(crDragRmv));
             if (Escape) test::SendKey(D.MenuView, platform::VK_ESCAPE);
-            if (Escape) EXPECT_EQ(D.MenuView->Cursor(), platform::crNoDrop);
+            // Esc ended the drag: the usual pointer again.
+            if (Escape) EXPECT_EQ(D.MenuView->Cursor(), platform::crDefault);
             Mouse(TPoint{D.MenuView->Width() + 40, 10}, test::TMouseKind::Up);
             EXPECT_EQ(Menu->Count(), Escape ? Count : Count - 1);
             EXPECT_EQ(Menu->IndexOf(Moved) >= 0, Escape);
         }
         EXPECT_EQ(F.ModalResult(), platform::mrNone) << "Esc ended the drag, not the dialog";
+        // After Esc the drag is over: moving on to a drop place and letting go there moves
+        // nothing. A program-wide Esc key is given up when the drag starts, so Esc reaches it.
+        TMenuItem* First = Menu->Items(0);
+        Third = Menu->Items(2);
+        if (Third->IsLine()) Third = Menu->Items(3);
+        GetHotKeyManager().RegisterEscHotKey();
+        Mouse(Middle(First), test::TMouseKind::Down);
+        EXPECT_FALSE(GetHotKeyManager().EscRegistered);
+        Mouse(Middle(Third, 2), test::TMouseKind::Move, Held);
+        ASSERT_EQ(D.Drag.Parent, Menu);
+        test::SendKey(D.MenuView, platform::VK_ESCAPE);
+        EXPECT_EQ(D.Drag.Item, nullptr);
+        Mouse(Middle(Third, 3), test::TMouseKind::Move, Held);
+        Mouse(Middle(Third, 3), test::TMouseKind::Up);
+        EXPECT_EQ(Menu->IndexOf(First), 0);
+        EXPECT_EQ(F.ModalResult(), platform::mrNone);
+        test::PressCancel(F);
+    });
+}
+
+// Marked duplicates and the lit current item: a new selection clears the marks, and while a
+// drag runs the item under the mouse is selected but not lit (the item it came from is framed).
+TEST_F(CustomizeMenuTest, MarksAndLightingFollowTheSelection) {
+    Run(cmCustomizeMenus, [this](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        TMenuItem* Menu = D.Current->Parent();
+        PickCommand(D, cmBold);
+        D.AddBtn->Click();
+        D.AddBtn->Click();
+        ASSERT_EQ(D.Duplicates.size(), 1u);
+        ASSERT_EQ(Env.Messages.Infos.size(), 1u);
+        D.UpBtn->Click();
+        EXPECT_TRUE(D.Duplicates.empty()) << "selecting the moved item clears the marks";
+
+        // An item's background at its right end (clear of the text and of a drop mark's
+        // caps), against that of the submenu's last item, which is never lit here.
+        auto Lit = [&D](TMenuItem* I) {
+            const platform::TBitmapPixels Image = test::GrabImage(D.MenuView);
+            auto Back = [&](TMenuItem* Item) {
+                const TRect R = D.ItemRect(Item);
+                return Image.Pixels[size_t((R.Top + R.Bottom) / 2 * Image.Width + R.Right - 2)];
+            };
+            return Back(I) != Back(I->Parent()->Items(I->Parent()->Count() - 1));
+        };
+        TMenuItem* First = Menu->Items(0);
+        TMenuItem* Target = Menu->Items(3);
+        ASSERT_FALSE(Target->IsLine());
+        D.SelectItem(Target);
+        EXPECT_TRUE(Lit(Target));
+        const TRect From = D.ItemRect(First), To = D.ItemRect(Target);
+        test::SendMouse(D.MenuView, platform::mbLeft, From.Left + 8, From.Top + 3, {},
+                        test::TMouseKind::Down);
+        test::SendMouse(D.MenuView, platform::mbLeft, To.Left + 8, To.Top + 3, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        EXPECT_EQ(D.Current, Target);
+        EXPECT_FALSE(Lit(Target));
+        test::SendKey(D.MenuView, platform::VK_ESCAPE);
+        EXPECT_TRUE(Lit(D.Current));
         test::PressCancel(F);
     });
 }
