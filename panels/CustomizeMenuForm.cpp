@@ -167,8 +167,11 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     };
     AddBtn = Btn("<<", L, 8, 50);
     DelBtn = Btn(">>", L + 54, 8, 50);
-    UpBtn = Btn("Up", L + 108, 8, 50);
-    DownBtn = Btn("Down", L + 162, 8, 56);
+    // The move buttons show arrows pointing up and down.
+    UpBtn = Btn("", L + 108, 8, 50);
+    UpBtn->SetCaptionW(u"\u2191");
+    DownBtn = Btn("", L + 162, 8, 56);
+    DownBtn->SetCaptionW(u"\u2193");
     auto* CmdLbl = new TLabel(this);
     CmdLbl->SetParent(RightPanel);
     CmdLbl->SetBounds(L, 40, 200, 15);

@@ -10,18 +10,22 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
+#include "docwindow/DocForm.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/FormatPalette.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "platform/system/Keyboard.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Keys.h"
+#include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainMenu.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandTexts.h"
 
@@ -451,6 +455,29 @@ void THotKeysFrm::ButtonsClick(TObject* Sender) {
     if (ShowMsgDlg(Question, mtConfirmation, mbYesNo) != mrYes) SetModalResult(platform::mrNone);
 }
 
+namespace hot_keys_form {
+
+// After OK: everything that shows hot keys shows the new ones.
+void ShowNewHotKeys() {
+    TCommandManager& Manager = Commands();
+    // The toolbars are made again: their buttons' hints carry the keys.
+    if (ToolbarManagerExists()) GetToolbarManager().RebuildToolbars();
+    if (TMainForm* Main = GetMainForm()) RebindMenus(*Main);
+    // The view buttons of every document window name their command's key in the hint.
+    for (const auto& Open : GetDocDispatcher().Docs) {
+        TDocForm* Form = Open ? DocFormOf(*Open) : nullptr;
+        if (!Form) continue;
+        if (Form->DraftSpdBtn)
+            Form->DraftSpdBtn->SetHint(Manager.GetCommandHint(cmDraftView, true));
+        if (Form->PrintLayoutSpdBtn)
+            Form->PrintLayoutSpdBtn->SetHint(Manager.GetCommandHint(cmPrintLayoutView, true));
+    }
+    // The refresh renews the control board's button hints.
+    MainServices().Refresh->RequestUpdateUI();
+}
+
+} // namespace hot_keys_form
+
 bool ShowHotKeysDialog() {
     THotKeyManager& Keys = GetHotKeyManager();
     Keys.UnregisterSystemHotKeys();
@@ -461,9 +488,7 @@ bool ShowHotKeysDialog() {
     const bool Ok = Form->ShowModal() == platform::mrOk;
     delete Form;
     if (Ok) {
-        // Menus and toolbars show the keys in their captions and hints.
-        if (TMainForm* Main = GetMainForm()) RebindMenus(*Main);
-        MainServices().Refresh->RequestUpdateUI();
+        hkf::ShowNewHotKeys();
     } else {
         Backup.Restore(Keys);
     }

@@ -4,17 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/CustomizeMenuForm.h"
 #include "panels/HotKeysForm.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/HotKeys.h"
 #include "shell/MainForm.h"
+#include "shell/ToolbarManager.h"
+#include "shell/ToolbarRow.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -39,32 +43,50 @@ TEST_F(Customize, HotKeyGivenToBoldInTheHotKeysDialog) {
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     Step("type two words", [&] { Type("Plain words"); });
     Step("select the last word with Ctrl+Shift+Left", [&] { Key(platform::VK_LEFT, CtrlShift); });
-    Step("Hot Keys from the Tools menu: Ctrl+Alt+K for Bold, Assign, OK", [&] {
+    Step("Hot Keys from the Tools menu: Bold's keys removed, Ctrl+Alt+K for Bold and Ctrl+Alt+J "
+         "for Draft view, Assign, OK", [&] {
         AnswerDialogs({[](platform::TComponent* D) {
             auto* F = dynamic_cast<THotKeysFrm*>(D);
             ASSERT_NE(F, nullptr);
             PressLine(F->CategoryLst, 7); // All Commands
-            int Line = -1;
-            for (size_t I = 0; I < F->Entries.size(); ++I)
-                if (F->Entries[I].Target.Command == cmBold) Line = int(I);
-            ASSERT_GE(Line, 0);
-            PressLine(F->CommandLst, Line);
-            ASSERT_EQ(F->CommandLst->ItemIndex(), Line);
-            PressControl(F->KeyEdt);
-            test::SendKey(F->KeyEdt, 'K', CtrlAlt);
-            ASSERT_TRUE(F->AssignBtn->Enabled());
-            PressControl(F->AssignBtn);
+            for (const auto& [Command, Key] : {std::pair{cmBold, 'K'}, std::pair{cmDraftView, 'J'}}) {
+                int Line = -1;
+                for (size_t I = 0; I < F->Entries.size(); ++I)
+                    if (F->Entries[I].Target.Command == Command) Line = int(I);
+                ASSERT_GE(Line, 0);
+                PressLine(F->CommandLst, Line);
+                ASSERT_EQ(F->CommandLst->ItemIndex(), Line);
+                // Bold's own keys go first, so that the new key is its first.
+                while (Command == cmBold && F->RemoveBtn->Enabled())
+                    PressControl(F->RemoveBtn);
+                PressControl(F->KeyEdt);
+                test::SendKey(F->KeyEdt, Key, CtrlAlt);
+                ASSERT_TRUE(F->AssignBtn->Enabled());
+                PressControl(F->AssignBtn);
+            }
             Ok(D);
         }});
         Menu(cmHotKeysDialog);
     });
     const KeyCode CtrlAltK = MakeKeyCode(kcCtrl | kcAlt, 'K');
     EXPECT_EQ(GetHotKeyManager().FindKeyCommand(CtrlAltK), cmBold);
+    // The hints name the new keys at once: the toolbar's Bold button and the window's Draft
+    // view button.
+    TToolbarManager& Bars = GetToolbarManager();
+    ASSERT_TRUE(Bars.Settings.ShowHotKeys);
+    const TToolbarRow::TButton* BoldBtn = nullptr;
+    for (int R = 0; R < Bars.RowCount(1) && !BoldBtn; ++R)
+        BoldBtn = Bars.Row(1, R)->Find(cmBold);
+    ASSERT_NE(BoldBtn, nullptr);
+    EXPECT_NE(BoldBtn->Hint.find("Ctrl+Alt+K"), std::string::npos) << BoldBtn->Hint;
+    EXPECT_NE(Form().DraftSpdBtn->Hint().find("Ctrl+Alt+J"), std::string::npos)
+        << Form().DraftSpdBtn->Hint();
     const std::string Plain = FormatOf(Describe(Doc())[0], "words");
     Step("Ctrl+Alt+K in the document", [&] { Key('K', CtrlAlt); });
     EXPECT_NE(FormatOf(Describe(Doc())[0], "words"), Plain) << "the selection turned bold";
     EXPECT_EQ(FormatOf(Describe(Doc())[0], "Plain"), Plain);
     GetHotKeyManager().RestoreCommandKeys(cmBold);
+    GetHotKeyManager().RestoreCommandKeys(cmDraftView);
 }
 
 TEST_F(Customize, ItemAddedInTheMenusDialogShowsInTheMenu) {
