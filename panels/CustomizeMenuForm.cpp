@@ -184,8 +184,9 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     CmdLstBx = new TListBox(this);
     CmdLstBx->SetParent(RightPanel);
     CmdLstBx->SetBounds(L, 82, 218, cmf::CommandLineHeight * 6 + 4);
-    // Lines drawn as in the toolbar dialog's lists: the command's button image, then its
-    // text; a text cut short shows whole in the line's hint.
+    // Lines drawn as in the toolbar dialog's lists: the command's button image (framed in red
+    // for a command new in this version), then its text; a text cut short shows whole in the
+    // line's hint.
     CmdLstBx->SetStyle(platform::lbOwnerDrawFixed);
     CmdLstBx->SetItemHeight(CommandListItemHeight);
     CmdLstBx->SetShowHint(true);
@@ -198,7 +199,7 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
         CmdLstBx->Canvas().Font().SetColor(Sel ? platform::clHighlightText
                                                : platform::clWindowText);
         DrawCommandListItem(*CmdLstBx, Index, R, M.Settings, M.GetButtonImages(),
-                            FCommands.NewCommands, true);
+                            FCommands.NewCommands, false);
     };
     CmdLstBx->OnHintShow = [this](TObject*, platform::THintInfo& Info) {
         Info.Hint =

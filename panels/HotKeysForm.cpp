@@ -12,6 +12,7 @@
 #include "foundation/Styles.h"
 #include "docwindow/DocForm.h"
 #include "foundation/ui/DlgButtons.h"
+#include "panels/CustomizeToolbarForm.h"
 #include "panels/FormatPalette.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
@@ -41,6 +42,10 @@ constexpr int32_t ValueCategoryCount = 4;
 // Commands the lists never offer: the dynamic lists' own commands.
 constexpr int32_t FirstParamCommand = 200000;
 const char* const NoneText = "(None)";
+// The command list's value lines: texts 5 pixels in (30 after a colour's square), font
+// samples 18 pixels high leaving 50 pixels beside the name.
+constexpr int ValueTextLeft = 5, ColorTextLeft = 30;
+constexpr int FontSampleHeight = 18, FontSampleGap = 50;
 const char* const ChooseHint = "Choose from the list of unused hot keys";
 
 platform::TLabel* AddLabel(TWinControl* Parent, const char* Caption, int L, int T, int W = 150) {
@@ -314,6 +319,21 @@ THotKeysFrm::THotKeysFrm(TComponent* AOwner) : TStdDlgForm(AOwner) {
             C.TextOutA(R.Left + 5, R.Top, CategoryLst->Items().Strings(Index));
         C.Brush().Style = platform::bsSolid;
     };
+    CommandLst->SetStyle(platform::lbOwnerDrawFixed);
+    CommandLst->SetItemHeight(CommandListItemHeight);
+    CommandLst->SetShowHint(true);
+    CommandLst->OnDrawItem = [this](TWinControl*, int Index, const TRect& R, TOwnerDrawState S) {
+        DrawEntry(Index, R, (S & platform::odSelected) != 0);
+    };
+    // A command's text cut short shows whole in the line's hint.
+    CommandLst->OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        const int Row = CommandLst->ItemAtPos(Info.CursorPos, true);
+        const bool Command = Row >= 0 && size_t(Row) < Entries.size() &&
+                             !Entries[size_t(Row)].Target.IsValue;
+        Info.Hint = platform::TStrings::ToWide(
+            Command ? LongItemHint(*CommandLst, Info.CursorPos.X, Info.CursorPos.Y)
+                    : std::string());
+    };
     for (const auto& Row : HotKeyCategories())
         CategoryLst->Items().Add(Row.first);
     CategoryLst->OnClick = [this](TObject*) { CategoryClick(); };
@@ -342,12 +362,81 @@ void THotKeysFrm::CategoryClick() {
     Entries = HotKeyCategoryEntries(CategoryLst->ItemIndex());
     CommandLst->Items().BeginUpdate();
     CommandLst->Items().Clear();
+    // A command's line carries its command, as the command-list painter expects.
     for (const THotKeyListEntry& E : Entries)
-        CommandLst->Items().Add(E.Text);
+        CommandLst->Items().AddObject(
+            E.Text, reinterpret_cast<void*>(intptr_t(E.Target.IsValue ? 0 : E.Target.Command)));
     CommandLst->Items().EndUpdate();
     CommandLst->SetEnabled(!Entries.empty());
     CommandLst->SetItemIndex(Entries.empty() ? -1 : 0);
     CommandClick();
+}
+
+void THotKeysFrm::DrawEntry(int Index, const TRect& R, bool Sel) {
+    TCanvas& C = CommandLst->Canvas();
+    C.Brush().Color = Sel ? clHighlight : clWindow;
+    C.Font().SetColor(Sel ? clHighlightText : clWindowText);
+    if (Index < 0 || size_t(Index) >= Entries.size()) {
+        C.FillRect(R);
+        return;
+    }
+    const THotKeyListEntry& E = Entries[size_t(Index)];
+    if (!E.Target.IsValue) {
+        if (ToolbarManagerExists()) {
+            TToolbarManager& M = GetToolbarManager();
+            DrawCommandListItem(*CommandLst, Index, R, M.Settings, M.GetButtonImages(),
+                                hkf::Commands().NewCommands, false);
+            return;
+        }
+    }
+    C.FillRect(R);
+    const int Middle = (R.Top + R.Bottom) / 2;
+    auto TextAt = [&C, Middle](int X, const std::string& Text) {
+        C.Brush().Style = platform::bsClear;
+        C.TextOutA(X, Middle - C.TextHeight(platform::TStrings::ToWide("Ag")) / 2, Text);
+        C.Brush().Style = platform::bsSolid;
+    };
+    auto Width = [&C](const std::string& Text) {
+        return C.TextWidth(platform::TStrings::ToWide(Text));
+    };
+    switch (E.Target.IsValue ? E.Target.ValueKind : -1) {
+    case cckFontFace: {
+        TextAt(R.Left + hkf::ValueTextLeft, E.Text);
+        // A sample of the font at the right, cut short to leave the name its room.
+        const int Room = R.Width() - Width(E.Text) - hkf::FontSampleGap;
+        platform::TFont Plain;
+        Plain.Assign(C.Font());
+        C.Font().SetName(E.Text);
+        C.Font().SetHeight(hkf::FontSampleHeight);
+        std::string Sample = E.Text;
+        if (Width(Sample) > Room) {
+            while (!Sample.empty() && Width(Sample + "...") > Room)
+                Sample.pop_back();
+            Sample += "...";
+        }
+        TextAt(R.Right - hkf::ValueTextLeft - Width(Sample), Sample);
+        C.Font().Assign(Plain);
+        break;
+    }
+    case cckFontColor:
+    case cckHighlightColor: {
+        // The colour's square; "Auto" and "(None)" show the colours they stand for.
+        TColor Color = TColor(E.Target.Param.Value);
+        if (E.Target.Param.Value == AutoColor)
+            Color = E.Target.ValueKind == cckFontColor ? clWindowText : clWindow;
+        const TRect Square{R.Left + hkf::ValueTextLeft, R.Top + 4, R.Left + hkf::ValueTextLeft + 16,
+                           R.Top + 20};
+        C.Brush().Color = Color;
+        C.FillRect(Square);
+        C.Brush().Color = platform::clSilver;
+        C.FrameRect(Square);
+        TextAt(R.Left + hkf::ColorTextLeft, E.Text);
+        break;
+    }
+    default:
+        TextAt(R.Left + hkf::ValueTextLeft, E.Text);
+        break;
+    }
 }
 
 void THotKeysFrm::ShowKeys(TListBox* List, const std::vector<KeyCode>& Keys) {

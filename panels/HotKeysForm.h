@@ -79,6 +79,10 @@ public:
     void RestoreAllClick();
     void ButtonsClick(platform::TObject* Sender) override;
 
+    // Draws a line of the command list: a command with its button image, a font with a
+    // sample of it, a colour with a square of it, a size as its text.
+    void DrawEntry(int Index, const TRect& Rect, bool Selected);
+
 private:
     const THotKeyListEntry* Selected() const;
     void ShowKeys(platform::TListBox* List, const std::vector<KeyCode>& Keys);

@@ -23,6 +23,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/HotKeys.h"
 #include "shell/MainMenu.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/UiInput.h"
@@ -318,6 +319,28 @@ TEST_F(CustomizeMenuTest, DraggingMovesAndRemovesItems) {
         EXPECT_EQ(F.ModalResult(), platform::mrNone);
         test::PressCancel(F);
     });
+}
+
+// The command list draws its lines as the toolbar dialog does: a command new in this version
+// has its image cell framed in red.
+TEST_F(CustomizeMenuTest, NewCommandsAreFramedInTheCommandList) {
+    InitToolbarManager();
+    Manager.NewCommands = {cmBold};
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        PickCommand(D, cmBold);
+        D.CmdLstBx->SetTopIndex(D.CmdLstBx->ItemIndex());
+        const platform::TBitmapPixels Image = test::GrabImage(D.CmdLstBx);
+        // Red in the image cells' column (the only new command is on show).
+        int Red = 0;
+        for (int Y = 0; Y < Image.Height; ++Y)
+            for (int X = 0; X < 30 && X < Image.Width; ++X)
+                Red += (Image.Pixels[size_t(Y * Image.Width + X)] & 0xFFFFFF) == 0xFF0000u;
+        EXPECT_GT(Red, 20);
+        test::PressCancel(F);
+    });
+    Manager.NewCommands.clear();
+    DoneToolbarManager();
 }
 
 // Marked duplicates and the lit current item: a new selection clears the marks, and while a

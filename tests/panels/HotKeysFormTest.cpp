@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 
 #include "document/Doc.h"
 #include "foundation/CommandIds.h"
 #include "foundation/DocPos.h"
+#include "foundation/Formats.h"
 #include "panels/HotKeyRules.h"
 #include "panels/HotKeysForm.h"
 #include "platform/ui/Keys.h"
@@ -265,6 +267,53 @@ TEST_F(HotKeysDialogTest, ChordRuleAndOneKeyPerValue) {
               THotKeyOwner::okValue);
     RestoreTargetKeys(Keys(), Font);
     EXPECT_TRUE(TargetKeys(Keys(), Font).empty());
+}
+
+// The command list draws what each line is: a colour line a square of its colour ("Auto" the
+// text colour), a font line a sample of the font at its right; command lines carry their
+// command for the shared painter.
+TEST_F(HotKeysDialogTest, CommandListDrawsEachKindOfLine) {
+    Run(cmHotKeysDialog, [&](platform::TForm& Form) {
+        auto& F = dynamic_cast<THotKeysFrm&>(Form);
+        EXPECT_EQ(F.CommandLst->ItemHeight(), 24);
+        ASSERT_FALSE(F.Entries.empty());
+        EXPECT_EQ(reinterpret_cast<intptr_t>(F.CommandLst->Items().Objects(0)),
+                  F.Entries[0].Target.Command);
+        auto Rgb = [](TColor C) {
+            const uint32_t V = uint32_t(ColorToRGB(C));
+            return ((V & 0xFF) << 16) | (V & 0xFF00) | ((V >> 16) & 0xFF);
+        };
+        auto LineImage = [&F](int Row) {
+            F.CommandLst->SetTopIndex(Row);
+            F.CommandLst->SetItemIndex(-1);
+            return test::GrabImage(F.CommandLst);
+        };
+        auto Pixel = [](const platform::TBitmapPixels& Image, int X, int Y) {
+            return Image.Pixels[size_t(Y * Image.Width + X)] & 0xFFFFFF;
+        };
+        F.CategoryLst->SetItemIndex(10); // Font Colors
+        F.CategoryClick();
+        ASSERT_GT(F.Entries.size(), 2u);
+        for (int Row : {0, 2}) {
+            const platform::TBitmapPixels Image = LineImage(Row);
+            const int32_t Value = F.Entries[size_t(Row)].Target.Param.Value;
+            const TColor Expected = Value == AutoColor ? platform::clWindowText : TColor(Value);
+            EXPECT_EQ(Pixel(Image, 13, 12), Rgb(Expected)) << F.Entries[size_t(Row)].Text;
+        }
+        F.CategoryLst->SetItemIndex(8); // Fonts
+        F.CategoryClick();
+        if (F.Entries.empty()) {
+            std::cout << "no font families here: the font line is not checked\n";
+        } else {
+            const platform::TBitmapPixels Image = LineImage(0);
+            int Ink = 0;
+            for (int Y = 2; Y < 22; ++Y)
+                for (int X = Image.Width * 3 / 4; X < Image.Width - 8; ++X)
+                    Ink += Pixel(Image, X, Y) != Pixel(Image, Image.Width - 3, 1);
+            EXPECT_GT(Ink, 0) << "no sample of " << F.Entries[0].Text;
+        }
+        test::PressCancel(F);
+    });
 }
 
 // "Restore Original Hot Keys" is off while the keys equal the defaults, also as an override.
