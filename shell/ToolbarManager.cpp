@@ -20,6 +20,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/KeyCode.h"
 #include "shell/MainForm.h"
+#include "shell/MainMenu.h"
 #include "shell/MainServices.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarDropDowns.h"
@@ -172,6 +173,11 @@ int TToolbarHost::BrushAttribute(int32_t Command) {
     default:
         return -1;
     }
+}
+
+platform::TPopupMenu* TToolbarHost::RowPopupMenu() {
+    TMainForm* Main = GetMainForm();
+    return Main ? GetResourcePopupMenu(*Main, "TLBAR", true) : nullptr;
 }
 
 // ---- The overflow window ----
@@ -402,6 +408,8 @@ void TToolbarManager::RebuildToolbars() {
                 Row->SetBounds(2, 2 + int(r - 1) * RowHeight, Available + 2, RowHeight);
             }
             Row->SetImages(Normal, Disabled);
+            // Its Tag, the toolbar number, tells the menu which toolbar it was opened on.
+            Row->SetPopupMenu(FHost->RowPopupMenu());
             Row->SetButtonSize(Large ? 46 : 23, Large ? 44 : 22);
             std::vector<TToolbarRow::TButton>& Buttons = Row->Buttons();
             Buttons.clear();

@@ -18,6 +18,7 @@
 namespace mv {
 namespace platform {
 class TForm;
+class TPopupMenu;
 class TWinControl;
 } // namespace platform
 
@@ -63,6 +64,9 @@ public:
     // What the Format Brush's stored format does with a button's attribute: 0 leaves it
     // alone (aqua), 1 sets it (red), 2 clears it (blue); -1 asks the button's pressed state.
     virtual int BrushAttribute(int32_t Command);
+    // The menu a right click on a toolbar row opens (the built-in "TLBAR" menu of the main
+    // window); null when there is none.
+    virtual platform::TPopupMenu* RowPopupMenu();
 };
 
 class TToolbarManager {

@@ -185,9 +185,10 @@ void TToolbarRow::PaintButton(const TButton& B) {
                  X + 5 - k, Y + k);
     }
     if (B.ColorBar != NoToolColor) {
+        // The bar moves one pixel right while the button is down, not only while pressed.
         TRect Bar = Cell;
-        Bar.Left += Shift;
-        Bar.Right += Shift;
+        Bar.Left += Down ? 1 : 0;
+        Bar.Right += Down ? 1 : 0;
         DrawToolColorBar(C, Bar, I.Command, B.ColorBar);
     }
     if (B.BrushFrame >= 0) {

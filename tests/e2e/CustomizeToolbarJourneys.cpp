@@ -10,14 +10,17 @@
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/MenuRes.h"
 #include "panels/CustomizeToolbarForm.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolWindows.h"
 #include "shell/DocDispatcher.h"
 #include "shell/FloatingToolbar.h"
 #include "shell/MainForm.h"
+#include "shell/MainMenu.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
 #include "tests/e2e/DialogInput.h"
@@ -170,6 +173,28 @@ TEST_F(ToolbarCustomizing, SideBySideToolbarKeepsTheFocusInTheDocument) {
          [&] { ClickOn(GetFloatingToolbars().SideBySideBar()->Button(cmSideBySide)); });
     EXPECT_EQ(GetFloatingToolbars().SideBySideBar(), nullptr);
     EXPECT_FALSE(GetDocDispatcher().HasFlag(ddfSideBySide));
+}
+
+// A right click on a toolbar opens the toolbars' menu, which knows the toolbar it came from:
+// on the Formatting toolbar it offers "Customize Toolbars".
+TEST_F(ToolbarCustomizing, RightClickOnAToolbarOpensTheToolbarsMenu) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    TToolbarRow* Row = RowWith(1, cmBold);
+    ASSERT_NE(Row, nullptr);
+    bool Customize = false;
+    Step("right-click the Formatting toolbar", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* Popup = dynamic_cast<platform::TPopupMenu*>(D);
+            ASSERT_NE(Popup, nullptr) << "the toolbars' menu was expected";
+            EXPECT_EQ(Popup->PopupComponent(), Row);
+            platform::TMenuItem* Item = FindMenuItemByTag(Popup, cmCustomizeToolbars);
+            Customize = Item && Item->Visible();
+            Popup->CloseMenu();
+        }});
+        const TRect R = Row->ItemRect(cmBold);
+        test::SendContextMenu(Row, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+    });
+    EXPECT_TRUE(Customize);
 }
 
 } // namespace

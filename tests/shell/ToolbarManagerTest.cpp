@@ -163,6 +163,17 @@ TEST_F(ToolbarManagerTest, ColourBarsAndBrushFramesArePainted) {
     EXPECT_EQ(Rgb(Bold.Left, Bold.Top + 5), 0x0000FFu);
     EXPECT_EQ(Rgb(Bold.Left + 1, Bold.Top + 5), 0x0000FFu);
     EXPECT_EQ(Rgb(Brush.Left, Brush.Top + 5), 0x00FFFFu);
+    // The bar runs from x + 3 to x + 19; on a button that is down it sits one pixel right.
+    EXPECT_EQ(Rgb(Font.Left + 3, Font.Top + 15), 0xFF0000u);
+    EXPECT_NE(Rgb(Font.Left + 19, Font.Top + 15), 0xFF0000u);
+    Host.States[705] = 0;
+    Manager.UpdateToolbarStates();
+    Row->Repaint();
+    const platform::TBitmapPixels Down = platform::GrabPixels(Row);
+    ASSERT_FALSE(Down.Empty());
+    auto DownRgb = [&](int X, int Y) { return Down.Pixels[size_t(Y) * Down.Width + X] & 0xFFFFFF; };
+    EXPECT_NE(DownRgb(Font.Left + 3, Font.Top + 15), 0xFF0000u);
+    EXPECT_EQ(DownRgb(Font.Left + 19, Font.Top + 15), 0xFF0000u);
 }
 
 TEST_F(ToolbarManagerTest, NarrowWindowFillsTheOverflowWindow) {
