@@ -12,6 +12,7 @@
 #include "document/FieldResults.h"
 #include "document/Hooks.h"
 #include "document/Lists.h"
+#include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "document/Sections.h"
 #include "document/TextSteps.h"
@@ -739,6 +740,51 @@ TEST_F(FieldUpdateTest, HeaderResultsKeepFieldPositionsCurrent) {
         EXPECT_EQ(Utf8Result(0), Number);
         EXPECT_EQ(Utf8Result(1), Number);
     }
+}
+
+// An operation made while a header is edited keeps the page-dependent results the header
+// showed (its texts as UTF-16, a character outside the code page included); restoring them
+// gives the fields those results again whatever the page count says meanwhile, as undo does
+// before it takes the steps back.
+TEST_F(FieldUpdateTest, OperationsInAnEditedHeaderKeepItsPageResults) {
+    Build({{fkHeaderFooter, 0, ""}, {fkField, 26, "NUMPAGES"}}, {"body", "{0{1?}1}0"}, 1, 1);
+    TPar& H = Doc->Par(1);
+    H.Text.Clear();
+    H.Chars.Clear();
+    AddRecord(H, rcFieldStart, int32_t(F[0]->Handle()));
+    AddRecord(H, rcFieldStart, int32_t(F[1]->Handle()));
+    AddRecord(H, rcUnicodeChar, 0x2020);
+    AddPlain(H, "7");
+    AddRecord(H, rcFieldEnd, int32_t(F[1]->Handle()));
+    AddRecord(H, rcFieldEnd, int32_t(F[0]->Handle()));
+    AddParMark(H);
+    H.TextChanged();
+    Doc->SetFlag(dfFieldPositionsStale);
+    Doc->UpdateFieldPositions();
+    Place(0, 0);
+    Doc->EditedHeaderFooter = F[0];
+
+    TOperation Op(Doc.get(), okTextInput);
+    EXPECT_EQ(Op.HeaderFooterBefore, F[0]);
+    ASSERT_TRUE(Op.FieldResultsBefore);
+    ASSERT_EQ(Op.FieldResultsBefore->Count(), 1);
+    EXPECT_EQ(Op.FieldResultsBefore->Get(0), u"\u20207");
+    EXPECT_EQ(Op.FieldResultsBefore->GetObject(0), F[1]);
+
+    Doc->StoredPageCount = 9;
+    TDocRange Header;
+    MakeRange(1, 0, 1, Doc->Par(1).CharCount(), Header);
+    TFieldTypeSet Types;
+    Types.set(26);
+    {
+        TOperationScope Unrecorded(*Doc, nullptr);
+        Doc->UpdateFields(Header, Types);
+    }
+    ASSERT_EQ(Utf8Result(1), "9");
+    Op.RestoreFieldResults(Op.FieldResultsBefore.get(), F[0]);
+    EXPECT_EQ(Result(1), u"\u20207");
+    EXPECT_FALSE(Doc->Flag(dfRestoringFieldResults));
+    Doc->EditedHeaderFooter = nullptr;
 }
 
 TEST_F(FieldUpdateTest, CountFieldsRefreshAfterPaginationWhenAsked) {

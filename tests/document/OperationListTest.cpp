@@ -147,6 +147,8 @@ TEST_F(OperationListTest, EmptyOperationIsNotRecorded) {
 
 TEST_F(OperationListTest, SerialNumbersGrowAcrossDocuments) {
     TDoc Other(true);
+    EXPECT_EQ(Other.GetLastOperationSerial(), 0u) << "nothing recorded yet";
+    EXPECT_EQ(Other.GetRedoOperationSerial(), 0u);
     TypeChar(Doc, 'a');
     const uint32_t First = Doc.GetLastOperationSerial();
     TypeChar(Other, 'b');
@@ -204,6 +206,43 @@ TEST_F(OperationListTest, PartnersAreUndoneTogether) {
     Target.Undo();
     EXPECT_EQ(PlainText(Target), "");
     EXPECT_EQ(PlainText(Doc), "abc");
+}
+
+// Undo and redo move the view as the edit did: a single typed character as typing scrolls,
+// any other edit as usual, and an edit made with the view held still leaves it where it is.
+TEST_F(OperationListTest, UndoAndRedoScrollAsTheEditDid) {
+    struct TCase {
+        const char* Edit;
+        bool Typed, HeldStill;
+        const char* Scroll; // "" for none
+    };
+    for (const TCase& C : {TCase{"typed", true, false, "ScrollCaretIntoView 3"},
+                           TCase{"pasted", false, false, "ScrollCaretIntoView 0"},
+                           TCase{"held still", false, true, ""}}) {
+        SCOPED_TRACE(C.Edit);
+        if (C.HeldStill) Doc.PushFlag(dfNoScrollToCaret);
+        if (C.Typed)
+            TypeChar(Doc, 'a');
+        else
+            RunOperation(Doc, okPaste, [&] {
+                auto S = std::make_unique<test::TFakeCharStep>(&Doc, 0, 0, 'x', false);
+                S->Redo();
+                Doc.AddSubOperation(std::move(S));
+            });
+        if (C.HeldStill) Doc.PopFlag();
+        for (const bool Undoing : {true, false}) {
+            Services.Layout.Log.Clear();
+            if (Undoing)
+                Doc.Undo();
+            else
+                Doc.Redo();
+            if (*C.Scroll)
+                EXPECT_TRUE(Services.Layout.Log.Has(C.Scroll)) << (Undoing ? "undo" : "redo");
+            else
+                EXPECT_FALSE(Services.Layout.Log.HasPrefix("ScrollCaretIntoView"))
+                    << (Undoing ? "undo" : "redo");
+        }
+    }
 }
 
 TEST_F(OperationListTest, UndoRestartsTheBackgroundCheck) {
