@@ -133,11 +133,15 @@ bool THelpManager::ShowTopic(int32_t Topic) {
 }
 
 bool THelpManager::ShowContents() {
-    return Display(HelpContentsPage);
+    if (!Display(HelpContentsPage)) return false;
+    PlayEvent(seHelpShown);
+    return true;
 }
 
 bool THelpManager::ShowIndex() {
-    return Display(HelpIndexPage);
+    if (!Display(HelpIndexPage)) return false;
+    PlayEvent(seHelpShown);
+    return true;
 }
 
 void THelpManager::SaveHelpWindowPlacement() {

@@ -6,8 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
+#include "foundation/SoundIds.h"
 #include "platform/ui/HtmlViewer.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/HelpManager.h"
@@ -81,6 +83,16 @@ protected:
 };
 
 TEST_F(HelpManagerTest, TopicsOpenTheirPagesAndLinksAreFollowed) {
+    // Every showing of help sounds the help event: a topic, the contents, the index.
+    std::vector<int32_t> Sounds;
+    const TFoundationHooks KeptHooks = FoundationHooks();
+    TFoundationHooks H = KeptHooks;
+    H.PlayEvent = [&](int32_t Event) { Sounds.push_back(Event); };
+    SetFoundationHooks(H);
+    struct TPutBack {
+        const TFoundationHooks& Hooks;
+        ~TPutBack() { SetFoundationHooks(Hooks); }
+    } PutBack{KeptHooks};
     THelpManager& M = GetHelpManager();
     EXPECT_FALSE(M.ShowTopic(12345)); // not in the index: nothing happens
     EXPECT_EQ(M.Window(), nullptr);
@@ -112,6 +124,7 @@ TEST_F(HelpManagerTest, TopicsOpenTheirPagesAndLinksAreFollowed) {
     ASSERT_TRUE(M.ShowIndex());
     EXPECT_EQ(W->Viewer->CurrentPage(), HelpIndexPage);
     EXPECT_TRUE(Messages.Texts.empty());
+    EXPECT_EQ(Sounds, std::vector<int32_t>(3, seHelpShown));
 }
 
 TEST_F(HelpManagerTest, AWindowOpenedAnewTakesTheStoredPlace) {
