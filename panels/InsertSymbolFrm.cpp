@@ -599,6 +599,9 @@ void TInsertSymbolForm::InsertClick() {
             GetCommandManager().Execute(SpecialCharRows[Row].Command);
         return;
     }
+    // The map the code is taken from (the favourites when used last, else the main map): an
+    // empty one gives nothing to insert and nothing to report.
+    if (!CharMapHoldsCurrent(*FavMap) && CharMap->Chars().empty()) return;
     int32_t Code = 0;
     TCharMap* Map = CheckCode(Code);
     if (!Map || Map->Chars().empty()) return;

@@ -519,6 +519,20 @@ TEST_F(InsertSymbolWindowTest, PickerCancelAndOk) {
     EXPECT_EQ(W->CodeEdt->Top(), OldCodeTop);
     for (int I = 0; I < W->FontCmbBx->Items().Count(); ++I)
         EXPECT_NE(W->FontCmbBx->Items().Strings(I), "No Such Face");
+
+    // A caller's empty list: OK has nothing to take and nothing to report.
+    const std::vector<char16_t> None;
+    const size_t Shown = Messages.Texts.size();
+    Application->OnModalBegin = [](platform::TComponent* M) {
+        auto* F = dynamic_cast<TInsertSymbolForm*>(M);
+        ASSERT_NE(F, nullptr);
+        EXPECT_TRUE(F->CharMap->Chars().empty());
+        F->InsertBtn->Click();
+        EXPECT_EQ(F->ModalResult(), mrNone);
+        F->CloseBtn->Click();
+    };
+    EXPECT_EQ(PickSymbol(Face, 0, &None, 2), 0);
+    EXPECT_EQ(Messages.Texts.size(), Shown) << "no message for an empty map";
 }
 
 // Selecting: a character the map lacks selects the first; among cells of equal code and face
