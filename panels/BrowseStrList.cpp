@@ -106,6 +106,25 @@ void TStrBrowserState::Scroll(TButton Button) {
     }
 }
 
+void TStrBrowserState::PressButton(TButton Button) {
+    Pressed = Button;
+    RepeatCount = 0;
+}
+
+bool TStrBrowserState::RepeatTick(bool OverPressed) {
+    if (Pressed == None || !OverPressed) return false;
+    if (++RepeatCount < 2) return false;
+    Scroll(Pressed);
+    return true;
+}
+
+void TStrBrowserState::ReleaseButton(bool OverPressed) {
+    const bool Line = Pressed == LineUp || Pressed == LineDown;
+    if (Pressed != None && OverPressed && !(Line && RepeatCount >= 2)) Scroll(Pressed);
+    Pressed = None;
+    RepeatCount = 0;
+}
+
 void TStrBrowserState::ShowCurrent() {
     if (Current < Top)
         Top = Current;
@@ -212,24 +231,34 @@ public:
             FMouseDown = true;
             const TPoint P{X, Y};
             if (const int Row = State.RowAt(P); Row >= 0) {
-                State.Current = Row;
-            } else if ((FPressed = State.ButtonAt(P)) != TStrBrowserState::None) {
-                State.Scroll(FPressed);
+                SetCurrent(Row);
+            } else if (const auto Button = State.ButtonAt(P); Button != TStrBrowserState::None) {
+                // The button is held: it scrolls on release and repeats while held over it.
+                State.PressButton(Button);
+                FOverPressed = true;
+                SetTimer(RepeatTimer, RepeatMilliseconds);
             }
             FBox->Invalidate();
         };
         FBox->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) {
-            if (FPressed != TStrBrowserState::None) return;
+            if (State.Pressed != TStrBrowserState::None) {
+                FOverPressed = State.ButtonAt({X, Y}) == State.Pressed;
+                return;
+            }
             if (const int Row = State.RowAt({X, Y}); Row >= 0 && Row != State.Current) {
-                State.Current = Row;
+                SetCurrent(Row);
                 FBox->Invalidate();
             }
         };
         FBox->OnMouseUp = [this](TObject*, platform::TMouseButton B, TShiftState, int X, int Y) {
             if (B != platform::mbLeft) return;
-            const bool Pick =
-                FMouseDown && FPressed == TStrBrowserState::None && State.RowAt({X, Y}) >= 0;
-            FPressed = TStrBrowserState::None;
+            const TStrBrowserState::TButton Held = State.Pressed;
+            const bool Pick = FMouseDown && Held == TStrBrowserState::None && State.RowAt({X, Y}) >= 0;
+            if (Held != TStrBrowserState::None) {
+                KillTimer(RepeatTimer);
+                State.ReleaseButton(State.ButtonAt({X, Y}) == Held);
+                FBox->Invalidate();
+            }
             FMouseDown = false;
             if (Pick) Choose();
         };
@@ -254,6 +283,11 @@ public:
     }
     ~TBrowseStrListForm() override {
         if (OpenForm == this) OpenForm = nullptr;
+    }
+    // The held button's repeat.
+    void WindowTimer(uint32_t TimerId) override {
+        if (TimerId != RepeatTimer) return;
+        if (State.RepeatTick(FOverPressed)) FBox->Invalidate();
     }
 
     void Start(std::vector<std::string> Strings, TPoint Point) {
@@ -291,8 +325,19 @@ private:
         const int W = State.Width, H = State.Height;
         C.Brush().Color = clBtnFace;
         C.FillRect(TRect{0, 0, W, H});
-        C.Pen().Color = clBtnShadow;
-        C.FrameRect(TRect{0, 0, W, H});
+        // A raised frame: light along the top and left, dark along the bottom and right.
+        const auto Edge = [&](TColor Color, TRect R) {
+            C.Brush().Color = Color;
+            C.FillRect(R);
+        };
+        Edge(platform::cl3DLight, TRect{0, 0, W, 1});
+        Edge(platform::cl3DLight, TRect{0, 0, 1, H});
+        Edge(platform::clBtnHighlight, TRect{1, 1, W - 1, 2});
+        Edge(platform::clBtnHighlight, TRect{1, 1, 2, H - 1});
+        Edge(platform::cl3DDkShadow, TRect{0, H - 1, W, H});
+        Edge(platform::cl3DDkShadow, TRect{W - 1, 0, W, H});
+        Edge(clBtnShadow, TRect{1, H - 2, W - 1, H - 1});
+        Edge(clBtnShadow, TRect{W - 2, 1, W - 1, H - 1});
         for (int I = 0; I < State.Visible && State.Top + I < State.Count(); ++I) {
             const int Row = State.Top + I, Y = State.List.Top + I * State.RowHeight;
             const bool Cur = Row == State.Current;
@@ -309,6 +354,14 @@ private:
             }
             C.TextOut(State.List.Left + 17, Y + 3, Text);
             C.Brush().Style = bsSolid;
+            // The search caret stands after the typed prefix of the current row.
+            if (Cur && Active() && !State.SearchText.empty()) {
+                const WideString Prefix = platform::Utf8ToWide(
+                    State.Strings[size_t(Row)].substr(0, State.SearchText.size()));
+                const int X = State.List.Left + 17 + C.TextWidth(Prefix);
+                C.Brush().Color = clHighlightText;
+                C.FillRect(TRect{X, Y + 3, X + 1, Y + State.RowHeight - 3});
+            }
         }
         if (!State.ScrollMode) return;
         for (int B = 0; B < TStrBrowserState::None; ++B)
@@ -341,9 +394,19 @@ private:
                 Ink);
     }
 
+    // A row made current by the mouse: a search typed for another row no longer holds.
+    void SetCurrent(int Row) {
+        State.Current = Row;
+        if (!State.SearchText.empty() &&
+            !BeginsWith(State.Strings[size_t(Row)], State.SearchText))
+            State.SearchText.clear();
+    }
+
+    static constexpr uint32_t RepeatTimer = 1;
+    static constexpr uint32_t RepeatMilliseconds = 150;
     std::function<void(int)> FCallback;
     TPaintBox* FBox = nullptr;
-    TStrBrowserState::TButton FPressed = TStrBrowserState::None;
+    bool FOverPressed = false;
     bool FMouseDown = false;
 };
 

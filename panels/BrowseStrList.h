@@ -31,6 +31,14 @@ public:
     bool CanScrollUp() const { return Top > 0; }
     bool CanScrollDown() const { return Top + Visible < Count(); }
     void Scroll(TButton Button);
+    // A button pressed with the mouse: it scrolls when released over it, and repeats while
+    // held over it (RepeatTick every 150 ms: the first tick only counts, later ticks scroll).
+    void PressButton(TButton Button);
+    // True when the tick scrolled.
+    bool RepeatTick(bool OverPressed);
+    // The release: over the pressed button it scrolls once more (a line button only when the
+    // repeat has not scrolled yet); the button is let go either way.
+    void ReleaseButton(bool OverPressed);
     // Home, End, Page Up, Page Down, Up, Down (virtual keys); false for other keys.
     bool MoveKey(uint16_t Key);
     // A typed character; false when no string begins with the search text (it is emptied).
@@ -49,6 +57,8 @@ public:
     TRect List{};
     TPoint Place{};
     std::string SearchText;
+    TButton Pressed = None;
+    int RepeatCount = 0;
 };
 
 // Forgets the remembered place (tests).

@@ -13,6 +13,7 @@
 #include "panels/BrowseStrList.h"
 #include "panels/CheckUpdateForm.h"
 #include "panels/HelpForms.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/HtmlViewer.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/HelpManager.h"
@@ -189,6 +190,64 @@ TEST_F(Help, BookmarkBrowserFromTheStatusBar) {
     });
     EXPECT_EQ(OpenStringBrowser(), nullptr);
     EXPECT_EQ(Doc().Caret.Par, 1); // at "zeta"
+}
+
+// A long list of bookmarks opens with scroll buttons: the page-down button held repeats while
+// the mouse stays down, and its release turns one page more.
+TEST_F(Help, BookmarkBrowserButtonHeldRepeats) {
+    ForgetStringBrowserPlace();
+    const std::string File = PathOf("many marks.rtf");
+    {
+        std::ofstream Out(File, std::ios::binary);
+        Out << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ";
+        for (int I = 0; I < 300; ++I)
+            Out << "{\\*\\bkmkstart m" << 1000 + I << "}Line{\\*\\bkmkend m" << 1000 + I
+                << "}\\par ";
+        Out << "}";
+    }
+    Step("open a document with 300 bookmarks", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    TMainStatusBar* Bar = Main().StatusBar;
+    ASSERT_NE(Bar, nullptr);
+    const TRect R = Bar->GetStatusPanelRect(Bar->FindStatusPanel(spkLineColumn));
+    Step("right-click the line panel of the status bar", [&] {
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Up);
+        bool Handled = false;
+        if (Bar->OnContextPopup) Bar->OnContextPopup(Bar, TPoint{X, Y}, Handled);
+    });
+    TStrBrowserState* S = OpenStringBrowserState();
+    ASSERT_NE(S, nullptr);
+    ASSERT_TRUE(S->ScrollMode) << "300 rows do not fit";
+    platform::TControl* Box = nullptr;
+    for (int I = 0; I < OpenStringBrowser()->ComponentCount() && !Box; ++I)
+        Box = dynamic_cast<platform::TPaintBox*>(OpenStringBrowser()->Components(I));
+    ASSERT_NE(Box, nullptr);
+    const TRect B = S->ButtonRect(TStrBrowserState::PageDown);
+    const int X = (B.Left + B.Right) / 2, Y = (B.Top + B.Bottom) / 2;
+    const int Page = S->Visible - 1;
+    int Held = 0;
+    Step("hold the mouse on the page-down button", [&] {
+        test::SendMouse(Box, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        // The repeat turns pages while the button stays down.
+        for (int Wait = 0; Wait < 100 && S->Top == 0; ++Wait)
+            test::ProcessEvents(50);
+        Held = S->Top;
+    });
+    EXPECT_GE(Held, Page) << "held, the button repeats";
+    EXPECT_EQ(Held % Page, 0);
+    Step("let go of the button", [&] {
+        test::SendMouse(Box, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    });
+    const int Released = S->Top;
+    EXPECT_GE(Released, Held + Page) << "the release turns one page more";
+    Step("wait a moment", [&] { test::ProcessEvents(400); });
+    EXPECT_EQ(S->Top, Released) << "let go, nothing repeats";
+    Step("Escape closes the browser", [&] { KeyTo(OpenStringBrowser(), platform::VK_ESCAPE); });
+    EXPECT_EQ(OpenStringBrowser(), nullptr);
 }
 
 } // namespace

@@ -57,6 +57,41 @@ TEST_F(BrowseStrListTest, SizeAndScrollMode) {
     EXPECT_EQ(S.Top, 0);
 }
 
+// A held button: the first 150 ms tick only counts, later ticks scroll while the pointer stays
+// over it; the release over it scrolls once more, except a line button that already repeated.
+TEST_F(BrowseStrListTest, HeldButtonsRepeat) {
+    struct TCase {
+        TStrBrowserState::TButton Button;
+        std::vector<bool> Ticks; // over the button at each tick
+        bool ReleasedOver;
+        int Moved; // rows the view moved in all, down positive
+    };
+    const TCase Cases[] = {
+        {TStrBrowserState::LineDown, {}, true, 1},                 // a click
+        {TStrBrowserState::LineDown, {}, false, 0},                // let go elsewhere
+        {TStrBrowserState::LineDown, {true}, true, 1},             // one tick only counts
+        {TStrBrowserState::LineDown, {true, true, true}, true, 2}, // repeated, no extra step
+        {TStrBrowserState::LineDown, {true, false, false}, true, 1},
+        {TStrBrowserState::PageDown, {true, true}, true, 2 * 25},  // a page repeats and releases
+        {TStrBrowserState::LineUp, {true, true, true}, true, -2},
+    };
+    for (const TCase& C : Cases) {
+        TStrBrowserState S;
+        S.Open(Numbered(500), 14, 60, {0, 0}, Screen1024);
+        ASSERT_TRUE(S.ScrollMode);
+        ASSERT_EQ(S.Visible, 26);
+        S.Top = 100;
+        S.PressButton(C.Button);
+        EXPECT_EQ(S.Top, 100) << "pressing alone does not scroll";
+        for (const bool Over : C.Ticks)
+            S.RepeatTick(Over);
+        S.ReleaseButton(C.ReleasedOver);
+        EXPECT_EQ(S.Top - 100, C.Moved) << int(C.Button) << " ticks " << C.Ticks.size();
+        EXPECT_EQ(S.Pressed, TStrBrowserState::None);
+        EXPECT_FALSE(S.RepeatTick(true)) << "nothing held after the release";
+    }
+}
+
 TEST_F(BrowseStrListTest, PlaceIsRememberedWhileTheStringsStay) {
     TStrBrowserState S;
     S.Open(Numbered(500), 14, 60, {0, 0}, Screen1024);
