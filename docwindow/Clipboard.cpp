@@ -597,7 +597,8 @@ bool TClipboardManager::QueryExit() {
     const bool WasOpen = FOpened;
     Open(10000);
     size_t Bytes = 0;
-    for (const char* F : {cf::Png, cf::Text, cf::UnicodeText, cf::Rtf}) {
+    // The picture, the 8-bit text and RTF: the UTF-16 copy of the same text does not count.
+    for (const char* F : {cf::Png, cf::Text, cf::Rtf}) {
         std::vector<uint8_t> Data;
         if (HasFormat(F) && platform::GetClipboardData(F, Data)) Bytes += Data.size();
     }

@@ -352,6 +352,16 @@ TEST_F(ClipboardTest, ExitAsksAboutLargeAndEncryptedData) {
     EXPECT_NE(Messages.Questions[0].find("encrypted document"), std::string::npos);
     EXPECT_TRUE(platform::ClipboardFormats().empty());
 
+    // The size counts the picture, the 8-bit text and RTF: 100 KB of text with its UTF-16
+    // copy (200 KB more) is no large object.
+    Messages.Clear();
+    Manager->LastCopyFormat = dfmtRtf;
+    platform::SetClipboardItems({{cf::Text, std::vector<uint8_t>(100 * 1024, 'a')},
+                                 {cf::UnicodeText, Utf16(std::u16string(100 * 1024, u'a'))}});
+    EXPECT_TRUE(Manager->QueryExit());
+    EXPECT_TRUE(Messages.Questions.empty());
+    EXPECT_FALSE(platform::ClipboardFormats().empty());
+
     // Data of another program is none of the exit's business.
     Messages.Clear();
     platform::SetClipboardItems({{cf::Text, std::vector<uint8_t>(300 * 1024, 'a')}});
