@@ -290,12 +290,14 @@ bool TDididoVori::Clear() {
                 B.DeleteText(nullptr, R.From, R.To, 0);
             }
             // The first paragraph takes the template's first paragraph format, the first section
-            // its page settings.
+            // its section format and page settings.
             std::unique_ptr<TDoc> Owned;
             if (TDoc* T =
                     DocWindowServices().Documents->OpenTemplateDoc(DididoVoriTemplateName, Owned)) {
-                if (!T->Sections.empty() && !B.Sections.empty())
+                if (!T->Sections.empty() && !B.Sections.empty()) {
+                    B.Sections.front()->Format = T->Sections.front()->Format;
                     B.Sections.front()->PageSetup = T->Sections.front()->PageSetup;
+                }
                 TParFormat P = T->Par(0).ParFormat;
                 P.Style =
                     (P.Style >= 0 && P.Style < B.Styles->Count() && P.Style < T->Styles->Count() &&

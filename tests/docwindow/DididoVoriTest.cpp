@@ -126,6 +126,22 @@ TEST_F(DididoVoriTest, ColumnBlockLinesGoIntoParagraphsOfTheirOwn) {
     EXPECT_EQ(Body(Bank.Doc()), "bc|fg|jk");
 }
 
+// Clearing gives the bank the template's first section: its columns and its page settings.
+TEST_F(DididoVoriTest, ClearingTakesTheTemplatesSectionFormatAndPageSettings) {
+    WriteTemplate("{\\rtf1\\ansi\\paperw10000\\margl1000\\sectd\\cols1 \\pard\\par}");
+    Open("{\\sectd\\cols3 three columns}");
+    TDididoVori Bank(Doc.get()); // a bank with the source's section
+    Doc->SelectAll();
+    ASSERT_TRUE(Bank.AppendSelection(*Doc));
+    TSection& S = *Bank.Doc().Sections.front();
+    S.Format.ColumnCount = 3;
+    S.PageSetup.LeftMargin = 2000;
+    ASSERT_TRUE(Bank.Clear());
+    EXPECT_EQ(Bank.Doc().Sections.front()->Format.ColumnCount, 1);
+    EXPECT_EQ(Bank.Doc().Sections.front()->PageSetup.LeftMargin, 1000);
+    EXPECT_EQ(Bank.Doc().Sections.front()->PageSetup.PageWidth, 10000);
+}
+
 TEST_F(DididoVoriTest, ClearingEmptiesAsOneOperation) {
     Open("one\\par two");
     TDididoVori Bank;
