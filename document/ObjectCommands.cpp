@@ -48,6 +48,21 @@ void TDoc::FormatObjects(const std::vector<TObjectFormat>& Formats,
     KeepSelectionInUpdate(*this);
 }
 
+namespace {
+
+// The column (0-based) of the page column that shows the caret's line; -1 when that line is
+// not placed on a page.
+int32_t CaretLineColumn(TDoc& Doc, int32_t CaretPar) {
+    const TPar& P = Doc.Par(CaretPar);
+    if (P.LineCount() == 0) return -1;
+    const int32_t Line =
+        std::clamp(P.FindLine(Doc.Caret.Char, Doc.Caret.Line, false), 0, P.LineCount() - 1);
+    const TLine& L = *P.Lines[size_t(Line)];
+    return L.Page ? L.Column : -1;
+}
+
+} // namespace
+
 void TDoc::FitPictureToPage(TDocObject& Picture) {
     const int32_t CaretPar = std::clamp(Caret.Par, 0, std::max(0, ParCount() - 1));
     TSection* Setup = ParCount() > 0 ? PageSetupSectionOfPar(CaretPar) : nullptr;
@@ -55,15 +70,21 @@ void TDoc::FitPictureToPage(TDocObject& Picture) {
     const TPageSetup& Page = Setup->PageSetup;
     int32_t W =
         Page.TextWidth > 0 ? Page.TextWidth : Page.PageWidth - Page.LeftMargin - Page.RightMargin;
-    // In a section of several columns (not in a header or footer) the picture fits the widest
-    // column; the column of the caret's line is the layout's to know, so a picture inserted
-    // without a selection fits the widest column too.
+    // In a section of several columns (not in a header or footer) the picture fits the column
+    // of the caret's line; with a selection, or while that line is on no page yet, the widest
+    // column.
     const TSection* Section = SectionOfPar(CaretPar);
     if (Section && StoryOfPar(CaretPar) == 0 && Section->Format.ColumnCount > 1) {
+        const int32_t Count = std::min(Section->Format.ColumnCount, MaxSectionColumns);
+        const int32_t Column = HasSelection() ? -1 : CaretLineColumn(*this, CaretPar);
         int32_t Widest = 0;
-        for (int32_t I = 0; I < std::min(Section->Format.ColumnCount, MaxSectionColumns); ++I) {
+        for (int32_t I = 0; I < Count; ++I) {
             TColumnEntry C{};
             CalcColumnPlacement(Section->Format, Page, I, C);
+            if (I == Column) {
+                Widest = C.Width;
+                break;
+            }
             Widest = std::max(Widest, C.Width);
         }
         if (Widest > 0) W = Widest;

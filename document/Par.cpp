@@ -756,7 +756,7 @@ void TPar::ResetSpellState() {
     ExtraBlock->HasMisspellings = ExtraBlock->HasForeignMarks = 0;
 }
 
-void TPar::MarkRangeChecked(int32_t First, int32_t Last) {
+void TPar::AddProofedRange(int32_t First, int32_t Last) {
     ResetSpellState();
     TParExtra& E = Extra();
     const bool Touches = (Last >= E.ProofedFrom && Last <= E.ProofedTo) ||
@@ -771,7 +771,7 @@ void TPar::MarkRangeChecked(int32_t First, int32_t Last) {
     }
 }
 
-void TPar::AddSpellingMark(int32_t From, int32_t To, int32_t Color) {
+void TPar::AddSpellMark(int32_t From, int32_t To, int32_t Color) {
     ResetSpellState();
     TParExtra& E = Extra();
     for (const TSpellMark& M : E.SpellMarks)

@@ -219,8 +219,8 @@ public:
     void RestoreLayout(TParLayoutSnapshot& Snapshot);
 
     void ResetSpellState();
-    void MarkRangeChecked(int32_t First, int32_t Last);
-    void AddSpellingMark(int32_t From, int32_t To, int32_t Color);
+    void AddProofedRange(int32_t First, int32_t Last);
+    void AddSpellMark(int32_t From, int32_t To, int32_t Color);
     bool IsRangeSpellchecked(int32_t First, int32_t Last) const;
 
     // Clears the normal-form and layout flags after the text changed.

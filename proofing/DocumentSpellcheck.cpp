@@ -169,7 +169,7 @@ private:
         D.SetSelection(S.Pos.Par, S.Pos.Char, S.Pos.Par, S.Pos.Char + S.Count, 0);
     }
     void Mark(const TDocSpan& S, int32_t Color) {
-        D.Par(S.Pos.Par).AddSpellingMark(S.Pos.Char, S.Pos.Char + S.Count, Color);
+        D.Par(S.Pos.Par).AddSpellMark(S.Pos.Char, S.Pos.Char + S.Count, Color);
     }
     void ScrollIntoView(int ScrollMode) { CaretGeometry().ScrollCaretIntoView(D, ScrollMode); }
     // An ordinal number with the language's ending ("1st", "2nd") is no word to check.
@@ -733,7 +733,7 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
             }
             const TDocRange& R = First.front();
             for (int32_t p = R.From.Par; p <= R.To.Par && p < Doc.ParCount(); ++p)
-                Doc.Par(p).MarkRangeChecked(p == R.From.Par ? R.From.Char : 0,
+                Doc.Par(p).AddProofedRange(p == R.From.Par ? R.From.Char : 0,
                                            p == R.To.Par ? R.To.Char : Doc.Par(p).CharCount());
             InvalidateChangedMarks(Doc, Before);
         }

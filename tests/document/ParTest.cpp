@@ -477,26 +477,26 @@ TEST_F(ParTest, NoteNumbersKeptBetweenPagesFollowEveryPagesCounter) {
 
 TEST_F(ParTest, SpellStateFollowsTheRunStamp) {
     Services.Proofing.Stamp = 7;
-    Par.MarkRangeChecked(5, 10);
-    Par.MarkRangeChecked(20, 30); // disjoint: dropped
+    Par.AddProofedRange(5, 10);
+    Par.AddProofedRange(20, 30); // disjoint: dropped
     EXPECT_EQ(Par.ProofedFrom(), 5);
     EXPECT_EQ(Par.ProofedTo(), 10);
-    Par.MarkRangeChecked(8, 15); // touches: union
+    Par.AddProofedRange(8, 15); // touches: union
     EXPECT_EQ(Par.ProofedTo(), 15);
-    Par.MarkRangeChecked(0, 40); // covers: union
+    Par.AddProofedRange(0, 40); // covers: union
     EXPECT_EQ(Par.ProofedFrom(), 0);
     EXPECT_EQ(Par.ProofedTo(), 40);
     EXPECT_TRUE(Par.IsRangeSpellchecked(3, 12));
 
-    Par.AddSpellingMark(1, 4, SpellMarkMisspelt);
-    Par.AddSpellingMark(1, 4, SpellMarkMisspelt);
-    Par.AddSpellingMark(6, 9, SpellMarkNoSpellchecker);
+    Par.AddSpellMark(1, 4, SpellMarkMisspelt);
+    Par.AddSpellMark(1, 4, SpellMarkMisspelt);
+    Par.AddSpellMark(6, 9, SpellMarkNoSpellchecker);
     EXPECT_EQ(Par.SpellMarkCount(), 2);
     EXPECT_TRUE(Par.HasMisspellings() && Par.HasForeignMarks());
 
     Services.Proofing.Stamp = 8; // a new run forgets everything
     EXPECT_FALSE(Par.IsRangeSpellchecked(3, 12));
-    Par.AddSpellingMark(2, 3, SpellMarkMisspelt);
+    Par.AddSpellMark(2, 3, SpellMarkMisspelt);
     EXPECT_EQ(Par.SpellMarkCount(), 1);
     EXPECT_EQ(Par.ProofedTo(), 0);
     EXPECT_FALSE(Par.HasForeignMarks());

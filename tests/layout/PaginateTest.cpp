@@ -7,7 +7,9 @@
 #include <optional>
 #include <random>
 
+#include "document/DocObjects.h"
 #include "document/Fields.h"
+#include "document/Sections.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/Hooks.h"
 #include "layout/Page.h"
@@ -533,6 +535,46 @@ TEST_F(PaginateTest, CountFieldsChangeOnlyOutsideAnOpenOperation) {
         const TPar& H = Doc->Par(First);
         const std::string Shown(reinterpret_cast<const char*>(H.Chars.Data), size_t(H.Chars.Size));
         EXPECT_NE(Shown.find(C.Shown), std::string::npos) << Shown;
+    }
+}
+
+// A picture inserted without a selection fits the column that shows the caret's line; with a
+// selection it fits the widest column of the section.
+TEST_F(PaginateTest, NewPictureFitsTheCaretsColumn) {
+    SmallPages(1440 * 6, 1440 * 3); // text width 7200 twips
+    const int N = Capacity();
+    Fill(N + 2);
+    TSection& S = *Doc->Sections.back();
+    S.Format.ColumnCount = 2;
+    S.Format.EqualColumns = 0;
+    S.Format.Columns[0] = TColumnEntry{0, 1800, 360, 0, 0};
+    S.Format.Columns[1] = TColumnEntry{0, 5040, 0, 0, 0};
+    SmallPages(1440 * 6, 1440 * 3);
+    PaginateAll();
+    ExpectConsistent();
+    const int32_t Last = Doc->StoryCounts[stBody] - 1;
+    ASSERT_EQ(Doc->Par(0).Lines[0]->Column, 0);
+    ASSERT_EQ(Doc->Par(Last).Lines[0]->Column, 1);
+    struct TCase {
+        const char* Name;
+        int32_t Par;
+        bool Selected;
+        int32_t Scale; // of a picture as wide as the text area
+    } Cases[] = {
+        {"caret in the narrow column", 0, false, 25},
+        {"caret in the wide column", Last, false, 70},
+        {"selection in the narrow column", 0, true, 70},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Doc->Caret = TDocPos{C.Par, 0, 0, 0};
+        Doc->Selection->SetRange(C.Par, 0, C.Par, C.Selected ? 3 : 0);
+        TDocPicture P(Doc.get());
+        P.Width = 7200;
+        P.Height = 720;
+        Doc->FitPictureToPage(P);
+        EXPECT_EQ(P.ScaleX, C.Scale);
+        EXPECT_EQ(P.ScaleY, C.Scale);
     }
 }
 
