@@ -11,6 +11,7 @@
 #include "platform/base/Streams.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiFont.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Picture.h"
 #include "platform/gdi/Region.h"
@@ -27,6 +28,17 @@ const platform::TBitmap* DecodedBitmap(const std::unique_ptr<TDecodedImage>& D) 
 void DrawBitmap(platform::TDeviceContext& DC, const platform::TBitmap& B, const TRect& R) {
     const platform::TDib Dib = B.ToDib();
     DC.StretchDIBits(R, Dib, TRect{0, 0, B.Width(), B.Height()});
+}
+
+// The font of a placeholder's caption: the default font at 8 points, zoomed.
+platform::TLogFont PlaceholderLogFont(const TDoc* Doc, int32_t Zoom) {
+    constexpr int32_t PlaceholderFontSize = 16; // half-points
+    const int32_t Height = Doc ? Doc->FontHeightScreen(PlaceholderFontSize)
+                               : -DivHalfUp(int64_t(PlaceholderFontSize) * 96, 144);
+    platform::TLogFont F;
+    F.Height = std::min(-1, MulDiv(Height, Zoom > 0 ? Zoom : 100, 100));
+    F.FaceName = FontNameUtf8(DefaultCharFormat.Font);
+    return F;
 }
 
 } // namespace
@@ -107,12 +119,17 @@ void TDocObject::Paint(const TObjectPaintInfo& Info) {
         if (!(Info.Flags & opfSelected)) DC.FrameRect(R, Info.FrameColor);
         const std::u16string Caption =
             dynamic_cast<const TDocOLEObject*>(this) ? u"OLE Object" : u"Picture";
-        const TSize Extent = DC.GetTextExtent(Caption);
+        // The caption has its own small font, zoomed with the view; the font of the text
+        // around the object is selected again afterwards.
+        const platform::TGdiFont Font(PlaceholderLogFont(Doc, Info.ZoomY));
         const int32_t SavedDC = DC.SaveDC();
+        const platform::TGdiFont* TextFont = DC.SelectFont(&Font);
+        const TSize Extent = DC.GetTextExtent(Caption);
         DC.SetBkMode(platform::TRANSPARENT);
         DC.ExtTextOut(R.Left + (R.Right - R.Left - Extent.cx) / 2,
                       R.Top + (R.Bottom - R.Top - Extent.cy) / 2, platform::ETO_CLIPPED, &R,
                       Caption);
+        DC.SelectFont(TextFont);
         DC.RestoreDC(SavedDC);
         if (Info.Flags & opfSelected) DrawResizeHandles(DC, R);
         return;

@@ -10,6 +10,7 @@
 #include "document/PictureImages.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiFont.h"
 #include "platform/gdi/Metafile.h"
 #include "tests/document/Fakes.h"
 
@@ -302,7 +303,9 @@ TEST_F(ObjectPaintTest, PlaceholdersAndHandles) {
     Info.DC = &DC2;
     Info.Flags = opfSelected;
     P.Paint(Info);
-    EXPECT_EQ(Other.GetPixel(4, 4), TColor(0x000000));  // corner handle
+    // (The caption, in its own 8-point font, is wider than this small frame and may reach
+    // the upper handles: the corner is checked at the bottom, below the caption.)
+    EXPECT_EQ(Other.GetPixel(4, 16), TColor(0x000000)); // corner handle
     EXPECT_EQ(Other.GetPixel(20, 4), TColor(0x000000)); // top middle handle
     EXPECT_EQ(Other.GetPixel(20, 2), TColor(0x000000)); // edge line
     EXPECT_EQ(Other.GetPixel(12, 4), TColor(0xFFFFFF)); // between handles
@@ -314,6 +317,45 @@ TEST_F(ObjectPaintTest, PlaceholdersAndHandles) {
     Info.DC = &DC;
     P.Paint(Info);
     EXPECT_EQ(P.Image->PaintCount, 1);
+}
+
+// The placeholder's caption is written in its own small font, zoomed with the view, whatever
+// font the text before the object left selected; that font is selected again afterwards.
+TEST_F(ObjectPaintTest, PlaceholderCaptionHasItsOwnZoomedFont) {
+    platform::TLogFont Large;
+    Large.Height = -60;
+    const platform::TGdiFont LargeFont(Large);
+    struct TCase {
+        int32_t Zoom;
+        int32_t MinRows, MaxRows; // rows that the caption's ink covers
+    } Cases[] = {{100, 4, 14}, {200, 10, 26}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Zoom);
+        platform::TGdiBitmap Page(200, 100);
+        platform::TDeviceContext PageDC(Page);
+        PageDC.SelectFont(&LargeFont);
+        const TSize Before = PageDC.GetTextExtent(u"X");
+        TDocPicture P(&Doc);
+        P.Image->Packed = RecordedEmf();
+        TObjectPaintInfo Info;
+        Info.DC = &PageDC;
+        Info.Rect = TRect{0, 0, 200, 100};
+        Info.Placeholders = true;
+        Info.ZoomX = Info.ZoomY = C.Zoom;
+        P.Paint(Info);
+        int32_t Top = -1, Bottom = -1;
+        for (int32_t Y = 1; Y < 99; ++Y)
+            for (int32_t X = 1; X < 199; ++X)
+                if (Page.GetPixel(X, Y) != TColor(0xFFFFFF) &&
+                    Page.GetPixel(X, Y) != Info.FrameColor) {
+                    if (Top < 0) Top = Y;
+                    Bottom = Y;
+                }
+        ASSERT_GE(Top, 0) << "no caption drawn";
+        EXPECT_GE(Bottom - Top + 1, C.MinRows);
+        EXPECT_LE(Bottom - Top + 1, C.MaxRows);
+        EXPECT_EQ(PageDC.GetTextExtent(u"X").cy, Before.cy);
+    }
 }
 
 } // namespace
