@@ -7,6 +7,7 @@
 #include "document/DocObjects.h"
 #include "document/Hooks.h"
 #include "document/PictureImages.h"
+#include "document/Services.h"
 #include "foundation/SystemRoutines.h"
 #include "platform/base/Streams.h"
 #include "platform/gdi/Bitmap.h"
@@ -42,6 +43,27 @@ platform::TLogFont PlaceholderLogFont(const TDoc* Doc, int32_t Zoom) {
 }
 
 } // namespace
+
+bool KeepUnpacked(TDocObject& Object) {
+    TPictureCache& Totals = PictureCache();
+    if (!Object.Image || Object.Image->IsPacked || !Totals.Exceeded()) return true;
+    // The least drawn decoded image of all open documents (and of the object's own, which
+    // may be a windowless one) gives way, when drawn fewer times than this one or when this
+    // one was drawn last as well.
+    std::vector<TDoc*> Docs = OpenDocList().OpenDocuments();
+    if (Object.Doc && std::find(Docs.begin(), Docs.end(), Object.Doc) == Docs.end())
+        Docs.push_back(Object.Doc);
+    TDocObject* Least = nullptr;
+    for (TDoc* D : Docs)
+        if (TDocObject* L = D ? D->LeastPaintedObject(&Object) : nullptr;
+            L && (!Least || L->Image->PaintCount <= Least->Image->PaintCount))
+            Least = L;
+    if (!Least ||
+        (Least->Image->PaintCount >= Object.Image->PaintCount && Totals.LastDrawn != &Object))
+        return false;
+    Least->Image->SetPacked(true);
+    return true;
+}
 
 void DrawResizeHandles(platform::TDeviceContext& DC, const TRect& R) {
     const int32_t W = R.Right - R.Left, H = R.Bottom - R.Top;
@@ -163,14 +185,8 @@ void TDocObject::Paint(const TObjectPaintInfo& Info) {
         if (Info.Flags & opfSelected) DrawResizeHandles(DC, R);
     }
     ++I.PaintCount;
-    // Past the limits the least drawn decoded image of this document is packed (this one
-    // when it is that image).
-    TPictureCache& Totals = PictureCache();
-    if (Totals.Exceeded() && Doc) {
-        if (TDocObject* Least = Doc->LeastPaintedObject(nullptr)) Least->Image->SetPacked(true);
-        if (Totals.Exceeded()) I.SetPacked(true);
-    }
-    Totals.LastDrawn = this;
+    if (!KeepUnpacked(*this)) I.SetPacked(true);
+    PictureCache().LastDrawn = this;
 }
 
 } // namespace mv

@@ -103,6 +103,11 @@ struct TObjectPaintInfo {
 constexpr uint32_t opfSelected = 1; // draw the resize handles
 constexpr uint32_t opfPrinting = 2; // printing or an off-screen page rendering
 
+// Whether a drawn object's image may stay decoded: it is packed already, the picture cache is
+// within its limits, or the least drawn decoded image of the open documents was packed in its
+// place (when drawn fewer times than Object, or Object was the object drawn last).
+bool KeepUnpacked(TDocObject& Object);
+
 // Inverts the eight 6 x 6 resize handles of R and its one-pixel edges.
 void DrawResizeHandles(platform::TDeviceContext& DC, const TRect& R);
 

@@ -309,6 +309,8 @@ public:
     virtual std::string FormatExtension(int32_t /*FormatCode*/) { return "rtf"; }
     // The open document with this file name (expanded to a full path first); null for none.
     virtual TDoc* FindOpenDoc(const std::string& /*FileName*/) { return nullptr; }
+    // Every open document, for work that spans them (the decoded pictures' limits).
+    virtual std::vector<TDoc*> OpenDocuments() { return {}; }
     // Brings a document's window to the front.
     virtual void ActivateDoc(TDoc&) {}
     // The open-document list's editing-time record of a file name (made when missing) takes

@@ -905,6 +905,14 @@ void TDocDispatcherShell::BeginSensitiveOp(TDoc& Doc) {
 void TDocDispatcherShell::EndSensitiveOp(TDoc&) {
     GetDocDispatcher().LeaveSensitiveOp();
 }
+std::vector<TDoc*> TDocDispatcherShell::OpenDocuments() {
+    std::vector<TDoc*> Result;
+    if (DispatcherInstance)
+        for (const auto& D : DispatcherInstance->Docs)
+            Result.push_back(D.get());
+    return Result;
+}
+
 bool TDocDispatcherShell::IsOpenDocument(const TDoc& Doc) {
     // Asked while the program ends too (the bank freed after the list): no list, no document.
     return DispatcherInstance && DispatcherInstance->IsOpenDocument(Doc);

@@ -341,6 +341,7 @@ public:
     void DocumentDestroyed(TDoc& Doc) override;
     std::unique_ptr<TDocWindow> CreateDocWindow(TDoc& Doc) override;
     TDoc* FindOpenDoc(const std::string& FileName) override;
+    std::vector<TDoc*> OpenDocuments() override;
     void ActivateDoc(TDoc& Doc) override;
     void StoreEditingTime(const std::string& FileName, int32_t Seconds, int32_t Revisions,
                           int32_t DayNumber) override;

@@ -159,6 +159,9 @@ public:
     TRect WindowView{0, 0, 800, 600};
     std::string TemplatesFolder;      // IsInTemplatesFolder: names starting with it
     const TDoc* VoriDoc = nullptr;    // IsDididoVoriDoc
+    std::vector<TDoc*> Documents;     // OpenDocuments
+
+    std::vector<TDoc*> OpenDocuments() override { return Documents; }
 
     bool IsInTemplatesFolder(const std::string& F) override {
         return !TemplatesFolder.empty() && F.rfind(TemplatesFolder, 0) == 0;

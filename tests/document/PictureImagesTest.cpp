@@ -319,6 +319,52 @@ TEST_F(ObjectPaintTest, PlaceholdersAndHandles) {
     EXPECT_EQ(P.Image->PaintCount, 1);
 }
 
+// Past the decoded-picture limit, drawing a picture packs the least drawn decoded picture of
+// all open documents in its place, when that one was drawn fewer times; else the drawn picture
+// itself is packed again.
+TEST_F(ObjectPaintTest, PastTheLimitTheLeastDrawnPictureOfAnyOpenDocumentIsPacked) {
+    TDoc Other{true};
+    Services.Shell.Documents = {&Doc, &Other};
+    auto Own = std::make_unique<TDocPicture>(&Doc);
+    auto Elsewhere = std::make_unique<TDocPicture>(&Other);
+    TDocPicture& Drawn = *Own;
+    TDocPicture& Least = *Elsewhere;
+    for (TDocPicture* P : {&Drawn, &Least}) {
+        P->Width = P->Height = 300;
+        P->Image->Packed = RecordedEmf();
+        P->Image->UncompressedSize = int32_t(P->Image->Packed.size());
+    }
+    Doc.AddObject(std::move(Own));
+    Other.AddObject(std::move(Elsewhere));
+    PictureCache().MaxCount = 1;
+    PictureCache().AllowDecoding = true;
+    TObjectPaintInfo Info;
+    Info.DC = &DC;
+    Info.Rect = TRect{0, 0, 8, 4};
+    struct TCase {
+        const char* Name;
+        int32_t LeastPaintCount;
+        bool DrawnStays;
+    } Cases[] = {
+        {"the other document's picture was drawn less", 0, true},
+        {"the other document's picture was drawn more", 5, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        PictureCache().LastDrawn = nullptr;
+        Drawn.Image->SetPacked(false);
+        Least.Image->SetPacked(false);
+        ASSERT_TRUE(PictureCache().Exceeded());
+        ASSERT_EQ(Least.Image->IsPacked, 0);
+        Drawn.Image->PaintCount = 0;
+        Least.Image->PaintCount = C.LeastPaintCount;
+        Drawn.Paint(Info);
+        EXPECT_EQ(Drawn.Image->IsPacked, C.DrawnStays ? 0 : 1);
+        EXPECT_EQ(Least.Image->IsPacked, C.DrawnStays ? 1 : 0);
+    }
+    Services.Shell.Documents.clear();
+}
+
 // The placeholder's caption is written in its own small font, zoomed with the view, whatever
 // font the text before the object left selected; that font is selected again afterwards.
 TEST_F(ObjectPaintTest, PlaceholderCaptionHasItsOwnZoomedFont) {
