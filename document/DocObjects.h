@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Handles.h"
+#include "platform/base/Types.h"
 
 namespace mv {
 
@@ -92,6 +93,8 @@ public:
     virtual int64_t MemorySize() const;
     // Draws the object (called by the line painter; see TObjectPaintInfo).
     void Paint(const struct TObjectPaintInfo& Info);
+    // Width and Height in unzoomed screen pixels, without the scales (at least 1 x 1).
+    void GetPixelSize(TSize& Size) const;
 
     TDoc* Doc = nullptr;
     // The object format record: size in twips at 100 %, scale in percent, aspect lock.

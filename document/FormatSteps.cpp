@@ -631,7 +631,7 @@ void TChangeObjectImageOperation::Undo() {
     if (Object->Image) {
         Object->Image->Owner = Object;
         Object->Image->AddToTotals();
-        if (PictureCache().Exceeded()) Object->Image->SetPacked(true);
+        if (PictureCacheExceeded()) Object->Image->SetPacked(true);
     }
     if (Image) Image->Owner = Object;
     ReformatNow(*Doc, Par);

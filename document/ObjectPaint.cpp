@@ -46,7 +46,7 @@ platform::TLogFont PlaceholderLogFont(const TDoc* Doc, int32_t Zoom) {
 
 bool KeepUnpacked(TDocObject& Object) {
     TPictureCache& Totals = PictureCache();
-    if (!Object.Image || Object.Image->IsPacked || !Totals.Exceeded()) return true;
+    if (!Object.Image || Object.Image->IsPacked || !PictureCacheExceeded()) return true;
     // The least drawn decoded image of all open documents (and of the object's own, which
     // may be a windowless one) gives way, when drawn fewer times than this one or when this
     // one was drawn last as well.

@@ -620,7 +620,7 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
         Call.EntryCount == 0)
         ShowInfoMsg(EmptyTocMessage);
     if (Opcode == opRemoveTableOfContents && Result.Recorded()) AfterRemoveToc(*this, Call);
-    if (Flag(dfRecreateCaret) && Window()) Window()->RecreateCaret();
+    if (Flag(dfRecreateCaret) && Window() && Window()->CanShowCaret()) Window()->RecreateCaret();
     MainWindowRefresh().CloseToolbarOverflows();
     return Result;
 }

@@ -271,13 +271,18 @@ void TDocObjectImage::AddToTotals() {
     Totals.Bytes += UpdateMemorySize();
 }
 
+void TDocObject::GetPixelSize(TSize& Size) const {
+    const int32_t W = Doc ? Doc->TwipsToScreen(Width) : Width / 15;
+    const int32_t H = Doc ? Doc->TwipsToScreen(Height) : Height / 15;
+    Size = {std::max(1, W), std::max(1, H)};
+}
+
 namespace {
 
-// The object's size in unzoomed screen pixels, without its scales (at least 1 x 1).
 TSize PixelSizeOf(const TDocObject& O) {
-    const int32_t W = O.Doc ? O.Doc->TwipsToScreen(O.Width) : O.Width / 15;
-    const int32_t H = O.Doc ? O.Doc->TwipsToScreen(O.Height) : O.Height / 15;
-    return {std::max(1, W), std::max(1, H)};
+    TSize Size;
+    O.GetPixelSize(Size);
+    return Size;
 }
 
 // The picture as a 24-bit bitmap: a metafile rendered at the object's pixel size on white.
@@ -314,7 +319,7 @@ bool PictureAsBitmap(TDocObjectImage& I, platform::TBitmap& Out) {
         Out = *B;
         Ok = true;
     }
-    if (WasPacked && PictureCache().Exceeded()) I.SetPacked(true);
+    if (WasPacked && PictureCacheExceeded()) I.SetPacked(true);
     return Ok;
 }
 
@@ -367,7 +372,7 @@ void TDoc::AddObject(std::unique_ptr<TDocObject> Object) {
     TDocObjectImage& I = *O->Image;
     if (!I.IsPacked) {
         I.AddToTotals();
-        if (PictureCache().Exceeded()) I.SetPacked(true);
+        if (PictureCacheExceeded()) I.SetPacked(true);
     } else if (I.Kind == 0 && !I.IsCompressed && !I.Packed.empty()) {
         int64_t Uncompressed = 0;
         for (const auto& Other : Objects)

@@ -48,6 +48,10 @@ struct TPictureCache {
     bool Exceeded() const { return Count > MaxCount || Bytes > MaxBytes; }
 };
 TPictureCache& PictureCache();
+// More pictures are decoded than the count limit allows, or their bytes pass the byte limit.
+inline bool PictureCacheExceeded() {
+    return PictureCache().Exceeded();
+}
 
 // Sets PictureCache().AllowDecoding for a scope.
 class TAllowPictureDecoding {

@@ -186,6 +186,8 @@ public:
     virtual void ShowDocCaret() {}
     virtual void ScheduleCaretShow() {}
     virtual void RecreateCaret() {}
+    // Whether the window may show its caret (shown, nothing selected, no mouse tracking).
+    virtual bool CanShowCaret() const { return false; }
     virtual void HideTransientMarks() {}
     // Puts a scroll position into the scroll bars (their handlers suppressed meanwhile) and
     // updates their page sizes.

@@ -161,7 +161,7 @@ public:
     TPoint ClientToView(TPoint ClientPoint) const;
     TPoint ViewToClient(TPoint ViewPoint) const;
     bool IntersectsView(const TRect& Rect) const;
-    bool CanShowCaret() const;
+    bool CanShowCaret() const override;
     // (TDocWindow overrides, declared with the interface: HideDocCaret, ShowDocCaret,
     // ScheduleCaretShow, RecreateCaret, HideTransientMarks, RefreshLayout, RefreshRulers, ...)
     bool FormCloseQuery();

@@ -496,7 +496,8 @@ void TLinePainter::PaintObject(TDocObject* Object, int32_t Index) {
     // A list label's picture bullet is dimmed with its owner paragraph.
     Info.Par = !(Par.Flags & pfListLabel) ? Par.Index : Par.OwnerPar() ? Par.OwnerPar()->Index : -1;
     Info.ZoomX = Info.ZoomY = L.Zoom;
-    Info.Placeholders = Options.View.PicPlchld;
+    // Print preview shows the pictures as they will print.
+    Info.Placeholders = Options.View.PicPlchld && !L.PrintPreview;
     Info.FrameColor = PaintGrey;
     Object->Paint(Info);
 }

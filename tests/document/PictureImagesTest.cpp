@@ -354,7 +354,7 @@ TEST_F(ObjectPaintTest, PastTheLimitTheLeastDrawnPictureOfAnyOpenDocumentIsPacke
         PictureCache().LastDrawn = nullptr;
         Drawn.Image->SetPacked(false);
         Least.Image->SetPacked(false);
-        ASSERT_TRUE(PictureCache().Exceeded());
+        ASSERT_TRUE(PictureCacheExceeded());
         ASSERT_EQ(Least.Image->IsPacked, 0);
         Drawn.Image->PaintCount = 0;
         Least.Image->PaintCount = C.LeastPaintCount;

@@ -639,12 +639,8 @@ TEST_F(PageView, TwoPagesRenderToPngAndPdf) {
     std::filesystem::remove_all(Dir);
 }
 
-// The headless environment alone (as the command-line renderer has it) paginates too.
-// A picture in the text is drawn by its own image where its line holds it: a red 1-inch
-// square at the top left of the text area of a page at 100 %.
-TEST(HeadlessPages, PicturesDrawTheirImages) {
-    TWindowlessRoot Env;
-    TDoc D(true);
+// A document of one paragraph holding a picture of a red 1-inch square.
+void SetRedSquarePicture(TDoc& D) {
     SetPlainText(D, "");
     auto Pic = std::make_unique<TDocPicture>(&D);
     Pic->Width = Pic->Height = 1440;
@@ -665,15 +661,55 @@ TEST(HeadlessPages, PicturesDrawTheirImages) {
     P.Chars.AppendByte(PictureCharByte);
     AppendControlRecord(P.Text, rcSpecialChar, scParMark);
     P.Chars.AppendByte(CharByteOfRecord(rcSpecialChar, scParMark));
+}
+
+int64_t RedPixels(platform::TDeviceContext& Page) {
+    int64_t N = 0;
+    for (int32_t y = 0; y < Page.Height(); ++y)
+        for (int32_t x = 0; x < Page.Width(); ++x)
+            N += Page.GetPixel(x, y) == TColor(0x0000FF);
+    return N;
+}
+
+// The headless environment alone (as the command-line renderer has it) paginates too.
+// A picture in the text is drawn by its own image where its line holds it: a red 1-inch
+// square at the top left of the text area of a page at 100 %.
+TEST(HeadlessPages, PicturesDrawTheirImages) {
+    TWindowlessRoot Env;
+    TDoc D(true);
+    SetRedSquarePicture(D);
     ASSERT_EQ(PaginateForRender(D), 1);
     auto Page = RenderPage(D, 0, THeadlessPageParams{});
     ASSERT_TRUE(Page);
-    int64_t RedPixels = 0;
-    for (int32_t y = 0; y < Page->Height(); ++y)
-        for (int32_t x = 0; x < Page->Width(); ++x)
-            RedPixels += Page->GetPixel(x, y) == TColor(0x0000FF);
-    EXPECT_GT(RedPixels, 90 * 90);
-    EXPECT_LT(RedPixels, 100 * 100);
+    EXPECT_GT(RedPixels(*Page), 90 * 90);
+    EXPECT_LT(RedPixels(*Page), 100 * 100);
+}
+
+// With picture placeholders on, pages show a frame in a picture's place, except in print
+// preview, which shows the pictures as they will print.
+TEST(HeadlessPages, PrintPreviewShowsPicturesDespitePlaceholders) {
+    TWindowlessRoot Env;
+    const bool Saved = Options.View.PicPlchld;
+    struct TCase {
+        const char* Name;
+        bool Placeholders, Preview, PictureShown;
+    } Cases[] = {
+        {"placeholders off", false, false, true},
+        {"placeholders on", true, false, false},
+        {"placeholders on in print preview", true, true, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDoc D(true);
+        SetRedSquarePicture(D);
+        Options.View.PicPlchld = C.Placeholders;
+        DocLayout(D).PrintPreview = C.Preview;
+        ASSERT_EQ(PaginateForRender(D), 1);
+        auto Page = RenderPage(D, 0, THeadlessPageParams{});
+        ASSERT_TRUE(Page);
+        EXPECT_EQ(RedPixels(*Page) > 90 * 90, C.PictureShown);
+    }
+    Options.View.PicPlchld = Saved;
 }
 
 TEST(HeadlessPages, TheEnvironmentBringsPagination) {
