@@ -16,6 +16,7 @@
 #include "shell/MainServices.h"
 #include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
+#include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -610,7 +611,10 @@ void TCustomizeStatusBar::ButtonsClick(TObject* Sender) {
 }
 
 void AddCustomizeToolbarCommands(TPanelCommandWindows& Table) {
-    Table.Add(cmCustomizeToolbars, {[](TCommandManager&) { return ToolbarManagerExists(); },
+    Table.Add(cmCustomizeToolbars, {[](TCommandManager& Manager) {
+                                        return ToolbarManagerExists() &&
+                                               ToolbarCommandsUsable(Manager);
+                                    },
                                     [](TCommandManager& Manager, const void*) {
                                         ShowCustomizeToolbars(Manager, GetToolbarManager());
                                         return true;

@@ -40,6 +40,11 @@ WideString ApplyDateCase(const WideString& Text, int Case, uint32_t Lang);
 // current date or time as text in the chosen case. False for an index outside the set.
 bool InsertDateTimeFormat(TDoc& Doc, uint32_t Lang, int32_t Index);
 
+// Whether the toolbars can be switched, rebuilt or customised now: outside full screen, or in
+// it when the option "FS_GUI" keeps the toolbars; and the active document is not in print
+// preview.
+bool ToolbarCommandsUsable(TCommandManager& Manager);
+
 // Gives the manager a handler for every range (replacing any it had).
 void RegisterCommandHandlers(TCommandManager& Manager);
 

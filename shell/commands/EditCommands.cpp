@@ -882,9 +882,14 @@ void TEditCommands::InsertDateTime(TDoc& D, int32_t Command) {
 // ---- Files -----------------------------------------------------------------------------------
 
 void TEditCommands::InsertFileCommand(TDoc& D) {
-    TPrompts::TOpenDocDialog Dialog;
-    if (!MainServices().Prompts->OpenDocumentDialog(Dialog) || Dialog.FileName.empty()) return;
-    InsertFile(D, Dialog.FileName, 7);
+    TPrompts::TOpenDocsDialog Dialog;
+    if (!MainServices().Prompts->OpenDocumentsDialog(Dialog) || Dialog.Files.empty()) return;
+    // Every chosen file goes in at the caret, read in the dialog's format; over several
+    // replaced fragments only the first file, which takes the place of every fragment.
+    const size_t Count =
+        D.Selection->Count() > 1 && Options.Edit.ReplaceSel ? size_t(1) : Dialog.Files.size();
+    for (size_t i = 0; i < Count; ++i)
+        InsertFile(D, Dialog.Files[i], Dialog.FilterIndex > 0 ? Dialog.FilterIndex - 1 : 7);
     GetDocDispatcher().ForgetPreviewed();
     MainServices().Refresh->UpdateDocCaptions();
 }

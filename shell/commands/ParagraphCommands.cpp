@@ -108,12 +108,13 @@ TParFormat BrushParFormat() {
 void StoreBrushParFormat(const TParFormat& F) {
     SetParFormatClipboard(F, std::string());
     MainServices().Refresh->RequestUpdateUI();
+    MainServices().Refresh->FormatBrushFormatChanged();
 }
 
 // ---- Lists -----------------------------------------------------------------------------------
 
-// A new definition copied from Source joins the document's lists. Picture bullets that are
-// not objects of this document are not taken over.
+// A new definition copied from Source joins the document's lists. Picture bullets of another
+// document (a gallery entry's) are copied into this one, which then owns them.
 TAutoList* AddListCopy(TDoc& Doc, const TAutoList& Source) {
     auto Copy = std::make_unique<TAutoList>();
     Copy->Assign(Source);
@@ -121,7 +122,9 @@ TAutoList* AddListCopy(TDoc& Doc, const TAutoList& Source) {
         if (!Level.PictureBullet) continue;
         const bool Own = std::any_of(Doc.Objects.begin(), Doc.Objects.end(),
                                      [&](const auto& O) { return O.get() == Level.PictureBullet; });
-        if (!Own) Level.PictureBullet = nullptr;
+        if (!Own)
+            Level.PictureBullet =
+                Doc.DuplicateObject(*Level.PictureBullet, std::make_unique<TDocPicture>(&Doc));
     }
     TAutoList* New = Copy.get();
     Doc.Lists.push_back(std::move(Copy));
@@ -524,6 +527,8 @@ bool TParagraphCommands::Act(TParCommandRun& Run) {
     case cmCopyParagraphFormat:
         // Always from the document, even while the brush is on.
         StoreBrushParFormat(Doc.CurParFormat);
+        // The control board's format palette shows the copied format.
+        MainServices().Refresh->RepaintFormatPalette();
         return false;
     case cmPasteParagraphFormat:
         Change = ParFormatClipboard.ParFormat;

@@ -274,15 +274,15 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     TDoc* Doc = Manager.GetCommandDoc();
     switch (Command) {
     case cmToolbarOptions:
-    case cmCustomizeToolbars:
     case cmFullScreen:
     case cmDididoVoriWindow:
         return true;
     case cmToolbarStandard:
     case cmToolbarFormatting:
     case cmToolbarExtended:
+    case cmCustomizeToolbars:
     case cmSwitchToolbars:
-        return FullScreenKeeps(fsgToolbars) && !(Doc && InPreview(*Doc));
+        return ToolbarCommandsUsable(Manager);
     case cmLargeButtons:
     case cmDropDownMenus:
     case cmComboBoxHints:
@@ -385,7 +385,9 @@ bool TViewCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
     // A command whose worker is missing is dealt with by doing nothing.
     if (WorkerMissing(Command)) return true;
     RunCommand(Manager, Command);
-    // The interface shows the new state at once.
+    // Switching the toolbars rebuilds the toolbar rows itself; the other commands show their
+    // new state at once.
+    if (Command == cmSwitchToolbars) return true;
     MainServices().Refresh->ArrangeViewRegions();
     MainServices().Refresh->UpdateUI();
     return true;
@@ -563,6 +565,12 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
 
 } // namespace
 } // namespace view_commands
+
+bool ToolbarCommandsUsable(TCommandManager& Manager) {
+    const TDoc* Active = Manager.Host().ActiveDoc();
+    return view_commands::FullScreenKeeps(view_commands::fsgToolbars) &&
+           !(Active && view_commands::InPreview(*Active));
+}
 
 std::unique_ptr<TCommandHandler> MakeViewCommands() {
     return std::make_unique<view_commands::TViewCommands>();

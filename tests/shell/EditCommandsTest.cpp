@@ -46,13 +46,15 @@ struct TMain : TInterfaceRefresh, TWindowModes, TPrompts {
     bool Overwrite = false;
     int Updates = 0;
     int Dialogs = 0;
-    std::string Chosen; // what the Open dialog answers; empty: cancelled
+    std::vector<std::string> Chosen; // what the Open dialog answers; empty: cancelled
+    int32_t ChosenFilter = 8;        // the dialog's filter row: all document types
     bool OverwriteMode() override { return Overwrite; }
     void SetOverwriteMode(bool On) override { Overwrite = On; }
     void UpdateUI() override { ++Updates; }
-    bool OpenDocumentDialog(TOpenDocDialog& Dialog) override {
+    bool OpenDocumentsDialog(TOpenDocsDialog& Dialog) override {
         ++Dialogs;
-        Dialog.FileName = Chosen;
+        Dialog.Files = Chosen;
+        Dialog.FilterIndex = ChosenFilter;
         return !Chosen.empty();
     }
 };
@@ -491,14 +493,32 @@ TEST_F(EditCommandsTest, OptionsAndModes) {
     EXPECT_GT(Main.Updates, 0);
     EXPECT_TRUE(Has(2520));
 
-    // Insert File: cancelled, nothing; chosen, the file goes in at the caret.
+    // Insert File: cancelled, nothing; chosen, every chosen file goes in at the caret.
     TDoc& D = Open("Host\\par");
     Manager.Execute(cmInsertFile);
     EXPECT_EQ(BodyText(D), "Host");
-    Main.Chosen = Env.WriteRtf("inserted.rtf", 1, "Inserted");
+    Main.Chosen = {Env.WriteRtf("inserted.rtf", 1, "Inserted"),
+                   Env.WriteRtf("second.rtf", 1, "Second")};
     D.SetCaretAt(0, 0, 0, 4);
     Manager.Execute(cmInsertFile);
     EXPECT_NE(BodyText(D).find("Inserted"), std::string::npos);
+    EXPECT_NE(BodyText(D).find("Second"), std::string::npos);
+    // The dialog's file type decides how a file is read: as text, an RTF file shows its code.
+    TDoc& T = Open("Plain\\par");
+    Main.Chosen = {Env.WriteRtf("astext.rtf", 1, "Coded")};
+    Main.ChosenFilter = 7; // "Text Files (*.txt)"
+    Manager.Execute(cmInsertFile);
+    EXPECT_NE(BodyText(T).find("{\\rtf1"), std::string::npos) << BodyText(T);
+    Main.ChosenFilter = 8;
+    // Over several replaced fragments only the first file goes in.
+    TDoc& M = Open("one two\\par");
+    M.SetSelection(0, 0, 0, 3, 0);
+    M.SetSelection(0, 4, 0, 7, 4);
+    Options.Edit.ReplaceSel = true;
+    Main.Chosen = {Env.WriteRtf("first.rtf", 1, "First"), Env.WriteRtf("more.rtf", 1, "More")};
+    Manager.Execute(cmInsertFile);
+    EXPECT_NE(BodyText(M).find("First"), std::string::npos) << BodyText(M);
+    EXPECT_EQ(BodyText(M).find("More"), std::string::npos) << BodyText(M);
 }
 
 // Stand-ins for Paste Paragraph Format and Paste Font Format: each records one operation.

@@ -21,11 +21,12 @@ namespace paragraph_commands_test {
 
 struct TParaMain : TInterfaceRefresh, TWindowModes, TPrompts, TSidePanels, TDialogRequests {
     int Tool = 0;
-    int Refreshes = 0;
+    int Refreshes = 0, PaletteRepaints = 0;
     std::vector<const TAutoList*> Bullets;
     int EditStyleCalls = 0;
     int32_t ToolMode() override { return Tool; }
     void RequestUpdateUI() override { ++Refreshes; }
+    void RepaintFormatPalette() override { ++PaletteRepaints; }
     std::vector<const TAutoList*> ListGallery(int Kind) override {
         return Kind == 0 ? Bullets : std::vector<const TAutoList*>{};
     }
@@ -276,6 +277,7 @@ TEST_F(ParagraphCommandsTest, CopyAndPasteParagraphFormat) {
     EXPECT_TRUE(ParFormatClipboard.Filled);
     EXPECT_TRUE(ParFormatClipboard.StyleName.empty());
     EXPECT_GT(Main.Refreshes, 0);
+    EXPECT_EQ(Main.PaletteRepaints, 1);
     Select(D, 1, 2);
     ASSERT_TRUE(M.IsCommandEnabled(cmPasteParagraphFormat));
     M.Execute(cmPasteParagraphFormat);
@@ -361,6 +363,38 @@ TEST_F(ParagraphCommandsTest, BulletsToggleAndContinueNearbyList) {
     Select(D, 2, 2);
     M.Execute(cmBullets);
     EXPECT_EQ(ListOfPar(D, 2), nullptr);
+}
+
+// A gallery entry with a picture bullet (the picture an object of the gallery's own document)
+// gives the document a copy of the picture, which the new list's level then shows.
+TEST_F(ParagraphCommandsTest, BulletsFromAPictureEntryCopyThePictureIntoTheDocument) {
+    TDoc Gallery(true);
+    Gallery.InitNewDocument();
+    auto Pic = std::make_unique<TDocPicture>(&Gallery);
+    Pic->Width = Pic->Height = 180;
+    Pic->Image = std::make_unique<TDocObjectImage>(Pic.get());
+    Pic->Image->Kind = 1;
+    Pic->Image->Packed = {4, 5, 6};
+    TDocPicture* GalleryPicture = Pic.get();
+    Gallery.AddObject(std::move(Pic));
+    auto Def = MakeList(true, nfBullet);
+    Def->Levels[0].PictureBullet = GalleryPicture;
+    Main.Bullets = {Def.get()};
+    Options.Internal.DefBulList = 0;
+
+    TDoc& D = Open(2);
+    const size_t Objects = D.Objects.size();
+    Select(D, 0, 0);
+    M.Execute(cmBullets);
+    const TAutoList* L = ListOfPar(D, 0);
+    ASSERT_NE(L, nullptr);
+    const TDocObject* Bullet = L->Levels[0].PictureBullet;
+    ASSERT_NE(Bullet, nullptr);
+    EXPECT_NE(Bullet, GalleryPicture);
+    ASSERT_EQ(D.Objects.size(), Objects + 1);
+    EXPECT_EQ(D.Objects.back().get(), Bullet);
+    EXPECT_EQ(Bullet->Width, 180);
+    Main.Bullets.clear();
 }
 
 // Start New List with a caret restarts from the caret's paragraph to the end of the story;

@@ -169,7 +169,7 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
     // Print preview.
     DocLayout(Doc).PrintPreview = 1;
     for (int32_t Id : {cmSpecialSymbols, cmPageMarginBorders, cmControlBoard, cmDraftView,
-                       cmToolbarExtended, cmSwitchToolbars})
+                       cmToolbarExtended, cmSwitchToolbars, cmCustomizeToolbars})
         EXPECT_FALSE(Enabled(Id)) << Id;
     EXPECT_TRUE(Enabled(cmHorizontalRuler));
     EXPECT_TRUE(Enabled(cmLargeButtons));
@@ -180,7 +180,7 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
     Options.View.FS_GUI = 0;
     const int32_t Kept[] = {cmHorizontalRuler, cmVerticalScrollbar, cmDocumentBar,
                             cmStatusBar,       cmControlBoard,      cmToolbarStandard,
-                            cmLargeButtons,    cmSwitchToolbars};
+                            cmLargeButtons,    cmSwitchToolbars,    cmCustomizeToolbars};
     for (int32_t Id : Kept)
         EXPECT_FALSE(Enabled(Id)) << Id;
     Options.View.FS_GUI = 0x7E;
@@ -282,6 +282,16 @@ TEST_F(ViewCommandsTest, OptionCommandsSetTheirOptionsAndTellTheirWindows) {
     Manager.Execute(cmDocMapFontSmaller);
     EXPECT_EQ(Options.View.DocMap_FntSize, 3);
     EXPECT_EQ(Main.MapLayouts, 1);
+
+    // Every command refreshes the interface once: switching the toolbars through the toolbar
+    // manager only, the others at once.
+    const int Updates = Main.UpdateUIs;
+    Manager.Execute(cmSwitchToolbars);
+    EXPECT_EQ(Main.UpdateUIs, Updates + 1);
+    Manager.Execute(cmSwitchToolbars);
+    Manager.Execute(cmComboBoxHints);
+    EXPECT_EQ(Main.UpdateUIs, Updates + 3);
+    Manager.Execute(cmComboBoxHints);
 }
 
 TEST_F(ViewCommandsTest, ZoomCommandsRunTheZoomCommandWithTheirEntry) {
