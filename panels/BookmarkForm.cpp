@@ -389,6 +389,16 @@ void SetActiveBookmarkPanel(TBookmarkPanel* Panel) {
     BkmkActivePanel = Panel;
 }
 
+void HighlightDocBookmark(TDoc& Doc, const std::string& Name) {
+    DocPanels(Doc).BkmkPanelItem = Name;
+    if (BkmkActivePanel && BkmkActivePanel->Doc() == &Doc) BkmkActivePanel->Highlight(Name);
+}
+
+void TBookmarkPanel::Highlight(const std::string& Name) {
+    FStoredName = Name;
+    RefreshFrom(FDoc);
+}
+
 TBookmarkPanel::~TBookmarkPanel() {
     if (BkmkActivePanel == this) BkmkActivePanel = nullptr;
 }

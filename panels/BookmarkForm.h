@@ -69,6 +69,8 @@ public:
     // The hint at a point of the panel: the row's whole name when it is too wide to show,
     // else empty (a pending interface refresh runs first).
     std::string HintAt(TPoint P);
+    // Name (which may not be listed yet) is highlighted as the rows are built again.
+    void Highlight(const std::string& Name);
 
 private:
     std::vector<std::string> Names() const;
@@ -82,6 +84,10 @@ private:
 
 // The panel the bookmark commands act on (the board's, or a test's); null when none.
 void SetActiveBookmarkPanel(TBookmarkPanel* Panel);
+
+// Name becomes the document's highlighted bookmark: the panel highlights it from its next
+// refresh on (at once when it shows the document).
+void HighlightDocBookmark(TDoc& Doc, const std::string& Name);
 
 // The bookmark panel's commands: go to, rename, delete, link the selection; the panel on the
 // control board's "Bookmarks" tab, the one these commands act on.

@@ -11,6 +11,7 @@
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "panels/BookmarkForm.h"
 #include "panels/BulPicSize.h"
 #include "foundation/SoundIds.h"
 #include "foundation/MsgBox.h"
@@ -451,6 +452,10 @@ TSection* TControlBoardHost::HighlightedSection(TDoc& Doc) {
     if (!FBoard || !FBoard->Visible() || !FBoard->Parent() || !FBoard->Parent()->Visible())
         return nullptr;
     return SectionPanelItem(Doc);
+}
+
+void TControlBoardHost::HighlightBookmark(TDoc& Doc, const std::string& Name) {
+    HighlightDocBookmark(Doc, Name);
 }
 
 void TControlBoardHost::DocMapUpdateLayout() {

@@ -83,6 +83,7 @@ public:
     void DocMapLevelsChanged() override;
     // The section highlighted on the sections tab while the board is shown.
     TSection* HighlightedSection(TDoc& Doc) override;
+    void HighlightBookmark(TDoc& Doc, const std::string& Name) override;
     void DocMapUpdateLayout() override;
     std::vector<const TAutoList*> ListGallery(int Kind) override;
     bool ListGalleryRtf(std::string& Text) override;

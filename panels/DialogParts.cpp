@@ -109,8 +109,10 @@ void ShowEditValue(const TDlgFormManager& Manager, TValidationEdit* Edit, int32_
 void AddFormatDialogCommands(TPanelCommandWindows& Table, int32_t Main,
                              std::function<bool(TCommandManager&)> RunMain, int32_t FindCommand,
                              int32_t ReplaceCommand,
-                             std::function<void(TDoc& Doc, TSearchFormat& Format)> Edit) {
-    Table.Add(Main, {nullptr, [RunMain](TCommandManager& M, const void*) { return RunMain(M); }});
+                             std::function<void(TDoc& Doc, TSearchFormat& Format)> Edit,
+                             std::function<bool(TCommandManager&)> MainEnabled) {
+    Table.Add(Main, {std::move(MainEnabled),
+                     [RunMain](TCommandManager& M, const void*) { return RunMain(M); }});
     for (int32_t Command : {FindCommand, ReplaceCommand})
         Table.Add(Command, {nullptr, [Command, Edit](TCommandManager& M, const void*) {
                                 TDoc* Doc = M.GetCommandDoc();

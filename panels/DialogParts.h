@@ -83,10 +83,12 @@ void ShowEditValue(const TDlgFormManager& Manager, TValidationEdit* Edit, int32_
 
 // A formatting dialog's commands: Main edits the document's format, the two Search commands
 // (Find and Replace) edit the Find / Replace window's formats through Edit, which returns
-// whether the format was changed.
+// whether the format was changed. MainEnabled, when given, is Main's enabled test (else Main
+// is enabled with a document).
 void AddFormatDialogCommands(TPanelCommandWindows& Table, int32_t Main,
                              std::function<bool(TCommandManager&)> RunMain, int32_t FindCommand,
                              int32_t ReplaceCommand,
-                             std::function<void(TDoc& Doc, TSearchFormat& Format)> Edit);
+                             std::function<void(TDoc& Doc, TSearchFormat& Format)> Edit,
+                             std::function<bool(TCommandManager&)> MainEnabled = nullptr);
 
 } // namespace mv

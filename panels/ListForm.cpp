@@ -994,11 +994,48 @@ bool ShowListDialog(TListChoice Choice, const TAutoList* List, int32_t Level, TD
 
 // ---- The command ------------------------------------------------------------------------------
 
-std::unique_ptr<TAutoList> ListWithParagraphIndents(TDoc& Doc, TAutoList& List) {
+// The first-line and left indents that the list's paragraphs among the selected ones agree
+// on, level by level (not set where they differ or no paragraph has the level).
+std::array<TParFormat, 9> SelectedListIndents(TDoc& Doc, const TAutoList& List) {
+    std::array<TParFormat, 9> Pars;
+    std::array<bool, 9> Seen{};
+    for (TParFormat& F : Pars)
+        ResetParFormat(F);
+    const std::unique_ptr<TCompoundFragment> Sel = Doc.GetSelectionFragment();
+    int32_t Done = -1;
+    for (int32_t i = 0; i < Sel->Count(); ++i) {
+        const TDocRange& R = *Sel->Ranges(i);
+        for (int32_t p = std::max(R.From.Par, Done + 1); p <= R.To.Par && p < Doc.ParCount();
+             ++p) {
+            Done = p;
+            const TParFormat& F = Doc.Par(p).ParFormat;
+            if (!F.HasList() || F.GetList() != &List) continue;
+            const size_t K =
+                List.SingleLevel ? 0 : size_t(std::clamp(F.ListLevel == NotSet ? 0 : F.ListLevel,
+                                                         0, ListLevelCount - 1));
+            TParFormat& Into = Pars[K];
+            if (!Seen[K]) {
+                Seen[K] = true;
+                Into.FirstIndent = F.FirstIndent;
+                Into.LeftIndent = F.LeftIndent;
+                continue;
+            }
+            if (Into.FirstIndent != F.FirstIndent) Into.FirstIndent = NotSet;
+            if (Into.LeftIndent != F.LeftIndent) Into.LeftIndent = NotSet;
+        }
+    }
+    return Pars;
+}
+
+std::unique_ptr<TAutoList> ListWithParagraphIndents(TDoc& Doc, TAutoList& List,
+                                                    bool SelectedOnly) {
     auto Def = CopyOf(List);
     std::array<TParFormat, 9> Pars;
     std::array<TCharFormat, 9> Chars;
-    Doc.GetListLevelFormats(&List, Pars, Chars);
+    if (SelectedOnly)
+        Pars = SelectedListIndents(Doc, List);
+    else
+        Doc.GetListLevelFormats(&List, Pars, Chars);
     for (int K = 0; K < (List.SingleLevel ? 1 : ListLevelCount); ++K)
         if (Pars[size_t(K)].FirstIndent != NotSet && Pars[size_t(K)].LeftIndent != NotSet) {
             Def->Levels[size_t(K)].ParFormat.FirstIndent = Pars[size_t(K)].FirstIndent;
@@ -1020,11 +1057,13 @@ bool RunListCommand(TCommandManager& M) {
         Choice = TListChoice::Mixed;
     else if (!Base.HasList() || !(BaseList = Base.GetList()))
         Choice = TListChoice::None;
-    // The definition shown: the base list with the indents its paragraphs agree on.
-    std::unique_ptr<TAutoList> Shown;
-    if (BaseList) Shown = ListWithParagraphIndents(*Doc, *BaseList);
     // A single bullet clicked stands for its whole list: "whole list" is chosen first.
     const uint8_t ApplyTo = M.StateFlag(TCommandStateFlags::EditWholeList) ? 1 : 0;
+    // The definition shown: the base list with the indents its paragraphs agree on (the
+    // selected ones unless nothing is selected or the whole list is edited).
+    std::unique_ptr<TAutoList> Shown;
+    if (BaseList)
+        Shown = ListWithParagraphIndents(*Doc, *BaseList, Doc->HasSelection() && ApplyTo == 0);
     TListDialogResult R;
     if (!ShowListDialog(Choice, Shown.get(), Base.ListLevel, *Doc, "List", ApplyTo,
                         TGenerateListPreviewOptions(), ldfGallery | ldfNoListItem | ldfApplyTo, R))

@@ -162,8 +162,10 @@ bool ShowListDialog(TListChoice Choice, const TAutoList* List, int32_t Level, TD
                     TListDialogResult& Result);
 
 // A copy of List whose levels take the first-line and left indents its paragraphs agree on
-// (level by level; any level for a single-level list).
-std::unique_ptr<TAutoList> ListWithParagraphIndents(TDoc& Doc, TAutoList& List);
+// (level by level; any level for a single-level list). SelectedOnly: only the list's
+// paragraphs that the selection touches count.
+std::unique_ptr<TAutoList> ListWithParagraphIndents(TDoc& Doc, TAutoList& List,
+                                                    bool SelectedOnly = false);
 
 // "List..." (9315) on the selection's list.
 void AddListFormCommands(TPanelCommandWindows& Table);

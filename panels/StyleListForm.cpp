@@ -273,6 +273,10 @@ void AddStyleListCommands(TPanelCommandWindows& Table) {
                                 if (!Doc.Styles) return;
                                 std::string Name = Format.StyleName;
                                 if (ChooseStyleName(*Doc.Styles, Name)) Format.StyleName = Name;
+                            },
+                            // The style sheet is not edited while the Format Brush is on.
+                            [](TCommandManager& M) {
+                                return M.GetCommandDoc() && M.ToolMode() != 2;
                             });
 }
 

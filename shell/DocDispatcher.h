@@ -227,6 +227,10 @@ public:
     TDoc* SideBySideResumeA = nullptr;
     TDoc* SideBySideResumeB = nullptr;
     void ViewSideBySide(TDoc* DocA, TDoc* DocB);
+    // "Maximize" as the options write it: while two documents are shown side by side, the
+    // state the first one had before the view; else whether the active document's window is
+    // maximised; unchanged without a document.
+    void PutMaximizeInto(bool& Maximize);
     // The two exchange places, windows and saved states.
     void SwapSideBySide();
     // The two keep their present vertical distance while they scroll in step.

@@ -361,6 +361,8 @@ public:
     // The section highlighted on the control board's sections tab for the document; null
     // when none is (or the board is not shown).
     virtual TSection* HighlightedSection(TDoc&) { return nullptr; }
+    // A bookmark just made becomes the document's highlighted bookmark on the bookmarks tab.
+    virtual void HighlightBookmark(TDoc&, const std::string& /*Name*/) {}
     // The list gallery's definitions of one kind (0 bulleted, 1 numbered, 2 outline), built
     // on first use; empty while there is no gallery.
     virtual std::vector<const TAutoList*> ListGallery(int /*Kind*/) { return {}; }

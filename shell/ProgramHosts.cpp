@@ -431,6 +431,7 @@ void TProgramOptionsHost::CollectState(TOptions& O, bool /*WritingIni*/) {
     GetHotKeyManager().SaveToTables(O.HotKeys);
     StoreFindReplaceSettings(O.Internal.FindReplace);
     if (TMainForm* Main = GetMainForm()) Main->SavePlacementTo(O.Internal.MainWnd);
+    GetDocDispatcher().PutMaximizeInto(O.NewDoc.Maximize);
     // After the close query the documents are closed: the list it recorded stays.
     if (TMainForm* Main = GetMainForm(); !Main || !Main->ReloadListKept)
         GetDocDispatcher().PutReloadListInto(O.LoadSave);

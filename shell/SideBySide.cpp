@@ -134,6 +134,15 @@ void TDocDispatcher::ViewSideBySide(TDoc* DocA, TDoc* DocB) {
     SideBySideSaved = true;
 }
 
+void TDocDispatcher::PutMaximizeInto(bool& Maximize) {
+    if (HasFlag(ddfSideBySide) && SideBySideSaved) {
+        Maximize = SideBySideStateA.Placement.State == MainWindowMaximized;
+        return;
+    }
+    if (Active && IsOpenDocument(*Active))
+        Maximize = MainServices().Windows->DocWindowMaximized(*Active);
+}
+
 void TDocDispatcher::SwapSideBySide() {
     if (!HasFlag(ddfSideBySide) || !SideBySideDocA || !SideBySideDocB) return;
     TDocWindowArea& W = *MainServices().Windows;

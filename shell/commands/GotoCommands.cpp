@@ -181,6 +181,7 @@ void GotoNewBookmark(TDoc& Doc) {
     Doc.PerformOperation(opInsertBookmark, TOpArgs{Name});
     Doc.UpdateFieldPositions();
     GotoMarkBookmarksForResort(Doc);
+    MainServices().Panels->HighlightBookmark(Doc, Name);
     MainServices().Refresh->UpdateUI();
 }
 

@@ -21,6 +21,7 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/SoundIds.h"
+#include "document/Lists.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
 #include "shell/DocDispatcher.h"
@@ -189,6 +190,25 @@ void StepZoom(TDoc& Doc, const TDocForm::TZoomAtPointParam& P) {
 
 // ---- Apply a style by name (209050) --------------------------------------------------------
 
+// Some paragraph outside the selection carries List directly: its style has no list format
+// of its own.
+bool ListUsedDirectlyOutsideSelection(TDoc& Doc, const TAutoList* List) {
+    const std::unique_ptr<TCompoundFragment> Sel = Doc.GetSelectionFragment();
+    const auto Selected = [&](int32_t p) {
+        for (int32_t i = 0; i < Sel->Count(); ++i)
+            if (p >= Sel->Ranges(i)->From.Par && p <= Sel->Ranges(i)->To.Par) return true;
+        return false;
+    };
+    for (int32_t p = 0; p < Doc.ParCount(); ++p) {
+        const TParFormat& F = Doc.Par(p).ParFormat;
+        if (!F.HasList() || F.GetList() != List || Selected(p)) continue;
+        const bool StyleList = Doc.Styles && Doc.Styles->IsValidIndex(F.Style) &&
+                               (*Doc.Styles)[F.Style].HasListFormat();
+        if (!StyleList) return true;
+    }
+    return false;
+}
+
 // A copy of the document's style sheet with a new style made from the selection's formats;
 // the index of the new style.
 int32_t AddStyleFromSelection(TDoc& Doc, const std::string& Name, TFormatStyleListInfo& Info) {
@@ -201,6 +221,16 @@ int32_t AddStyleFromSelection(TDoc& Doc, const std::string& Name, TFormatStyleLi
     Style->DisplayName = Name;
     Style->CharFormat = Doc.CurCharFormat;
     Style->ParFormat = Doc.CurParFormat;
+    // A list that other paragraphs carry directly stays theirs: the style gets its own copy,
+    // so that changing the style's list later leaves those paragraphs alone.
+    if (Style->ParFormat.HasList())
+        if (const TAutoList* List = Style->ParFormat.GetList();
+            List && ListUsedDirectlyOutsideSelection(Doc, List)) {
+            auto Copy = std::make_unique<TAutoList>();
+            Copy->Assign(*List);
+            Style->ParFormat.SetListHandle(Copy->Handle());
+            Doc.Lists.push_back(std::move(Copy));
+        }
     Style->BasedOn = CurrentSet ? Current : 0;
     int32_t FileNumber = -1;
     for (int32_t i = 0; i < Styles->Count(); ++i)

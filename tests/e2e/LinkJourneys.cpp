@@ -187,6 +187,12 @@ TEST_F(LinkWindows, BoardBookmarkRenamedWithItsLink) {
     Step("undo the rename with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Describe(Doc()), Linked);
     EXPECT_NE(Doc().FindBookmark("Chapter"), nullptr);
+    Step("New Bookmark \"Aside\" with the board's toolbar", [&] {
+        AnswerDialogs({AnswerName("Aside")});
+        ClickOn(Board->ToolButton(cmNewBookmark));
+    });
+    ASSERT_NE(Doc().FindBookmark("Aside"), nullptr);
+    EXPECT_EQ(Panel->Highlighted(), "Aside") << "the new bookmark is highlighted";
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
 }
 

@@ -117,6 +117,20 @@ TEST_F(RecentListJourney, InsertedFilesAndPicturesAreOffered) {
     EXPECT_GE(ItemNamed("Remove &All"), 0);
     Step("insert it again from there", [&] { ClickItem(0); });
     EXPECT_EQ(Text(Doc()), "Inserted part|Inserted part") << "as Insert File inserts it";
+    const std::string Second = WriteRtf("second.rtf", "Second part");
+    Step("Insert File with two files chosen at once", [&] {
+        AnswerDialogs({AnswerFileDialog("\"" + Part + "\" \"" + Second + "\"")});
+        Menu(cmInsertFile);
+    });
+    {
+        const std::string All = Text(Doc());
+        size_t Parts = 0;
+        for (size_t At = All.find("Inserted part"); At != std::string::npos;
+             At = All.find("Inserted part", At + 1))
+            ++Parts;
+        EXPECT_EQ(Parts, 3u) << All;
+        EXPECT_NE(All.find("Second part"), std::string::npos) << "both files went in: " << All;
+    }
 
     const fs::path Corpus = CorpusDir();
     if (Corpus.empty()) GTEST_SKIP() << "the shared corpus is absent: no picture to insert";

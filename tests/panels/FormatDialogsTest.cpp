@@ -131,6 +131,12 @@ TEST_F(FormatDialogsTest, CommandsAreEnabledWithADocument) {
     for (int32_t Id : {cmFontFormat, cmFindFontFormat, cmReplaceFontFormat, cmParagraphFormat,
                        cmFindParagraphFormat, cmReplaceParagraphFormat, cmTabs, cmTabsAt})
         EXPECT_TRUE(M.IsCommandEnabled(Id)) << Id;
+    // With the Format Brush on the paragraph dialog edits the brush; the style sheet waits.
+    EXPECT_TRUE(M.IsCommandEnabled(cmStyle));
+    Main.Tool = 2;
+    EXPECT_TRUE(M.IsCommandEnabled(cmParagraphFormat));
+    EXPECT_FALSE(M.IsCommandEnabled(cmStyle));
+    Main.Tool = 0;
     Host.Active = nullptr;
     EXPECT_FALSE(M.IsCommandEnabled(cmFontFormat));
 }

@@ -169,6 +169,31 @@ TEST_F(ListDialogTest, NumberedListStartingAtThree) {
     EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
 }
 
+// The dialog shows the indents the selected paragraphs of the list agree on; without the
+// selection every paragraph of the list counts.
+TEST_F(ListDialogTest, TheShownIndentsAreThoseOfTheSelectedParagraphs) {
+    auto Made = std::make_unique<TAutoList>();
+    Made->SingleLevel = true;
+    Made->Levels[0].ParFormat.FirstIndent = -200;
+    Made->Levels[0].ParFormat.LeftIndent = 300;
+    TAutoList* L = Made.get();
+    Doc->Lists.push_back(std::move(Made));
+    for (int32_t p = 0; p < 3; ++p) {
+        TParFormat& F = Doc->Par(p).ParFormat;
+        F.SetListHandle(L->Handle());
+        F.ListLevel = 0;
+        F.FirstIndent = -360;
+        F.LeftIndent = p == 2 ? 1440 : 720;
+    }
+    Doc->SetSelection(0, 0, 1, 3, 0);
+    const std::unique_ptr<TAutoList> Selected = ListWithParagraphIndents(*Doc, *L, true);
+    EXPECT_EQ(Selected->Levels[0].ParFormat.FirstIndent, -360);
+    EXPECT_EQ(Selected->Levels[0].ParFormat.LeftIndent, 720);
+    // The whole list disagrees on the left indent: the definition keeps its own.
+    const std::unique_ptr<TAutoList> Whole = ListWithParagraphIndents(*Doc, *L, false);
+    EXPECT_EQ(Whole->Levels[0].ParFormat.LeftIndent, 300);
+}
+
 TEST_F(ListDialogTest, CancelLeavesTheDocumentAsItWas) {
     // A list first, then a dialog full of changes that is cancelled.
     Run(cmList, [](platform::TForm& F) {

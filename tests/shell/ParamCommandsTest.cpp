@@ -333,6 +333,49 @@ TEST_F(ParamCommandsTest, ApplyStyleByNameCreatesAMissingStyleOnYes) {
     EXPECT_NE(D.Par(1).ParFormat.Style, Quote);
 }
 
+// A new style made from a list paragraph gets its own copy of the list when paragraphs outside
+// the selection carry that list directly; when only the selection does, it keeps the list.
+TEST_F(ParamCommandsTest, ANewStyleCopiesAListThatOtherParagraphsCarry) {
+    TDoc& D = Open();
+    auto Made = std::make_unique<TAutoList>();
+    Made->SingleLevel = 1;
+    TAutoList* List = Made.get();
+    D.Lists.push_back(std::move(Made));
+    const auto Carry = [&](int32_t p) {
+        D.Par(p).ParFormat.SetListHandle(List->Handle());
+        D.Par(p).ParFormat.ListLevel = 0;
+    };
+    Carry(0);
+    Carry(1);
+    Env.Messages.Answer = mbYes;
+    SelectPars(D, 1, 1);
+    D.UpdateCurrentFormat();
+    const size_t Lists = D.Lists.size();
+    Run(cmApplyStyle, std::string("Listed"));
+    const int32_t Listed = D.Styles->IndexOfName("Listed");
+    ASSERT_GE(Listed, 0);
+    const TParFormat& Own = (*D.Styles)[Listed].ParFormat;
+    ASSERT_TRUE(Own.HasList());
+    EXPECT_NE(Own.GetList(), List);
+    EXPECT_EQ(D.Lists.size(), Lists + 1);
+    EXPECT_EQ(D.Par(0).ParFormat.GetList(), List);
+
+    // Paragraph 2 alone carries a second list: the style takes that list itself.
+    auto Second = std::make_unique<TAutoList>();
+    Second->SingleLevel = 1;
+    TAutoList* Alone = Second.get();
+    D.Lists.push_back(std::move(Second));
+    D.Par(2).ParFormat.SetListHandle(Alone->Handle());
+    D.Par(2).ParFormat.ListLevel = 0;
+    SelectPars(D, 2, 2);
+    D.UpdateCurrentFormat();
+    Run(cmApplyStyle, std::string("Alone"));
+    const int32_t AloneStyle = D.Styles->IndexOfName("Alone");
+    ASSERT_GE(AloneStyle, 0);
+    EXPECT_EQ((*D.Styles)[AloneStyle].ParFormat.GetList(), Alone);
+    EXPECT_EQ(D.Lists.size(), Lists + 2);
+}
+
 TEST_F(ParamCommandsTest, ApplyStyleWithAnEmptyName) {
     TDoc& D = Open();
     SelectPars(D, 0, 1);

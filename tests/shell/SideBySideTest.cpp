@@ -82,6 +82,10 @@ TEST_F(SideBySideTest, TwoDocumentsShareTheAreaScrollInStepAndGetTheirPlacesBack
     EXPECT_EQ(BoundsOf(B), (TRect{(Area.X - 4) / 2, 0, Area.X - 4, Area.Y - 4}));
     EXPECT_EQ(DocLayout(A).Zoom, 75);
     EXPECT_EQ(DocLayout(B).Zoom, 75);
+    // The options write "Maximize" from the state the first document had before the view.
+    bool Maximize = false;
+    D().PutMaximizeInto(Maximize);
+    EXPECT_TRUE(Maximize);
 
     // Scrolling one scrolls the other; zooming one zooms the other.
     DocLayout(A).SetScrollPos({DocLayout(A).ScrollPos.X, 600});
