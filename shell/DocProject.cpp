@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 #include <vector>
 
 #include "document/Doc.h"
@@ -78,7 +80,8 @@ bool TDocProject::LoadFromFile(const std::string& Name, std::string& Text) {
     std::vector<uint8_t> Data;
     for (;;) {
         std::error_code Ec;
-        if (!fs::is_regular_file(Name, Ec)) {
+        // A file this user may not read cannot be opened either.
+        if (!fs::is_regular_file(Name, Ec) || ::access(Name.c_str(), R_OK) != 0) {
             if (AskRetry("Cannot open file \"%s\"", Name, false) == mrRetry) continue;
             return false;
         }
@@ -110,17 +113,23 @@ bool TDocProject::SaveToFile(const std::string& Name) {
     if (platform::ReadWholeFile(Name, Present, MaxProjectFileSize) &&
         std::string_view(reinterpret_cast<const char*>(Present.data()), Present.size()) == Text)
         return true;
+    // The whole file is replaced at once: a failure leaves the old project as it was.
+    platform::TSafeFile File;
     for (;;) {
-        // The whole file is replaced at once: a failure leaves the old project as it was.
-        if (platform::SaveFileSafely(Name, Text) == 0) return true;
-        switch (AskRetry("Error writing file \"%s\"", Name, true)) {
-        case mrRetry:
-            continue;
-        case mrIgnore:
-            return true;
-        default:
-            return false;
+        // A file that cannot be made may be passed over (Ignore); one that cannot be written
+        // may not. Retry starts the save over.
+        if (File.Open(Name) != 0) {
+            switch (AskRetry("Error writing file \"%s\"", Name, true)) {
+            case mrRetry:
+                continue;
+            case mrIgnore:
+                return true;
+            default:
+                return false;
+            }
         }
+        if (File.Write(Text.data(), Text.size()) == 0 && File.Commit() == 0) return true;
+        if (AskRetry("Error writing file \"%s\"", Name, false) != mrRetry) return false;
     }
 }
 

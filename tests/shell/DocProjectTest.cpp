@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "platform/base/SafeSave.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/DocProjectFile.h"
@@ -127,6 +128,36 @@ TEST_F(DocProjectTest, ATabOrAnUnreadableFileLeavesTheOpenDocumentsAlone) {
     ASSERT_EQ(Env.Messages.Errors.size(), 1u);
     EXPECT_NE(Env.Messages.Errors[0].find("Cannot open file"), std::string::npos);
     EXPECT_EQ(D().Docs.size(), 1u);
+}
+
+TEST_F(DocProjectTest, AProjectThatCannotBeMadeMayBeIgnoredOneThatCannotBeWrittenMayNot) {
+    ASSERT_TRUE(D().OpenFile(Env.WriteRtf("a.rtf")));
+    const fs::path P = Env.Dir / "set.mvdp";
+    WriteBytes(P, "old");
+    fs::permissions(P, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct TCase {
+        const char* What;
+        bool ReadOnly;
+        TMessageButton Answer;
+        bool Result;
+    } Cases[] = {
+        {"a read-only file, Ignore", true, mbIgnore, true},
+        {"a read-only file, Cancel", true, mbCancel, false},
+        {"a failed write offers no Ignore", false, mbIgnore, false},
+    };
+    for (const TCase& C : Cases) {
+        fs::permissions(P, fs::perms::owner_write,
+                        C.ReadOnly ? fs::perm_options::remove : fs::perm_options::add);
+        if (!C.ReadOnly) platform::SetSafeSaveTestFault(platform::TSafeSaveStep::Write, ENOSPC);
+        Env.Messages.Clear();
+        Env.Messages.ErrorAnswer = C.Answer;
+        TDocProject Project;
+        EXPECT_EQ(Project.SaveToFile(P.string()), C.Result) << C.What;
+        platform::ClearSafeSaveTestFaults();
+        ASSERT_EQ(Env.Messages.Errors.size(), 1u) << C.What;
+        EXPECT_NE(Env.Messages.Errors[0].find("Error writing file"), std::string::npos);
+        EXPECT_EQ(test::ReadFileBytes(P), "old") << C.What;
+    }
 }
 
 TEST_F(DocProjectTest, AnOldCodePageProjectOpensAndAMissingEntryLeavesTheOthers) {

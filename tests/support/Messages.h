@@ -3,6 +3,7 @@
 // boxes count as infos, warnings and confirmations as questions).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,16 @@ namespace mv::test {
 class TMessageRecorder : public TMsgDlgPresenter {
 public:
     TMessageButton Answer = mbNo;
+    // Error boxes are closed with OK, or with this button when the box has it.
+    std::optional<TMessageButton> ErrorAnswer;
     std::vector<std::string> Texts, Errors, Infos, Questions;
 
     TModalResult ShowModal(TMessageDlgForm& Form) override {
         Texts.push_back(Form.Text);
         if (Form.Kind == mtError) {
             Errors.push_back(Form.Text);
+            if (ErrorAnswer && (Form.Buttons & ButtonSet(*ErrorAnswer)))
+                return Form.AnswerClick(*ErrorAnswer);
             return mrOk;
         }
         if (Form.Kind == mtInformation) {
