@@ -66,15 +66,16 @@ constexpr int32_t GlyphRoom = 22;
 class TDocBar::TDocBarDropTarget : public platform::TDropTarget {
 public:
     explicit TDocBarDropTarget(TDocBar& Bar) : Bar(Bar) {}
-    uint32_t DragEnter(const platform::TDataObject&, uint32_t KeyState, TPoint Point,
+    // Entering, the effect is the source's alone, wherever the pointer came in.
+    uint32_t DragEnter(const platform::TDataObject&, uint32_t KeyState, TPoint,
                        uint32_t Allowed) override {
         FAllowed = Allowed;
         if (!Enabled()) return platform::deNone;
-        return Effect(KeyState, Point, false);
+        return AllowedEffect(KeyState);
     }
     uint32_t DragOver(uint32_t KeyState, TPoint Point, uint32_t) override {
         if (!Enabled()) return platform::deNone;
-        return Effect(KeyState, Point, true);
+        return Effect(KeyState, Point);
     }
     void DragLeave() override { Bar.SetHoverDoc(nullptr); }
     uint32_t Drop(const platform::TDataObject& Data, uint32_t, TPoint, uint32_t) override {
@@ -85,12 +86,15 @@ public:
 
 private:
     bool Enabled() const { return !Bar.DragDropAllowed || Bar.DragDropAllowed(); }
-    uint32_t Effect(uint32_t KeyState, TPoint Screen, bool Track) {
+    uint32_t Effect(uint32_t KeyState, TPoint Screen) {
         const TPoint P = Bar.ScreenToClient(Screen);
         const int32_t Index = Bar.ButtonAt(P.X, P.Y);
-        if (Track) Bar.SetHoverDoc(Bar.ButtonDoc(Index));
-        if (Index < 0 || !(FAllowed & (platform::deCopy | platform::deMove)))
-            return platform::deNone;
+        Bar.SetHoverDoc(Bar.ButtonDoc(Index));
+        return Index < 0 ? platform::deNone : AllowedEffect(KeyState);
+    }
+    // Move when the source allows it and Ctrl is not held without Shift, else copy.
+    uint32_t AllowedEffect(uint32_t KeyState) const {
+        if (!(FAllowed & (platform::deCopy | platform::deMove))) return platform::deNone;
         const bool CtrlOnly = (KeyState & platform::dkControl) && !(KeyState & platform::dkShift);
         return (FAllowed & platform::deMove) && !CtrlOnly ? platform::deMove : platform::deCopy;
     }
@@ -304,7 +308,11 @@ void TDocBar::MouseDown(platform::TMouseButton Button, platform::TShiftState Shi
         FResizingWidth = false;
         return;
     }
+    FPressPoint = {X, Y};
     if (OnRowEdge(X, Y)) {
+        // The second press of a double click leaves the strip to the double click (which
+        // hides the bar).
+        if (Shift.Contains(platform::ssDouble)) return;
         FResizingRows = true;
         SetCapture();
         return;
@@ -426,7 +434,7 @@ void TDocBar::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift
 
 void TDocBar::DblClick() {
     TCustomControl::DblClick();
-    if (FResizingRows || FAlign == dbaLeft || FAlign == dbaRight) return;
+    if (FAlign == dbaLeft || FAlign == dbaRight) return;
     const TPoint P = FPressPoint;
     if (OnRowEdge(P.X, P.Y) && OnEdgeDoubleClick) OnEdgeDoubleClick();
 }

@@ -180,6 +180,18 @@ TEST_F(DocBarJourney, LeftBarWidthBevelAndPointers) {
         Options.View = SavedView;
         Main().ArrangeRegions();
     });
+    ASSERT_TRUE(Bar().Visible());
+    ASSERT_EQ(Bar().Align(), platform::alBottom);
+    Step("a double click on the bottom bar's upper edge hides the bar", [&] {
+        test::SendMouse(&Bar(), platform::mbLeft, 50, 0);
+        test::SendMouse(&Bar(), platform::mbLeft, 50, 0, {}, test::TMouseKind::Up);
+        test::SendMouse(&Bar(), platform::mbLeft, 50, 0, {}, test::TMouseKind::Double);
+        test::SendMouse(&Bar(), platform::mbLeft, 50, 0, {}, test::TMouseKind::Up);
+    });
+    EXPECT_FALSE(Bar().Visible());
+    EXPECT_FALSE(Options.View.DocBar);
+    Step("the bar shown again", [&] { Menu(cmDocumentBar); });
+    EXPECT_TRUE(Bar().Visible());
 }
 
 } // namespace

@@ -312,6 +312,11 @@ TEST_F(DocBarWindowTest, AnObjectDraggedFromElsewhereActivatesTheDocumentItRests
         return Bar->ClientToScreen({(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
     };
     const uint32_t Both = platform::deCopy | platform::deMove;
+    // Entering, the effect is the source's, even off the buttons.
+    EXPECT_EQ(Target.DragEnter(Text, 0, Bar->ClientToScreen({Bar->Width() - 2, 2}), Both),
+              platform::deMove);
+    EXPECT_EQ(Target.DragEnter(Text, platform::dkControl, Over(0), Both), platform::deCopy);
+    EXPECT_EQ(Target.DragEnter(Text, 0, Over(0), platform::deLink), platform::deNone);
     EXPECT_EQ(Target.DragEnter(Text, 0, Over(0), Both), platform::deMove);
     EXPECT_EQ(Target.DragOver(platform::dkControl, Over(0), Both), platform::deCopy);
     EXPECT_EQ(Main->DropHoverDoc(), GetDocDispatcher().Docs[0].get());
