@@ -3,6 +3,9 @@
 #include "panels/CustomizeToolbarForm.h"
 #include "panels/EditStyleForm.h"
 #include "panels/FavoritesForms.h"
+#include "panels/GoToForm.h"
+#include "panels/InsertSymbolFrm.h"
+#include "panels/OverusedWordsForm.h"
 #include "panels/SmallDocForms.h"
 #include "shell/commands/CommandManager.h"
 
@@ -24,6 +27,12 @@ void TPanelDialogRequests::EditStyleListFormat(TDoc& Doc, int32_t Style) {
 
 void TPanelDialogRequests::ShowNewCommandsDialog() {
     ShowNewCommands(GetCommandManager());
+}
+
+void TPanelDialogRequests::HideDocumentToolWindows() {
+    if (TInsertSymbolForm* W = InsertSymbolWindow(); W && W->Visible()) W->Hide();
+    if (TGoToForm* W = GoToWindow(); W && W->Visible()) W->Hide();
+    HideOverusedWordsWindow();
 }
 
 } // namespace mv

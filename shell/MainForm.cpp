@@ -9,6 +9,7 @@
 #include "docwindow/Clipboard.h"
 #include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
+#include "docwindow/FindReplaceForm.h"
 #include "files/DocFiles.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandIds.h"
@@ -708,6 +709,9 @@ void TMainForm::StatusBarBlink(int) {
 
 void TMainForm::AllDocumentsClosed() {
     UpdateMainCaption();
+    // Windows that work on a document have none left to work on.
+    if (TFindReplaceForm* Find = FindReplaceForm(); Find && Find->Visible()) Find->Hide();
+    MainServices().Dialogs->HideDocumentToolWindows();
     RequestUpdateUI();
 }
 

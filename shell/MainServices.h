@@ -399,6 +399,9 @@ public:
     virtual void EditStyleListFormat(TDoc&, int32_t /*Style*/) {}
     // The New Commands dialog, listing the command manager's NewCommands.
     virtual void ShowNewCommandsDialog() {}
+    // The last document closed: the tool windows that work on a document (Insert Symbol,
+    // Go To, Overused Words) go out of sight.
+    virtual void HideDocumentToolWindows() {}
 };
 
 // The main-window services: one role each. An unset (null) role is served by a do-nothing

@@ -5,6 +5,8 @@
 #include "docwindow/FindReplaceForm.h"
 #include "foundation/CommandIds.h"
 #include "foundation/ui/ControlsW.h"
+#include "panels/GoToForm.h"
+#include "panels/InsertSymbolFrm.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/e2e/Journey.h"
@@ -64,6 +66,31 @@ TEST_F(Finding, FindNextReplaceAllAndUndo) {
     EXPECT_FALSE(Window().Visible());
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), Typed) << "one undo takes every replacement back";
+}
+
+// The windows that work on a document go out of sight when the last document closes, and
+// come back with the next one asked for.
+TEST_F(Finding, ClosingTheLastDocumentHidesTheWindowsThatWorkOnIt) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("Find with Ctrl+F", [&] { Key('F', Ctrl); });
+    Step("Go To from the Edit menu", [&] { Menu(cmGoTo); });
+    Step("Insert Symbol from the Insert menu", [&] { Menu(cmInsertSymbol); });
+    ASSERT_TRUE(Window().Visible());
+    ASSERT_NE(GoToWindow(), nullptr);
+    ASSERT_TRUE(GoToWindow()->Visible());
+    ASSERT_NE(InsertSymbolWindow(), nullptr);
+    ASSERT_TRUE(InsertSymbolWindow()->Visible());
+    Step("close the document from the File menu", [&] { Menu(cmClose); });
+    ASSERT_EQ(DocCount(), 0);
+    EXPECT_FALSE(Window().Visible());
+    EXPECT_FALSE(GoToWindow()->Visible());
+    EXPECT_FALSE(InsertSymbolWindow()->Visible());
+    Step("new document again, Find with Ctrl+F", [&] {
+        Menu(cmNewDocument);
+        Key('F', Ctrl);
+    });
+    EXPECT_TRUE(Window().Visible());
+    Step("close the window with its Close button", [&] { ClickOn(Window().CloseBtn); });
 }
 
 // A selection the user makes after a search is offered as the scope; when it is gone again (a
