@@ -289,7 +289,9 @@ void TSoundManager::LoadScheme() {
 }
 
 void TSoundManager::UnloadScheme() {
-    // Voices hold their own copies of the samples, so they may go on playing.
+    // The single-sound way's sound is stopped with the scheme it may come from; the mixer's
+    // voices hold their own copies of the samples, so they may go on playing.
+    if (FSystemOutput) FSystemOutput->PlaySound({}, {}, spSync);
     FScheme.reset();
     FSchemeLoaded = false;
 }

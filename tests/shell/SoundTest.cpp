@@ -449,4 +449,12 @@ TEST_F(SoundManagerTest, TheSingleSoundWayItsFlagsAndWhenTheStreamedWayGivesUp) 
     EXPECT_TRUE(M.StreamedWayOn());
     EXPECT_TRUE(M.PlaySoundData({}, StartWave, 200));
     EXPECT_EQ(Out.Started.size(), 2u);
+
+    // Dropping the scheme stops what the single-sound way plays; the mixer's sounds go on.
+    Sys.Requests.clear();
+    const std::vector<int32_t> Live = Out.Live;
+    M.UnloadScheme();
+    ASSERT_EQ(Sys.Requests.size(), 1u);
+    EXPECT_EQ(Sys.Requests[0].Flags, uint32_t(spSync));
+    EXPECT_EQ(Out.Live, Live);
 }
