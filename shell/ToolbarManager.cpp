@@ -18,6 +18,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/DocDispatcher.h"
+#include "shell/HotKeys.h"
 #include "shell/KeyCode.h"
 #include "shell/MainForm.h"
 #include "shell/MainMenu.h"
@@ -212,11 +213,28 @@ public:
         };
         SetClientSize(Width, 25);
         OnDeactivate = [this](platform::TObject*) { HideUnlessShowing(); };
-        OnKeyDown = [this](platform::TObject*, uint16_t& Key, platform::TShiftState) {
+        // Escape closes the window; every other key goes to the hot keys, so that the
+        // program's shortcuts work while the window has the keyboard.
+        OnKeyDown = [this](platform::TObject*, uint16_t& Key, platform::TShiftState Shift) {
             if (Key == platform::VK_ESCAPE) {
                 Key = 0;
                 HideUnlessShowing();
+                return;
             }
+            THotKeyMessage Msg{Key, Shift.KeysOnly().Bits()};
+            if (Shift.Contains(platform::ssAlt))
+                GetHotKeyManager().WMSysKeyDown(Msg);
+            else
+                GetHotKeyManager().CNKeyDown(Msg);
+            if (Msg.Result) Key = 0;
+        };
+        OnKeyUp = [](platform::TObject*, uint16_t& Key, platform::TShiftState Shift) {
+            THotKeyMessage Msg{Key, Shift.KeysOnly().Bits()};
+            if (Shift.Contains(platform::ssAlt))
+                GetHotKeyManager().WMSysKeyUp(Msg);
+            else
+                GetHotKeyManager().CNKeyUp(Msg);
+            if (Msg.Result) Key = 0;
         };
         OnHide = [this](platform::TObject*) { FManager.ReleaseMoreButton(FToolbar); };
     }
@@ -577,8 +595,13 @@ bool TToolbarManager::OpenToolbarItem(int32_t Command) {
                 Other != Settings.AlternativeSet ? S.AlternativeCommands : S.Commands;
             if (!Contains(List, Command)) continue;
             if (Other) SwitchToolbars();
+            // Only a combo box or a drop-down button is opened; another control is no item
+            // to open.
             for (size_t r = 0; r < FRows[t].size(); ++r)
                 if (TToolbarRow::TButton* B = FRows[t][r]->Find(Command)) {
+                    if (B->Item.Kind != TToolItemKind::Combo &&
+                        B->Item.Kind != TToolItemKind::DropDown)
+                        return false;
                     if (r > 0) ShowOverflowWindow(t);
                     OpenRowItem(*FRows[t][r], B->Item);
                     return true;

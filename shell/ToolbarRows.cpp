@@ -12,9 +12,11 @@ bool FillRow(const std::vector<TToolEntry>& Entries, size_t& P, bool Overflow, i
         const TToolEntry& E = Entries[P];
         const bool Free = E.Kind == TToolItemKind::Separator || E.Command == cmMoreButtons ||
                           (Overflow && E.Command == cmSwitchToolbars);
+        // A combo box's width is its panel's (the box and 10 pixels): it fits on an empty
+        // row or where the panel fits.
         bool Fits;
         if (E.Kind == TToolItemKind::Combo)
-            Fits = Row.empty() || W + E.Width + 10 <= Available;
+            Fits = Row.empty() || W + E.Width <= Available;
         else
             Fits = Free || W + E.Width <= Available;
         // An overflow row takes its first entry whatever its width, so every entry finds a

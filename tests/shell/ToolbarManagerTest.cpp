@@ -6,10 +6,12 @@
 #include "foundation/CommandIds.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "shell/HotKeys.h"
 #include "shell/KeyCode.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace toolbar_manager_test {
@@ -176,6 +178,16 @@ TEST_F(ToolbarManagerTest, ColourBarsAndBrushFramesArePainted) {
     EXPECT_EQ(DownRgb(Font.Left + 19, Font.Top + 15), 0xFF0000u);
 }
 
+// Opening a toolbar item by its command opens combo boxes and drop-downs only: a plain
+// button, or a command on no shown toolbar, is no item to open.
+TEST_F(ToolbarManagerTest, OnlyBoxesAndDropDownsAreOpenedByTheirCommand) {
+    Manager.RebuildToolbars();
+    ASSERT_NE(Manager.Row(1, 0)->Find(cmBold), nullptr);
+    EXPECT_FALSE(Manager.OpenToolbarItem(cmBold));
+    EXPECT_FALSE(Manager.OpenToolbarItem(cmCustomizeToolbars));
+    EXPECT_TRUE(Host.Ran.empty());
+}
+
 TEST_F(ToolbarManagerTest, NarrowWindowFillsTheOverflowWindow) {
     Area->SetWidth(300);
     Manager.RebuildToolbars();
@@ -203,6 +215,15 @@ TEST_F(ToolbarManagerTest, NarrowWindowFillsTheOverflowWindow) {
     EXPECT_EQ(Overflow->ClientHeight(), (Manager.RowCount(0) - 1) * Main->Height() + 25);
     Click(Main, cmMoreButtons);
     EXPECT_TRUE(Overflow->Visible());
+    // Keys pressed while it has the keyboard reach the hot keys: Ctrl+B runs Bold.
+    struct TKeys : THotKeyHost {
+        std::vector<int32_t> Ran;
+        void Execute(int32_t Command) override { Ran.push_back(Command); }
+    } Keys;
+    GetHotKeyManager().SetHost(&Keys);
+    test::SendKey(Overflow, 'B', {platform::ssCtrl});
+    GetHotKeyManager().SetHost(nullptr);
+    EXPECT_EQ(Keys.Ran, std::vector<int32_t>{cmBold});
     // A button of the overflow window runs its command; the command's run closes it.
     TToolbarRow* Row1 = Manager.Row(0, 1);
     Click(Row1, Row1->Buttons().front().Item.Command);

@@ -43,6 +43,27 @@ TEST(ToolbarRows, WideWindowTakesEverythingOnOneRow) {
     EXPECT_EQ(Rows[0][4].Left, 77);
 }
 
+// A combo box (its entry's width is its panel's: the box and 10 pixels) fits where the panel
+// fits, and on an empty row whatever its width.
+TEST(ToolbarRows, ComboBoxFitsWhereItsPanelFits) {
+    const std::vector<TToolEntry> Entries = {Btn(100), {212100, K::Combo, 130}};
+    struct Case {
+        int MainWidth;
+        size_t OnMain;
+    } Cases[] = {{1 + 23 + 130, 2}, {1 + 23 + 129, 1}};
+    for (const Case& C : Cases) {
+        const auto Rows = FitToolbarRows(Entries, {.MainWidth = C.MainWidth});
+        ASSERT_FALSE(Rows.empty());
+        size_t Placed = 0;
+        for (const TToolItem& I : Rows[0])
+            Placed += I.Command == 100 || I.Command == 212100;
+        EXPECT_EQ(Placed, C.OnMain) << C.MainWidth;
+    }
+    const auto Alone = FitToolbarRows({{212100, K::Combo, 130}}, {.MainWidth = 50});
+    ASSERT_EQ(Alone.size(), 1u);
+    EXPECT_EQ(Alone[0].front().Command, 212100);
+}
+
 TEST(ToolbarRows, NarrowWindowOverflows) {
     struct Case {
         int MainWidth;
