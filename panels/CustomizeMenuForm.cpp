@@ -167,11 +167,11 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
     };
     AddBtn = Btn("<<", L, 8, 50);
     DelBtn = Btn(">>", L + 54, 8, 50);
-    // The move buttons show arrows pointing up and down.
-    UpBtn = Btn("", L + 108, 8, 50);
-    UpBtn->SetCaptionW(u"\u2191");
-    DownBtn = Btn("", L + 162, 8, 56);
-    DownBtn->SetCaptionW(u"\u2193");
+    // The move buttons show the Symbol font's arrows up and down, as the Toolbars dialog's.
+    UpBtn = Btn("\xAD", L + 108, 8, 50);
+    DownBtn = Btn("\xAF", L + 162, 8, 56);
+    for (TButton* B : {UpBtn, DownBtn})
+        B->Font().SetName("Symbol");
     auto* CmdLbl = new TLabel(this);
     CmdLbl->SetParent(RightPanel);
     CmdLbl->SetBounds(L, 40, 200, 15);
