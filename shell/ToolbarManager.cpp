@@ -543,6 +543,16 @@ void TToolbarManager::ButtonClick(TToolbarRow& Row, const TToolItem& Item) {
         // name and a click does nothing.
         return;
     }
+    // Underline Color carries the colour palette as its menu: a click opens the palette, the
+    // button shown pressed while it is open (the colour is set from the palette).
+    if (C == cmUnderlineColor) {
+        if (TToolbarRow::TButton* B = Row.Find(C)) {
+            B->State = 0;
+            Row.Repaint();
+        }
+        OpenDropDown(Row, C);
+        return;
+    }
     // Alignments and line spacings show pressed at once, before the command runs.
     static constexpr int32_t ShowPressed[] = {9080, 9082, 9081, 9083, 9180, 9200, 9220};
     if (std::find(std::begin(ShowPressed), std::end(ShowPressed), C) != std::end(ShowPressed))

@@ -333,8 +333,15 @@ public:
         Items.push_back(std::move(I));
         return true;
     }
-    bool ShowColorPalette(int32_t, const TRect&) override { return false; }
-    bool ColorPaletteOpen() override { return false; }
+    // The palette opened last and whether it is still open.
+    int32_t Palette = 0;
+    bool PaletteOpen = false;
+    bool ShowColorPalette(int32_t Command, const TRect&) override {
+        Palette = Command;
+        PaletteOpen = true;
+        return true;
+    }
+    bool ColorPaletteOpen() override { return PaletteOpen; }
     std::string CurrentFormatName() override { return {}; }
 };
 
@@ -366,6 +373,29 @@ TEST_F(ToolbarManagerTest, RefreshLeavesTheRowUnderAnOpenDropDownAlone) {
     Manager.RefreshToolbars();
     EXPECT_EQ(Manager.Row(1, 0)->Find(12120)->State, 0);
     EXPECT_FALSE(Manager.Row(1, 0)->Find(12140)->Enabled);
+    Manager.SetDropDownSource(nullptr);
+}
+
+// The Underline Color button opens its colour palette (the command itself does nothing) and
+// shows pressed while the palette is open.
+TEST_F(ToolbarManagerTest, UnderlineColorButtonOpensThePalette) {
+    TFakeDropDownSource Source;
+    Manager.SetDropDownSource(&Source);
+    Manager.Settings.AlternativeSet = true;
+    Form->Show();
+    Manager.RebuildToolbars();
+    TToolbarRow* Row = nullptr;
+    for (int R = 0; R < Manager.RowCount(1) && !Row; ++R)
+        if (Manager.Row(1, R)->Find(cmUnderlineColor)) Row = Manager.Row(1, R);
+    ASSERT_NE(Row, nullptr);
+    Click(Row, cmUnderlineColor);
+    EXPECT_EQ(Source.Palette, cmUnderlineColor);
+    EXPECT_TRUE(Host.Ran.empty());
+    Manager.UpdateToolbarStates();
+    EXPECT_EQ(Row->Find(cmUnderlineColor)->State, 0);
+    Source.PaletteOpen = false;
+    Manager.UpdateToolbarStates();
+    EXPECT_EQ(Row->Find(cmUnderlineColor)->State, 1);
     Manager.SetDropDownSource(nullptr);
 }
 
