@@ -16,6 +16,7 @@
 #include "shell/MainServices.h"
 #include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
+#include "shell/ToolbarRow.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 
@@ -117,6 +118,9 @@ void DrawCommandListItem(TListBox& List, int Index, const TRect& Rect,
     if (Strip && Image < Strip->Count())
         Strip->Draw(C, Cell.Left + (ctf::CellWidth - 16) / 2, Cell.Top + (ctf::CellHeight - 16) / 2,
                     Image);
+    // The highlight and font colour tools show their colour below the image, as on the toolbar.
+    if ((Command == cmToolHighlight || Command == cmToolFontColor) && ToolbarManagerExists())
+        DrawToolColorBar(C, Cell, Command, GetToolbarManager().Host().ToolColor(Command));
 }
 
 std::string LongItemHint(TListBox& List, int X, int Y) {

@@ -32,12 +32,16 @@ void Frame(platform::TCanvas& C, TColor Color, const TRect& R) {
     C.FrameRect(R);
 }
 
+} // namespace toolbar_row
+
+using namespace toolbar_row;
+
 // The colour bar below the image of the highlight and font colour buttons.
 void DrawToolColorBar(platform::TCanvas& C, const TRect& R, int32_t Command, int32_t Color) {
     if (Color == NoToolColor) return;
     const int H = R.Height();
     const int Top = R.Top + 2 * H / 3;
-    if (Color == MultiColor) {
+    if (Color == toolbar_row::MultiColor) {
         const TColor Squares[] = {RGBColor(255, 0, 0), RGBColor(255, 255, 0), RGBColor(0, 255, 0),
                                   RGBColor(0, 0, 255)};
         for (int i = 0; i < 4; ++i)
@@ -45,14 +49,10 @@ void DrawToolColorBar(platform::TCanvas& C, const TRect& R, int32_t Command, int
                  TRect{R.Left + H / 7 + 4 * i, Top, R.Left + H / 7 + 4 * i + 4, Top + H / 5});
         return;
     }
-    if (Color == AutoColor)
+    if (Color == toolbar_row::AutoColor)
         Color = Command == cmToolHighlight ? RGBColor(255, 255, 255) : RGBColor(0, 0, 0);
     Fill(C, TColor(Color & 0xFFFFFF), TRect{R.Left + H / 7, Top, R.Left + H - H / 7, Top + H / 5});
 }
-
-} // namespace toolbar_row
-
-using namespace toolbar_row;
 
 TToolbarRow::TToolbarRow(platform::TComponent* AOwner, int Toolbar, int Index)
     : platform::TCustomControl(AOwner), FToolbar(Toolbar), FIndex(Index) {

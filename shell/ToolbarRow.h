@@ -13,6 +13,10 @@ namespace platform {
 class TImageList;
 }
 
+// The colour bar of the highlight (704) and font colour (705) buttons below their image in
+// R: Color, NoToolColor for none, 0xFE000000 for four squares of colours.
+void DrawToolColorBar(platform::TCanvas& C, const TRect& R, int32_t Command, int32_t Color);
+
 class TToolbarRow : public platform::TCustomControl {
 public:
     struct TButton {

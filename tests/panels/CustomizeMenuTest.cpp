@@ -343,6 +343,27 @@ TEST_F(CustomizeMenuTest, NewCommandsAreFramedInTheCommandList) {
     DoneToolbarManager();
 }
 
+// The font colour tool's line shows the tool's colour below its image, as its button does.
+TEST_F(CustomizeMenuTest, FontColorLineShowsTheToolsColour) {
+    InitToolbarManager();
+    const int32_t Saved = Options.Internal.FontCol;
+    Options.Internal.FontCol = 0x0000FF00; // green (0x00BBGGRR)
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        PickCommand(D, cmToolFontColor);
+        D.CmdLstBx->SetTopIndex(D.CmdLstBx->ItemIndex());
+        const platform::TBitmapPixels Image = test::GrabImage(D.CmdLstBx);
+        int Green = 0;
+        for (int Y = 0; Y < Image.Height; ++Y)
+            for (int X = 0; X < 30 && X < Image.Width; ++X)
+                Green += (Image.Pixels[size_t(Y * Image.Width + X)] & 0xFFFFFF) == 0x00FF00u;
+        EXPECT_GE(Green, 10);
+        test::PressCancel(F);
+    });
+    Options.Internal.FontCol = Saved;
+    DoneToolbarManager();
+}
+
 // Marked duplicates and the lit current item: a new selection clears the marks, and while a
 // drag runs the item under the mouse is selected but not lit (the item it came from is framed).
 TEST_F(CustomizeMenuTest, MarksAndLightingFollowTheSelection) {
