@@ -309,6 +309,14 @@ bool TDididoVori::Clear() {
                 TDocRange First;
                 MakeRange(0, 0, 0, 0, First);
                 B.FormatParagraphs(nullptr, &First, P);
+                // The empty paragraph takes the character format of the template's text start,
+                // in the bank's coding language when it has one.
+                TCharFormat C;
+                T->GetCharFormatAt(TDocPos{0, 0}, C);
+                if (B.DefaultLanguage != 0) C.Language = B.DefaultLanguage;
+                TDocRange Mark;
+                MakeRange(0, 0, 0, B.Par(0).CharCount(), Mark);
+                B.FormatFont(nullptr, &Mark, 0, C);
             } else if (B.Par(0).ParFormat.HasList()) {
                 TParFormat P;
                 ResetParFormat(P);

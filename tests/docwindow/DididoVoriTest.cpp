@@ -126,9 +126,10 @@ TEST_F(DididoVoriTest, ColumnBlockLinesGoIntoParagraphsOfTheirOwn) {
     EXPECT_EQ(Body(Bank.Doc()), "bc|fg|jk");
 }
 
-// Clearing gives the bank the template's first section: its columns and its page settings.
+// Clearing gives the bank the template's first section (its columns and page settings) and the
+// character format its text starts with.
 TEST_F(DididoVoriTest, ClearingTakesTheTemplatesSectionFormatAndPageSettings) {
-    WriteTemplate("{\\rtf1\\ansi\\paperw10000\\margl1000\\sectd\\cols1 \\pard\\par}");
+    WriteTemplate("{\\rtf1\\ansi\\paperw10000\\margl1000\\sectd\\cols1 \\pard\\fs36\\par}");
     Open("{\\sectd\\cols3 three columns}");
     TDididoVori Bank(Doc.get()); // a bank with the source's section
     Doc->SelectAll();
@@ -137,6 +138,9 @@ TEST_F(DididoVoriTest, ClearingTakesTheTemplatesSectionFormatAndPageSettings) {
     S.Format.ColumnCount = 3;
     S.PageSetup.LeftMargin = 2000;
     ASSERT_TRUE(Bank.Clear());
+    TCharFormat F;
+    Bank.Doc().GetCharFormatAt(TDocPos{0, 0}, F);
+    EXPECT_EQ(F.Size, 36) << "the template's text starts in 18 points";
     EXPECT_EQ(Bank.Doc().Sections.front()->Format.ColumnCount, 1);
     EXPECT_EQ(Bank.Doc().Sections.front()->PageSetup.LeftMargin, 1000);
     EXPECT_EQ(Bank.Doc().Sections.front()->PageSetup.PageWidth, 10000);
