@@ -763,6 +763,7 @@ std::unique_ptr<TSearchEngine> TFindReplaceForm::MakeEngine() {
     Engine->SearchFormat = FindFmtChkBx->Checked() ? SearchFormat : TSearchFormat();
     Engine->ReplaceFormat = RplcFmtChkBx->Checked() ? ReplaceFormat : TSearchFormat();
     Engine->ScopeChoice = ScopeChoice();
+    Engine->WindowShown = Visible();
     return Engine;
 }
 

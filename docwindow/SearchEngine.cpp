@@ -738,6 +738,7 @@ void TSearchEngine::SelectMatch(const TDocRange& Match) {
     Doc.Caret = Match.From;
     Doc.SetSelection(Match.From.Par, Match.From.Char, Match.To.Par, Match.To.Char, 1);
     Doc.SetCaret(Match.From, 0);
+    if (WindowShown && Doc.Window()) DocLayout(Doc).ScrollCaretIntoView(1);
     Doc.SetSelection(Match.From.Par, Match.From.Char, Match.To.Par, Match.To.Char, 0);
     State.SelectedByFind = true;
     State.FoundSelection.Assign(*Doc.Selection);

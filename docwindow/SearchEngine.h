@@ -105,6 +105,9 @@ public:
     TSearchFormat ReplaceFormat;
     // The window's scope choice: -1 not shown, 0 whole document, 1 selection.
     int ScopeChoice = -1;
+    // The Find / Replace window is on screen: a found item is brought to the upper half of the
+    // view, where the window standing over the document is less likely to hide it.
+    bool WindowShown = false;
     // Yes answers to the wrap-around question during one command (the questions stop at 32).
     int32_t WrapQuestionCount = 0;
     // The user answered No to the last wrap-around question (no other answer is told then).

@@ -915,8 +915,20 @@ bool TMainForm::FormCloseQuery() {
     if (CanClose && !EndingSession && !RunsFromRemovableMedia() &&
         IsUpdateCheckDue(UpdateDayNumber(NowDateTime())))
         MainServices().Commands->ExecuteCommand(cmCheckForUpdates);
-    // The stored window state must not be the full-screen one.
-    if (CanClose && FullScreen) SetFullScreenMode(false);
+    // The stored window state must not be the full-screen one; a program waiting in the
+    // notification area comes back from it first (quietly), so that the windows it hid there
+    // are left as the user had them.
+    if (CanClose && FullScreen) {
+        if (Tray.InTray) {
+            struct TQuiet {
+                TMainForm& Main;
+                explicit TQuiet(TMainForm& M) : Main(M) { Main.MuteSounds(true); }
+                ~TQuiet() { Main.MuteSounds(false); }
+            } Quiet(*this);
+            RestoreFromTray();
+        }
+        SetFullScreenMode(false);
+    }
     if (CanClose) SavePlacement();
     ReloadListKept = CanClose;
     Closing = false;

@@ -5,6 +5,7 @@
 #include "docwindow/FindReplaceForm.h"
 #include "foundation/CommandIds.h"
 #include "foundation/ui/ControlsW.h"
+#include "layout/DocLayout.h"
 #include "panels/GoToForm.h"
 #include "panels/InsertSymbolFrm.h"
 #include "platform/base/Encoding.h"
@@ -147,6 +148,28 @@ TEST_F(Finding, ReplaceAllBeginsAtTheFoundWord) {
     });
     EXPECT_EQ(Text(Doc()), "cat one|the dog|dog and dog");
     EXPECT_EQ(Dialogs.back(), "Information: Search complete. Replaced 3 occurrence(s).");
+}
+
+// The window stands over the document: a word found further down is brought to the upper half
+// of the view, not left at its bottom edge where the window may cover it.
+TEST_F(Finding, AFoundWordStandsInTheUpperHalfOfTheView) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type eighty short lines, the word to find near the end", [&] {
+        std::string Lines;
+        for (int I = 0; I < 80; ++I)
+            Lines += I == 70 ? "needle\n" : "x\n";
+        Type(Lines);
+    });
+    Step("to the top with Ctrl+Home", [&] { Key(platform::VK_HOME, Ctrl); });
+    Step("Find with Ctrl+F", [&] { Key('F', Ctrl); });
+    Step("type the word to find", [&] { Fill(Window().TextToFindCmbBx, "needle"); });
+    Step("Find Next", [&] { ClickOn(Window().FindNextBtn); });
+    ASSERT_EQ(Selected(), "needle");
+    TDocLayout& L = DocLayout(Doc());
+    const TRect V = L.VisibleRect();
+    EXPECT_GE(L.CaretY, V.Top);
+    EXPECT_LE(L.CaretY + L.CaretHeight, V.Top + V.Height() / 2)
+        << "the found word is in the upper half of the view";
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
+#include "shell/TrayArea.h"
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
 #include "shell/ProgramHosts.h"
@@ -172,6 +173,32 @@ TEST_F(MainFormTest, CloseQueryAsksEveryModifiedDocumentAndACancelKeepsTheWindow
     EXPECT_FALSE(Main->FullScreenMode());
     Application->ProcessMessages();
     EXPECT_EQ(Main->MdiClient->ChildCount(), 0);
+}
+
+// Closed from the notification area in full-screen mode, the program comes back from it first:
+// the stay-on-top windows it hid there are shown again and the window leaves full screen.
+TEST_F(MainFormTest, ClosingFromTheNotificationAreaInFullScreenComesBackFirst) {
+    struct TAreaOnDesktop : TTrayIconRole {
+        bool Available() override { return true; }
+        void AddIcon(const std::string&, std::function<void()>,
+                     std::function<void(TPoint)>) override {}
+        void RemoveIcon() override {}
+    } Area;
+    SetTrayIconRole(&Area);
+    platform::TForm OnTop(nullptr);
+    OnTop.SetFormStyle(platform::fsStayOnTop);
+    OnTop.SetVisible(true);
+    Main->SetVisible(true);
+    Main->SetFullScreenMode(true);
+    Main->MinimizeToTray();
+    ASSERT_TRUE(Main->Tray.InTray);
+    ASSERT_FALSE(OnTop.Visible());
+    EXPECT_TRUE(Main->FormCloseQuery());
+    EXPECT_FALSE(Main->Tray.InTray);
+    EXPECT_TRUE(OnTop.Visible()) << "the window hidden with the program is back";
+    EXPECT_FALSE(Main->FullScreenMode());
+    EXPECT_EQ(Main->SoundsMuted, 0) << "the sounds are on again";
+    SetTrayIconRole(nullptr);
 }
 
 // Data copied from an encrypted document and left on the clipboard is asked about when the
