@@ -568,9 +568,11 @@ void TMainForm::SetFullScreenMode(bool On) {
         SetMenu(FHiddenMenu);
         FHiddenMenu = nullptr;
     }
-    SetWindowState(
-        On ? platform::wsMaximized
-           : (Options.Internal.MainWnd.State == 2 ? platform::wsMaximized : platform::wsNormal));
+    if (On)
+        ShowFullScreenWindow();
+    else
+        SetWindowState(Options.Internal.MainWnd.State == 2 ? platform::wsMaximized
+                                                           : platform::wsNormal);
     FPlacing = false;
     ArrangeRegions();
     FullScreenRecompute = false;
@@ -1133,9 +1135,17 @@ void TMainForm::MinimizeToTray() {
 }
 
 void TMainForm::RestoreApplication() {
-    SetWindowState(FullScreen || Options.Internal.MainWnd.State == 2 ? platform::wsMaximized
-                                                                     : platform::wsNormal);
+    if (FullScreen)
+        ShowFullScreenWindow();
+    else
+        SetWindowState(Options.Internal.MainWnd.State == 2 ? platform::wsMaximized
+                                                           : platform::wsNormal);
     SetVisible(true);
+}
+
+void TMainForm::ShowFullScreenWindow() {
+    SetWindowState(platform::wsMaximized);
+    if (!(Options.View.FS_GUI & fsgWorkArea)) SetCoversScreen(true);
 }
 
 void TMainForm::MinimizeApplication() {

@@ -207,6 +207,9 @@ public:
     void RestoreFromTray();
     void MinimizeToTray();
     void RestoreApplication();
+    // Full screen's window: maximised, and over the whole screen unless "FS_GUI" keeps the
+    // desktop panels' work area free.
+    void ShowFullScreenWindow();
     void MinimizeApplication();
     bool Minimized() const;
 

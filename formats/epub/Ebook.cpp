@@ -1626,7 +1626,9 @@ void ExportEbook(TDoc& Doc, const std::string& FileName, const TSaveDocAsEbook_O
         // Lower the limit while a chapter file is too large; a paragraph larger than the limit
         // alone cannot be cut, so the runs end after a few.
         while (I.LargestChapter > MaxChapterSize && I.Runs < MaxRuns) {
-            const int32_t Lower = int32_t(int64_t(Limit) * RetryTarget / I.LargestChapter);
+            // Rounded to the nearest byte.
+            const int32_t Lower = int32_t((int64_t(Limit) * RetryTarget + I.LargestChapter / 2) /
+                                          I.LargestChapter);
             if (Lower >= Limit || Lower < 1) break;
             Limit = Lower;
             Export.ComposeEpubPackage(Limit, I);

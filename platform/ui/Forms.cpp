@@ -674,6 +674,17 @@ void TForm::SetWindowState(TWindowState Value) {
     w->setWindowState(s);
 }
 
+bool TForm::CoversScreen() const {
+    return FImpl->Widget && (FImpl->Widget->windowState() & Qt::WindowFullScreen) != 0;
+}
+
+void TForm::SetCoversScreen(bool On) {
+    QWidget* w = FImpl->Widget;
+    if (!w) return;
+    const Qt::WindowStates s = w->windowState();
+    w->setWindowState(On ? (s | Qt::WindowFullScreen) : (s & ~Qt::WindowFullScreen));
+}
+
 void TForm::SetActiveControl(TWinControl* Control) {
     if (FActiveControl) RemoveFreeNotification(FActiveControl);
     FActiveControl = Control;

@@ -102,6 +102,10 @@ public:
     void SetFormStyle(TFormStyle Value);
     TWindowState WindowState() const;
     void SetWindowState(TWindowState Value);
+    // The window covers the whole screen, the desktop's panels included, without its frame
+    // (SetWindowState ends it).
+    bool CoversScreen() const;
+    void SetCoversScreen(bool On);
     bool KeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool Value) { FKeyPreview = Value; }
     TWinControl* ActiveControl() const { return FActiveControl; }

@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
+#include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocBar.h"
@@ -108,6 +109,23 @@ TEST_F(View, ScrollBarsComeAndGoWithTheViewMenu) {
     Open("open a second document", WriteLong("other.rtf", 20));
     Step("tile the windows side by side", [&] { Menu(cmTileVertical); });
     EXPECT_TRUE(Form().HorScrlBar95->Visible()) << "a page is wider than a tiled window";
+}
+
+// With the option that keeps the desktop panels' work area cleared, full screen covers them too.
+TEST_F(View, FullScreenCoversTheDesktopPanelsUnlessTheOptionKeepsThem) {
+    const uint8_t Kept = Options.View.FS_GUI;
+    Options.View.FS_GUI = uint8_t(Kept & ~fsgWorkArea);
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("full screen with F9", [&] { Key(platform::VK_F9); });
+    EXPECT_TRUE(Main().CoversScreen());
+    Step("F9 again ends full screen", [&] { Key(platform::VK_F9); });
+    EXPECT_FALSE(Main().CoversScreen());
+    Options.View.FS_GUI = uint8_t(Kept | fsgWorkArea);
+    Step("full screen with F9, the work area kept", [&] { Key(platform::VK_F9); });
+    EXPECT_FALSE(Main().CoversScreen());
+    EXPECT_EQ(Main().WindowState(), platform::wsMaximized);
+    Step("F9 again ends full screen", [&] { Key(platform::VK_F9); });
+    Options.View.FS_GUI = Kept;
 }
 
 } // namespace

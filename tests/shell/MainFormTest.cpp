@@ -295,6 +295,21 @@ TEST_F(MainFormTest, FullScreenKeepsOnlyTheRegionsTheOptionKeeps) {
     (void)Normal;
 }
 
+// Full screen covers the desktop's panels too, unless the option keeps their work area free;
+// leaving it, the window is an ordinary one again.
+TEST_F(MainFormTest, FullScreenCoversTheWholeScreenUnlessTheWorkAreaIsKept) {
+    Main->SetVisible(true);
+    for (const bool KeepWorkArea : {false, true}) {
+        SCOPED_TRACE(KeepWorkArea ? "work area kept" : "whole screen");
+        Options.View.FS_GUI = KeepWorkArea ? fsgWorkArea : 0;
+        Main->SetFullScreenMode(true);
+        EXPECT_EQ(Main->CoversScreen(), !KeepWorkArea);
+        EXPECT_EQ(Main->WindowState(), platform::wsMaximized);
+        Main->SetFullScreenMode(false);
+        EXPECT_FALSE(Main->CoversScreen());
+    }
+}
+
 TEST_F(MainFormTest, AnInstanceRequestIsServedThroughTheSocket) {
     ASSERT_TRUE(Main->StartInstanceServer());
     const std::string Endpoint = Main->InstanceEndpoint();

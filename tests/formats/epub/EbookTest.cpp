@@ -368,6 +368,14 @@ TEST_F(EpubExportTest, LongBodyIsCutBelowTheLimitAndRunsEnd) {
     Export(*Huge, Meta("Huge", "A"), S, &HugeInfo, "huge.epub");
     EXPECT_LE(HugeInfo.Runs, 4);
     EXPECT_GT(HugeInfo.LargestChapter, 300000);
+
+    // The second run's limit is the first one scaled to 299000 by the largest file, rounded to
+    // the nearest byte (the huge chapter has the same size in both runs).
+    S.MaxRuns = 2;
+    Export(*Huge, Meta("Huge", "A"), S, &HugeInfo, "huge2.epub");
+    ASSERT_EQ(HugeInfo.Runs, 2);
+    const int64_t Largest = HugeInfo.LargestChapter;
+    EXPECT_EQ(HugeInfo.SizeLimit, (int64_t(295000) * 299000 + Largest / 2) / Largest);
 }
 
 TEST_F(EpubExportTest, SpacesSmallCapsAndEmptyParagraphs) {
