@@ -190,6 +190,7 @@ private:
     }
 
     void WriteHead();
+    void NumberNotes(int32_t First, int32_t Last);
     void WriteHtmlBody();
     void WriteHtmlParagraph(int32_t Index);
     void WriteItems(TPar& P, std::span<const uint8_t> Text, int32_t Index, bool Label);
@@ -306,6 +307,7 @@ void THtmlWriteContext::Write() {
     }
     Raw(Body + ">\r\n");
     if (Settings.ClipboardMode) Raw(std::string(HtmlStartFragment) + "\r\n");
+    NumberNotes(First, Last);
     WriteHtmlBody();
     if (Settings.ClipboardMode) Raw(std::string("\r\n") + HtmlEndFragment);
     Raw("</body>\r\n\r\n</html>");
@@ -342,6 +344,23 @@ void THtmlWriteContext::WriteHead() {
     if (!Common.ParRule.empty()) H += "<style>p{" + Common.ParRule + "}</style>\r\n";
     H += "</head>\r\n\r\n";
     Raw(H);
+}
+
+// The note references of the paragraphs written, by kind in the order met: their places in the
+// lists are the notes' numbers, which a cross-reference (NOTEREF) before its note needs too.
+void THtmlWriteContext::NumberNotes(int32_t First, int32_t Last) {
+    for (int32_t I = First; I <= Last; ++I) {
+        const std::span<const uint8_t> Text = Doc.Par(I).Text.Bytes();
+        for (int32_t Pos = 0; Pos < int32_t(Text.size());) {
+            const TTextItem Item = TextItemAt(Text, Pos);
+            Pos += std::max<int32_t>(Item.Len, 1);
+            if (!Item.IsRecord() || Item.Code != rcFieldStart) continue;
+            TField* Field = TControlRecord{Item.Code, Item.Value}.Object<TField>();
+            if (!Field || Field->Kind != fkNoteRef) continue;
+            auto& List = Notes[Field->NoteText && Field->NoteText->NoteKind ? 1 : 0];
+            if (std::find(List.begin(), List.end(), Field) == List.end()) List.push_back(Field);
+        }
+    }
 }
 
 void THtmlWriteContext::WriteHtmlBody() {

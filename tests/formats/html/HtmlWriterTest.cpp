@@ -356,6 +356,13 @@ TEST_F(HtmlWriterTest, NoteReferenceFieldLinksToTheNote) {
     EXPECT_TRUE(
         Has(Html, " see <a href=\"#_footnote1\" style=\"color:black;text-decoration:none\">1</a>"))
         << Html;
+    // A cross-reference to a note further on links to it as well.
+    auto Ahead = Load("\\pard See {\\field{\\*\\fldinst NOTEREF N2 \\\\h}{\\fldrslt 2}}. A"
+                      "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} One.} B"
+                      "{\\*\\bkmkstart N2}{\\super\\chftn}{\\footnote\\pard\\plain"
+                      "{\\super\\chftn} Two.}{\\*\\bkmkend N2}\\par");
+    const std::string AheadHtml = Page(*Ahead);
+    EXPECT_TRUE(Has(AheadHtml, "See <a href=\"#_footnote2\"")) << AheadHtml;
 }
 
 // Endnotes follow the footnotes, after a rule line of their own, with their own numbers.
