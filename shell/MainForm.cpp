@@ -468,7 +468,9 @@ TPoint TMainForm::GetDocumentArea() {
 
 void TMainForm::TrackPlacement() {
     if (FPlacing) return;
-    if (WindowState() == platform::wsNormal && !FullScreen)
+    // A window the desktop shows over the whole screen (its own full-screen key) has no
+    // restored place to remember either.
+    if (WindowState() == platform::wsNormal && !FullScreen && !CoversScreen())
         FRestoredRect = TRect{Left(), Top(), Left() + Width(), Top() + Height()};
     UpdateMonitorOrigin();
 }
