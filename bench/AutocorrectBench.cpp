@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/WindowlessRoot.h"
+#include "bench/BenchRun.h"
 #include "bench/GeneratedDoc.h"
 #include "document/Doc.h"
 #include "document/Par.h"
@@ -27,7 +28,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 12000;
+const int Paragraphs = bench::Size(12000);
 
 // Message boxes answered without a window.
 class TQuietPresenter : public TMsgDlgPresenter {
@@ -155,6 +156,12 @@ void BM_AutocorrectDocumentNothingToChange(benchmark::State& State) {
 
 } // namespace
 
-BENCHMARK(BM_AutocorrectAfterCorrectWord)->Iterations(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AutocorrectAfterMisspeltWord)->Iterations(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AutocorrectDocumentNothingToChange)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutocorrectAfterCorrectWord)
+    ->Iterations(bench::Runs(300))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutocorrectAfterMisspeltWord)
+    ->Iterations(bench::Runs(300))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutocorrectDocumentNothingToChange)
+    ->Iterations(bench::Runs(1))
+    ->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/LaidOutDoc.h"
 #include "document/ConvertText.h"
 #include "document/Doc.h"
@@ -21,17 +22,17 @@
 #include "document/Par.h"
 #include "document/PerformOp.h"
 #include "document/TableOfContents.h"
-#include "proofing/DocProofing.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
+#include "proofing/DocProofing.h"
 #include "tests/support/Managers.h"
 
 using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 3000;
+const int Paragraphs = bench::Size(3000);
 
 using TCommandsBenchDoc = bench::TLaidOutGeneratedDoc;
 
@@ -111,7 +112,7 @@ void BM_TableOfContentsAndUndo(benchmark::State& State) {
         Doc->Undo();
     }
 }
-BENCHMARK(BM_TableOfContentsAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TableOfContentsAndUndo)->Unit(benchmark::kMillisecond)->Iterations(bench::Runs(3));
 
 void BM_UpperCaseAndUndo(benchmark::State& State) {
     TDoc* Doc = DocOrSkip(State);
@@ -129,7 +130,7 @@ void BM_UpperCaseAndUndo(benchmark::State& State) {
         Doc->Undo();
     }
 }
-BENCHMARK(BM_UpperCaseAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpperCaseAndUndo)->Unit(benchmark::kMillisecond)->Iterations(bench::Runs(3));
 
 // Word frequencies on generated documents of about 250 and 1,000 pages (2,625 and 10,500
 // paragraphs), last: each laid-out document installs its own layout services, and only one
@@ -154,10 +155,10 @@ void BM_WordFrequencies1000Pages(benchmark::State& State) {
 }
 // Arguments: paragraphs, and whether the word indexes are built afresh (1) or kept (0).
 BENCHMARK(BM_WordFrequencies1000Pages)
-    ->Args({2625, 1})
-    ->Args({2625, 0})
-    ->Args({10500, 1})
-    ->Args({10500, 0})
+    ->Args({bench::Size(2625), 1})
+    ->Args({bench::Size(2625), 0})
+    ->Args({bench::Size(10500), 1})
+    ->Args({bench::Size(10500), 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

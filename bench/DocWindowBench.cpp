@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "bench/GeneratedDoc.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
@@ -29,7 +30,7 @@ using namespace mv;
 namespace {
 
 // About 1,000 pages of the generator's text.
-constexpr int Paragraphs = 10300;
+const int Paragraphs = bench::Size(10300);
 
 class TWindowShell : public TDocWindowFactory {
 public:
@@ -124,6 +125,6 @@ void BM_KeystrokeToFrame(benchmark::State& State) {
     }
     SetDocumentHooks(Old);
 }
-BENCHMARK(BM_KeystrokeToFrame)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_KeystrokeToFrame)->Unit(benchmark::kMicrosecond)->Iterations(bench::Runs(1000));
 
 } // namespace

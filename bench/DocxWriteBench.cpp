@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/GeneratedDoc.h"
 #include "document/Doc.h"
 #include "files/DocFiles.h"
@@ -29,7 +30,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 12000;
+const int Paragraphs = bench::Size(12000);
 
 struct TDocxBench {
     test::TLayoutManagers Managers;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/GeneratedDoc.h"
 #include "document/Doc.h"
 #include "files/DocFiles.h"
@@ -25,7 +26,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 12000;
+const int Paragraphs = bench::Size(12000);
 
 struct TEbookBench {
     test::TLayoutManagers Managers;
@@ -103,5 +104,5 @@ void BM_ExportHtml(benchmark::State& State) {
 
 } // namespace
 
-BENCHMARK(BM_ExportEpub)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportEpub)->Unit(benchmark::kMillisecond)->Iterations(bench::Runs(3));
+BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(bench::Runs(3));

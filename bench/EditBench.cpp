@@ -2,6 +2,7 @@
 // undoing it all: engine time only (layout, shell and proofing are the idle defaults).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSupport.h"
 #include "document/Doc.h"
 #include "document/Operations.h"
@@ -11,8 +12,8 @@ namespace {
 
 using namespace mv;
 
-constexpr int Paragraphs = 1000;
-constexpr int Keystrokes = 10000;
+const int Paragraphs = bench::Size(1000);
+const int Keystrokes = bench::Size(10000);
 
 std::unique_ptr<TDoc> MakeDocument() {
     auto Doc = std::make_unique<TDoc>(false);
@@ -59,7 +60,7 @@ void BM_TypeIntoMiddle(benchmark::State& State) {
         benchmark::Counter(double(Keystrokes) * double(State.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_TypeIntoMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TypeIntoMiddle)->Unit(benchmark::kMillisecond)->Iterations(bench::Runs(3));
 
 void BM_UndoAllTyping(benchmark::State& State) {
     for (auto _ : State) {
@@ -78,6 +79,6 @@ void BM_UndoAllTyping(benchmark::State& State) {
         benchmark::Counter(double(Keystrokes) * double(State.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_UndoAllTyping)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoAllTyping)->Unit(benchmark::kMillisecond)->Iterations(bench::Runs(3));
 
 } // namespace

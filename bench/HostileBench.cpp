@@ -10,8 +10,8 @@
 // styles, long style sheets, notes and links, pictures, long lines, zero bytes, Word files of
 // a million pieces and of pieces that all hold the same bytes. Each of these
 // reports "ratio": its time at the larger size over its time at the smaller (linear is about
-// 4). The smoke run (the test command) uses sizes that keep it to seconds; scripts/bench.sh
-// sets MV_BENCH_FULL for the sizes of the report, each run several times.
+// 4). The smoke run (the test command) uses sizes that keep it to seconds (bench/BenchRun.h);
+// scripts/bench.sh sets MV_BENCH_FULL for the sizes of the report, each run several times.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/core/WindowlessRoot.h"
+#include "bench/BenchRun.h"
 #include "bench/GeneratedDoc.h"
 #include "bench/QuietPrintHost.h"
 #include "layout/DocLayout.h"
@@ -77,7 +78,11 @@ void BM_UnknownFonts(benchmark::State& State) {
     Rtf += "\\par}";
     LoadAndLayOut(State, Rtf, false);
 }
-BENCHMARK(BM_UnknownFonts)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_UnknownFonts)
+    ->Arg(bench::Size(5000))
+    ->Arg(bench::Size(20000))
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // One paragraph of N bytes of words, without a paragraph mark until its end.
 void BM_LongParagraph(benchmark::State& State) {
@@ -90,8 +95,8 @@ void BM_LongParagraph(benchmark::State& State) {
     LoadAndLayOut(State, Rtf, true);
 }
 BENCHMARK(BM_LongParagraph)
-    ->Arg(512 << 10)
-    ->Arg(2 << 20)
+    ->Arg(bench::Size(512 << 10))
+    ->Arg(bench::Size(2 << 20))
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
@@ -105,7 +110,11 @@ void BM_ManySections(benchmark::State& State) {
     Rtf += "\\pard End\\par}";
     LoadAndLayOut(State, Rtf, true);
 }
-BENCHMARK(BM_ManySections)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ManySections)
+    ->Arg(bench::Size(5000))
+    ->Arg(bench::Size(20000))
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // One paragraph of N footnotes.
 void BM_NotesInOneParagraph(benchmark::State& State) {
@@ -118,8 +127,8 @@ void BM_NotesInOneParagraph(benchmark::State& State) {
     LoadAndLayOut(State, Rtf, true);
 }
 BENCHMARK(BM_NotesInOneParagraph)
-    ->Arg(5000)
-    ->Arg(20000)
+    ->Arg(bench::Size(5000))
+    ->Arg(bench::Size(20000))
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
@@ -134,8 +143,8 @@ void BM_RtfLongFormattedParagraph(benchmark::State& State) {
     LoadAndLayOut(State, Rtf, false);
 }
 BENCHMARK(BM_RtfLongFormattedParagraph)
-    ->Arg(250000)
-    ->Arg(1000000)
+    ->Arg(bench::Size(250000))
+    ->Arg(bench::Size(1000000))
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
@@ -174,9 +183,9 @@ void BM_RandomBytesAsText(benchmark::State& State) {
 }
 // Several runs at each size: the first fills a fresh heap, which the later ones reuse.
 BENCHMARK(BM_RandomBytesAsText)
-    ->MinTime(2.0)
-    ->Arg(5 << 20)
-    ->Arg(20 << 20)
+    ->MinTime(bench::FullRun() ? 2.0 : 0.01)
+    ->Arg(bench::Size(5 << 20))
+    ->Arg(bench::Size(20 << 20))
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
@@ -268,8 +277,8 @@ void BM_RandomTextPeakMemory(benchmark::State& State) {
     State.counters["held_per_file"] = HeldKB * 1024.0 / double(N);
 }
 BENCHMARK(BM_RandomTextPeakMemory)
-    ->Arg(12 << 20)
-    ->Arg(50 << 20)
+    ->Arg(bench::Size(12 << 20))
+    ->Arg(bench::Size(50 << 20))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -310,7 +319,11 @@ void BM_TabsPrinted(benchmark::State& State) {
     std::filesystem::remove(File);
     State.SetComplexityN(State.range(0));
 }
-BENCHMARK(BM_TabsPrinted)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_TabsPrinted)
+    ->Arg(bench::Size(250000))
+    ->Arg(bench::Size(1000000))
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace
 
@@ -319,15 +332,11 @@ namespace {
 // ---- The files of the hostile-input report --------------------------------------------------
 
 // Larger sizes and several runs for scripts/bench.sh; seconds for the smoke run.
-bool FullRun() {
-    const char* Full = std::getenv("MV_BENCH_FULL");
-    return Full && *Full && std::strcmp(Full, "0") != 0;
-}
 int64_t Scale() {
-    return FullRun() ? 4 : 1;
+    return bench::FullRun() ? 4 : 1;
 }
 int Runs() {
-    return FullRun() ? 3 : 1;
+    return bench::FullRun() ? 3 : 1;
 }
 
 // A ZIP archive of stored entries, made in memory (the readers take stored and deflated
@@ -439,7 +448,8 @@ std::string MakeDocx(const std::string& Body, const std::string& Styles = {},
     Z.Add("_rels/.rels", std::string("<?xml version=\"1.0\"?><Relationships "
                                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                                      "relationships\"><Relationship Id=\"rId1\" Type=\"") +
-                             RelNs + "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+                             RelNs +
+                             "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
     Z.Add("word/_rels/document.xml.rels",
           std::string("<?xml version=\"1.0\"?><Relationships "
                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -521,8 +531,9 @@ std::string Drawing(const std::string& Rid, int64_t I) {
            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
            "<pic:nvPicPr><pic:cNvPr id=\"" +
            Id + "\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" +
-           Rid + "\"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic>"
-                 "</wp:inline></w:drawing></w:r>";
+           Rid +
+           "\"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic>"
+           "</wp:inline></w:drawing></w:r>";
 }
 
 // Where the rows write their files: a folder of the benchmark's own in the temporary folder.
@@ -597,7 +608,7 @@ void ReadFileRow(benchmark::State& State, const std::string& Row, const std::str
 void BM_OdtWhitespace(benchmark::State& State) {
     const int Kind = int(State.range(0));
     const int64_t N = State.range(1) * Scale();
-    const int64_t Pars = FullRun() ? 10000 : 2000;
+    const int64_t Pars = bench::FullRun() ? 10000 : 2000;
     const std::string Spaces(size_t(N), ' ');
     std::string Content =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
@@ -660,7 +671,11 @@ void BM_RtfListDefinitions(benchmark::State& State) {
     Rtf += "}\\pard\\ls1 item\\par}";
     ReadFileRow(State, "rtf_lists", Rtf, ".rtf", true, N);
 }
-BENCHMARK(BM_RtfListDefinitions)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RtfListDefinitions)
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // N styles, each based on the one before (Chain) or all on Normal, each used by one paragraph:
 // RTF (0) and DOCX (1). To text.
@@ -685,7 +700,8 @@ void StyleSheetRow(benchmark::State& State, bool Chain) {
         Bytes = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}";
         for (int64_t I = 1; I <= N; ++I)
             Bytes += "{\\s" + std::to_string(I) + "\\sbasedon" + std::to_string(Chain ? I - 1 : 0) +
-                     "\\fs" + std::to_string(20 + (I % 4) * 2) + " Style " + std::to_string(I) + ";}";
+                     "\\fs" + std::to_string(20 + (I % 4) * 2) + " Style " + std::to_string(I) +
+                     ";}";
         Bytes += "}";
         for (int64_t I = 1; I <= N; ++I)
             Bytes += "\\pard\\s" + std::to_string(I) + " Para " + std::to_string(I) + "\\par ";
@@ -739,8 +755,9 @@ void BM_DocxNotesAndLinks(benchmark::State& State) {
     if (!Links) {
         Rels = std::string("<Relationship Id=\"rIdF\" Type=\"") + RelNs +
                "footnotes\" Target=\"footnotes.xml\"/>";
-        Extra.emplace_back("word/footnotes.xml", std::string("<?xml version=\"1.0\"?><w:footnotes ") +
-                                                     WNamespaces + ">" + Notes + "</w:footnotes>");
+        Extra.emplace_back("word/footnotes.xml",
+                           std::string("<?xml version=\"1.0\"?><w:footnotes ") + WNamespaces + ">" +
+                               Notes + "</w:footnotes>");
     }
     ReadFileRow(State, Links ? "docx_links" : "docx_notes", MakeDocx(Body, {}, Rels, Extra),
                 ".docx", false, N);
@@ -825,7 +842,7 @@ void BM_FullSizeText(benchmark::State& State) {
     ReadFileRow(State, Random ? "full_random_bytes" : "full_text_line", Bytes, ".txt", false, N);
 }
 const bool FullSizeTextRows = [] {
-    if (FullRun())
+    if (bench::FullRun())
         for (const auto& Args : std::vector<std::vector<int64_t>>{
                  {0, 25 << 20}, {0, 100 << 20}, {1, 50 << 20}, {1, 200 << 20}})
             benchmark::RegisterBenchmark("BM_FullSizeText", BM_FullSizeText)
@@ -847,7 +864,11 @@ void BM_UnknownFontsPrinted(benchmark::State& State) {
     Rtf += "\\par}";
     ReadFileRow(State, "unknown_fonts", Rtf, ".rtf", true, N);
 }
-BENCHMARK(BM_UnknownFontsPrinted)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UnknownFontsPrinted)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // About 100 pages of words in N fonts in turn (two faces at N / 2 sizes each), printed to PDF:
 // with more fonts in turn than the program's font cache holds (40), nearly every word makes a
@@ -855,15 +876,15 @@ BENCHMARK(BM_UnknownFontsPrinted)->Arg(500)->Arg(2000)->Unit(benchmark::kMillise
 // grow with N.
 void BM_FontsInRotation(benchmark::State& State) {
     const int64_t N = State.range(0);
-    const int64_t Pages = FullRun() ? 100 : 20;
+    const int64_t Pages = bench::FullRun() ? 100 : 20;
     std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}"
                       "{\\f1\\fswiss Liberation Sans;}}";
     int64_t K = 0;
     for (int64_t P = 0; P < Pages * 30; ++P) {
         Rtf += "\\pard ";
         for (int J = 0; J < 12; ++J, ++K)
-            Rtf += "{\\f" + std::to_string(K % 2) + "\\fs" + std::to_string(16 + (K / 2) % (N / 2)) +
-                   " word" + std::to_string(J) + "} ";
+            Rtf += "{\\f" + std::to_string(K % 2) + "\\fs" +
+                   std::to_string(16 + (K / 2) % (N / 2)) + " word" + std::to_string(J) + "} ";
         Rtf += "\\par ";
     }
     Rtf += "}";
@@ -897,11 +918,7 @@ void BM_WordManyPieces(benchmark::State& State) {
     const int64_t N = State.range(0) * Scale();
     ReadFileRow(State, "word_pieces", MakeWordPieces(N, 4, false), ".doc", true, N);
 }
-BENCHMARK(BM_WordManyPieces)
-    ->Arg(62500)
-    ->Arg(250000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_WordManyPieces)->Arg(62500)->Arg(250000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A Word 97 file of N pieces that all hold the same 1,000 characters. To PDF: the text is
 // read once, as the file stores it.

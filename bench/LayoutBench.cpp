@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSupport.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
@@ -21,7 +22,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int32_t Paragraphs = 12000;
+const int32_t Paragraphs = bench::Size(12000);
 constexpr int32_t TextWidth = 11906 - 2 * 1440; // twips
 
 const char* const Words[] = {"lorem",      "ipsum",        "dolor",

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/GeneratedRtf.h"
 #include "document/Doc.h"
 #include "files/LoadDocument.h"
@@ -26,7 +27,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 12000;
+const int Paragraphs = bench::Size(12000);
 
 struct TLoadBenchFile {
     std::string Path;

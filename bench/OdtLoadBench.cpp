@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/GeneratedRtf.h"
 #include "document/Doc.h"
 #include "files/Hooks.h"
@@ -24,7 +25,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 12000;
+const int Paragraphs = bench::Size(12000);
 
 // The ODT file beside the generated RTF; empty when it cannot be made.
 std::string GeneratedOdt() {

@@ -4,8 +4,8 @@
 // document (their last three letters cut, as if the user were typing them), where the list
 // offers longer words (the completion list holding every distinct word of the document with
 // its count and the system's English word list; the counter "p99_ms" is the 99th percentile of
-// the single calls, "offered" the words offered on average, never 0), and the frequency list of the whole
-// document as the overused-words window rebuilds it (the frequencies collected afresh, the
+// the single calls, "offered" the words offered on average, never 0), and the frequency list of the
+// whole document as the overused-words window rebuilds it (the frequencies collected afresh, the
 // inflected forms grouped, the list sorted). The document comes from the shared generator
 // beside the project; without it the benchmarks report that they were skipped.
 #include <benchmark/benchmark.h>
@@ -19,11 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "bench/LaidOutDoc.h"
 #include "document/Doc.h"
 #include "document/Par.h"
-#include "proofing/DocProofing.h"
 #include "foundation/Options.h"
+#include "proofing/DocProofing.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/OverusedFinder.h"
 #include "proofing/OverusedWords.h"
@@ -35,7 +36,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 12000;
+const int Paragraphs = bench::Size(12000);
 constexpr uint32_t UsEnglish = 1033;
 constexpr const char* WordList = "/usr/share/dict/american-english";
 
@@ -193,7 +194,9 @@ void BM_CompletionAfterTypedCharacter(benchmark::State& State) {
         State.counters["p99_ms"] = Times[std::min(Times.size() - 1, Times.size() * 99 / 100)];
     State.counters["offered"] = Times.empty() ? 0 : double(Offered) / double(Times.size());
 }
-BENCHMARK(BM_CompletionAfterTypedCharacter)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_CompletionAfterTypedCharacter)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(bench::Runs(2000));
 
 // The frequency list as the window builds it from the document's collected frequencies;
 // with Collect, the collection (the document's own, cached until the next edit) is timed too.
@@ -225,11 +228,13 @@ void FrequencyList(benchmark::State& State, bool Collect) {
 void BM_FrequencyList(benchmark::State& State) {
     FrequencyList(State, false);
 }
-BENCHMARK(BM_FrequencyList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FrequencyList)->Unit(benchmark::kMillisecond)->Iterations(bench::Runs(3));
 
 void BM_FrequencyListWithCollection(benchmark::State& State) {
     FrequencyList(State, true);
 }
-BENCHMARK(BM_FrequencyListWithCollection)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FrequencyListWithCollection)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Runs(3));
 
 } // namespace

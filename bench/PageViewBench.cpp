@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSupport.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
@@ -26,7 +27,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int32_t Paragraphs = 12000;
+const int32_t Paragraphs = bench::Size(12000);
 
 const char* const Words[] = {
     "lorem",     "ipsum",  "dolor",    "sit",       "amet",    "consectetur", "adipiscing",

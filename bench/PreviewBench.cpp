@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/WindowlessRoot.h"
+#include "bench/BenchRun.h"
 #include "bench/GeneratedRtf.h"
 #include "files/LoadState.h"
 #include "panels/DocPreview.h"
@@ -21,7 +22,7 @@ namespace {
 
 void BM_PreviewFirstPage(benchmark::State& State) {
     std::string Path;
-    if (bench::GeneratedRtf(12000, &Path).empty()) {
+    if (bench::GeneratedRtf(bench::Size(12000), &Path).empty()) {
         State.SkipWithError(
             "the benchmark document generator (../shared/bench/gen_rtf.py) is absent");
         return;
@@ -51,7 +52,7 @@ platform::TApplication& App() {
 
 void BM_OpenDialogPreview(benchmark::State& State) {
     std::string Path;
-    if (bench::GeneratedRtf(12000, &Path).empty()) {
+    if (bench::GeneratedRtf(bench::Size(12000), &Path).empty()) {
         State.SkipWithError(
             "the benchmark document generator (../shared/bench/gen_rtf.py) is absent");
         return;

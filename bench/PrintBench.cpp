@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/core/WindowlessRoot.h"
+#include "bench/BenchRun.h"
 #include "bench/GeneratedDoc.h"
 #include "bench/QuietPrintHost.h"
 #include "document/Doc.h"
@@ -22,7 +23,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 11000;
+const int Paragraphs = bench::Size(11000);
 constexpr int32_t Pages = 1000;
 
 struct TPrintBenchDoc {
@@ -64,6 +65,6 @@ void BM_PrintToPdf(benchmark::State& State) {
     State.counters["pdf_MB"] = double(std::filesystem::file_size(File)) / 1e6;
     std::filesystem::remove(File);
 }
-BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(bench::Runs(3));
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "bench/BenchRun.h"
 #include "bench/LaidOutDoc.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
@@ -23,7 +24,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 10500;
+const int Paragraphs = bench::Size(10500);
 
 // The messages of the command go to a recorder instead of message boxes.
 struct TReplaceBenchDoc {
@@ -69,7 +70,7 @@ void BM_ReplaceAllCommonWord(benchmark::State& State) {
     }
     State.counters["replacements"] = double(Count);
 }
-BENCHMARK(BM_ReplaceAllCommonWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceAllCommonWord)->Unit(benchmark::kMillisecond)->Iterations(bench::Runs(3));
 
 // The search alone: Find and Select All of the same word (the matching share of Replace All).
 void BM_SelectAllCommonWord(benchmark::State& State) {

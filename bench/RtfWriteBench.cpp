@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/GeneratedDoc.h"
 #include "document/Doc.h"
 #include "files/DocFiles.h"
@@ -31,7 +32,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 12000;
+const int Paragraphs = bench::Size(12000);
 
 struct TWriteBenchDoc {
     test::TLayoutManagers Managers;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "bench/GeneratedRtf.h"
 #include "document/Doc.h"
 #include "document/Par.h"
@@ -25,7 +26,7 @@ using namespace mv;
 
 namespace {
 
-constexpr int Paragraphs = 12000;
+const int Paragraphs = bench::Size(12000);
 constexpr uint32_t UsEnglish = 1033;
 constexpr const char* WordList = "/usr/share/dict/american-english";
 
@@ -134,7 +135,9 @@ void BM_SpellcheckGeneratedDocumentCold(benchmark::State& State) {
     State.counters["words"] = double(Data().DocWords.size());
     State.counters["misspelt"] = double(wrong);
 }
-BENCHMARK(BM_SpellcheckGeneratedDocumentCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpellcheckGeneratedDocumentCold)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Runs(3));
 
 // One word just typed: not in the correct-word cache, with and without suggestions.
 void TypedWord(benchmark::State& State, const std::string& Word, bool Suggestions) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "bench/BenchRun.h"
 #include "bench/GeneratedRtf.h"
 #include "platform/ui/Forms.h"
 
@@ -44,8 +45,8 @@ void RemoveBenchHome() {
 
 void UsePrivateFolders() {
     static const std::filesystem::path Home = [] {
-        const auto P = std::filesystem::temp_directory_path() /
-                       ("mv_startbench_" + std::to_string(getpid()));
+        const auto P =
+            std::filesystem::temp_directory_path() / ("mv_startbench_" + std::to_string(getpid()));
         for (const char* Sub : {"config", "data", "cache", "runtime"})
             std::filesystem::create_directories(P / Sub);
         std::filesystem::permissions(P / "runtime", std::filesystem::perms::owner_all);
@@ -114,12 +115,15 @@ void BM_StartToFirstPaint(benchmark::State& State) {
         State.SetIterationTime(double(FirstIdle) / 1e9);
     }
 }
-BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToFirstPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Runs(10));
 
 void BM_StartOpenQuit1000Pages(benchmark::State& State) {
     UsePrivateFolders();
     std::string Path;
-    if (bench::GeneratedRtf(11000, &Path).empty()) {
+    if (bench::GeneratedRtf(bench::Size(11000), &Path).empty()) {
         State.SkipWithError("the generated document is not available");
         return;
     }
@@ -132,6 +136,9 @@ void BM_StartOpenQuit1000Pages(benchmark::State& State) {
         State.SetIterationTime(double(Total) / 1e9);
     }
 }
-BENCHMARK(BM_StartOpenQuit1000Pages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartOpenQuit1000Pages)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Runs(5));
 
 } // namespace

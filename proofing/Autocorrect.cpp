@@ -318,11 +318,17 @@ void TAutocorrectLangOptions::Assign(const TAutocorrectLangOptions& Source) {
     NonbrSpcs = Source.NonbrSpcs;
     FCodePage = Source.FCodePage;
     FResources = Source.FResources;
+    FBuiltIn = Source.FBuiltIn;
     FOrdinalsSorted = false;
     RebuildIndex();
 }
 
-std::vector<std::string> TAutocorrectLangOptions::BuiltInList(std::string_view List) const {
+const TAutocorrectLangOptions::TBuiltInList&
+TAutocorrectLangOptions::BuiltIn(std::string_view List) const {
+    size_t index = 0;
+    while (index + 1 < std::size(AcListNames) && List != AcListNames[index])
+        ++index;
+    if (FBuiltIn[index]) return *FBuiltIn[index];
     std::string bytes;
     bool found = FResources(AcUpperAscii(List) + "_" + std::to_string(Lang), bytes);
     if (!found && AcIsRplcList(List)) found = FResources("RPLCTXT_DEF", bytes);
@@ -338,7 +344,16 @@ std::vector<std::string> TAutocorrectLangOptions::BuiltInList(std::string_view L
                    EncodeStoredValue(platform::MultiByteToWide(FCodePage, value));
         }
     std::erase(lines, std::string());
-    return lines;
+    auto read = std::make_shared<TBuiltInList>();
+    read->Sorted = lines;
+    std::sort(read->Sorted.begin(), read->Sorted.end());
+    read->Lines = std::move(lines);
+    FBuiltIn[index] = read;
+    return *read;
+}
+
+const std::vector<std::string>& TAutocorrectLangOptions::BuiltInList(std::string_view List) const {
+    return BuiltIn(List).Lines;
 }
 
 std::vector<std::string> TAutocorrectLangOptions::MergeList(std::string_view List,
@@ -377,7 +392,7 @@ std::vector<std::string> TAutocorrectLangOptions::MergeList(std::string_view Lis
         toStored(a);
         if (seen.insert(norm(a)).second) result.push_back(a);
     }
-    const std::vector<std::string> builtIn = BuiltInList(List);
+    const std::vector<std::string>& builtIn = BuiltInList(List);
     for (size_t i = builtIn.size(); i-- > 0;) {
         const std::string n = norm(builtIn[i]);
         if (!removed.count(n) && seen.insert(n).second) result.push_back(builtIn[i]);
@@ -666,14 +681,16 @@ void TAutocorrectLangOptions::SaveSettings(TSettingsStorage& Storage) const {
     TAcPathScope scope(Storage, AcListPath(Lang));
     const std::vector<std::string>* lists[] = {&CapSentEx, &OtherEx, &RplcTxt};
     for (size_t l = 0; l < 3; ++l) {
-        const std::vector<std::string> builtIn = BuiltInList(AcListNames[l]);
-        const std::set<std::string> inBuiltIn(builtIn.begin(), builtIn.end());
-        const std::set<std::string> inCurrent(lists[l]->begin(), lists[l]->end());
+        const TBuiltInList& builtIn = BuiltIn(AcListNames[l]);
+        std::vector<std::string> inCurrent = *lists[l];
+        std::sort(inCurrent.begin(), inCurrent.end());
         std::vector<std::string> additions, removals;
         for (const std::string& line : *lists[l])
-            if (!inBuiltIn.count(line)) additions.push_back(line);
-        for (const std::string& line : builtIn)
-            if (!inCurrent.count(line)) removals.push_back(line);
+            if (!std::binary_search(builtIn.Sorted.begin(), builtIn.Sorted.end(), line))
+                additions.push_back(line);
+        for (const std::string& line : builtIn.Lines)
+            if (!std::binary_search(inCurrent.begin(), inCurrent.end(), line))
+                removals.push_back(line);
         Storage.WriteLongString(AcListNames[l], JoinUserHyphLines(additions));
         Storage.WriteLongString(std::string(AcListNames[l]) + "_Rmv", JoinUserHyphLines(removals));
     }

@@ -138,9 +138,17 @@ public:
     uint32_t CodePage() const { return FCodePage; }
     // The language's built-in list (expanded, replace values in stored form); List is
     // "CapSentEx", "OtherEx" or "RplcTxt".
-    std::vector<std::string> BuiltInList(std::string_view List) const;
+    const std::vector<std::string>& BuiltInList(std::string_view List) const;
 
 private:
+    // A built-in list as read from the resources, and its lines sorted for look-ups: read once
+    // per language, as every saving of the settings compares the lists with them.
+    struct TBuiltInList {
+        std::vector<std::string> Lines;
+        std::vector<std::string> Sorted;
+    };
+    const TBuiltInList& BuiltIn(std::string_view List) const;
+
     void SortList(std::vector<std::string>& List, bool Pairs) const;
     std::vector<std::string> MergeList(std::string_view List, TSettingsStorage* Settings) const;
     void SortOrdinals();
@@ -148,6 +156,9 @@ private:
     uint32_t FCodePage = 1252;
     bool FOrdinalsSorted = false;
     TAutocorrectResources FResources;
+    // The built-in lists read so far, in the order "CapSentEx", "OtherEx", "RplcTxt" (shared
+    // with copies: they read the same language from the same resources).
+    mutable std::array<std::shared_ptr<const TBuiltInList>, 3> FBuiltIn;
 };
 
 class TAutocorrectManager {

@@ -1318,11 +1318,24 @@ bool SymbolTextBefore(TDoc& D, const TDocPos& Pos) {
     return IsSymbolFontAt(D, PosAt(Pos.Par, Start + 1)) || IsSymbolFontAt(D, PosAt(Pos.Par, End));
 }
 
-// Runs one rule (true when it changed, or with Apply false would change, something).
+bool RunRuleBody(TRuleRun& R, int Rule);
+
+// Runs one rule (true when it changed, or with Apply false would change, something). Text in a
+// symbol font is left as it stands; the automatic lists read a symbol-font bullet as a bullet
+// (their own test). A dry run asks the rule first and the font only when the rule would change
+// something: at most places no rule does, and the font look-up reads the paragraph from its
+// start, which made a whole-document run slow on long paragraphs.
 bool RunRule(TRuleRun& R, int Rule) {
     if (R.Pos.Par < 0 || R.Pos.Par >= R.D.ParCount()) return false;
-    // The automatic lists read a symbol-font bullet as a bullet (their own test).
-    if (Rule != acrAutoLists && SymbolTextBefore(R.D, R.Pos)) return false;
+    const bool SymbolGuard = Rule != acrAutoLists;
+    if (SymbolGuard && R.Apply && SymbolTextBefore(R.D, R.Pos)) return false;
+    const TDocPos At = R.Pos;
+    const bool Changes = RunRuleBody(R, Rule);
+    if (Changes && SymbolGuard && !R.Apply && SymbolTextBefore(R.D, At)) return false;
+    return Changes;
+}
+
+bool RunRuleBody(TRuleRun& R, int Rule) {
     switch (Rule) {
     case acrReplaceText:
         return RuleReplaceText(R);

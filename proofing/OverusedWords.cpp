@@ -11,6 +11,7 @@
 #include "proofing/Autocorrect.h"
 #include "proofing/HyphFormat.h"
 #include "proofing/LexiconCompiler.h"
+#include "proofing/SpellcheckLexicon.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/WordCompletion.h"
 
@@ -122,9 +123,8 @@ bool InflateFrom(std::span<const uint8_t> Packed, size_t Max, std::string& Conte
 }
 
 void SortIndex(TGroupIndex& Index, const TLexiconCodePage& Cp) {
-    std::stable_sort(Index.Entries.begin(), Index.Entries.end(), [&](const auto& A, const auto& B) {
-        return Cp.Compare(A.first, B.first) < 0;
-    });
+    SortInLexiconOrder(Index.Entries, Cp,
+                       [](const auto& E) -> std::string_view { return E.first; });
 }
 
 // The range of entries equal to Word ignoring case.

@@ -114,6 +114,10 @@ int TLexiconCodePage::Compare(std::string_view A, std::string_view B) const {
     return platform::CompareStringLocale(lang_, LexCompareFlags, Widen(A), Widen(B));
 }
 
+int TLexiconCodePage::Compare(std::u16string_view A, std::u16string_view B) const {
+    return platform::CompareStringLocale(lang_, LexCompareFlags, A, B);
+}
+
 TLexCaseParts LexCaseClasses(const TLexiconCodePage& Cp, std::string_view S) {
     TLexCaseParts r;
     size_t start = 0;
@@ -241,6 +245,16 @@ void TSpellcheckLexicon::AddWord(std::string_view Word) {
         [&](std::string_view W, const std::string& E) { return cp_.Compare(W, E) < 0; });
     text_.insert(at, std::string(Word));
     added_.emplace_back(Word);
+    Modified = true;
+}
+
+void TSpellcheckLexicon::AddWords(const std::vector<std::string>& Words) {
+    if (Words.empty()) return;
+    // The sort is stable and the new words come after the entries, so that equal words stand
+    // as one-by-one insertion leaves them.
+    text_.insert(text_.end(), Words.begin(), Words.end());
+    SortInLexiconOrder(text_, cp_, [](const std::string& W) -> std::string_view { return W; });
+    added_.insert(added_.end(), Words.begin(), Words.end());
     Modified = true;
 }
 

@@ -5,6 +5,7 @@
 // collator for the compiler (LexiconCompiler) and for lookup.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,7 @@ public:
     // -1, 0 or 1, case ignored.
     int Compare(std::u16string_view A, std::string_view B) const;
     int Compare(std::string_view A, std::string_view B) const;
+    int Compare(std::u16string_view A, std::u16string_view B) const;
 
 private:
     uint32_t lang_ = 0;
@@ -73,6 +75,24 @@ private:
     std::array<char16_t, 256> wide_{};
     std::array<uint8_t, 256> upper_{}, lower_{};
 };
+
+// Sorts Items stably in a lexicon's order (case ignored) of Key(item), a byte string of the
+// code page: each key is widened once, not at every comparison.
+template <class T, class TKey>
+void SortInLexiconOrder(std::vector<T>& Items, const TLexiconCodePage& Cp, TKey Key) {
+    std::vector<std::pair<WideString, size_t>> keyed;
+    keyed.reserve(Items.size());
+    for (size_t i = 0; i < Items.size(); ++i)
+        keyed.emplace_back(Cp.Widen(Key(Items[i])), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& A, const auto& B) {
+        return Cp.Compare(std::u16string_view(A.first), std::u16string_view(B.first)) < 0;
+    });
+    std::vector<T> sorted;
+    sorted.reserve(Items.size());
+    for (const auto& k : keyed)
+        sorted.push_back(std::move(Items[k.second]));
+    Items = std::move(sorted);
+}
 
 // The case classes of a word under a code page. Parts split at blanks, "'" and "-"; a part is
 // mixed when it holds both cases and starts lower case or has more than one capital, and
@@ -143,6 +163,9 @@ public:
     const std::vector<std::string>& TextEntries() const { return text_; }
     // Inserts a word at its sorted place and marks the lexicon modified.
     void AddWord(std::string_view Word);
+    // The same for many words at once (as many AddWord calls in their order would), sorting
+    // once: lists of thousands of words are read into lexicons this way.
+    void AddWords(const std::vector<std::string>& Words);
     // The words added since the lexicon was loaded, in the order they came.
     const std::vector<std::string>& AddedWords() const { return added_; }
     // The text-file form: the entries joined with CR LF.

@@ -507,24 +507,28 @@ bool TSpellchecker::LoadLexicons(bool Interactive) {
     set_.push_back(ignore_.get());
     // Autocorrect exceptions that are words ("." and "-" may belong to them, a blank not).
     exceptions_ = std::make_unique<TSpellcheckLexicon>(lang_);
+    std::vector<std::string> words;
     for (const std::string& e : AutocorrectData().Exceptions(lang_)) {
         const bool word = !e.empty() && std::all_of(e.begin(), e.end(), [&](char c) {
             return c != ' ' &&
                    std::find(wordAlphabet_.begin(), wordAlphabet_.end(), uint8_t(c)) !=
                        wordAlphabet_.end();
         });
-        if (word) exceptions_->AddWord(e);
+        if (word) words.push_back(e);
     }
+    exceptions_->AddWords(words);
     exceptions_->Modified = false;
     set_.push_back(exceptions_.get());
     // The autocorrect keys: a replacement that is not empty and holds no "^^".
     acKeys_ = std::make_unique<TSpellcheckLexicon>(lang_);
     acPairs_.clear();
+    words.clear();
     for (auto& [key, rep] : AutocorrectData().Replacements(lang_)) {
         if (key.empty() || rep.empty() || rep.find("^^") != std::string::npos) continue;
-        acKeys_->AddWord(key);
+        words.push_back(key);
         acPairs_.emplace_back(key, rep);
     }
+    acKeys_->AddWords(words);
     acKeys_->Modified = false;
     lexLoaded_ = true;
     return true;
@@ -636,8 +640,8 @@ bool TSpellchecker::EditDictionary(int Index, const std::string& Select) {
         FillPattern("Dictionary \"%s\"", {FileNameOf(editable_[size_t(Index)].Name)});
     if (!Dialogs().EditWordList(words, caption, lang_, Select)) return false;
     lex->ParseText(TSpellcheckLexicon(lang_).TextFileBytes()); // empty
-    for (const std::string& w : words)
-        if (!w.empty()) lex->AddWord(w);
+    std::erase(words, std::string());
+    lex->AddWords(words);
     lex->Modified = true;
     Changed();
     return true;

@@ -219,9 +219,12 @@ TBitmapPixels FromQImage(const QImage& src) {
     TBitmapPixels r;
     r.Width = img.width();
     r.Height = img.height();
-    r.Pixels.resize(size_t(r.Width) * r.Height);
-    for (int y = 0; y < r.Height; ++y)
-        std::memcpy(&r.Pixels[size_t(y) * r.Width], img.constScanLine(y), size_t(r.Width) * 4);
+    // Rows are appended as they stand (no zero-filled buffer first: window pictures are large).
+    r.Pixels.reserve(size_t(r.Width) * r.Height);
+    for (int y = 0; y < r.Height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        r.Pixels.insert(r.Pixels.end(), row, row + r.Width);
+    }
     return r;
 }
 

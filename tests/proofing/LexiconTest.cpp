@@ -319,6 +319,25 @@ TEST(LexiconTest, LexiconFilesLoadByTheirMagic) {
     EXPECT_EQ(text, "-colour\r\nAlpha\r\nbeta\r\n\xE9t\xE9\r\nGamma\r\nzeta");
 }
 
+// Words added many at once stand where one-by-one insertion puts them: sorted without regard to
+// case, equal words in the order they came, after the entries already there.
+TEST(LexiconTest, WordsAddedAtOnceStandAsAddedOneByOne) {
+    const std::vector<std::string> Words{"zeta", "Beta", "\xE9t\xE9", "beta", "Alpha", "BETA",
+                                         "-colour", "alpha"};
+    TSpellcheckLexicon OneByOne(French), AtOnce(French);
+    for (auto* Lex : {&OneByOne, &AtOnce}) {
+        Lex->AddWord("beta");
+        Lex->Modified = false;
+    }
+    for (const std::string& W : Words)
+        OneByOne.AddWord(W);
+    AtOnce.AddWords(Words);
+    EXPECT_EQ(AtOnce.TextEntries(), OneByOne.TextEntries());
+    EXPECT_EQ(AtOnce.AddedWords(), OneByOne.AddedWords());
+    EXPECT_TRUE(AtOnce.Modified);
+    EXPECT_EQ(AtOnce.Lookup("ZETA", true), TLexiconMatch::Found);
+}
+
 TEST(LexiconTest, FailedWriteKeepsTheOldFile) {
     test::TempDir dir;
     const std::string zlx = (dir / "words.zlx").string();

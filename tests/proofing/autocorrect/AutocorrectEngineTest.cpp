@@ -378,6 +378,17 @@ TEST_F(AutocorrectEngineTest, SymbolFontTextIsLeftAsTyped) {
     EXPECT_EQ(ParText(*S), "teh a. b TWo (c) ");
 }
 
+// A whole-document run leaves text in a symbol font as it stands too (its rules are asked first
+// and the font only where one would change something), and corrects the same text around it.
+TEST_F(AutocorrectEngineTest, WholeDocumentRunLeavesSymbolFontText) {
+    Options.Autocorrect.CapSent = false;
+    auto D = LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\lang1033 "
+                     "{\\f0 see teh }{\\f1 teh one,two }{\\f0 teh end}\\par}");
+    ASSERT_TRUE(D);
+    AutocorrectDocument(*D);
+    EXPECT_EQ(ParText(*D), "see the teh one,two the end");
+}
+
 // A word that starts in a symbol font is left as typed even when its end and the separator
 // after it are in a text font; the same word in the text font alone is corrected.
 TEST_F(AutocorrectEngineTest, SymbolFontWordBeforeATextFontSpaceIsLeftAsTyped) {
