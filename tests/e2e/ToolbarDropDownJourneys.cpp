@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "docwindow/Clipboard.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
@@ -12,6 +13,9 @@
 #include "panels/ColorPalForm.h"
 #include "panels/ColorPalRules.h"
 #include "panels/ToolbarGalleries.h"
+#include "platform/base/Clock.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
 #include "shell/KeyCode.h"
@@ -29,6 +33,18 @@
 
 namespace mv::journey {
 namespace {
+
+// The user pauses for Ms milliseconds while the program's main loop runs as it always does:
+// it waits for each event and runs the idle handler whenever its queue has run empty. A
+// wake-up later than the pause keeps a loop that gets no event from waiting for ever.
+void PauseInMainLoop(uint32_t Ms) {
+    platform::TTimer WakeUp(nullptr);
+    WakeUp.SetInterval(Ms + 200);
+    WakeUp.OnTimer = [](platform::TObject*) {};
+    const uint32_t Start = platform::GetTickCount();
+    while (platform::GetTickCount() - Start < Ms)
+        platform::Application->HandleMessage();
+}
 
 TEST_F(ToolbarDropDownJourney, ColumnsListsAndTheFormatBrushMenu) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
@@ -252,6 +268,49 @@ TEST_F(ToolbarDropDownJourney, HighlightPaletteSwitchesTheToolOnWithItsColour) {
     EXPECT_EQ(TColor(Typed2.Highlight), Colour) << "typed text takes the picked colour";
     Step("the tool off again with its button", [&] { Menu(704); });
     EXPECT_NE(MainServices().Modes->ToolMode(), 4);
+}
+
+// What the user copies joins the clipboard history once they pause, newest first, and the
+// Paste button's drop-down pastes an older copy again.
+TEST_F(ToolbarDropDownJourney, PasteDropDownOffersEarlierCopies) {
+    ClipboardManager().ClearHistory();
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type two words", [&] { Type("alpha beta"); });
+    Step("select the first word", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key(platform::VK_RIGHT, CtrlShift);
+    });
+    Step("copy it with Ctrl+C", [&] {
+        Key('C', Ctrl);
+        HoldsClipboard(true);
+    });
+    // The main loop alone collects the copy once the user paused.
+    Step("pause a moment", [&] {
+        PauseInMainLoop(120);
+        EXPECT_EQ(ClipboardManager().History().size(), 1u) << "collected during the pause";
+    });
+    Step("select the second word", [&] {
+        Key(platform::VK_END, Ctrl);
+        Key(platform::VK_LEFT, CtrlShift);
+    });
+    Step("copy it from the Edit menu", [&] { Menu(cmCopy); });
+    Step("pause again", [&] { PauseInMainLoop(120); });
+    Step("go to the end", [&] { Key(platform::VK_END, Ctrl); });
+    Step("open the drop-down of the Paste button", [&] { ClickArrow(0, cmPaste); });
+    ASSERT_NE(Menu_(), nullptr);
+    const std::vector<TDropDownItem>& Items = Menu_()->Items();
+    std::vector<std::string> Copies;
+    int Alpha = -1;
+    for (size_t I = 0; I < Items.size(); ++I) {
+        const std::string& C = Items[I].Caption;
+        if (C == "\"alpha\"" || C == "\"beta\"") Copies.push_back(C);
+        if (C == "\"alpha\"") Alpha = int(I);
+    }
+    ASSERT_EQ(Copies.size(), 2u) << "both copies are in the history";
+    EXPECT_EQ(Copies[0], "\"beta\"") << "the newest first";
+    ASSERT_GE(Alpha, 0);
+    Step("choose the earlier copy", [&] { ClickItem(Alpha); });
+    EXPECT_EQ(Text(Doc()), "alpha beta alpha");
 }
 
 } // namespace
