@@ -115,22 +115,38 @@ uint16_t LayoutLanguage(const std::string& lang3, const std::string& country) {
     return 0;
 }
 
-// The desktop's first configured layout name (XKB_DEFAULT_LAYOUT, /etc/default/keyboard).
-std::string ConfiguredLayoutName() {
-    std::string first;
+// The desktop's configured layout names, comma-separated in the order of the keyboard's
+// groups (XKB_DEFAULT_LAYOUT, /etc/default/keyboard).
+std::string ConfiguredLayoutNames() {
+    std::string names;
     if (const char* env = std::getenv("XKB_DEFAULT_LAYOUT"); env && *env) {
-        first = env;
+        names = env;
     } else {
         std::ifstream f("/etc/default/keyboard");
         std::string line;
         while (std::getline(f, line)) {
             if (line.rfind("XKBLAYOUT=", 0) != 0) continue;
-            first = line.substr(10);
-            std::erase(first, '"');
+            names = line.substr(10);
+            std::erase(names, '"');
             break;
         }
     }
-    return first.substr(0, first.find(','));
+    return names;
+}
+
+// The configured layout of a group (0 the first); empty when there are fewer.
+std::string ConfiguredLayoutName(int group = 0) {
+    const std::string names = ConfiguredLayoutNames();
+    size_t start = 0;
+    for (int i = 0; i < group; ++i) {
+        start = names.find(',', start);
+        if (start == std::string::npos) return {};
+        ++start;
+    }
+    const size_t end = names.find(',', start);
+    std::string name = names.substr(start, end == std::string::npos ? end : end - start);
+    std::erase(name, ' ');
+    return name;
 }
 
 // What a kept table of the configured layout was worked out from: the layout's name, the
@@ -228,6 +244,8 @@ struct TKeyboardRegistry {
     std::vector<TKeyboardLayoutInfo> Layouts;
     uint32_t Active = 0;
     bool ActiveKnown = false;
+    // The keyboard group the last key press came in (the desktop starts in the first).
+    int Group = 0;
     xkb_context* Context = nullptr;
     std::map<uint32_t, std::unique_ptr<TCompiledLayout>> Compiled;
     // The configured layout's kept table: read at the first question for the active layout,
@@ -250,6 +268,7 @@ struct TKeyboardRegistry {
         Layouts.clear();
         Active = 0;
         ActiveKnown = false;
+        Group = 0;
         Compiled.clear();
         KeptStamp.clear();
         KeptName.clear();
@@ -452,6 +471,20 @@ bool ActivateKeyboardLayout(uint32_t handle) {
     r.Active = handle;
     r.ActiveKnown = true;
     return true;
+}
+
+void NoteKeyboardGroup(int group) {
+    TKeyboardRegistry& r = Registry();
+    std::lock_guard<std::mutex> g(r.Lock);
+    if (group == r.Group) return;
+    r.Group = group;
+    const std::string name = ConfiguredLayoutName(group);
+    if (name.empty()) return;
+    r.ListLayouts();
+    if (const auto* l = r.FindName(name)) {
+        r.Active = l->Handle;
+        r.ActiveKnown = true;
+    }
 }
 
 uint32_t KeyboardLayoutByName(const std::string& name) {

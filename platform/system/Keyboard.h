@@ -27,9 +27,13 @@ constexpr uint8_t ksAlt = 4;
 // has no locale identifier are left out. Empty when no keymap data is installed.
 const std::vector<TKeyboardLayoutInfo>& GetKeyboardLayoutList();
 
-// The active keyboard layout: the one last activated, else the desktop's configured first
-// layout (XKB_DEFAULT_LAYOUT, /etc/default/keyboard), else "us". 0 when none is known.
+// The active keyboard layout: the one last activated or switched to on the desktop (seen in
+// the keys typed, NoteKeyboardGroup), else the desktop's configured first layout (XKB_DEFAULT_LAYOUT, /etc/default/keyboard), else "us". 0 when none is known.
 uint32_t GetActiveKeyboardLayout();
+// A key press came in the keyboard's group `group` (0 the first): when the desktop switched
+// groups since the last key press, the layout configured for the new group becomes the active
+// one (a group without a configured, listed layout changes nothing).
+void NoteKeyboardGroup(int group);
 // Makes a listed layout the active one; false for an unknown handle.
 bool ActivateKeyboardLayout(uint32_t handle);
 // The handle of a listed layout by its keymap name; 0 when not listed.

@@ -67,6 +67,9 @@ bool IsBlockedUserEvent(QObject* Watched, QEvent* E) {
 
 // X11's modifier bit of Num Lock (Mod2) in the native modifiers of a key event.
 constexpr uint32_t kNativeNumLockMask = 0x10;
+// The keyboard group (the desktop's current layout) in a key event's native state.
+constexpr uint32_t kNativeGroupShift = 13;
+constexpr uint32_t kNativeGroupMask = 0x3;
 // X11 key codes of the modifier keys whose side matters.
 constexpr uint32_t kScanRightAlt = 108;
 constexpr uint32_t kScanLeftAlt = 64;
@@ -101,8 +104,12 @@ protected:
         auto* ke = static_cast<QKeyEvent*>(E);
         const bool down = type == QEvent::KeyPress;
         const uint32_t mods = ke->modifiers().toInt();
-        if (ke->nativeModifiers() != 0 || ke->nativeScanCode() != 0)
+        if (ke->nativeModifiers() != 0 || ke->nativeScanCode() != 0) {
             SetNumLockState(ke->nativeModifiers() & kNativeNumLockMask);
+            // A layout switched on the desktop shows first in the keys typed with it.
+            if (down)
+                NoteKeyboardGroup(int((ke->nativeModifiers() >> kNativeGroupShift) & kNativeGroupMask));
+        }
         uint16_t vk =
             VirtualKeyFromToolkitKey(ke->key(), mods & Qt::KeypadModifier, ke->nativeScanCode());
         if (ke->key() == Qt::Key_AltGr || ke->nativeScanCode() == kScanRightAlt)

@@ -1,10 +1,15 @@
 // Journeys of writing and editing: typing, formatting, undo and redo; selecting with keys and
 // the mouse, cutting, copying and pasting inside a document and between two.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "document/Doc.h"
 #include "document/Selection.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
+#include "platform/system/Keyboard.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DragDrop.h"
 #include "shell/commands/CommandManager.h"
@@ -185,6 +190,53 @@ TEST_F(Editing, TextFromAnotherProgramDropsInsideAWord) {
     EXPECT_NE(Effect, uint32_t(platform::deNone));
     // Pasted as text goes with smart spacing (the default) around the dropped word.
     EXPECT_EQ(Text(Doc()), "Alpha ga beta mma delta");
+}
+
+// Text typed after the desktop switched its keyboard to another layout takes that layout's
+// language (in a document without a default language of its own, which would win), and
+// switching back brings the first layout's language back.
+TEST_F(Editing, TypedTextTakesTheLanguageOfTheDesktopsKeyboard) {
+    if (!platform::KeyboardLayoutByName("us") || !platform::KeyboardLayoutByName("ru"))
+        GTEST_SKIP() << "keymap data (xkb-data) not installed";
+    // The desktop offers two layouts, its groups 0 and 1.
+    struct TLayoutsScope {
+        std::string Saved;
+        bool Had = false;
+        TLayoutsScope() {
+            if (const char* V = std::getenv("XKB_DEFAULT_LAYOUT")) Saved = V, Had = true;
+            ::setenv("XKB_DEFAULT_LAYOUT", "us,ru", 1);
+        }
+        ~TLayoutsScope() {
+            platform::NoteKeyboardGroup(0);
+            Had ? void(::setenv("XKB_DEFAULT_LAYOUT", Saved.c_str(), 1))
+                : void(::unsetenv("XKB_DEFAULT_LAYOUT"));
+        }
+    } Layouts;
+    const std::string File = PathOf("plain.txt");
+    {
+        std::ofstream Out(File, std::ios::binary);
+        Out << "plain words";
+    }
+    Step("open a text file with Ctrl+O", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(Doc().DefaultLanguage, 0) << "a text file has no language of its own";
+    Step("go to the end with Ctrl+End", [&] { Key(platform::VK_END, Ctrl); });
+    const int32_t End = int32_t(std::string("plain words").size());
+    Step("type a letter with the desktop's second layout", [&] {
+        test::SendCharInGroup(Form().View(), u'\x0434', 1, 40);
+    });
+    EXPECT_EQ(Doc().GetLanguageAt(0, End + 1), 0x419) << "the first letter after the switch";
+    Step("type another letter with it", [&] {
+        test::SendCharInGroup(Form().View(), u'\x0430', 1, 38);
+    });
+    EXPECT_EQ(Doc().GetLanguageAt(0, End + 2), 0x419);
+    Step("type one letter with the first layout again", [&] {
+        test::SendCharInGroup(Form().View(), u'x', 0, 53);
+    });
+    EXPECT_EQ(Text(Doc()), "plain words\u0434\u0430x");
+    EXPECT_EQ(Doc().GetLanguageAt(0, End + 3), 0x409);
 }
 
 } // namespace

@@ -158,5 +158,35 @@ TEST(Keyboard, ConfiguredLayoutKeptBetweenStarts) {
     ForgetKeyboardLayouts();
 }
 
+// The desktop's layout switch shows in the group of the keys typed: a new group makes its
+// configured layout the active one; the same group again, or a group without a configured
+// layout, leaves the active one as it is (a layout the program activated included).
+TEST(Keyboard, KeysTypedInAnotherGroupSwitchTheActiveLayout) {
+    MV_REQUIRE_LAYOUTS(us, ru);
+    const char* saved = std::getenv("XKB_DEFAULT_LAYOUT");
+    const std::string before = saved ? saved : "";
+    setenv("XKB_DEFAULT_LAYOUT", "us, ru", 1);
+    ForgetKeyboardLayouts();
+    ASSERT_EQ(GetActiveKeyboardLayout(), us);
+    struct TRow {
+        int Group;
+        uint32_t Activated; // activated by the program before the key (0: nothing)
+        uint32_t Active;
+    };
+    const TRow Rows[] = {
+        {0, 0, us}, {1, 0, ru}, {1, us, us}, {2, 0, us}, {1, 0, ru}, {0, 0, us},
+    };
+    for (const TRow& R : Rows) {
+        if (R.Activated) ActivateKeyboardLayout(R.Activated);
+        NoteKeyboardGroup(R.Group);
+        EXPECT_EQ(GetActiveKeyboardLayout(), R.Active) << "group " << R.Group;
+    }
+    if (saved)
+        setenv("XKB_DEFAULT_LAYOUT", before.c_str(), 1);
+    else
+        unsetenv("XKB_DEFAULT_LAYOUT");
+    ForgetKeyboardLayouts();
+}
+
 } // namespace
 } // namespace mv::platform

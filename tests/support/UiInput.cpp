@@ -171,6 +171,21 @@ void SendChar(TWinControl* Control, WideChar Ch) {
     QCoreApplication::sendEvent(w, &release);
 }
 
+void SendCharInGroup(TWinControl* Control, WideChar Ch, int Group, uint32_t ScanCode) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    const QString text{QChar(char16_t(Ch))};
+    // The desktop's key state carries the keyboard group in bits 13 and 14.
+    const quint32 native = quint32(Group & 3) << 13;
+    QPointer<QWidget> guard(w);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ScanCode, 0, native, text);
+    QCoreApplication::sendEvent(w, &press);
+    if (!guard) return;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ScanCode, 0, native,
+                      text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
 void SendMouse(TControl* Control, TMouseButton Button, int X, int Y, TShiftState Shift,
                TMouseKind Kind) {
     if (!WidgetOf(Control)) return;

@@ -38,6 +38,9 @@ void SendKeyWithModifiers(platform::TWinControl* Control, uint16_t VirtualKey,
 platform::TWinControl* FocusedControl();
 // A character without a key of its own (as composed by the keyboard layout).
 void SendChar(platform::TWinControl* Control, WideChar Ch);
+// A character typed by a key (its desktop scan code) while the desktop's keyboard is in group
+// Group (0 its first configured layout, 1 the second...).
+void SendCharInGroup(platform::TWinControl* Control, WideChar Ch, int Group, uint32_t ScanCode);
 // One mouse event at a point in the control's client coordinates. It goes to the widget
 // under the point in the control's window, as the pointer would, except that between Down
 // and Up it goes to the widget that took the press (the toolkit holds the mouse for it).
