@@ -108,7 +108,10 @@ void TGoToForm::SetDoc(TDoc* Doc) {
 
 TDoc* TGoToForm::ActiveDoc() {
     // The window acts on the active document; a closed one is never kept.
-    if (TDoc* Active = GetActiveDoc()) FDoc = Active;
+    if (TDoc* Active = GetActiveDoc())
+        FDoc = Active;
+    else if (FDoc && !GetDocDispatcher().IsOpenDocument(*FDoc))
+        FDoc = nullptr;
     return FDoc;
 }
 
