@@ -4,6 +4,9 @@
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
+#include "document/DocObjects.h"
+#include "document/FormatSteps.h"
+#include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/ReplaceText.h"
@@ -273,6 +276,49 @@ bool TDididoVori::AppendSelection(TDoc& Doc) {
     return Appended;
 }
 
+// The bank takes a copy of the template's style sheet, as a step of the open operation. The
+// list definitions its list styles use are copied into the bank (styles sharing a list share
+// one copy) and the styles point at the copies: the template's own go with the template.
+static void TakeTemplateStyles(TDoc& B, const TDoc& T) {
+    if (!T.Styles || T.Styles->Count() == 0) return;
+    auto Info = std::make_unique<TFormatStyleListInfo>();
+    Info->Styles = std::make_unique<TStyleList>(&B);
+    Info->Styles->Assign(*T.Styles);
+    std::vector<std::pair<TObjectHandle, TAutoList*>> Copies;
+    std::vector<TAutoList*> Added;
+    for (int32_t i = 0; i < Info->Styles->Count(); ++i) {
+        TParFormat& P = (*Info->Styles)[i].ParFormat;
+        if (!P.HasList()) continue;
+        const TObjectHandle From = P.ListHandle();
+        auto Known = std::find_if(Copies.begin(), Copies.end(),
+                                  [From](const auto& C) { return C.first == From; });
+        TAutoList* Copy = Known != Copies.end() ? Known->second : nullptr;
+        if (!Copy) {
+            const TAutoList* Source = P.GetList();
+            if (!Source) {
+                // A definition the template lacks: the style keeps no list.
+                P.List = 0;
+                P.ListLevel = NotSet;
+                continue;
+            }
+            auto Made = std::make_unique<TAutoList>();
+            Made->Assign(*Source);
+            // Picture bullets belong to the document that shows them.
+            for (TListLevel& Level : Made->Levels)
+                if (Level.PictureBullet)
+                    Level.PictureBullet = B.DuplicateObject(*Level.PictureBullet,
+                                                            std::make_unique<TDocPicture>(&B));
+            Copy = Made.get();
+            B.Lists.push_back(std::move(Made));
+            Copies.emplace_back(From, Copy);
+            Added.push_back(Copy);
+        }
+        P.SetListHandle(Copy->Handle());
+    }
+    if (!Added.empty()) B.AddSubOperation(std::make_unique<TAddListsOperation>(&B, Added));
+    B.FormatStyleList(nullptr, nullptr, std::move(Info));
+}
+
 bool TDididoVori::Clear() {
     if (!HasContent()) return false;
     TDoc& B = *Bank;
@@ -298,14 +344,21 @@ bool TDididoVori::Clear() {
                     B.Sections.front()->Format = T->Sections.front()->Format;
                     B.Sections.front()->PageSetup = T->Sections.front()->PageSetup;
                 }
+                TakeTemplateStyles(B, *T);
                 TParFormat P = T->Par(0).ParFormat;
                 P.Style =
                     (P.Style >= 0 && P.Style < B.Styles->Count() && P.Style < T->Styles->Count() &&
                      (*B.Styles)[P.Style].Name == (*T->Styles)[P.Style].Name)
                         ? P.Style
                         : 0;
-                P.List = 0;
-                P.ListLevel = 0;
+                // A list style brings its list to the paragraph; no other list stays.
+                const TStyle* Style =
+                    B.Styles->IsValidIndex(P.Style) ? &(*B.Styles)[P.Style] : nullptr;
+                const bool ListStyle = Style && Style->HasListFormat();
+                P.List = ListStyle ? Style->ParFormat.List : 0;
+                P.ListLevel = ListStyle && Style->ParFormat.ListLevel != NotSet
+                                  ? Style->ParFormat.ListLevel
+                                  : 0;
                 TDocRange First;
                 MakeRange(0, 0, 0, 0, First);
                 B.FormatParagraphs(nullptr, &First, P);

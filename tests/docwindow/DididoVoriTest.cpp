@@ -4,9 +4,11 @@
 
 #include <fstream>
 
+#include "document/Lists.h"
 #include "document/PerformOp.h"
 #include "docwindow/Clipboard.h"
 #include "files/Hooks.h"
+#include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/Clipboard.h"
@@ -144,6 +146,47 @@ TEST_F(DididoVoriTest, ClearingTakesTheTemplatesSectionFormatAndPageSettings) {
     EXPECT_EQ(Bank.Doc().Sections.front()->Format.ColumnCount, 1);
     EXPECT_EQ(Bank.Doc().Sections.front()->PageSetup.LeftMargin, 1000);
     EXPECT_EQ(Bank.Doc().Sections.front()->PageSetup.PageWidth, 10000);
+}
+
+// Clearing takes the template's style sheet with its list styles' lists copied into the bank
+// (the template document goes away, its definitions with it), and the remaining paragraph of a
+// list style is in that list; undo gives the old sheet and lists back.
+TEST_F(DididoVoriTest, ClearingTakesTheTemplatesListStyleWithItsList) {
+    WriteTemplate("{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\ls1\\ilvl1 Numbered;}}"
+                  "{\\*\\listtable{\\list{\\listlevel\\levelnfc0}{\\listlevel\\levelnfc4}"
+                  "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+                  "\\pard\\s1\\ls1\\ilvl1\\par}");
+    Open("abc\\par def");
+    TDididoVori Bank(Doc.get()); // a bank with the source's sheet, not the template's
+    Doc->SelectAll();
+    ASSERT_TRUE(Bank.AppendSelection(*Doc));
+    TDoc& B = Bank.Doc();
+    const int32_t StylesBefore = B.Styles->Count();
+    const size_t ListsBefore = B.Lists.size();
+    ASSERT_EQ(B.Styles->IndexOfName("Numbered"), -1);
+
+    ASSERT_TRUE(Bank.Clear());
+    const int32_t Numbered = B.Styles->IndexOfName("Numbered");
+    ASSERT_GE(Numbered, 0) << "the template's style sheet is the bank's";
+    const TParFormat& StylePar = (*B.Styles)[Numbered].ParFormat;
+    ASSERT_TRUE(StylePar.HasList());
+    const TAutoList* List = StylePar.GetList();
+    ASSERT_TRUE(List) << "the style's list outlives the template";
+    EXPECT_TRUE(std::any_of(B.Lists.begin(), B.Lists.end(),
+                            [&](const auto& L) { return L.get() == List; }))
+        << "the bank owns the copy";
+    const TParFormat& Par = B.Par(0).ParFormat;
+    EXPECT_EQ(Par.Style, Numbered);
+    EXPECT_EQ(Par.List, StylePar.List) << "the list style's list is applied";
+    EXPECT_EQ(Par.ListLevel, 1);
+    EXPECT_TRUE(Bank.HasContent());
+    EXPECT_EQ(Body(B), "");
+
+    B.Undo();
+    EXPECT_EQ(B.Styles->Count(), StylesBefore);
+    EXPECT_EQ(B.Styles->IndexOfName("Numbered"), -1);
+    EXPECT_EQ(B.Lists.size(), ListsBefore);
+    EXPECT_FALSE(B.Par(0).ParFormat.HasList());
 }
 
 TEST_F(DididoVoriTest, ClearingEmptiesAsOneOperation) {
