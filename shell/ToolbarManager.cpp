@@ -183,6 +183,18 @@ platform::TPopupMenu* TToolbarHost::RowPopupMenu() {
 
 // ---- The overflow window ----
 
+// A key of the overflow window pressed (Down) or released goes to the hot keys as the main
+// window's keys go: with Alt held as a system key. True when a hot key took it.
+static bool HotKeyTook(uint16_t Key, platform::TShiftState Shift, bool Down) {
+    THotKeyMessage Msg{Key, Shift.KeysOnly().Bits()};
+    THotKeyManager& H = GetHotKeyManager();
+    if (Shift.Contains(platform::ssAlt))
+        Down ? H.WMSysKeyDown(Msg) : H.WMSysKeyUp(Msg);
+    else
+        Down ? H.CNKeyDown(Msg) : H.CNKeyUp(Msg);
+    return Msg.Result != 0;
+}
+
 // A borderless window below the "More buttons" button with the rows that did not fit, a line
 // and the "Customize Toolbars" button. It hides itself when it loses activation or on Escape,
 // unless it is still being shown.
@@ -221,20 +233,10 @@ public:
                 HideUnlessShowing();
                 return;
             }
-            THotKeyMessage Msg{Key, Shift.KeysOnly().Bits()};
-            if (Shift.Contains(platform::ssAlt))
-                GetHotKeyManager().WMSysKeyDown(Msg);
-            else
-                GetHotKeyManager().CNKeyDown(Msg);
-            if (Msg.Result) Key = 0;
+            if (HotKeyTook(Key, Shift, true)) Key = 0;
         };
         OnKeyUp = [](platform::TObject*, uint16_t& Key, platform::TShiftState Shift) {
-            THotKeyMessage Msg{Key, Shift.KeysOnly().Bits()};
-            if (Shift.Contains(platform::ssAlt))
-                GetHotKeyManager().WMSysKeyUp(Msg);
-            else
-                GetHotKeyManager().CNKeyUp(Msg);
-            if (Msg.Result) Key = 0;
+            if (HotKeyTook(Key, Shift, false)) Key = 0;
         };
         OnHide = [this](platform::TObject*) { FManager.ReleaseMoreButton(FToolbar); };
     }

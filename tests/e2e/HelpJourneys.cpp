@@ -39,6 +39,22 @@ protected:
                                            std::filesystem::path(MV_SOURCE_DIR) / "help"));
         SavedInternal = Options.Internal;
     }
+    // Right-clicks the middle of the status bar's line panel (the bookmark browser's door).
+    void RightClickLinePanel() {
+        TMainStatusBar* Bar = Main().StatusBar;
+        ASSERT_NE(Bar, nullptr);
+        const int32_t Index = Bar->FindStatusPanel(spkLineColumn);
+        ASSERT_GE(Index, 0);
+        const TRect R = Bar->GetStatusPanelRect(Index);
+        Step("right-click the line panel of the status bar", [&] {
+            const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+            test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Down);
+            test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Up);
+            // The context-menu request that right-click makes.
+            bool Handled = false;
+            if (Bar->OnContextPopup) Bar->OnContextPopup(Bar, TPoint{X, Y}, Handled);
+        });
+    }
     void TearDown() override {
         if (THelpManager* M = ExistingHelpManager()) M->CloseWindow();
         ReplaceHelpManager(std::move(OldHelp));
@@ -168,19 +184,7 @@ TEST_F(Help, BookmarkBrowserFromTheStatusBar) {
         AnswerDialogs({AnswerFileDialog(File)});
         Key('O', Ctrl);
     });
-    TMainStatusBar* Bar = Main().StatusBar;
-    ASSERT_NE(Bar, nullptr);
-    const int32_t Index = Bar->FindStatusPanel(spkLineColumn);
-    ASSERT_GE(Index, 0);
-    const TRect R = Bar->GetStatusPanelRect(Index);
-    Step("right-click the line panel of the status bar", [&] {
-        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
-        test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Down);
-        test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Up);
-        // The context-menu request that right-click makes.
-        bool Handled = false;
-        if (Bar->OnContextPopup) Bar->OnContextPopup(Bar, TPoint{X, Y}, Handled);
-    });
+    RightClickLinePanel();
     TStrBrowserState* S = OpenStringBrowserState();
     ASSERT_NE(S, nullptr) << "the bookmark browser opens";
     EXPECT_EQ(S->Strings, (std::vector<std::string>{"Alpha", "zeta"}));
@@ -209,16 +213,7 @@ TEST_F(Help, BookmarkBrowserButtonHeldRepeats) {
         AnswerDialogs({AnswerFileDialog(File)});
         Key('O', Ctrl);
     });
-    TMainStatusBar* Bar = Main().StatusBar;
-    ASSERT_NE(Bar, nullptr);
-    const TRect R = Bar->GetStatusPanelRect(Bar->FindStatusPanel(spkLineColumn));
-    Step("right-click the line panel of the status bar", [&] {
-        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
-        test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Down);
-        test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Up);
-        bool Handled = false;
-        if (Bar->OnContextPopup) Bar->OnContextPopup(Bar, TPoint{X, Y}, Handled);
-    });
+    RightClickLinePanel();
     TStrBrowserState* S = OpenStringBrowserState();
     ASSERT_NE(S, nullptr);
     ASSERT_TRUE(S->ScrollMode) << "300 rows do not fit";
