@@ -514,8 +514,10 @@ void TRuler::PaintScale(platform::TCanvas& C) {
         const WideString Text = platform::Utf8ToWide(std::to_string(Number));
         const TSize Ext = C.TextExtent(Text);
         if (FVertical) {
-            if (At - Ext.cy / 2 < 0) return;
-            C.TextOut(FTextArea.Left + (FTextArea.Width() - Ext.cx) / 2, At - Ext.cy / 2, Text);
+            // Turned to read upwards: the cell is Ext.cy wide and Ext.cx tall.
+            if (At - Ext.cx / 2 < 0) return;
+            C.TextOutTurned(FTextArea.Left + (FTextArea.Width() - Ext.cy) / 2, At - Ext.cx / 2,
+                            Text);
         } else {
             const int32_t X = At - Ext.cx / 2;
             if (X < Size) return;

@@ -174,6 +174,56 @@ void TCanvas::TextOut(int X, int Y, const WideString& Text) {
     FHandle->TextOut(X, Y, Text);
 }
 
+void TCanvas::TextOutTurned(int X, int Y, const WideString& Text) {
+    if (!FHandle) return;
+    if (!FHandle->IsImage()) {
+        TextOut(X, Y, Text);
+        return;
+    }
+    const TSize Ext = TextExtent(Text);
+    if (Ext.cx <= 0 || Ext.cy <= 0) return;
+    // The text is drawn upright in black on white on a scratch surface; its darkness is the
+    // ink's coverage, laid on the canvas turned, in the font colour.
+    TDeviceContext Scratch(Ext.cx, Ext.cy);
+    Scratch.SelectFont(&GdiFont());
+    Scratch.SetTextColor(clBlack);
+    Scratch.SetBkMode(TRANSPARENT);
+    Scratch.SetTextAlign(TA_LEFT | TA_TOP);
+    Scratch.TextOut(0, 0, Text);
+    Scratch.Flush();
+    const bool Opaque = FBrush.Style != bsClear && FBrush.Color != clNone;
+    const uint32_t Back = OpaquePixel(FBrush.Color);
+    const uint32_t Ink = OpaquePixel(FFont.Color());
+    const TRect Clip = FHandle->LPtoDP(FHandle->GetClipBox());
+    const TPoint Origin = FHandle->LPtoDP(TPoint{X, Y});
+    const int W = FHandle->Width(), H = FHandle->Height();
+    FHandle->Flush();
+    auto Mix = [](uint32_t Under, uint32_t Over, uint32_t A) {
+        uint32_t Out = 0xFF000000u;
+        for (int Shift = 0; Shift <= 16; Shift += 8) {
+            const uint32_t U = (Under >> Shift) & 0xFF, O = (Over >> Shift) & 0xFF;
+            Out |= ((U * (255 - A) + O * A + 127) / 255) << Shift;
+        }
+        return Out;
+    };
+    for (int ty = 0; ty < Ext.cy; ++ty) {
+        const auto* Src =
+            reinterpret_cast<const uint32_t*>(Scratch.Pixels() + size_t(ty) * Scratch.Stride());
+        for (int tx = 0; tx < Ext.cx; ++tx) {
+            // Turned counter-clockwise: the text's left edge lies along the cell's bottom.
+            const int DX = Origin.X + ty, DY = Origin.Y + (Ext.cx - 1 - tx);
+            if (DX < 0 || DY < 0 || DX >= W || DY >= H || DX < Clip.Left || DX >= Clip.Right ||
+                DY < Clip.Top || DY >= Clip.Bottom)
+                continue;
+            auto& Dst =
+                reinterpret_cast<uint32_t*>(FHandle->Pixels() + size_t(DY) * FHandle->Stride())[DX];
+            const uint32_t Cover = 255 - (Src[tx] & 0xFF);
+            Dst = Mix(Opaque ? Back : Dst, Ink, Cover);
+        }
+    }
+    FHandle->MarkDirty();
+}
+
 void TCanvas::TextRect(const TRect& R, int X, int Y, const WideString& Text) {
     if (!FHandle) return;
     PrepareText();

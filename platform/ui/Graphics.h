@@ -166,6 +166,11 @@ public:
     // unless the brush is clear.
     void TextOut(int X, int Y, const WideString& Text);
     void TextOutA(int X, int Y, const AnsiString& Text) { TextOut(X, Y, TStrings::ToWide(Text)); }
+    // Text turned 90 degrees counter-clockwise (reading upwards), for labels along a vertical
+    // edge. (X, Y) is the top left of the turned cell, which is TextExtent's cy wide and cx
+    // tall; the cell is filled with the brush colour unless the brush is clear. A surface
+    // without pixels (a print document) gets the text upright.
+    void TextOutTurned(int X, int Y, const WideString& Text);
     // Text clipped to R.
     void TextRect(const TRect& R, int X, int Y, const WideString& Text);
     TSize TextExtent(const WideString& Text);

@@ -439,4 +439,28 @@ TEST_F(RulerFixture, RulersShowThePrintJobsPictureWhileAJobRuns) {
     EXPECT_EQ(GrabImage(&R).Pixels, Before.Pixels);
 }
 
+// The vertical ruler's scale numbers read upwards along it: the ink of the "1" at one inch
+// below the text area's top lies lengthwise, wider than tall (upright it is taller than wide).
+TEST_F(RulerFixture, VerticalRulerLabelsAreTurnedToReadUpwards) {
+    Options.General.Measurements = 1;
+    TDocForm& F = WindowFixture::Open(IndentedDoc);
+    TRuler& V = *F.VerRuler;
+    V.UpdateFromDoc();
+    const TRect Area = V.TextArea();
+    const int32_t At = Area.Top + DL().TwipsToZoomedY(1440);
+    ASSERT_LT(At + 8, V.Height()) << "the ruler is too short to show the one-inch label";
+    const platform::TBitmapPixels Image = GrabImage(&V);
+    const uint32_t Paper = PixelAt(Image, Area.Left + 1, At - 8);
+    int32_t L = Area.Right, R = Area.Left, T = At + 8, B = At - 8;
+    for (int32_t Y = At - 7; Y <= At + 7; ++Y)
+        for (int32_t X = Area.Left; X < Area.Right; ++X)
+            if (PixelAt(Image, X, Y) != Paper) {
+                L = std::min(L, X), R = std::max(R, X + 1);
+                T = std::min(T, Y), B = std::max(B, Y + 1);
+            }
+    ASSERT_LT(L, R) << "no label ink near the one-inch mark";
+    EXPECT_GT(R - L, B - T) << "ink " << L << "," << T << " to " << R << "," << B;
+    EXPECT_LE(std::abs((T + B) / 2 - At), 2) << "the label is centred on its mark";
+}
+
 } // namespace mv::test

@@ -647,6 +647,48 @@ TEST_F(UiTest, PaintingGoesThroughTheDrawingLayer) {
     f.Hide();
 }
 
+// Turned text reads upwards: its first letter lies at the bottom of the turned cell, the
+// cell is filled with the brush unless the brush is clear, and the ink is the font colour.
+TEST_F(UiTest, TurnedTextReadsUpwardsInsideItsCell) {
+    struct TRow {
+        bool ClearBrush;
+        TColor Under; // what the cell shows where there is no ink
+    };
+    for (const TRow& Row : {TRow{false, clYellow}, TRow{true, clBlue}}) {
+        TDeviceContext Dc(60, 60);
+        TCanvas C;
+        C.SetHandle(&Dc);
+        C.Brush().Color = clBlue;
+        C.FillRect(Rect(0, 0, 60, 60));
+        C.Brush().Color = clYellow;
+        C.Brush().Style = Row.ClearBrush ? bsClear : bsSolid;
+        C.Font().SetHeight(-16);
+        C.Font().SetColor(clRed);
+        const WideString Text = u"l      ";
+        const TSize Ext = C.TextExtent(Text);
+        ASSERT_GT(Ext.cx, Ext.cy);
+        C.TextOutTurned(10, 5, Text);
+        int Top = 60, Bottom = -1, Red = 0;
+        for (int Y = 0; Y < 60; ++Y)
+            for (int X = 0; X < 60; ++X) {
+                const TColor P = C.Pixel(X, Y);
+                const bool Inside = X >= 10 && X < 10 + Ext.cy && Y >= 5 && Y < 5 + Ext.cx;
+                if (!Inside) {
+                    EXPECT_EQ(P, clBlue) << X << "," << Y << " outside the cell";
+                    continue;
+                }
+                if (P == Row.Under) continue;
+                Top = std::min(Top, Y), Bottom = std::max(Bottom, Y);
+                if (GetRValue(P) > 200 && GetGValue(P) < 64 && GetBValue(P) < 64) ++Red;
+            }
+        EXPECT_GT(Red, 3) << "ink in the font colour";
+        // The "l" begins the text, so it lies in the bottom half of the tall cell.
+        EXPECT_GT(Top, 5 + Ext.cx / 2) << Row.ClearBrush;
+        EXPECT_LT(Bottom, 5 + Ext.cx);
+        EXPECT_EQ(C.Pixel(10, 5), Row.Under);
+    }
+}
+
 TEST_F(UiTest, OwnerDrawnListBoxPaintsEachItem) {
     TForm f(nullptr);
     f.SetClientSize(200, 200);
