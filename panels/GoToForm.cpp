@@ -108,10 +108,7 @@ void TGoToForm::SetDoc(TDoc* Doc) {
 
 TDoc* TGoToForm::ActiveDoc() {
     // The window acts on the active document; a closed one is never kept.
-    if (TDoc* Active = GetActiveDoc())
-        FDoc = Active;
-    else if (FDoc && !GetDocDispatcher().IsOpenDocument(*FDoc))
-        FDoc = nullptr;
+    if (TDoc* Active = GetActiveDoc()) FDoc = Active;
     return FDoc;
 }
 
