@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "document/Doc.h"
 #include "document/DocObjects.h"
+#include "foundation/Styles.h"
 #include "foundation/TextUtils.h"
 
 namespace mv {
@@ -139,6 +141,46 @@ bool ParseTypedListLabel(const WideString& Label, WideString& Pattern, std::vect
     Pattern += char16_t(0);
     Pattern += Last;
     return true;
+}
+
+void CopyImportedListsIntoDoc(TDoc& Doc, TStyleList& Styles, std::vector<TAutoList*>* Added) {
+    // Source list handle -> its copy in Doc: styles that share a list share its one copy.
+    std::vector<std::pair<TObjectHandle, TAutoList*>> Copies;
+    for (int32_t i = 0; i < Styles.Count(); ++i) {
+        TParFormat& P = Styles[i].ParFormat;
+        if (!P.HasList()) continue;
+        const TObjectHandle From = P.ListHandle();
+        const bool Own = std::any_of(Doc.Lists.begin(), Doc.Lists.end(),
+                                     [From](const std::unique_ptr<TAutoList>& A) {
+                                         return A && A->Handle() == From;
+                                     });
+        if (Own) continue;
+        auto Known = std::find_if(Copies.begin(), Copies.end(),
+                                  [From](const auto& C) { return C.first == From; });
+        TAutoList* Copy = Known != Copies.end() ? Known->second : nullptr;
+        if (!Copy) {
+            const TAutoList* Source = P.GetList();
+            if (!Source) {
+                // The source's definition is gone: the style keeps no list rather than a
+                // reference to nothing.
+                P.List = 0;
+                P.ListLevel = NotSet;
+                continue;
+            }
+            auto Made = std::make_unique<TAutoList>();
+            Made->Assign(*Source);
+            // Picture bullets belong to the document that shows them.
+            for (TListLevel& Level : Made->Levels)
+                if (Level.PictureBullet)
+                    Level.PictureBullet = Doc.DuplicateObject(*Level.PictureBullet,
+                                                              std::make_unique<TDocPicture>(&Doc));
+            Copy = Made.get();
+            Doc.Lists.push_back(std::move(Made));
+            Copies.emplace_back(From, Copy);
+            if (Added) Added->push_back(Copy);
+        }
+        P.SetListHandle(Copy->Handle());
+    }
 }
 
 } // namespace mv

@@ -14,6 +14,9 @@
 
 namespace mv {
 
+class TDoc;
+class TStyleList;
+
 class TDocObject;
 
 constexpr int ListLevelCount = 9;
@@ -107,6 +110,13 @@ private:
 // label formats, alignment, text, follower, restart and legal flags and picture bullet (both
 // none, or the same packed image bytes).
 bool AutoListsEqual(const TAutoList& A, const TAutoList& B, bool IgnoreStart);
+
+// Gives every style of Styles whose list format names a list definition that is not Doc's a
+// copy of that definition made for Doc (picture bullets duplicated) and added to Doc's lists;
+// styles that shared a source definition share its copy, and a style whose definition is
+// missing keeps no list. Added (when given) receives the copies made.
+void CopyImportedListsIntoDoc(TDoc& Doc, TStyleList& Styles,
+                              std::vector<TAutoList*>* Added = nullptr);
 
 // For each level whose placeholder occurs in a level text, in level order, one character
 // whose code is the 1-based position of the placeholder's first occurrence (the files' level

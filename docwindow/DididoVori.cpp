@@ -284,37 +284,8 @@ static void TakeTemplateStyles(TDoc& B, const TDoc& T) {
     auto Info = std::make_unique<TFormatStyleListInfo>();
     Info->Styles = std::make_unique<TStyleList>(&B);
     Info->Styles->Assign(*T.Styles);
-    std::vector<std::pair<TObjectHandle, TAutoList*>> Copies;
     std::vector<TAutoList*> Added;
-    for (int32_t i = 0; i < Info->Styles->Count(); ++i) {
-        TParFormat& P = (*Info->Styles)[i].ParFormat;
-        if (!P.HasList()) continue;
-        const TObjectHandle From = P.ListHandle();
-        auto Known = std::find_if(Copies.begin(), Copies.end(),
-                                  [From](const auto& C) { return C.first == From; });
-        TAutoList* Copy = Known != Copies.end() ? Known->second : nullptr;
-        if (!Copy) {
-            const TAutoList* Source = P.GetList();
-            if (!Source) {
-                // A definition the template lacks: the style keeps no list.
-                P.List = 0;
-                P.ListLevel = NotSet;
-                continue;
-            }
-            auto Made = std::make_unique<TAutoList>();
-            Made->Assign(*Source);
-            // Picture bullets belong to the document that shows them.
-            for (TListLevel& Level : Made->Levels)
-                if (Level.PictureBullet)
-                    Level.PictureBullet = B.DuplicateObject(*Level.PictureBullet,
-                                                            std::make_unique<TDocPicture>(&B));
-            Copy = Made.get();
-            B.Lists.push_back(std::move(Made));
-            Copies.emplace_back(From, Copy);
-            Added.push_back(Copy);
-        }
-        P.SetListHandle(Copy->Handle());
-    }
+    CopyImportedListsIntoDoc(B, *Info->Styles, &Added);
     if (!Added.empty()) B.AddSubOperation(std::make_unique<TAddListsOperation>(&B, Added));
     B.FormatStyleList(nullptr, nullptr, std::move(Info));
 }

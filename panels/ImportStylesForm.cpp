@@ -121,45 +121,6 @@ void TImportStylesForm::ButtonsClick(TObject* Sender) {
         Files[size_t(ValueAt(SrcStyleLstLstBx, SrcStyleLstLstBx->ItemIndex()))];
 }
 
-void CopyImportedListsIntoDoc(TDoc& Doc, TStyleList& Styles) {
-    // Source list handle -> its copy in Doc: styles that share a list share its one copy.
-    std::vector<std::pair<TObjectHandle, TAutoList*>> Copies;
-    for (int32_t i = 0; i < Styles.Count(); ++i) {
-        TParFormat& P = Styles[i].ParFormat;
-        if (!P.HasList()) continue;
-        const TObjectHandle From = P.ListHandle();
-        const bool Own = std::any_of(Doc.Lists.begin(), Doc.Lists.end(),
-                                     [From](const std::unique_ptr<TAutoList>& A) {
-                                         return A && A->Handle() == From;
-                                     });
-        if (Own) continue;
-        auto Known = std::find_if(Copies.begin(), Copies.end(),
-                                  [From](const auto& C) { return C.first == From; });
-        TAutoList* Copy = Known != Copies.end() ? Known->second : nullptr;
-        if (!Copy) {
-            const TAutoList* Source = P.GetList();
-            if (!Source) {
-                // The source's definition is gone: the style keeps no list rather than a
-                // reference to nothing.
-                P.List = 0;
-                P.ListLevel = NotSet;
-                continue;
-            }
-            auto Made = std::make_unique<TAutoList>();
-            Made->Assign(*Source);
-            // Picture bullets belong to the document that shows them.
-            for (TListLevel& Level : Made->Levels)
-                if (Level.PictureBullet)
-                    Level.PictureBullet = Doc.DuplicateObject(*Level.PictureBullet,
-                                                              std::make_unique<TDocPicture>(&Doc));
-            Copy = Made.get();
-            Doc.Lists.push_back(std::move(Made));
-            Copies.emplace_back(From, Copy);
-        }
-        P.SetListHandle(Copy->Handle());
-    }
-}
-
 bool ImportStylesIntoInfo(TStyleSheetEdit& Edit, int32_t& Index) {
     TImportStylesInfo Import;
     Import.Mode = 1;

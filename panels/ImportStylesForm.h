@@ -51,10 +51,6 @@ public:
 // Imports styles chosen in the dialog into Edit's copy; Index becomes the first added style,
 // else the first replaced one. False when cancelled.
 bool ImportStylesIntoInfo(TStyleSheetEdit& Edit, int32_t& Index);
-// Gives every style of Styles whose list format names a list definition that is not Doc's a
-// copy of that definition made for Doc (picture bullets duplicated) and added to Doc's lists;
-// styles that shared a source definition share its copy.
-void CopyImportedListsIntoDoc(TDoc& Doc, TStyleList& Styles);
 
 // "Import styles" (9625) on the active document's style sheet.
 void AddImportStylesCommands(TPanelCommandWindows& Table);
