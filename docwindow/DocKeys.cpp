@@ -1117,6 +1117,8 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
         if (FKeyRepeatCount > 1) Services.Sounds->SetCurrentTag(Event);
         Services.Sounds->PlayEvent(Event);
         if (Services.Sounds->AsyncFailed() && ++FSoundFailures == kSlowSoundsAsked) {
+            // "No" (keep every sound) stands right-most, after "Yes to All".
+            MessageDlgInfo.LastButton = mbNo;
             const TModalResult Answer =
                 ShowOptionalMsgDlg(SoundQuestionText, mtConfirmation, kSoundQuestion);
             if (Answer == mrYes) {

@@ -1,5 +1,6 @@
 #include "foundation/MsgBox.h"
 
+#include "foundation/ConstTables.h"
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 
@@ -9,12 +10,16 @@
 
 namespace mv {
 
+// The captions come from the built-in text tables (whose literals end in a zero).
 const char* const MsgDlgButtonCaptions[MessageButtonCount] = {
-    "&Yes",    "&No",  "OK",         "Cancel",      "&Abort", "&Retry",
-    "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help"};
+    MsgButtonCaptions[0].data(), MsgButtonCaptions[1].data(), MsgButtonCaptions[2].data(),
+    MsgButtonCaptions[3].data(), MsgButtonCaptions[4].data(), MsgButtonCaptions[5].data(),
+    MsgButtonCaptions[6].data(), MsgButtonCaptions[7].data(), MsgButtonCaptions[8].data(),
+    MsgButtonCaptions[9].data(), MsgButtonCaptions[10].data()};
 const TModalResult MsgDlgButtonResults[MessageButtonCount] = {
     mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
-const char* const MsgDlgKindCaptions[4] = {"Warning", "Error", "Information", "Confirm"};
+const char* const MsgDlgKindCaptions[4] = {MsgKindCaptions[0].data(), MsgKindCaptions[1].data(),
+                                           MsgKindCaptions[2].data(), MsgKindCaptions[3].data()};
 
 namespace {
 constexpr TMessageButtons YN = mbYesNo;
@@ -95,13 +100,13 @@ TPendingMsgDlgQueue& PendingMsgDlgs() {
     return q;
 }
 
-const char* const kAnswerPatterns[7] = {"",
-                                        "^b%s^d",
-                                        "^b%s^d or ^b%s^d",
-                                        "^b%s^d, ^b%s^d, or ^b%s^d",
-                                        "^b%s^d, ^b%s^d, ^b%s^d, or ^b%s^d",
-                                        "^b%s^d, ^b%s^d, ^b%s^d, ^b%s^d, or ^b%s^d",
-                                        "^b%s^d, ^b%s^d, ^b%s^d, ^b%s^d, ^b%s^d, or ^b%s^d"};
+// The answers joined for the explanation by the built-in pattern for two to six names (a
+// lone answer, which no question has, stands by itself).
+std::string JoinAnswers(const std::vector<std::string>& Answers) {
+    if (Answers.size() < 2) return Answers.empty() ? std::string() : "^b" + Answers[0] + "^d";
+    const size_t n = std::min(Answers.size(), ButtonListPatterns.size() + 1);
+    return FillPattern(std::string(ButtonListPatterns[n - 2]), Answers);
+}
 
 const char* const kDontAskExplanation =
     "By checking the \"Do not ask again\" box in this dialog, you have instructed Mervolin not "
@@ -236,7 +241,7 @@ TMessageDlgForm::TMessageDlgForm() {
     const bool okOnly = Buttons == mbOKOnly;
     if (OptionalMsgIndex != NoButton) {
         HasCheckBox = true;
-        CheckBoxCaption = okOnly ? "Do not &show this message again" : "Do not a&sk again";
+        CheckBoxCaption = std::string(DontAskAgainCaptions[okOnly ? 1 : 0]);
         CheckBoxWidth = okOnly ? 180 : 110;
         HasDetails = !okOnly;
     }
@@ -274,8 +279,7 @@ TMessageDlgForm::TMessageDlgForm() {
     ResetOneShots();
 
     if (HasDetails) {
-        size_t n = std::min<size_t>(Answers.size(), 6);
-        std::string joined = FillPattern(kAnswerPatterns[n], Answers);
+        const std::string joined = JoinAnswers(Answers);
         DetailsText = FillPattern(kDontAskExplanation, {joined, joined});
     }
 }

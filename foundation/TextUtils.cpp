@@ -433,6 +433,7 @@ std::string OrdinalSuffix(uint64_t n, int lang) {
     uint64_t m100 = n % 100, m10 = n % 10;
     switch (lang) {
     case LANG_CATALAN:
+        // The Catalan abbreviations: 1r, 2n, 3r, 4t, then è for every other number (14è).
         switch (n) {
         case 1:
             return "r";

@@ -5,6 +5,7 @@
 
 #include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Resources.h"
 #include "foundation/Settings.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
@@ -135,9 +136,11 @@ TSoundSettingsForm::TSoundSettingsForm(TComponent* AOwner, TSoundManager& Manage
     OpenWavDlg->Options |= platform::ofPathMustExist | platform::ofFileMustExist;
 
     ShowScheme();
-    for (const TSoundEvent& E : NamedSoundEvents())
-        EventLstBx->Items().AddObject(E.DisplayName,
-                                      reinterpret_cast<void*>(static_cast<intptr_t>(E.Id)));
+    // One line per row of the built-in event-name table, in its order, each with its event.
+    std::vector<TIdTableEntry> Names;
+    LoadIdTableStrings(GetResourceData(rnEventNames, rtEventNames), Names);
+    for (const TIdTableEntry& E : Names)
+        EventLstBx->Items().AddObject(E.Text, reinterpret_cast<void*>(static_cast<intptr_t>(E.Id)));
     EventLstBx->SetItemIndex(0);
     ShowEvent();
     SetActiveControl(EventLstBx);

@@ -51,6 +51,17 @@ public:
     }
 };
 
+// Also keeps the buttons of each question in the order they stand.
+class TOrderRecorder : public TMessageRecorder {
+public:
+    std::vector<std::vector<TMessageButton>> QuestionButtons;
+    TModalResult ShowModal(TMessageDlgForm& Form) override {
+        if (Form.Kind != mtError && Form.Kind != mtInformation)
+            QuestionButtons.push_back(Form.ButtonOrder);
+        return TMessageRecorder::ShowModal(Form);
+    }
+};
+
 class KeysFixture : public WindowFixture {
 protected:
     KeysFixture() : OldEdit(Options.Edit), OldCovers(DocumentHooks().FontCovers) {
@@ -91,7 +102,7 @@ protected:
     int KeysPlays(int32_t Event) { return Keys.Log.Count("PlayEvent " + std::to_string(Event)); }
 
     TKeysHost Keys;
-    TMessageRecorder Messages;
+    TOrderRecorder Messages;
     TEditOptions OldEdit;
     bool (*OldCovers)(int32_t, char16_t);
 };
@@ -395,6 +406,8 @@ TEST_F(KeysFixture, FifthSlowSoundAsksOnce) {
     Type("e");
     ASSERT_EQ(Messages.Questions.size(), 1u);
     EXPECT_NE(Messages.Questions[0].find("asynchronous mode"), std::string::npos);
+    // "No" stands right-most.
+    EXPECT_EQ(Messages.QuestionButtons[0], (std::vector<TMessageButton>{mbYes, mbYesToAll, mbNo}));
     Type("fghij");
     EXPECT_EQ(Messages.Questions.size(), 1u);
     EXPECT_EQ(Form().FSoundFailures, 10);

@@ -1,13 +1,16 @@
 // Journeys with the "Sounds" dialog: the program's own scheme chosen through the dialog's file
 // dialog, a sound played (heard by a recording output in place of the sound server), OK, and
 // the setting holds when the dialog opens again; a second visit cancelled changes nothing.
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/CommandIds.h"
 #include "docwindow/DocForm.h"
 #include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/MessageDlgForm.h"
 #include "panels/SoundSettingsForm.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Dialogs.h"
@@ -54,6 +57,42 @@ protected:
     TRecordingOutput Heard;
     TSoundOutput* OldOutput = nullptr;
     TSoundSettings OldSettings;
+};
+
+// A RIFF WAVE of 100 silent 8-bit mono samples at 8000 per second.
+void WriteSilentWave(const std::string& Wave) {
+    std::string Data = "RIFF";
+    auto Put32 = [&](uint32_t V) {
+        for (int I = 0; I < 4; ++I)
+            Data += char((V >> (8 * I)) & 0xFF);
+    };
+    auto Put16 = [&](uint16_t V) {
+        Data += char(V & 0xFF);
+        Data += char(V >> 8);
+    };
+    Put32(36 + 100);
+    Data += "WAVEfmt ";
+    Put32(16);
+    Put16(1);
+    Put16(1);
+    Put32(8000);
+    Put32(8000);
+    Put16(1);
+    Put16(8);
+    Data += "data";
+    Put32(100);
+    Data += std::string(100, char(0x80));
+    std::ofstream(Wave, std::ios::binary) << Data;
+}
+
+// A sound device that keeps the caller waiting for every sound it plays.
+class TStallingSystemOutput : public TSystemSoundOutput {
+public:
+    bool PlaySound(const std::string& FileName, std::span<const uint8_t> Data, uint32_t) override {
+        if (!FileName.empty() || !Data.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        return true;
+    }
 };
 
 std::string TextOf(platform::TWinControl* C) {
@@ -110,30 +149,7 @@ TEST_F(Sounds, ChooseTheSchemePlayASoundAndKeepIt) {
 // the sound again and again.
 TEST_F(Sounds, AHeldKeyDoesNotRestartItsSound) {
     const std::string Wave = PathOf("key.wav");
-    {
-        // A RIFF WAVE of 100 silent 8-bit mono samples at 8000 per second.
-        std::string Data = "RIFF";
-        auto Put32 = [&](uint32_t V) {
-            for (int I = 0; I < 4; ++I) Data += char((V >> (8 * I)) & 0xFF);
-        };
-        auto Put16 = [&](uint16_t V) {
-            Data += char(V & 0xFF);
-            Data += char(V >> 8);
-        };
-        Put32(36 + 100);
-        Data += "WAVEfmt ";
-        Put32(16);
-        Put16(1);
-        Put16(1);
-        Put32(8000);
-        Put32(8000);
-        Put16(1);
-        Put16(8);
-        Data += "data";
-        Put32(100);
-        Data += std::string(100, char(0x80));
-        std::ofstream(Wave, std::ios::binary) << Data;
-    }
+    WriteSilentWave(Wave);
     TSoundManager& M = *GetSoundManager();
     M.Settings.SetDisabled(12000, false);
     M.Settings.SetCustomSound(12000, Wave);
@@ -147,6 +163,37 @@ TEST_F(Sounds, AHeldKeyDoesNotRestartItsSound) {
     EXPECT_EQ(Text(Doc()), "xxxx");
     EXPECT_EQ(Heard.Started - Before, 1) << "every repeat started the keystroke sound again";
     Heard.StillPlaying = false;
+}
+
+// A device that cannot play keystroke sounds without holding up typing: the fifth slow
+// keystroke asks whether to switch sounds off, with "No" (keep every sound) right-most.
+TEST_F(Sounds, SlowKeystrokeSoundsAskWithNoRightMost) {
+    const std::string Wave = PathOf("key.wav");
+    WriteSilentWave(Wave);
+    TSoundManager& M = *GetSoundManager();
+    TStallingSystemOutput Stalling;
+    TSystemSoundOutput* OldSystem = M.SystemOutput();
+    M.SetOutput(nullptr);
+    M.SetSystemOutput(&Stalling);
+    M.Settings.SetDisabled(12000, false);
+    M.Settings.SetCustomSound(12000, Wave);
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type five letters on the slow device; the question's No stands right-most", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* Box = dynamic_cast<TMessageDlgWindow*>(D);
+            ASSERT_NE(Box, nullptr) << "the slow-sound question was expected";
+            ASSERT_EQ(Box->Buttons().size(), 3u);
+            EXPECT_EQ(Box->Buttons()[0], Box->ButtonOf(mbYes));
+            EXPECT_EQ(Box->Buttons()[1], Box->ButtonOf(mbYesToAll));
+            EXPECT_EQ(Box->Buttons()[2], Box->ButtonOf(mbNo));
+            EXPECT_GT(Box->ButtonOf(mbNo)->Left(), Box->ButtonOf(mbYesToAll)->Left());
+            PressControl(Box->ButtonOf(mbNo));
+        }});
+        Type("abcde");
+    });
+    EXPECT_EQ(Text(Doc()), "abcde");
+    EXPECT_FALSE(M.Settings.IsDisabled(12000)) << "No keeps the keystroke sound";
+    M.SetSystemOutput(OldSystem);
 }
 
 } // namespace

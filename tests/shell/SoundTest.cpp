@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "foundation/Hooks.h"
+#include "foundation/Resources.h"
 #include "foundation/Settings.h"
 #include "shell/DataPlugin.h"
 #include "shell/SoundEvents.h"
@@ -207,6 +208,17 @@ TEST(WaveFileTest, DecodesToStereoAtTheMixRate) {
     EXPECT_EQ(DecodeWaveFrames(Sixteen, ParseWave(Sixteen), 44100, 4).size(), 8u);
     TBytes Adpcm = Riff({Chunk("fmt ", FmtBody(1, 8000, 4, 2)), Chunk("data", TBytes(8))});
     EXPECT_TRUE(DecodeWaveFrames(Adpcm, ParseWave(Adpcm), 44100, 100).empty());
+}
+
+// The settings dialog lists the built-in event-name table; the events with a display name
+// are the same ones, in the same order, under the same names.
+TEST(SoundEventsTest, NamesFromTheTable) {
+    std::vector<TIdTableEntry> Names;
+    LoadIdTableStrings(GetResourceData(rnEventNames, rtEventNames), Names);
+    std::vector<TIdTableEntry> Named;
+    for (const TSoundEvent& E : NamedSoundEvents())
+        Named.push_back({E.Id, E.DisplayName});
+    EXPECT_EQ(Names, Named);
 }
 
 TEST(SoundEventsTest, TableAndTags) {
