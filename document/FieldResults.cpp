@@ -260,15 +260,17 @@ int32_t NumberOfPage(TDoc& Doc, int32_t Page, TSection* Section, int32_t& Style)
     return Page + Start - Pagination().PageCount(Doc);
 }
 
+} // namespace
+
 // The state of one update: the story its scope lies in and the statistics, counted at most
 // once.
-struct TComputeContext {
+struct TFieldComputeState {
     TDoc& Doc;
     uint8_t Story = stBody;
     bool HaveStats = false;
     TDocStatistics Stats;
 
-    explicit TComputeContext(TDoc& Doc) : Doc(Doc) {}
+    explicit TFieldComputeState(TDoc& Doc) : Doc(Doc) {}
 
     const TDocStatistics& MainTextStatistics() {
         if (HaveStats) return Stats;
@@ -294,6 +296,8 @@ struct TComputeContext {
     }
 };
 
+namespace {
+
 TField* BookmarkNamed(TDoc& Doc, const std::string& Name) {
     if (Name.empty()) return nullptr;
     for (const auto& F : Doc.Fields)
@@ -302,7 +306,7 @@ TField* BookmarkNamed(TDoc& Doc, const std::string& Name) {
 }
 
 // PAGE: the page of the field's end (or the page being laid out) in its numbering.
-WideString PageResult(TComputeContext& C, TField& F, const TDocRange& R, TSection* Context) {
+WideString PageResult(TFieldComputeState& C, TField& F, const TDocRange& R, TSection* Context) {
     TDoc& Doc = C.Doc;
     int32_t Page;
     if (Doc.Flag(dfHeaderFooterPage)) {
@@ -318,7 +322,7 @@ WideString PageResult(TComputeContext& C, TField& F, const TDocRange& R, TSectio
 }
 
 // PAGEREF: the page of the bookmark's start, or where it lies from the field.
-WideString PageRefResult(TComputeContext& C, TField& F, const TDocRange& R) {
+WideString PageRefResult(TFieldComputeState& C, TField& F, const TDocRange& R) {
     TDoc& Doc = C.Doc;
     bool Hyperlink = false, Relative = false;
     std::string Name;
@@ -366,7 +370,7 @@ TField* FindNoteRefTarget(const TField& Field, TDoc& Doc) {
 namespace {
 
 // NOTEREF: the number or mark of the note the bookmark holds.
-WideString NoteRefResult(TComputeContext& C, TField& F, const TDocRange& R, TCharFormat& Format) {
+WideString NoteRefResult(TFieldComputeState& C, TField& F, const TDocRange& R, TCharFormat& Format) {
     TDoc& Doc = C.Doc;
     TField* Ref = FindNoteRefTarget(F, Doc);
     if (!Ref) return Ascii(NoteRefNotFound);
@@ -391,7 +395,7 @@ WideString NoteRefResult(TComputeContext& C, TField& F, const TDocRange& R, TCha
 }
 
 // STYLEREF: the text (or list label) of the nearest paragraph with the style.
-WideString StyleRefResult(TComputeContext& C, TField& F, const TDocRange& R, TCharFormat& Format) {
+WideString StyleRefResult(TFieldComputeState& C, TField& F, const TDocRange& R, TCharFormat& Format) {
     TDoc& Doc = C.Doc;
     int32_t StyleIndex = -1;
     bool InsertNumber = false;
@@ -399,7 +403,15 @@ WideString StyleRefResult(TComputeContext& C, TField& F, const TDocRange& R, TCh
     const bool FromBottom =
         ParseStyleRefCode(Doc.Styles.get(), F.Code, StyleIndex, InsertNumber, StyleName);
     const WideString Name = platform::AnsiToWideAcp(StyleName);
-    const WideString NotFound = Printf(StyleNotFound, Name);
+    // The search's failure names the style as the code writes it (a display name, another
+    // case, a translated built-in name), not as the style list spells the one it found.
+    std::string CodeName;
+    {
+        int32_t Unused = -1;
+        bool NoNumber = false;
+        ParseStyleRefCode(nullptr, F.Code, Unused, NoNumber, CodeName);
+    }
+    const WideString NotFound = Printf(StyleNotFound, platform::AnsiToWideAcp(CodeName));
     if (StyleIndex < 0) return NotFound;
 
     const int32_t LastBody = Doc.StoryLastPar(stBody);
@@ -470,7 +482,7 @@ WideString StyleRefResult(TComputeContext& C, TField& F, const TDocRange& R, TCh
 }
 
 // The result of a field of a type the program computes; empty for the others.
-void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& Info) {
+void ComputeResult(TFieldComputeState& C, TField* Field, TField_UpdatedValue_Info& Info) {
     TDoc& Doc = C.Doc;
     Info = TField_UpdatedValue_Info{};
     Info.Field = Field;
@@ -496,8 +508,8 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
     const bool InHeaders = C.Story == stHeadersFooters;
     const bool Preview = Doc.Flag(dfPreviewFields);
     auto Number = [&](int64_t N) {
-        return Ascii(FormatNumberStyled(int32_t(std::clamp<int64_t>(N, INT32_MIN, INT32_MAX)),
-                                        FindNumberStyleSwitch(F.Code, 0)));
+        return FormatFieldNumber(F, int32_t(std::clamp<int64_t>(N, INT32_MIN, INT32_MAX)), 0,
+                                 Lang);
     };
     WideString Text;
     switch (F.FieldType) {
@@ -656,8 +668,13 @@ bool Overlaps(const TDocRange& F, const TDocRange& Scope) {
 
 } // namespace
 
-void ComputeFieldResult(TDoc& Doc, TField* Field, TField_UpdatedValue_Info& Info) {
-    TComputeContext C(Doc);
+void ComputeFieldResult(TDoc& Doc, TField* Field, TField_UpdatedValue_Info& Info,
+                        TFieldComputeState* Update) {
+    if (Update) {
+        ComputeResult(*Update, Field, Info);
+        return;
+    }
+    TFieldComputeState C(Doc);
     C.Story = Doc.StoryOfPar(Doc.GetFieldRange(Field).From.Par);
     ComputeResult(C, Field, Info);
 }
@@ -722,7 +739,7 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
         Scope.Assign(*Fragment);
     if (Scope.Count() == 0) return;
     UpdateFieldPositions();
-    TComputeContext C(*this);
+    TFieldComputeState C(*this);
     C.Story = StoryOfPar(Scope.First()->From.Par);
     const bool InHeaders = C.Story == stHeadersFooters;
     const TDocPos StartCaret = Caret;
@@ -749,7 +766,7 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
     std::vector<TField_UpdatedValue_Info> Records;
     for (TField* F : Candidates) {
         TField_UpdatedValue_Info Info;
-        ComputeResult(C, F, Info);
+        ComputeFieldResult(*this, F, Info, &C);
         WideString Old;
         GetRangeTextW(Info.ResultRange, true, Old);
         const size_t Cr = Info.Text.find_first_of(u"\r");
@@ -898,7 +915,7 @@ void TDoc::RefreshCountFields() {
         TMainWindowRefresh& Shell = MainWindowRefresh();
         TFlagScope Flags(*this, dfKeepCurrentFormat);
         if (HeaderFooterHasFieldTypes(StatisticsFieldTypes())) {
-            TComputeContext C(*this);
+            TFieldComputeState C(*this);
             const TDocStatistics& S = C.MainTextStatistics();
             StoredWordCount = S.Words;
             StoredCharCount = S.CharsWithSpaces;

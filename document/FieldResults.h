@@ -73,8 +73,14 @@ struct TField_UpdatedValue_Info {
     uint8_t SimpleReplace = 0; // the new text may overwrite the old one in place
 };
 
-// Computes the result of one field (the update's context is built for the call).
-void ComputeFieldResult(TDoc& Doc, TField* Field, TField_UpdatedValue_Info& Info);
+// What one update of fields computes once for all of them (its story, the main text's
+// statistics).
+struct TFieldComputeState;
+
+// Computes the result of one field, inside an update's state when one is given (else one is
+// made for the call).
+void ComputeFieldResult(TDoc& Doc, TField* Field, TField_UpdatedValue_Info& Info,
+                        TFieldComputeState* Update = nullptr);
 
 // For a NOTEREF field: the note reference at the start of the bookmark named in its code,
 // else (for a bookmark that is not empty and does not end at a paragraph start) the one at

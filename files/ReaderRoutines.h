@@ -59,8 +59,8 @@ void CloseOpenFields(TDocLoadState& State);
 // document's and the open-field lists and appends its start record to the paragraph being
 // filled. Null for an empty code or (Kind 255) an unknown keyword.
 TField* ImportFieldCode(TDocLoadState& State, std::string_view Code, int32_t Kind);
-// The code as ImportFieldCode would store it for a field of type Kind (Kind 255: found from
-// the first word); false when no field would be made.
+// The code as ImportFieldCode would store it for a field of type Kind (Kind 255, or a number
+// outside the keyword table: found from the first word); false when no field would be made.
 bool NormalizeImportedFieldCode(std::string_view Code, int32_t& Kind, std::string& Result);
 
 // The document's list whose identifier in the source file equals Id; null for -1 or none.

@@ -556,8 +556,9 @@ TEST_F(FieldUpdateTest, StyleReferences) {
            {fkField, 10, "STYLEREF Head \\n"},
            {fkField, 10, "STYLEREF Missing"},
            {fkField, 10, "STYLEREF Other \\n"},
-           {fkField, 10, "STYLEREF Empty"}},
-          {"Intro", "Chapter", "", "{0?}0 {1?}1 {2?}2 {3?}3 {4?}4", "Other text"});
+           {fkField, 10, "STYLEREF Empty"},
+           {fkField, 10, "STYLEREF \"EMPTY,x\""}},
+          {"Intro", "Chapter", "", "{0?}0 {1?}1 {2?}2 {3?}3 {4?}4 {5?}5", "Other text"});
     AddStyle("Normal"); // the style of the other paragraphs
     const int32_t Head = AddStyle("Head"), Other = AddStyle("Other"), Empty = AddStyle("Empty");
     for (int32_t p = 0; p < Doc->ParCount(); ++p)
@@ -584,6 +585,9 @@ TEST_F(FieldUpdateTest, StyleReferences) {
     EXPECT_EQ(Utf8Result(3),
               "The closest paragraph with style \"Other\" does not include numbering!");
     EXPECT_EQ(Utf8Result(4), "No paragraph with style \"Empty\" could be found!");
+    // The style is found by a name in another case, and the message names it as the code
+    // writes it (cut at the comma).
+    EXPECT_EQ(Utf8Result(5), "No paragraph with style \"EMPTY\" could be found!");
 }
 
 TEST_F(FieldUpdateTest, StyleReferenceOnAPageBeingLaidOut) {

@@ -158,6 +158,16 @@ TEST(ReaderRoutinesTest, FieldsOpenedAndClosedWhileReading) {
     Kind = FieldTypeOfKeyword("PAGE");
     ASSERT_TRUE(NormalizeImportedFieldCode("\x01page\x02 \\* mergeformat\r\n", Kind, Code));
     EXPECT_EQ(Code, "PAGE \\* mergeformat");
+    // A type byte beyond the table (a damaged Word field entry) is found from the keyword:
+    // the sets of field types have 96 bits, and looking up a larger number threw.
+    for (int32_t OutOfTable : {96, 200, 254, -2}) {
+        Kind = OutOfTable;
+        ASSERT_TRUE(NormalizeImportedFieldCode("page", Kind, Code)) << OutOfTable;
+        EXPECT_EQ(Kind, FieldTypeOfKeyword("PAGE")) << OutOfTable;
+        EXPECT_EQ(Code, "PAGE");
+    }
+    Kind = 200;
+    EXPECT_FALSE(NormalizeImportedFieldCode("nosuchfield x", Kind, Code));
     for (const char* Bad : {"", " \t\r\n ", "nosuchfield x", "? x"}) {
         Kind = 255;
         EXPECT_FALSE(NormalizeImportedFieldCode(Bad, Kind, Code)) << Bad;
