@@ -218,7 +218,7 @@ void TDoc::JoinParagraphs(int32_t First, int32_t Last) {
                 if (End >= 0) {
                     int32_t From = End;
                     if (Options.Edit.WiseCutPaste)
-                        while (From > Start + 1 && Par(p).Chars.Data[From - 1] == ' ')
+                        while (From > Start + 1 && ParCmdIsBlankChar(Par(p).Chars.Data[From - 1]))
                             --From;
                     BreakParagraph(From, End + 1);
                 }

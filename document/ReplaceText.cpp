@@ -591,12 +591,20 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
         std::vector<TDocPos> Points = {NewTo, NewFrom, Left};
         std::sort(Points.begin(), Points.end(),
                   [](const TDocPos& A, const TDocPos& B) { return ComparePos(A, B) > 0; });
+        // A point that no longer lies before the last one adjusted, less the spaces removed in
+        // front of that one, stood among those spaces: the text there has moved up, and
+        // adjusting at the old index would split the word that now stands there.
+        bool Adjusted = false;
+        TDocPos Limit{};
         for (TDocPos P : Points) {
+            if (Adjusted && ComparePos(P, Limit) >= 0) continue;
             TSpaceCounts C;
             AdjustSpacesAround(P, C);
             const int32_t Shift = C.Inserted - C.RemovedBefore;
             for (TDocPos* Q : {&SelFrom, &SelTo})
                 if (Q->Par == P.Par && Q->Char >= P.Char) Q->Char += Shift;
+            MakePos(P.Par, P.Char - C.RemovedBefore, Limit);
+            Adjusted = true;
         }
         MakePos(SelTo.Par, SelTo.Char, Caret);
     } else {
@@ -695,9 +703,12 @@ void CopyFieldsInside(TDoc& Doc, const TDocPos& From, const TDocPos& To,
 // in Copies are written as their copies' marks, every other field mark is left out (the
 // shown text stays); section breaks become new sections held in Objects. Objects and notes
 // need their own copies, which the object and note code makes: false for such a range.
+// StoryText: the text goes into a note or a header or footer, where no section or column
+// break may stand: a section break becomes a plain paragraph end, a column break goes.
 bool AppendRangeStream(TDoc& Doc, const TDocPos& From, const TDocPos& To, TMemory& Stream,
                        THeldObjects& Objects, int32_t& Marks, TParFormat& LastFormat,
-                       const std::vector<std::pair<TField*, TField*>>& Copies = {}) {
+                       const std::vector<std::pair<TField*, TField*>>& Copies = {},
+                       bool StoryText = false) {
     for (int32_t p = From.Par; p <= To.Par && p < Doc.ParCount(); ++p) {
         TPar& P = Doc.Par(p);
         P.Normalize();
@@ -733,7 +744,11 @@ bool AppendRangeStream(TDoc& Doc, const TDocPos& From, const TDocPos& To, TMemor
                 Pos += ControlRecordSize;
                 continue;
             }
-            if (R.Code == rcSectionBreak) {
+            if (StoryText && R.Code == rcSectionBreak) {
+                AppendControlRecord(Stream, rcSpecialChar, scParMark);
+            } else if (StoryText && R.Code == rcSpecialChar && R.Value == scColumnBreak) {
+                // dropped
+            } else if (R.Code == rcSectionBreak) {
                 auto Sec = std::make_unique<TSection>(&Doc);
                 if (TSection* Old = R.Object<TSection>()) Sec->AssignFormat(*Old);
                 AppendControlRecord(Stream, rcSectionBreak, int32_t(Sec->Handle()));
@@ -751,6 +766,12 @@ bool AppendRangeStream(TDoc& Doc, const TDocPos& From, const TDocPos& To, TMemor
         if (S.EndChar >= P.CharCount() && p < To.Par) AppendParEnd(Stream, P, Marks, LastFormat);
     }
     return true;
+}
+
+// Text copied to Target goes into a note or a header or footer (the notes stories, or an area
+// being edited), which hold neither section nor column breaks.
+bool IntoStoryText(TDoc& Doc, const TDocPos& Target) {
+    return Doc.EditedHeaderFooter || Doc.StoryOfPar(Target.Par) != stBody;
 }
 
 // The lists of the paragraphs of Range, each once, merged with matching lists next to them:
@@ -822,7 +843,9 @@ bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, 
     THeldObjects Objects;
     int32_t Marks = 0;
     TParFormat LastFormat{};
-    if (!AppendRangeStream(*this, From, To, Stream, Objects, Marks, LastFormat)) return false;
+    if (!AppendRangeStream(*this, From, To, Stream, Objects, Marks, LastFormat, {},
+                           IntoStoryText(*this, Target)))
+        return false;
     InsertStreamAt(Stream, Target, Marks, Flags, Objects);
     return true;
 }
@@ -864,7 +887,8 @@ bool TDoc::CopyRanges(TCompoundFragment& Fragment, TDocPos Target, uint16_t Flag
     for (const TDocRange& R : Ranges) {
         std::vector<std::pair<TField*, TField*>> Copies;
         if (Move) CopyFieldsInside(*this, R.From, R.To, Copies, Objects);
-        if (!AppendRangeStream(*this, R.From, R.To, Stream, Objects, Marks, LastFormat, Copies))
+        if (!AppendRangeStream(*this, R.From, R.To, Stream, Objects, Marks, LastFormat, Copies,
+                               IntoStoryText(*this, Target)))
             return false;
         AppendParEnd(Stream, Par(R.To.Par), Marks, LastFormat);
     }

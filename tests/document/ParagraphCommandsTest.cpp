@@ -8,6 +8,7 @@
 #include "document/Sections.h"
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
@@ -218,6 +219,16 @@ TEST_F(ParagraphCommandsTest, JoiningASelectionInsideOneLineMakesItsBlockAParagr
     EXPECT_TRUE(Presenter.Infos.empty());
     const std::string After = test::ParagraphSnapshot(*Doc);
     ExpectUndoRedo(Before, After);
+}
+
+// With "WiseCut&Paste" on (the default) the blanks before the line break that ends the block
+// go with it: spaces and the special spaces alike.
+TEST_F(ParagraphCommandsTest, JoiningABlockTakesTheBlanksBeforeItsEndingBreak) {
+    ASSERT_TRUE(Options.Edit.WiseCutPaste);
+    Build({"aa\nbb ~{} \ncc"});
+    Select(0, 3, 0, 4); // a "b" of the middle line
+    ASSERT_TRUE(Join(0, 0).Recorded());
+    EXPECT_EQ(Texts(), "aa/bb/cc");
 }
 
 // A selection over several paragraphs joins the single line breaks of each; no block of lines

@@ -464,5 +464,63 @@ TEST_F(ReplaceTextTest, DuplicatingLeavesFieldsOutAndRefusesObjects) {
     EXPECT_EQ(All(), "ab/c/a/c/abd/");
 }
 
+// Moving a word forward over spaces with the spaces adjusted: the place the word left lies
+// among the spaces that closing up in front of the word removes, and is not adjusted again
+// (at its old index it would now split the moved word).
+TEST_F(ReplaceTextTest, MovingWithSpacesSkipsAPointInsideRemovedSpaces) {
+    Build({"ab  word   X"});
+    TDocPos F, T, D;
+    MakePos(0, 4, F);
+    MakePos(0, 8, T);
+    MakePos(0, 11, D);
+    ASSERT_TRUE(Doc->PerformOperation(opMoveText, TOpArgs{std::monostate{}, F, T, D,
+                                                          uint16_t(efAdjustSpaces)})
+                    .Recorded());
+    EXPECT_EQ(All(), "ab word X/");
+    Doc->Undo();
+    EXPECT_EQ(All(), "ab  word   X/");
+}
+
+// Text duplicated into a note (or a header or footer being edited) leaves its section and
+// column breaks behind: a section break arrives as a plain paragraph end.
+TEST_F(ReplaceTextTest, DuplicatingIntoANoteDropsBreaks) {
+    Build({"ac", "b", "note"});
+    Doc->StoryCounts = {2, 1, 0, 0};
+    Doc->Sections.clear();
+    std::vector<TSection*> S;
+    for (int i = 0; i < 2; ++i) {
+        Doc->Sections.push_back(std::make_unique<TSection>(Doc.get()));
+        Doc->Sections.back()->SetDefaults();
+        S.push_back(Doc->Sections.back().get());
+    }
+    TPar& P0 = Doc->Par(0);
+    P0.Text.Clear();
+    P0.Chars.Clear();
+    AddPlain(P0, "a");
+    AddRecord(P0, rcSpecialChar, scColumnBreak);
+    AddPlain(P0, "c");
+    AddRecord(P0, rcSectionBreak, int32_t(S[0]->Handle()));
+    Doc->SetFlag(dfSectionBoundsStale);
+    TDocPos F, T, D;
+    MakePos(0, 0, F);
+    MakePos(1, 1, T);
+    MakePos(2, 2, D);
+    ASSERT_TRUE(
+        Doc->PerformOperation(opDuplicateText, TOpArgs{std::monostate{}, F, T, D, uint16_t(0)})
+            .Recorded());
+    EXPECT_EQ(Doc->Sections.size(), 2u);
+    ASSERT_EQ(Doc->StoryCounts[1], 2);
+    for (int32_t p = 2; p < Doc->ParCount(); ++p)
+        for (int32_t c = 0; c < Doc->Par(p).CharCount(); ++c) {
+            EXPECT_NE(Doc->Par(p).Chars.Data[c], SectionBreakCharByte) << p << " " << c;
+            EXPECT_NE(Doc->Par(p).Chars.Data[c], uint8_t(scColumnBreak)) << p << " " << c;
+        }
+    EXPECT_EQ(test::PlainText(*Doc, 2), "noac");
+    EXPECT_EQ(test::PlainText(*Doc, 3), "bte");
+    Doc->Undo();
+    EXPECT_EQ(Doc->StoryCounts[1], 1);
+    EXPECT_EQ(test::PlainText(*Doc, 2), "note");
+}
+
 } // namespace
 } // namespace mv

@@ -142,6 +142,44 @@ TEST_F(Editing, DraggingSeveralRangesMovesThem) {
     EXPECT_EQ(Text(Doc()), "two three|one|five|four");
 }
 
+// A word dragged forward over spaces arrives whole, with one space on each side: the place it
+// left lies among the spaces that are closed up in front of it (before, that place was
+// adjusted again at its old index and the moved word was split).
+TEST_F(Editing, DraggingAWordOverSpacesKeepsItWhole) {
+    const std::string File = WriteRtf("spaces.rtf", "ab  word   X");
+    Step("open a document with Ctrl+O", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(Text(Doc()), "ab  word   X");
+    Step("select the word", [&] { Doc().SetSelection(0, 4, 0, 8, 0); });
+    Step("drag it before the X", [&] {
+        const TPoint From = PointAt(0, 5), To = PointAt(0, 11);
+        test::SendMouse(Form().View(), platform::mbLeft, From.X, From.Y, {},
+                        test::TMouseKind::Down);
+        for (int I = 1; I <= 4; ++I)
+            test::SendMouse(Form().View(), platform::mbLeft, From.X + (To.X - From.X) * I / 4,
+                            From.Y + (To.Y - From.Y) * I / 4, platform::TShiftState{platform::ssLeft},
+                            test::TMouseKind::Move);
+        test::SendMouse(Form().View(), platform::mbLeft, To.X, To.Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Text(Doc()), "ab word X");
+}
+
+// Join Paragraphs on a selection inside one line makes the line a paragraph of its own; the
+// blanks before the line break that ended it go with the break, special spaces too.
+TEST_F(Editing, JoiningALineTakesTheBlanksBeforeItsBreak) {
+    const std::string File =
+        WriteRtf("lines.rtf", "aa\\line bb \\~\\emspace  \\line cc");
+    Step("open a document with Ctrl+O", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    Step("select a letter of the middle line", [&] { Doc().SetSelection(0, 3, 0, 4, 0); });
+    Step("Join Paragraphs from the menu", [&] { Menu(cmJoinParagraphs); });
+    EXPECT_EQ(Text(Doc()), "aa|bb|cc");
+}
+
 // With ranges selected in two paragraphs, End collapses the selection at the end of the last
 // range's line and Home at the start of the first range's line.
 TEST_F(Editing, HomeAndEndWithSeveralRanges) {
