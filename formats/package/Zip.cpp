@@ -12,7 +12,9 @@
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
+#include "platform/base/Encoding.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Locale.h"
 #include "platform/base/Streams.h"
 
 namespace mv {
@@ -314,11 +316,19 @@ bool ZipFolder(const std::string& Folder, const std::string& ArchiveName,
                 Files.push_back(fs::relative(It->path(), Folder, Ec).generic_string());
         }
         if (Ec) Ok = false;
-        std::sort(Files.begin(), Files.end(), [](const std::string& A, const std::string& B) {
-            return std::lexicographical_compare(
-                A.begin(), A.end(), B.begin(), B.end(),
-                [](char X, char Y) { return std::tolower(uint8_t(X)) < std::tolower(uint8_t(Y)); });
-        });
+        // In the user's order of the paths, case ignored (names that differ in case alone keep
+        // their byte order, so the archive's order never depends on the listing's).
+        const uint32_t Lcid = platform::UserDefaultLcid();
+        std::vector<std::pair<std::string, std::string>> Keyed;
+        Keyed.reserve(Files.size());
+        for (std::string& F : Files)
+            Keyed.emplace_back(platform::CollationKey(Lcid, platform::NORM_IGNORECASE,
+                                                      platform::Utf8ToWide(F)),
+                               std::move(F));
+        std::sort(Keyed.begin(), Keyed.end());
+        Files.clear();
+        for (auto& K : Keyed)
+            Files.push_back(std::move(K.second));
         for (const std::string& Rel : Files) {
             if (!Ok) break;
             Ok = Zip.AddFile((fs::path(Folder) / Rel).string(), Rel);

@@ -166,6 +166,20 @@ TEST(ZipFolderTest, EmptyFolderAndMediaType) {
     EXPECT_EQ(Records[2].Name, "OEBPS/b.xhtml");
 }
 
+// The entries follow the paths in the user's collation with case ignored, not byte order: an
+// accented initial sorts with its letter.
+TEST(ZipFolderTest, EntriesFollowTheUsersOrderOfNames) {
+    test::TempDir Dir;
+    for (const char* Name : {"f.txt", "\xC3\xA9t\xC3\xA9.txt", "B.txt", "a.txt"})
+        WriteFile(Dir / "pack" / Name, "x");
+    ASSERT_TRUE(ZipFolder((Dir / "pack").string() + "/", (Dir / "pack.zip").string()));
+    std::vector<std::string> Names;
+    for (const TRecord& R : CentralRecords(test::ReadFileBytes(Dir / "pack.zip")))
+        Names.push_back(R.Name);
+    EXPECT_EQ(Names,
+              (std::vector<std::string>{"a.txt", "B.txt", "\xC3\xA9t\xC3\xA9.txt", "f.txt"}));
+}
+
 // Each entry shows "Zipping file ..." with its progress over the source's size, ended for every
 // entry; with ZipShowProgress off (the DOCX writer) nothing is shown.
 TEST(ZipFolderTest, EntriesShowTheirProgressUnlessTurnedOff) {
