@@ -159,8 +159,16 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
     // caret where it was.
     const bool SelectionCleared = (Flags & 4) != 0;
 
-    // A caret after a break at the end of a line goes back in front of the break.
-    const bool MouseSelecting = Window() && (Window()->WindowFlags() & 4) != 0;
+    // A caret after a break at the end of a line goes back in front of the break. While
+    // something is selected it stays, unless a selection is being dragged with the mouse in
+    // this document's window or in another one's.
+    auto Selecting = [](const TDoc* D) {
+        return D && D->Window() && (D->Window()->WindowFlags() & 4) != 0;
+    };
+    bool MouseSelecting = Selecting(this);
+    if (!MouseSelecting && HasSelection())
+        for (const TDoc* D : OpenDocList().OpenDocuments())
+            MouseSelecting = MouseSelecting || Selecting(D);
     if (!(Flags & 2) && (!HasSelection() || MouseSelecting) && Caret.Par >= 0 &&
         Caret.Par < ParCount()) {
         TPar& P = Par(Caret.Par);

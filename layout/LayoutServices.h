@@ -77,6 +77,10 @@ public:
 
     // ---- The word and phrase index of a paragraph (WordIndex.h), for the word frequencies
     void BuildWordIndex(TDoc& Doc, int32_t Par) override;
+
+private:
+    // Paints again the placed lines a range touches; true when one of them hid the caret.
+    bool RepaintLines(TDoc& Doc, const TDocRange& Range);
 };
 
 // The width (twips) a paragraph is laid out for: the text width of its page setup, or in Draft

@@ -9,6 +9,7 @@
 #include "document/Sections.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandIds.h"
+#include "foundation/DocPos.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
@@ -49,11 +50,8 @@ int32_t ReformatWidth(TDoc& Doc, TDocLayout& Layout, TPar& P) {
 }
 
 bool HasBreakFrom(const TPar& P, int32_t FirstChar) {
-    for (int32_t i = std::max(0, FirstChar); i < P.CharCount(); ++i) {
-        const uint8_t C = P.Chars.Data[i];
-        if (C == scColumnBreak || C == scLineBreak || C == scPageBreak) return true;
-    }
-    return false;
+    const int32_t From = std::max(0, FirstChar);
+    return From < P.CharCount() && ContainsBreak(P.Chars.Data + From, P.CharCount() - From);
 }
 
 } // namespace

@@ -55,10 +55,16 @@ void TDocLayoutServices::PaintLineAt(TDoc& Doc, bool& CaretHidden, const TDocPos
 }
 
 void TDocLayoutServices::RedrawRange(TDoc& Doc, const TDocRange& Range) {
-    PaintRangeAt(Doc, Range);
+    // A line drawn over the caret hid it: the idle pass shows it again.
+    if (RepaintLines(Doc, Range) && Doc.Flag(dfReady) && Doc.Window())
+        Doc.Window()->ScheduleCaretShow();
 }
 
 void TDocLayoutServices::PaintRangeAt(TDoc& Doc, const TDocRange& Range) {
+    RepaintLines(Doc, Range);
+}
+
+bool TDocLayoutServices::RepaintLines(TDoc& Doc, const TDocRange& Range) {
     // Every placed line that shares a character with the range, painted again.
     bool Hidden = false;
     const int32_t Last = std::min(Range.To.Par, Doc.ParCount() - 1);
@@ -75,6 +81,7 @@ void TDocLayoutServices::PaintRangeAt(TDoc& Doc, const TDocRange& Range) {
             PaintLineAt(Doc, Hidden, At);
         }
     }
+    return Hidden;
 }
 
 void TDocLayoutServices::RepaintView(TDoc& Doc) {

@@ -128,8 +128,10 @@ public:
     TRect View{0, 0, 800, 600};
     TCallLog* Log = nullptr;
     std::set<int> MouseModes;
+    uint32_t Flags = 0; // WindowFlags (4: a selection is being dragged)
 
     bool HasHandle() const override { return true; }
+    uint32_t WindowFlags() const override { return Flags; }
     TRect ViewRect() const override { return View; }
     void ArrangeControls() override {
         if (Log) Log->Add("ArrangeControls");

@@ -206,6 +206,39 @@ TEST_F(SelectionTest, CaretStepsBackOverABreakAndTakesTheFormatThere) {
     EXPECT_FALSE(Doc.HasSelection());
 }
 
+// With something selected the caret keeps its place after a break, unless a selection is being
+// dragged with the mouse, in this document's window or in another document's.
+TEST_F(SelectionTest, CaretAfterABreakWithASelectionStepsBackOnlyWhileTheMouseSelects) {
+    Doc.Paragraphs.clear();
+    Doc.Paragraphs.push_back(std::make_unique<TPar>(&Doc));
+    TPar& P = *Doc.Paragraphs.back();
+    AddText(P, std::string("abcd") + char(scLineBreak) + "e");
+    AddParMark(P);
+    Doc.StoryCounts = {1, 0, 0, 0};
+    Doc.ReindexParagraphs();
+    P.Relayout(true, 8640);
+    Doc.SetCompanion(TCompanionSlot::Window, std::make_unique<test::TFakeWindow>());
+    TDoc Other{false}; // with a window
+    Services.Shell.Documents = {&Doc, &Other};
+    ASSERT_NE(Doc.Window(), nullptr);
+    ASSERT_NE(Other.Window(), nullptr);
+    auto& OwnWindow = static_cast<test::TFakeWindow&>(*Doc.Window());
+    auto& OtherWindow = static_cast<test::TFakeWindow&>(*Other.Window());
+
+    struct Case {
+        uint32_t Own, Other;
+        int32_t Caret;
+    } Cases[] = {{0, 0, 5}, {4, 0, 4}, {0, 4, 4}, {1, 0, 5}};
+    for (const Case& C : Cases) {
+        OwnWindow.Flags = C.Own;
+        OtherWindow.Flags = C.Other;
+        Doc.SetSelection(0, 0, 0, 2, 0);
+        Doc.SetCaretAt(0, 5, LineHintLater, 0);
+        EXPECT_EQ(Doc.Caret.Char, C.Caret) << C.Own << " " << C.Other;
+    }
+    Services.Shell.Documents.clear();
+}
+
 TEST_F(SelectionTest, CurrentFormatFollowsTheSelectionAsItGrowsAndShrinks) {
     Doc.Paragraphs.clear();
     Doc.Paragraphs.push_back(std::make_unique<TPar>(&Doc));

@@ -477,6 +477,21 @@ TEST_F(WindowInputTest, PaintsTextAndCaret) {
     EXPECT_EQ(ChangedRows(Before, After, Caret.Bottom, Before.Height), 0);
 }
 
+// Repainting a range whose lines hold the caret (a find that selected its hits, a drop) hides
+// the caret while the lines are drawn; the caret comes back at the next idle pass.
+TEST_F(WindowInputTest, RepaintingTheCaretsLineShowsTheCaretAgain) {
+    TDocForm& F = OpenFocused(Text);
+    Doc->SetCaretAt(1, 6, 0, 4);
+    F.RecreateCaret();
+    F.IdleShowCaret();
+    ASSERT_TRUE(View()->CaretShown());
+    TDocRange Line;
+    MakeRange(1, 0, 1, 10, Line);
+    Doc->RedrawRange(Line);
+    F.IdleShowCaret();
+    EXPECT_TRUE(View()->CaretShown());
+}
+
 } // namespace window_input
 } // namespace mv::test
 
