@@ -121,6 +121,20 @@ private:
     TOperationScope Open;
 };
 
+// Print Layout as the view command sets it: the mode becomes the default of new documents,
+// the window lays itself out again (the vertical ruler, the zoom), every line is laid out anew
+// and the interface shows the mode at once.
+void HfSwitchToPrintLayout(TDoc& Doc) {
+    Doc.ViewMode = vmPrintLayout;
+    Options.NewDoc.ViewMode = vmPrintLayout;
+    {
+        TFlagScope Flags(Doc, {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint});
+        if (TDocWindow* W = Doc.Window()) W->RefreshLayout();
+    }
+    LineBuilding().ReformatAll(Doc);
+    MainWindowRefresh().UpdateUI();
+}
+
 // The start of the first line that page PageIndex shows; false when it shows none.
 bool HfFirstLineOfPage(TDoc& Doc, int32_t PageIndex, int32_t& ParIndex, int32_t& Char) {
     TPagination& Layout = Pagination();
@@ -233,9 +247,7 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
     // 2. Print Layout view.
     if (PageViewState().IsPrintPreview(*this)) CommandSink().ExecuteCommand(cmPrintPreview);
     if (ViewMode != vmPrintLayout) {
-        ViewMode = vmPrintLayout;
-        LineBuilding().InvalidateAllLayouts(*this);
-        Pagination().ResetPages(*this);
+        HfSwitchToPrintLayout(*this);
         Pagination().PaginateAll(*this);
     }
 
@@ -471,20 +483,30 @@ void TDoc::InsertPageNumbers() {
         Places = {{Odd, Align}, {Even, Align}};
         if (Settings.FirstPage) Places.push_back({FirstPage, Align});
     }
-    for (const TNumberPlace& N : Places) {
-        TField* Area = First->HeaderFooterAreas[size_t(N.Slot)];
-        TDocRange R;
-        if (!HfAreaRange(*this, Area, R)) continue;
-        SetCaretAt(R.From.Par, 0, 0, 0);
-        UpdateInsertFormat(Caret, true);
-        UpdateCurrentFormat();
-        TField* PageField = nullptr;
-        InsertFieldOfType(ftPage, "", PageField);
-        TParFormat F;
-        ResetParFormat(F);
-        F.Alignment = N.Alignment;
-        if (HfAreaRange(*this, Area, R)) FormatParagraphs(nullptr, &R, F);
-    }
+    // Every section's areas of those places get a number: a section with areas of its own
+    // would otherwise lose the numbers just deleted from them.
+    std::vector<TSection*> Owners;
+    for (const auto& S : Sections)
+        Owners.push_back(S.get());
+    std::vector<TField*> Numbered;
+    for (auto S = Owners.rbegin(); S != Owners.rend(); ++S)
+        for (const TNumberPlace& N : Places) {
+            TField* Area = (*S)->HeaderFooterAreas[size_t(N.Slot)];
+            if (!Area || std::find(Numbered.begin(), Numbered.end(), Area) != Numbered.end())
+                continue;
+            Numbered.push_back(Area);
+            TDocRange R;
+            if (!HfAreaRange(*this, Area, R)) continue;
+            SetCaretAt(R.From.Par, 0, 0, 0);
+            UpdateInsertFormat(Caret, true);
+            UpdateCurrentFormat();
+            TField* PageField = nullptr;
+            InsertFieldOfType(ftPage, "", PageField);
+            TParFormat F;
+            ResetParFormat(F);
+            F.Alignment = N.Alignment;
+            if (HfAreaRange(*this, Area, R)) FormatParagraphs(nullptr, &R, F);
+        }
     Own.Finish();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "document/Fields.h"
 #include "document/Operations.h"
 #include "document/Par.h"
@@ -69,10 +70,27 @@ std::unique_ptr<TField> CopyField(const TField& F) {
     return C;
 }
 
+// A copy of a picture or embedded object for a copied text: its format, image and (for an
+// embedded object) its data, added to the document's objects.
+TDocObject* CopyObject(TDoc& Doc, TDocObject& Object) {
+    std::unique_ptr<TDocObject> Copy;
+    if (const auto* O = dynamic_cast<const TDocOLEObject*>(&Object)) {
+        auto C = std::make_unique<TDocOLEObject>(&Doc);
+        C->ObjectKind = O->ObjectKind;
+        C->NativeData = O->NativeData;
+        C->ClassName = O->ClassName;
+        C->ObjectName = O->ObjectName;
+        Copy = std::move(C);
+    } else {
+        Copy = std::make_unique<TDocPicture>(&Doc);
+    }
+    return Doc.DuplicateObject(Object, std::move(Copy));
+}
+
 // The paragraphs of a header/footer area as paragraph-stream text wrapped in the marks of a
-// new area field: text, formats, and new fields for the fields and bookmarks that lie wholly
-// inside. Pictures and embedded objects are left out (they have no copies of their own here).
-// Returns the number of paragraph ends in the text.
+// new area field: text, formats, new fields for the fields and bookmarks that lie wholly
+// inside, and copies of its pictures and embedded objects. Returns the number of paragraph
+// ends in the text.
 int32_t CopyAreaText(TDoc& Doc, TField* Area, TMemory& Stream, THeldObjects& Objects,
                      TField*& NewArea) {
     int32_t First, Last;
@@ -109,8 +127,11 @@ int32_t CopyAreaText(TDoc& Doc, TField* Area, TMemory& Stream, THeldObjects& Obj
                 const auto C = Copies.find(F);
                 if (C != Copies.end())
                     AppendControlRecord(Stream, It.Code, int32_t(C->second->Handle()));
-            } else if (It.IsRecord() && It.Code != rcPicture && It.Code != rcOLEObject &&
-                       It.Code != rcSectionBreak) {
+            } else if (It.Code == rcPicture || It.Code == rcOLEObject) {
+                // The new area holds objects of its own (a logo stays when the other goes).
+                if (TDocObject* O = ObjectOfHandle(TObjectHandle(uint32_t(It.Value))))
+                    AppendControlRecord(Stream, It.Code, int32_t(CopyObject(Doc, *O)->Handle()));
+            } else if (It.IsRecord() && It.Code != rcSectionBreak) {
                 Stream.Append(P.Text.Data + Pos, It.Len);
             }
             Pos += It.Len;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "document/Fields.h"
 #include "document/Operations.h"
 #include "document/PagePreview.h"
@@ -902,6 +903,67 @@ TEST_F(SectionsTest, SameAsPreviousLinksAndUnlinksHeaderText) {
     EXPECT_EQ(Snapshot(), Unlinked);
     Doc.Undo();
     EXPECT_EQ(Snapshot(), Before);
+    SetDocumentHooks(Old);
+}
+
+// Unlinking copies a header's picture and embedded object too: the new area holds copies of
+// its own (with the image format and the object's data), the previous section keeps its own.
+TEST_F(SectionsTest, UnlinkingSameAsPreviousCopiesPicturesAndObjects) {
+    TPageSectionLayout Layout;
+    TDocumentHooks Hooks = DocumentHooks();
+    const TDocumentHooks Old = Hooks;
+    Hooks.SetLayout(&Layout);
+    SetDocumentHooks(Hooks);
+
+    auto Picture = std::make_unique<TDocPicture>(&Doc);
+    Picture->Width = 1440;
+    Picture->ScaleX = 50;
+    TDocObject* Logo = Picture.get();
+    Doc.AddObject(std::move(Picture));
+    auto Object = std::make_unique<TDocOLEObject>(&Doc);
+    Object->ClassName = "Paint.Picture";
+    Object->NativeData = {1, 2, 3};
+    TDocObject* Embedded = Object.get();
+    Doc.AddObject(std::move(Object));
+    TField* Header = AddArea("");
+    {
+        TPar& P = Doc.Par(Doc.StoryFirstPar(stHeadersFooters));
+        P.Text.Clear();
+        P.Chars.Clear();
+        AddRecord(P, rcFieldStart, int32_t(Header->Handle()));
+        AddRecord(P, rcPicture, int32_t(Logo->Handle()));
+        AddPlain(P, "logo");
+        AddRecord(P, rcOLEObject, int32_t(Embedded->Handle()));
+        AddParMark(P);
+        AddRecord(P, rcFieldEnd, int32_t(Header->Handle()));
+    }
+    Sec(0).HeaderFooterAreas[1] = Header;
+    Layout.Section = &Sec(1);
+    Doc.EditedHeaderFooter = Header;
+
+    ASSERT_TRUE(Doc.PerformOperation(opSameAsPrevious, {}).Recorded());
+    TField* Copy = Sec(1).HeaderFooterAreas[1];
+    ASSERT_NE(Copy, nullptr);
+    int32_t First, Last;
+    ASSERT_TRUE(Doc.FindFieldParSpan(Copy, First, Last));
+    ASSERT_EQ(Doc.Par(First).CharCount(), 7) << "picture, four letters, object, mark";
+    TDocPos At;
+    MakePos(First, 0, At);
+    const auto* LogoCopy = dynamic_cast<TDocPicture*>(Doc.GetObjectAt(At));
+    ASSERT_NE(LogoCopy, nullptr);
+    EXPECT_NE(LogoCopy, Logo);
+    EXPECT_EQ(LogoCopy->Width, 1440);
+    EXPECT_EQ(LogoCopy->ScaleX, 50);
+    MakePos(First, 5, At);
+    const auto* ObjectCopy = dynamic_cast<TDocOLEObject*>(Doc.GetObjectAt(At));
+    ASSERT_NE(ObjectCopy, nullptr);
+    EXPECT_NE(ObjectCopy, Embedded);
+    EXPECT_EQ(ObjectCopy->ClassName, "Paint.Picture");
+    EXPECT_EQ(ObjectCopy->NativeData, (std::vector<uint8_t>{1, 2, 3}));
+    // The first section's header keeps its own picture.
+    ASSERT_TRUE(Doc.FindFieldParSpan(Header, First, Last));
+    MakePos(First, 0, At);
+    EXPECT_EQ(Doc.GetObjectAt(At), Logo);
     SetDocumentHooks(Old);
 }
 

@@ -7,6 +7,8 @@
 
 #include "document/Doc.h"
 #include "document/Sections.h"
+#include "docwindow/DocForm.h"
+#include "docwindow/Ruler.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -221,6 +223,31 @@ TEST_F(Sections, UnseenHeaderPreviewedInItsOwnWindow) {
     EXPECT_EQ(Doc().EditedHeaderFooter, nullptr);
     EXPECT_EQ(Text(Doc()), Body) << "nothing changed";
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
+}
+
+// Header and footer editing from Draft view switches the window to Print Layout the way the
+// view command does: the vertical ruler comes back and new documents open in that view too.
+TEST_F(Sections, HeaderAndFooterFromDraftViewSwitchesToPrintLayout) {
+    Step("open a document", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("draft.rtf", "Body text"))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    Step("Draft view from the View menu", [&] { Menu(cmDraftView); });
+    ASSERT_EQ(Doc().ViewMode, vmDraft);
+    ASSERT_EQ(Options.NewDoc.ViewMode, vmDraft);
+    const bool RulerShown = Form().VerRuler && Form().VerRuler->Visible();
+    EXPECT_FALSE(RulerShown) << "no vertical ruler in Draft view";
+    Step("View > Header and Footer", [&] { Menu(cmHeaderFooter); });
+    EXPECT_NE(Doc().EditedHeaderFooter, nullptr);
+    EXPECT_EQ(Doc().ViewMode, vmPrintLayout);
+    EXPECT_EQ(Options.NewDoc.ViewMode, vmPrintLayout) << "the view new documents open in";
+    if (Options.View.Flags.VerRuler) {
+        ASSERT_NE(Form().VerRuler, nullptr);
+        EXPECT_TRUE(Form().VerRuler->Visible()) << "the vertical ruler of Print Layout";
+    }
+    Step("back to the body with View > Header and Footer", [&] { Menu(cmHeaderFooter); });
+    EXPECT_EQ(Doc().EditedHeaderFooter, nullptr);
 }
 
 TEST_F(Sections, PageNumbersFormatButtonAndTheNumberingCommand) {

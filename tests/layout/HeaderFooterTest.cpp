@@ -260,6 +260,35 @@ TEST_F(HeaderFooterTest, PageNumbersInsideAndOutsideAndOneUndoForAll) {
     }
 }
 
+// A later section with a footer of its own gets its number too (the first section's areas are
+// not the only ones the numbers go into).
+TEST_F(HeaderFooterTest, PageNumbersGoIntoEverySectionsOwnAreas) {
+    CaretAt(20);
+    TMemory Typed;
+    const uint8_t Break[3] = {12, 0, 2};
+    Typed.Append(Break, 3);
+    ASSERT_TRUE(
+        Doc->PerformOperation(opTypeFormattedText, TOpArgs{&Typed, uint16_t(0)}).Recorded());
+    ASSERT_EQ(Doc->Sections.size(), 2u);
+    TSection& Second = *Doc->Sections[1];
+    ASSERT_NE(CreateSectionArea(*Doc, &Second, 3), nullptr);
+    ASSERT_EQ(Second.HeaderFooterAreas[2], nullptr);
+    DocLayout(*Doc).PaginateAll();
+    CaretAt(3);
+
+    Shell.Answer = {1, 1, true};
+    Doc->InsertPageNumbers();
+    EXPECT_TRUE(Messages.Texts.empty());
+    EXPECT_EQ(PageFields(First().HeaderFooterAreas[3]), 1);
+    EXPECT_EQ(PageFields(Second.HeaderFooterAreas[3]), 1);
+    EXPECT_EQ(AlignmentOf(Second.HeaderFooterAreas[3]), 1);
+    // Again, with another alignment: each keeps one number.
+    Shell.Answer = {1, 2, true};
+    Doc->InsertPageNumbers();
+    EXPECT_EQ(PageFields(Second.HeaderFooterAreas[3]), 1);
+    EXPECT_EQ(AlignmentOf(Second.HeaderFooterAreas[3]), 2);
+}
+
 TEST_F(HeaderFooterTest, AnAreasPageFieldsShowThePageBeingEdited) {
     Doc->ToggleHeaderFooter(nullptr, 0, nullptr);
     DocLayout(*Doc).PaginateAll();
