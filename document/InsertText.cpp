@@ -6,12 +6,15 @@
 #include <map>
 
 #include "document/Doc.h"
+#include "document/FieldCodes.h"
+#include "document/FieldSteps.h"
 #include "document/Fields.h"
 #include "document/Operations.h"
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
+#include "document/Services.h"
 #include "document/TextSteps.h"
 #include "foundation/CodePages.h"
 #include "foundation/Fonts.h"
@@ -98,6 +101,9 @@ void AppendFullFormat(TMemory& Out, const TCharFormat& F) {
     for (int n = 0; n < CharFormatFieldCount; ++n)
         AppendControlRecord(Out, n, F[n]);
 }
+
+// The operation kind whose name the symbol insertion's progress shows ("insert symbol").
+constexpr int InsertSymbolKind = 16;
 
 bool IsSentenceEnd(uint8_t B) {
     return B == '.' || B == '!' || B == '?';
@@ -469,6 +475,16 @@ void TDoc::ClassifySpacingAt(int32_t ParIndex, int32_t Char, std::array<uint8_t,
     } else {
         const uint8_t B = Curly(Char - 1);
         Left = O[B] ? scOpening : C[B] ? scClosing : scWord;
+        // An opening mark inside a web or e-mail address or a file path that starts before it
+        // is part of the link, like its letters.
+        if (Left == scOpening) {
+            TDocPos At;
+            MakePos(ParIndex, Char - 1, At);
+            TDocSpan Link;
+            GetLinkTextAt(At, Link);
+            if (Link.Count > 0 && Link.Pos.Par == ParIndex && Link.Pos.Char < Char - 1)
+                Left = scWord;
+        }
     }
     uint8_t Right;
     const bool AtEnd = Char >= N - 1;
@@ -618,7 +634,7 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
         }
         ClearFlag(dfKeepTypingFont);
         // The symbol takes its font (the character before the caret).
-        if (FontManager && !FontName.empty() && Caret.Char > 0) {
+        if (FontManager && !FontName.empty() && !HasSelection() && Caret.Char > 0) {
             TCharFormat F;
             ResetCharFormat(F);
             F.Font = FontManager->RegisterFont(
@@ -627,14 +643,30 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
             MakeRange(Caret.Par, Caret.Char - 1, Caret.Par, Caret.Char, R);
             if (F.Font >= 0) FormatFont(nullptr, &R, 0, F);
         }
-        // Outside the private use area the character's font moves to the character set of
-        // the code page it was typed in (a Unicode record: the default set), so that its
-        // byte reads as that character. (A private-use character becomes a SYMBOL field once
-        // the field code builds them.)
+        // A private-use character (a symbol font's) becomes a SYMBOL field naming its code and
+        // font, so that other programs and a later font change keep the symbol. Outside the
+        // private use area the character's font moves to the character set of the code page
+        // it was typed in (a Unicode record: the default set), so that its byte reads as that
+        // character.
         const bool PrivateUse = CharCode >= 0xE000 && CharCode <= 0xF8FF;
-        if (FontManager && !PrivateUse && !HasSelection() && Caret.Char > 0)
+        if (PrivateUse && !HasSelection() && Caret.Char > 0) {
+            auto Symbol = std::make_unique<TField>();
+            Symbol->Kind = fkField;
+            Symbol->FieldType = ftSymbol;
+            const std::string Font = !FontName.empty() || !FontManager
+                                         ? FontName
+                                         : FontManager->GetRegFontName(TypingFormat.Font);
+            Symbol->Code = BuildSymbolCode(CharCode, Font);
+            auto Step = std::make_unique<TInsDelFieldOperation>(
+                this, std::move(Symbol), fmBoth, Caret.Par, Caret.Char - 1, FieldMarksAll,
+                Caret.Par, Caret.Char, 0);
+            Step->Redo();
+            AddSubOperation(std::move(Step));
+            SetFlag(dfFieldPositionsStale);
+        } else if (FontManager && !PrivateUse && !HasSelection() && Caret.Char > 0) {
             MoveCharToCharset(*this, Caret.Par, Caret.Char - 1,
                               Page ? CodePageToCharset(Page) : FontManager->DefaultCharset());
+        }
         StepUpdate->Caret = Caret;
         StepUpdate->Selection->Clear();
         MergePendingUpdate();
@@ -642,12 +674,19 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
     };
     if (Selection && Selection->Count() > 1 && Options.Edit.ReplaceSel) {
         const TCompoundFragment Ranges(*Selection);
+        // Every range takes the symbol, last first, with the progress shown.
+        std::string Message = "Performing %s ...";
+        Message.replace(Message.find("%s"), 2, std::string(OperationName(InsertSymbolKind)));
+        TProgressReport& Progress = ProgressReport();
+        Progress.BeginProgress(Ranges.Count(), Message);
         for (int32_t i = Ranges.Count() - 1; i >= 0; --i) {
             const TDocRange R = *Ranges.Ranges(i);
             Selection->SetRange(R);
             MakePos(R.To.Par, R.To.Char, Caret);
             InsertOnce();
+            Progress.SetProgress(Ranges.Count() - i);
         }
+        Progress.EndProgress(true);
     } else {
         InsertOnce();
     }

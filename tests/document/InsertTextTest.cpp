@@ -116,6 +116,17 @@ TEST_F(InsertTextTest, SpacingClasses) {
     }
 }
 
+// An opening mark inside a link that starts before it counts as a word character; outside a
+// link it opens.
+TEST_F(InsertTextTest, OpeningMarksInsideALinkCountAsWordCharacters) {
+    Build({"see http://example.com/a(b c (d"});
+    std::array<uint8_t, 5> K{};
+    Doc->ClassifySpacingAt(0, 25, K, nullptr); // after the "(" of the address
+    EXPECT_EQ(K[0], scWord);
+    Doc->ClassifySpacingAt(0, 30, K, nullptr); // after the "(" before "d"
+    EXPECT_EQ(K[0], scOpening);
+}
+
 TEST_F(InsertTextTest, SmartSpacesOnInsertAndDelete) {
     // A word put directly after another word gets one space.
     Build({"hello world"});
@@ -254,6 +265,49 @@ TEST_F(InsertTextTest, InsertedSymbolsTakeTheCharacterSetOfTheirCodePage) {
         Doc->Undo();
         EXPECT_EQ(test::PlainText(*Doc), "ab");
     }
+}
+
+// A private-use character from a symbol font goes in as a SYMBOL field naming its code and
+// font (one undo takes both back); into several selected ranges with the progress shown.
+TEST_F(InsertTextTest, PrivateUseSymbolsBecomeSymbolFields) {
+    TInstalledFonts Fonts;
+    Build({"ab"});
+    MakePos(0, 1, Doc->Caret);
+    ASSERT_TRUE(Doc->PerformOperation(opInsertSymbol,
+                                      TOpArgs{int32_t(0xF041), std::string("Symbol"), uint8_t(0)})
+                    .Recorded());
+    Doc->UpdateFieldPositions();
+    const TField* Symbol = nullptr;
+    for (const auto& F : Doc->Fields)
+        if (F->Kind == fkField && F->FieldType == ftSymbol) Symbol = F.get();
+    ASSERT_NE(Symbol, nullptr) << "a SYMBOL field";
+    EXPECT_EQ(Symbol->Code, "SYMBOL 61505 \\f \"Symbol\" \\u");
+    EXPECT_EQ(Symbol->Range.From.Char, 1);
+    EXPECT_EQ(Symbol->Range.To.Char, 2);
+    Doc->Undo();
+    EXPECT_EQ(test::PlainText(*Doc), "ab");
+    Doc->UpdateFieldPositions();
+    EXPECT_TRUE(Doc->Fields.empty());
+
+    // An ordinary character stays plain text.
+    ASSERT_TRUE(Doc->PerformOperation(opInsertSymbol,
+                                      TOpArgs{int32_t(0x00E9), std::string("Arial"), uint8_t(0)})
+                    .Recorded());
+    Doc->UpdateFieldPositions();
+    EXPECT_TRUE(Doc->Fields.empty());
+    Doc->Undo();
+
+    // Two selected ranges each take the symbol.
+    Build({"abcd"});
+    Doc->SetSelection(0, 0, 0, 1, 0);
+    Doc->SetSelection(0, 2, 0, 3, 4);
+    ASSERT_EQ(Doc->Selection->Count(), 2);
+    Services.Shell.Log.Clear();
+    ASSERT_TRUE(Doc->PerformOperation(opInsertSymbol,
+                                      TOpArgs{int32_t('z'), std::string(), uint8_t(0)})
+                    .Recorded());
+    EXPECT_EQ(test::PlainText(*Doc), "zbzd");
+    EXPECT_TRUE(Services.Shell.Log.Has("BeginProgress 2 Performing insert symbol ..."));
 }
 
 TEST_F(InsertTextTest, FallbackFontsComeFromTheDocumentTheStandardFacesAndTheInstalledFamilies) {
