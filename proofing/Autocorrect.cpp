@@ -319,6 +319,7 @@ void TAutocorrectLangOptions::Assign(const TAutocorrectLangOptions& Source) {
     FCodePage = Source.FCodePage;
     FResources = Source.FResources;
     FBuiltIn = Source.FBuiltIn;
+    FSaved = Source.FSaved;
     FOrdinalsSorted = false;
     RebuildIndex();
 }
@@ -681,18 +682,25 @@ void TAutocorrectLangOptions::SaveSettings(TSettingsStorage& Storage) const {
     TAcPathScope scope(Storage, AcListPath(Lang));
     const std::vector<std::string>* lists[] = {&CapSentEx, &OtherEx, &RplcTxt};
     for (size_t l = 0; l < 3; ++l) {
-        const TBuiltInList& builtIn = BuiltIn(AcListNames[l]);
-        std::vector<std::string> inCurrent = *lists[l];
-        std::sort(inCurrent.begin(), inCurrent.end());
-        std::vector<std::string> additions, removals;
-        for (const std::string& line : *lists[l])
-            if (!std::binary_search(builtIn.Sorted.begin(), builtIn.Sorted.end(), line))
-                additions.push_back(line);
-        for (const std::string& line : builtIn.Lines)
-            if (!std::binary_search(inCurrent.begin(), inCurrent.end(), line))
-                removals.push_back(line);
-        Storage.WriteLongString(AcListNames[l], JoinUserHyphLines(additions));
-        Storage.WriteLongString(std::string(AcListNames[l]) + "_Rmv", JoinUserHyphLines(removals));
+        if (!FSaved[l] || FSaved[l]->Lines != *lists[l]) {
+            const TBuiltInList& builtIn = BuiltIn(AcListNames[l]);
+            std::vector<std::string> inCurrent = *lists[l];
+            std::sort(inCurrent.begin(), inCurrent.end());
+            std::vector<std::string> additions, removals;
+            for (const std::string& line : *lists[l])
+                if (!std::binary_search(builtIn.Sorted.begin(), builtIn.Sorted.end(), line))
+                    additions.push_back(line);
+            for (const std::string& line : builtIn.Lines)
+                if (!std::binary_search(inCurrent.begin(), inCurrent.end(), line))
+                    removals.push_back(line);
+            auto saved = std::make_shared<TSavedList>();
+            saved->Lines = *lists[l];
+            saved->Additions = JoinUserHyphLines(additions);
+            saved->Removals = JoinUserHyphLines(removals);
+            FSaved[l] = std::move(saved);
+        }
+        Storage.WriteLongString(AcListNames[l], FSaved[l]->Additions);
+        Storage.WriteLongString(std::string(AcListNames[l]) + "_Rmv", FSaved[l]->Removals);
     }
     if (OrdinalsEditable) Storage.WriteLongString("Ordinals", JoinUserHyphLines(Ordinals));
 }

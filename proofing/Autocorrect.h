@@ -159,6 +159,16 @@ private:
     // The built-in lists read so far, in the order "CapSentEx", "OtherEx", "RplcTxt" (shared
     // with copies: they read the same language from the same resources).
     mutable std::array<std::shared_ptr<const TBuiltInList>, 3> FBuiltIn;
+    // What the last saving wrote for each list: the list it compared and the two values it
+    // gave. Settings are saved far more often than a list changes (every Options dialog, every
+    // settings file written), and comparing a list of tens of thousands of lines with the
+    // built-in one is the costly part; an unchanged list writes the same values again.
+    struct TSavedList {
+        std::vector<std::string> Lines;
+        std::string Additions;
+        std::string Removals;
+    };
+    mutable std::array<std::shared_ptr<const TSavedList>, 3> FSaved;
 };
 
 class TAutocorrectManager {
