@@ -123,6 +123,9 @@ TEST_F(AutocorrectTest, AdditionsAndRemovalsSurviveANewBuiltInList) {
         TAutocorrectManager m(&none, Res.Reader());
         TAutocorrectLangOptions& en = m.GetLangOptions(AcEnglish);
         ASSERT_EQ(en.RplcTxt.size(), 3u);
+        // Saved once unchanged first: the later saving still writes what changed since.
+        TIniFile before(Ini("before.ini"), true);
+        m.SaveSettings(before);
         en.RplcTxt.erase(en.RplcTxt.begin() + en.FindReplacement("adn"));
         en.RebuildIndex();
         en.SetReplacement("wrok", "work");
