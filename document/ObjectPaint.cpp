@@ -49,14 +49,14 @@ bool KeepUnpacked(TDocObject& Object) {
     if (!Object.Image || Object.Image->IsPacked || !PictureCacheExceeded()) return true;
     // The least drawn decoded image of all open documents (and of the object's own, which
     // may be a windowless one) gives way, when drawn fewer times than this one or when this
-    // one was drawn last as well.
+    // one was drawn last as well. On equal counts the earlier document's candidate goes.
     std::vector<TDoc*> Docs = OpenDocList().OpenDocuments();
     if (Object.Doc && std::find(Docs.begin(), Docs.end(), Object.Doc) == Docs.end())
         Docs.push_back(Object.Doc);
     TDocObject* Least = nullptr;
     for (TDoc* D : Docs)
         if (TDocObject* L = D ? D->LeastPaintedObject(&Object) : nullptr;
-            L && (!Least || L->Image->PaintCount <= Least->Image->PaintCount))
+            L && (!Least || L->Image->PaintCount < Least->Image->PaintCount))
             Least = L;
     if (!Least ||
         (Least->Image->PaintCount >= Object.Image->PaintCount && Totals.LastDrawn != &Object))

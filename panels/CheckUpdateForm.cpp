@@ -1,6 +1,7 @@
 #include "panels/CheckUpdateForm.h"
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 
 #include "files/RtfReader.h"
@@ -85,7 +86,68 @@ std::string UpdateKeyText() {
     return Options.Internal.UpdateKey.empty() ? DefaultUpdateKey : Options.Internal.UpdateKey;
 }
 
-// The small window shown while the update service is asked.
+// The pictures of the contacting window and of the download, drawn here.
+constexpr int ContactingPictureSize = 32;
+constexpr int AnimationWidth = 200, AnimationHeight = 40, AnimationTop = 75;
+// The download animation's page takes this many steps from the globe to the computer.
+constexpr int AnimationSteps = 12;
+
+// A circle of one-pixel points.
+void DrawCircle(TCanvas& C, int CX, int CY, int R, TColor Color) {
+    const int Points = std::max(16, 8 * R);
+    for (int I = 0; I < Points; ++I) {
+        const double A = 2 * 3.14159265358979 * I / Points;
+        C.SetPixel(CX + int(std::lround(R * std::cos(A))), CY + int(std::lround(R * std::sin(A))),
+                   Color);
+    }
+}
+
+// A globe: its outline, the equator, two parallels and the central meridian.
+void DrawGlobe(TCanvas& C, int CX, int CY, int R) {
+    const TColor Blue = RGBColor(0, 64, 160);
+    DrawCircle(C, CX, CY, R, Blue);
+    DrawCircle(C, CX, CY, R / 2 > 0 ? R / 2 : 1, RGBColor(96, 144, 208));
+    C.Pen().Color = Blue;
+    C.Pen().Style = platform::psSolid;
+    C.MoveTo(CX - R, CY);
+    C.LineTo(CX + R + 1, CY);
+    C.MoveTo(CX, CY - R);
+    C.LineTo(CX, CY + R + 1);
+    for (const int D : {-R / 2, R / 2}) {
+        const int Half = int(std::lround(std::sqrt(double(R * R - D * D))));
+        C.MoveTo(CX - Half, CY + D);
+        C.LineTo(CX + Half + 1, CY + D);
+    }
+}
+
+// A computer: a screen on a stand.
+void DrawComputer(TCanvas& C, int Left, int Top, int Width, int Height) {
+    const int ScreenHeight = Height * 2 / 3;
+    C.Brush().Style = platform::bsSolid;
+    C.Brush().Color = RGBColor(64, 64, 64);
+    C.FillRect(TRect{Left, Top, Left + Width, Top + ScreenHeight});
+    C.Brush().Color = RGBColor(96, 160, 224);
+    C.FillRect(TRect{Left + 3, Top + 3, Left + Width - 3, Top + ScreenHeight - 3});
+    C.Brush().Color = RGBColor(96, 96, 96);
+    C.FillRect(
+        TRect{Left + Width / 2 - 2, Top + ScreenHeight, Left + Width / 2 + 2, Top + Height - 3});
+    C.FillRect(TRect{Left + Width / 4, Top + Height - 3, Left + Width * 3 / 4, Top + Height});
+}
+
+// A sheet of paper with lines of text.
+void DrawSheet(TCanvas& C, int Left, int Top) {
+    C.Brush().Style = platform::bsSolid;
+    C.Brush().Color = clWhite;
+    C.FillRect(TRect{Left, Top, Left + 12, Top + 15});
+    C.Brush().Color = RGBColor(64, 64, 64);
+    C.FrameRect(TRect{Left, Top, Left + 12, Top + 15});
+    C.Brush().Color = RGBColor(128, 128, 128);
+    for (int Y = Top + 3; Y < Top + 13; Y += 3)
+        C.FillRect(TRect{Left + 2, Y, Left + 10, Y + 1});
+}
+
+// The small window shown while the update service is asked: the picture of a globe called
+// from a computer and the text beside it.
 class TContactingForm : public TForm {
 public:
     explicit TContactingForm(TComponent* AOwner, const std::string& Caption) : TForm(AOwner) {
@@ -93,10 +155,24 @@ public:
         SetBorderStyle(platform::bsToolWindow);
         SetBorderIcons(0);
         SetPosition(poScreenCenter);
-        SetClientSize(360, 60);
-        auto* L = Make<TLabel>(this, this, 15, 22, 330, 18);
-        L->SetCaption(Format("Contacting remote host %s. Please wait...", MakerWebHost()));
+        Picture = Make<TPaintBox>(this, this, 15, 15, ContactingPictureSize, ContactingPictureSize);
+        Picture->OnPaint = [this](TObject*) {
+            TCanvas& C = Picture->Canvas();
+            const int S = ContactingPictureSize;
+            DrawGlobe(C, S / 2, S / 2, S / 2 - 2);
+        };
+        Text = Make<TLabel>(this, this, 0, 0, 10, 18);
+        Text->SetAutoSize(true);
+        Text->SetCaption(Format("Contacting remote host %s. Please wait...", MakerWebHost()));
+        // The text starts 30 pixels right of the picture and stands in the middle of the
+        // window's height, which leaves 15 pixels above and below the picture.
+        const int TextWidth = Text->Width();
+        SetClientSize(ContactingPictureSize + TextWidth + 45, ContactingPictureSize + 30);
+        Text->SetBounds(ContactingPictureSize + 30, (ClientHeight() - Text->Height()) / 2,
+                        TextWidth, Text->Height());
     }
+    TPaintBox* Picture = nullptr;
+    TLabel* Text = nullptr;
 };
 
 bool ReadAnswerFile(const std::string& FileName, std::string& Text) {
@@ -154,8 +230,16 @@ TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner) {
         C.Brush().Color = clBtnShadow;
         C.FrameRect(TRect{0, 0, W, H});
     };
-    for (TControl* C : std::initializer_list<TControl*>{NewVerFoundLbl, DetailsMemo, UpdtPromptLbl,
-                                                        PreparingLbl, ProgressBar})
+    // The line above the buttons; the download's animation is centred on its width.
+    Bevel = Make<platform::TBevel>(this, this, 115, 292, 395, 2);
+    Bevel->SetShape(platform::bsTopLine);
+    DownloadAnimation =
+        Make<TPaintBox>(this, this, Bevel->Left() + (Bevel->Width() - AnimationWidth) / 2,
+                        AnimationTop, AnimationWidth, AnimationHeight);
+    DownloadAnimation->OnPaint = [this](TObject*) { PaintDownloadAnimation(); };
+    for (TControl* C :
+         std::initializer_list<TControl*>{NewVerFoundLbl, DetailsMemo, UpdtPromptLbl, PreparingLbl,
+                                          ProgressBar, DownloadAnimation})
         C->SetVisible(false);
     ContinueBtn = Make<TButton>(this, this, 265, 305, 90, 25, "Continue >");
     MoreDetailsBtn = Make<TButton>(this, this, 115, 305, 110, 25, "More Details...");
@@ -270,6 +354,9 @@ void TCheckUpdateForm::UpdtBtnClick() {
         return;
     }
     FCloseAllowed = false;
+    // The page travelling from the globe to the computer, moved on by the timer.
+    FAnimationFrame = 0;
+    DownloadAnimation->SetVisible(true);
     DownloadStatus.Position = 0;
     DownloadStatus.Total = -1;
     DownloadStatus.Status = dsDownloading;
@@ -348,10 +435,26 @@ void TCheckUpdateForm::TimerTick() {
     case dsDownloading:
     case dsPaused:
         ProgressBar->Invalidate();
+        ++FAnimationFrame;
+        DownloadAnimation->Invalidate();
         break;
     default:
         break;
     }
+}
+
+void TCheckUpdateForm::PaintDownloadAnimation() {
+    TCanvas& C = DownloadAnimation->Canvas();
+    const int W = DownloadAnimation->Width(), H = DownloadAnimation->Height();
+    C.Brush().Style = platform::bsSolid;
+    C.Brush().Color = clBtnFace;
+    C.FillRect(TRect{0, 0, W, H});
+    const int R = H / 2 - 2;
+    DrawGlobe(C, R + 2, H / 2, R);
+    DrawComputer(C, W - 44, 4, 42, H - 6);
+    const int From = 2 * R + 8, To = W - 60;
+    const int Step = FAnimationFrame % AnimationSteps;
+    DrawSheet(C, From + (To - From) * Step / (AnimationSteps - 1), (H - 15) / 2);
 }
 
 void TCheckUpdateForm::DownloadFinished() {

@@ -18,6 +18,7 @@ namespace mv {
 class TPanelCommandWindows;
 
 namespace platform {
+class TBevel;
 class TButton;
 class TCheckBox;
 class TLabel;
@@ -51,6 +52,11 @@ public:
     platform::TLabel* UpdtPromptLbl = nullptr;
     platform::TLabel* PreparingLbl = nullptr;
     platform::TPaintBox* ProgressBar = nullptr;
+    // The line above the buttons, and the picture of the download shown while it runs: a
+    // page travelling from a globe to a computer.
+    platform::TBevel* Bevel = nullptr;
+    platform::TPaintBox* DownloadAnimation = nullptr;
+    int AnimationFrame() const { return FAnimationFrame; }
     platform::TButton* ContinueBtn = nullptr;
     platform::TButton* MoreDetailsBtn = nullptr;
     platform::TButton* UpdtBtn = nullptr;
@@ -69,6 +75,8 @@ public:
 
 private:
     void DownloadFinished();
+    void PaintDownloadAnimation();
+    int FAnimationFrame = 0;
     void StopWorker();
 
     platform::TTimer* FTimer = nullptr;

@@ -54,6 +54,7 @@ TDocPreviewer::~TDocPreviewer() {
 
 void TDocPreviewer::Unload() {
     Doc.reset();
+    FReadable = false;
 }
 
 std::unique_ptr<TDoc> TDocPreviewer::Release() {
@@ -61,6 +62,7 @@ std::unique_ptr<TDoc> TDocPreviewer::Release() {
 }
 
 void TDocPreviewer::Adopt(std::unique_ptr<TDoc> Built) {
+    Unload();
     Doc = std::move(Built);
 }
 

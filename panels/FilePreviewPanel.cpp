@@ -5,10 +5,13 @@
 
 #include "document/Doc.h"
 #include "files/DocFiles.h"
+#include "files/LoadDocument.h"
 #include "formats/images/ResampleImage.h"
 #include "foundation/Colors.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Files.h"
+#include "foundation/Fonts.h"
+#include "foundation/Formats.h"
 #include "foundation/Options.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocPreviewForm.h"
@@ -44,6 +47,50 @@ std::string DateText(TDateTime When) {
     return platform::WideToUtf8(FormatDateTimeLocale(u"ddddd ttttt", 0, When));
 }
 
+// The properties page: 7-pixel margins, as tall as a page may be, the labels hanging 1728
+// twips left of their values in 9-point type.
+constexpr int32_t PropertyMarginTwips = 7 * 15;
+constexpr int32_t PropertyPageHeight = 31680;
+constexpr int32_t PropertyHangTwips = 1728;
+constexpr int32_t PropertyFontSize = 18;
+constexpr int32_t TwipsPerPixel = 15;
+
+// Text as RTF: the group and escape characters escaped, tabs and line ends as their control
+// words, everything beyond ASCII as a Unicode control word.
+std::string RtfEscaped(const std::string& Utf8) {
+    const std::u16string Text = platform::Utf8ToWide(Utf8);
+    std::string Out;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        const char16_t Ch = Text[I];
+        if (Ch == u'\\' || Ch == u'{' || Ch == u'}') {
+            Out += '\\';
+            Out += char(Ch);
+        } else if (Ch == u'\t') {
+            Out += "\\tab ";
+        } else if (Ch == u'\r' || Ch == u'\n') {
+            if (Ch == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') ++I;
+            Out += "\\line ";
+        } else if (Ch >= 0x20 && Ch < 0x80) {
+            Out += char(Ch);
+        } else if (Ch >= 0x80) {
+            Out += "\\u" + std::to_string(int16_t(Ch)) + "?";
+        }
+    }
+    return Out;
+}
+
+// One property: the label and a tab in bold dark blue (colour 1), then the value, or "(None)"
+// in silver (colour 2) when there is none, then an empty line.
+void AddPropertyLine(std::string& Rtf, const std::string& Label, const std::string& Value) {
+    const std::string Plain = "\\plain\\f0\\fs" + std::to_string(PropertyFontSize) + " ";
+    Rtf += "{" + Plain + "\\b\\cf1 " + RtfEscaped(Label) + "\\tab}";
+    if (Value.empty())
+        Rtf += "{" + Plain + "\\cf2 " + NoneText + "}";
+    else
+        Rtf += "{" + Plain + RtfEscaped(Value) + "}";
+    Rtf += "\\par\\par ";
+}
+
 // A file the dialog may point at that is no document to load: nothing, a pattern typed into
 // the name box, a folder or a file gone meanwhile.
 bool Previewable(const std::string& FileName) {
@@ -53,6 +100,37 @@ bool Previewable(const std::string& FileName) {
 }
 
 } // namespace
+
+std::unique_ptr<TDoc> BuildPropertiesDocument(const std::vector<TPropertyLine>& Lines,
+                                              int32_t PageWidth) {
+    std::string Font =
+        FontManager ? FontManager->GetRegFontName(DefaultCharFormat.Font) : std::string();
+    if (Font.empty()) Font = "Arial";
+    const int32_t Width = std::clamp(
+        PageWidth * TwipsPerPixel, 2 * PropertyMarginTwips + 2 * PropertyHangTwips, MaxPageExtent);
+    const std::string Hang = std::to_string(PropertyHangTwips);
+    std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 " + RtfEscaped(Font) +
+                      ";}}{\\colortbl;\\red0\\green0\\blue128;\\red192\\green192\\blue192;}";
+    Rtf += "\\paperw" + std::to_string(Width) + "\\paperh" + std::to_string(PropertyPageHeight);
+    for (const char* Side : {"l", "r", "t", "b"})
+        Rtf += std::string("\\marg") + Side + std::to_string(PropertyMarginTwips);
+    Rtf += "\\pard\\li" + Hang + "\\fi-" + Hang + "\\tx" + Hang + " ";
+    for (const TPropertyLine& L : Lines)
+        AddPropertyLine(Rtf, L.Label, L.Value);
+    Rtf += "}";
+    std::vector<uint8_t> Buffer(Rtf.begin(), Rtf.end());
+    Buffer.resize(Buffer.size() + 8, 0);
+    auto Doc = std::make_unique<TDoc>(true);
+    TDocOpeningOptions O;
+    O.Source = 1;
+    O.Format = dfmtRtf;
+    O.Buffer = Buffer.data();
+    O.Size = int32_t(Rtf.size());
+    DocFiles(*Doc).NoQuestions = true;
+    DocFiles(*Doc).NoProgress = true;
+    if (!LoadDocument(*Doc, O)) return nullptr;
+    return Doc;
+}
 
 TFilePreviewPanel::TFilePreviewPanel(TFileDialogExtras& Dialog)
     : platform::TPanel(nullptr), FDialog(Dialog) {
@@ -234,7 +312,11 @@ void TFilePreviewPanel::Rebuild(const std::string& FileName) {
     // Opening the file right after previewing it asks no second time for its password.
     GetDocDispatcher().RememberPreviewed(FileName, DocFiles(Doc).EncPassword);
     if (Mode() == 3) {
+        // The loaded document's properties, shown as a small document of their own as wide as
+        // the area beside the scroll bar, so that long values wrap under their labels.
+        std::vector<TPropertyLine> Lines;
         auto Add = [&](const char* Label, const std::string& Value) {
+            Lines.push_back({Label, Value});
             FProperties.emplace_back(Label, Value.empty() ? std::string(NoneText) : Value);
         };
         Add("Title:", PropertyText(Doc.Title));
@@ -246,9 +328,8 @@ void TFilePreviewPanel::Rebuild(const std::string& FileName) {
         if (Doc.Changed > 0 && Doc.Changed > Doc.Created)
             Add("Last modified on:", DateText(Doc.Changed));
         if (!Doc.LastSavedBy.empty()) Add("Last modified by:", PropertyText(Doc.LastSavedBy));
-        FPreviewer.Unload();
-        FValid = true;
-        return;
+        const int32_t Beside = PaintBox->Width() - (ScrollBar->Visible() ? 0 : ScrollBar->Width());
+        FPreviewer.Adopt(BuildPropertiesDocument(Lines, Beside - 4 - 6));
     }
     // Readable: the text wrapped to the area at 100 %.
     if (Mode() == 1)
@@ -277,6 +358,8 @@ const platform::TDeviceContext* TFilePreviewPanel::ScaledPage(size_t Index) {
     // Readable: the page as wide as the area; page layout: the whole page in the area.
     double Factor = double(AW) / PW;
     if (Mode() == 2) Factor = std::min(Factor, double(AH) / PH);
+    // The properties page is made to fit the area at 100 %.
+    if (Mode() == 3) Factor = std::min(Factor, 1.0);
     const int32_t W = std::max(2, int32_t(PW * Factor + 0.5));
     const int32_t H = std::max(2, int32_t(PH * Factor + 0.5));
     auto Scaled = std::make_unique<platform::TDeviceContext>(W, H);
@@ -293,7 +376,7 @@ void TFilePreviewPanel::ReachDown(int32_t Bottom) {
 }
 
 void TFilePreviewPanel::UpdateScrollBar() {
-    const bool Documents = FValid && !IsPictureDialog() && (Mode() == 1 || Mode() == 2);
+    const bool Documents = FValid && !IsPictureDialog() && Mode() != 0;
     ScrollBar->SetVisible(Documents);
     if (!Documents) return;
     const int32_t H = std::max(1, PaintBox->Height());
@@ -356,18 +439,6 @@ void TFilePreviewPanel::PaintPreview() {
                            Page->Height(), *Page, 0, 0);
             Y += Page->Height() + GapBetweenPages;
         }
-        return;
-    }
-    // The properties: the label in bold dark blue, the value beside it, "(None)" in silver.
-    int32_t Y = 4;
-    for (const auto& [Label, Value] : FProperties) {
-        C.Font().SetStyle({platform::fsBold});
-        C.Font().SetColor(TColor(0x800000));
-        C.TextOutA(4, Y, Label);
-        C.Font().SetStyle({});
-        C.Font().SetColor(Value == NoneText ? TColor(0xC0C0C0) : TColor(clWindowText));
-        C.TextOutA(100, Y, Value);
-        Y += 2 * 16;
     }
 }
 

@@ -40,7 +40,8 @@ public:
     int32_t Mode() const;
     bool PreviewValid() const { return FValid; }
     const std::string& LastFile() const { return FLastFile; }
-    // The property lines of mode 3 ("Title:" ... with "(None)" for empty values).
+    // The property lines of mode 3 ("Title:" ... with "(None)" for empty values), shown as a
+    // small document of their own.
     const std::vector<std::pair<std::string, std::string>>& PropertyLines() const {
         return FProperties;
     }
@@ -109,6 +110,16 @@ void DrawPictureFitted(const platform::TBitmap* Picture, platform::TPaintBox& Bo
 // pixels, smooth resampling); null when it fits as it is.
 std::unique_ptr<platform::TBitmap> ScaledToFit(const platform::TBitmap& Picture, int32_t Width,
                                                int32_t Height);
+
+// One line of the properties preview; an empty value shows "(None)".
+struct TPropertyLine {
+    std::string Label, Value;
+};
+// The properties preview as a small document PageWidth pixels wide: each label and a tab in
+// bold dark blue, hanging left of its value, which wraps under itself; an empty line after
+// each. Null when it cannot be built.
+std::unique_ptr<TDoc> BuildPropertiesDocument(const std::vector<TPropertyLine>& Lines,
+                                              int32_t PageWidth);
 
 // Installs the panel as the file dialogs' preview, and the folder history's editor.
 void InstallFileDialogPanels();

@@ -53,6 +53,19 @@ char InCaseOf(const TLexiconCodePage& Cp, char New, char Old) {
                                          : char(Cp.Lower(uint8_t(New)));
 }
 
+// The word with its accented capital vowels (grave, acute, circumflex) made plain.
+std::string StripCapitalAccents(std::string Word) {
+    for (char& ch : Word) {
+        const uint8_t b = uint8_t(ch);
+        if (b >= 0xC0 && b <= 0xC2) ch = 'A';
+        if (b >= 0xC8 && b <= 0xCA) ch = 'E';
+        if (b >= 0xCC && b <= 0xCE) ch = 'I';
+        if (b >= 0xD2 && b <= 0xD4) ch = 'O';
+        if (b >= 0xD9 && b <= 0xDB) ch = 'U';
+    }
+    return Word;
+}
+
 } // namespace
 
 void WildcardJoin(const TSpellcheckLexicon& Lex, std::span<const uint8_t> Alphabet,
@@ -501,15 +514,7 @@ void TSpellchecker::RankSuggestions(TLookupContext& C, const std::string& Word) 
     // Canadian French: capitals without accents as well.
     if (C.Lang == 3084)
         for (size_t i = items.size(); i-- > 0;) {
-            std::string plain = items[i];
-            for (char& ch : plain) {
-                const uint8_t b = uint8_t(ch);
-                if (b >= 0xC0 && b <= 0xC2) ch = 'A';
-                if (b >= 0xC8 && b <= 0xCA) ch = 'E';
-                if (b >= 0xCC && b <= 0xCE) ch = 'I';
-                if (b >= 0xD2 && b <= 0xD4) ch = 'O';
-                if (b >= 0xD9 && b <= 0xDB) ch = 'U';
-            }
+            const std::string plain = StripCapitalAccents(items[i]);
             if (std::find(items.begin(), items.end(), plain) == items.end())
                 items.insert(items.begin() + ptrdiff_t(i) + 1, plain);
         }

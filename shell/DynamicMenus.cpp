@@ -426,6 +426,8 @@ bool TCommandManager::ValidateBookmarkName(const std::string& Name) {
     if (TDoc* Doc = GetDocDispatcher().ActiveDoc()) {
         Doc->UpdateFieldPositions();
         if (Doc->FindBookmark(Clean)) {
+            // The bookmark of that name is shown highlighted while the user reads why.
+            MainServices().Panels->HighlightBookmark(*Doc, Clean);
             MainServices().Refresh->UpdateUI();
             ShowInfoMsg(FormatPercentS(
                 "Bookmark \"%s\" already exists. Please choose another name.", {Clean}));

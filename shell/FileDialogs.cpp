@@ -1,5 +1,6 @@
 #include "shell/FileDialogs.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "files/Encryption.h"
@@ -7,6 +8,7 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/SystemMetrics.h"
 
 namespace mv {
 
@@ -25,6 +27,34 @@ std::string BareFolder(std::string Folder) {
 }
 
 constexpr int SeparatorLength = 40;
+// The room a history row leaves for its text beside the list's scroll bar.
+constexpr int HistoryTextMargin = 13;
+// The longest separator made to fill the box.
+constexpr int MaxSeparatorLength = 1000;
+
+// The history rows fitted to the dialog's box once it is shown: each folder shortened to the
+// box's width less a scroll bar and the margin (inner folders become "..."), the separator
+// as wide as the box.
+void FitHistoryRows(const platform::TOpenDialog& D, const TFileList* History,
+                    std::vector<std::string>& Rows) {
+    const int Width = D.HistoryWidth();
+    if (Width <= 0 || !History || History->Items.empty()) return;
+    const auto Measure = [&D](std::string_view Text) { return int32_t(D.HistoryTextWidth(Text)); };
+    const int Room = Width - platform::ScrollBarWidth() - HistoryTextMargin;
+    for (size_t i = 0; i < History->Items.size(); ++i) {
+        // The trailing separator stays: the last folder's name is what tells folders apart.
+        std::string Bare = History->Items[i];
+        const bool Slash = Bare.size() > 1 && (Bare.back() == '/' || Bare.back() == '\\');
+        if (Slash) Bare.pop_back();
+        MinimizePathText(Bare, Measure, std::max(1, Room - (Slash ? Measure("/") : 0)), Rows[i],
+                         true);
+        if (Slash) Rows[i] += '/';
+    }
+    std::string& Separator = Rows[History->Items.size()];
+    Separator = "-";
+    while (int(Separator.size()) < MaxSeparatorLength && Measure(Separator) < Width)
+        Separator += '-';
+}
 
 } // namespace
 
@@ -84,6 +114,17 @@ int32_t TFileDialogExtras::PreviewFormat() const {
 
 bool TFileDialogExtras::RunWithExtras(const std::function<bool()>& Execute) {
     platform::TOpenDialog& D = FDialog;
+    // Without a folder of its own the dialog starts in the folder of its file name, else in
+    // the current folder.
+    if (D.InitialDir.empty()) {
+        D.InitialDir = std::filesystem::path(D.FileName).parent_path().string();
+        if (D.InitialDir.empty()) GetCurrentFolder(D.InitialDir);
+    }
+    // The size the user last gave these dialogs on this screen size (width in the high 16
+    // bits, height in the low ones).
+    const uint32_t Size = uint32_t(mv::Options.Internal.OpenDlgSize);
+    D.Width = int(Size >> 16);
+    D.Height = int(Size & 0xFFFF);
     if (ReadOnlyOption)
         D.Options &= ~platform::ofHideReadOnly;
     else
@@ -94,16 +135,21 @@ bool TFileDialogExtras::RunWithExtras(const std::function<bool()>& Execute) {
     D.HistoryItems = FolderHistoryItems(FolderHistory);
     D.HistoryIndex = -1;
     D.OnHistoryClick = [this](int Index) { HistoryClick(Index); };
+    D.OnHistoryResize = [this] { FillFolderHistoryCombo(); };
     D.OnFolderChange = [this](const std::string& Folder) { FolderChanged(Folder); };
     D.OnSelectionChange = [this](const std::string& File) { SelectionChanged(File); };
     D.OnTypeChange = [this] { TypeChanged(); };
     FFileNameSaved = false;
     const bool Ok = Execute();
+    if (D.Width > 0 && D.Height > 0)
+        mv::Options.Internal.OpenDlgSize = int32_t((uint32_t(std::min(D.Width, 0xFFFF)) << 16) |
+                                                   uint32_t(std::min(D.Height, 0xFFFF)));
     if (Ok) AddChosenFolders();
     ReadOnlyOption = ReadOnlyOption && (D.Options & platform::ofReadOnly) != 0;
     D.InitialDir.clear();
     D.SidePanel = nullptr;
     D.OnHistoryClick = nullptr;
+    D.OnHistoryResize = nullptr;
     D.OnFolderChange = D.OnSelectionChange = nullptr;
     D.OnTypeChange = nullptr;
     FPreview.reset();
@@ -129,7 +175,9 @@ void TFileDialogExtras::FillFolderHistoryCombo() {
         for (size_t i = 0; i < FolderHistory->Items.size(); ++i)
             if (BareFolder(FolderHistory->Items[i]) == Current) Selected = int(i);
     }
-    D.SetHistory(FolderHistoryItems(FolderHistory), Selected);
+    std::vector<std::string> Rows = FolderHistoryItems(FolderHistory);
+    FitHistoryRows(D, FolderHistory, Rows);
+    D.SetHistory(Rows, Selected);
 }
 
 void TFileDialogExtras::HistoryClick(int Index) {

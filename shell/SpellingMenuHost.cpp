@@ -72,7 +72,8 @@ bool RunSpellingCommand(int32_t Command, TDoc* Doc) {
         if (SC) SC->AddToDictionary(Word, UserDictionaryIndex(*SC));
         return true;
     case cmSpellEditDictionary:
-        if (SC) SC->EditDictionary(UserDictionaryIndex(*SC));
+        // The editor opens with the word under check in its input field.
+        if (SC) SC->EditDictionary(UserDictionaryIndex(*SC), W.Misspelt);
         return true;
     default:
         return false;
@@ -230,7 +231,7 @@ void TProgramSpelling::SpellingMenuChoice(TDoc& Doc, const TWordCheck& W, int Ac
                                 SC->EditableLexicons().empty() ? -1 : Value);
         break;
     case smEditDictionary:
-        if (SC) SC->EditDictionary(SC->EditableLexicons().empty() ? -1 : Value);
+        if (SC) SC->EditDictionary(SC->EditableLexicons().empty() ? -1 : Value, W.Misspelt);
         break;
     case smAutoCorrect:
         // The pair word -> suggestion joins the language's autocorrect replacements; then the
@@ -247,8 +248,8 @@ void TProgramSpelling::SpellingMenuChoice(TDoc& Doc, const TWordCheck& W, int Ac
         const TDocPos Caret = Doc.Caret;
         const bool Widen = !Doc.HasSelection();
         if (Widen)
-            Doc.SetSelection(W.Range.From.Par, W.Range.From.Char, W.Range.To.Par,
-                             W.Range.To.Char, 0);
+            Doc.SetSelection(W.Range.From.Par, W.Range.From.Char, W.Range.To.Par, W.Range.To.Char,
+                             0);
         SetSelectionLanguage(Doc, Value);
         if (Widen) Doc.SetCaretAt(Caret.Par, Caret.Char, LineHintLater, 4);
         GetLangManager().AddToHistory(uint32_t(Value));

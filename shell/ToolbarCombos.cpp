@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "foundation/DrawUtils.h"
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/MsgBox.h"
@@ -11,9 +12,11 @@
 #include "foundation/Styles.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Keys.h"
 #include "shell/DocDispatcher.h"
+#include "shell/HotKeys.h"
 #include "shell/MainServices.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
@@ -30,6 +33,8 @@ constexpr int MinZoom = 10, MaxZoom = 500;
 constexpr int32_t MinHalfPoints = 2, MaxHalfPoints = 2000;
 constexpr int DropDownCount = 25;
 constexpr int BrushToolMode = 2;
+// The character set of symbol fonts, whose names have no hot key shown.
+constexpr int32_t SymbolCharset = 2;
 constexpr int32_t ZoomPercents[] = {500, 250, 200, 150, 100, 75, 50, 25, 10};
 constexpr const char* FitCaptions[] = {"Page Width", "Text Width", "Whole Pages", "Two Pages"};
 
@@ -120,10 +125,68 @@ std::string FontName(int32_t Font) {
     return Font != NotSet && FontManager ? FontManager->GetRegFontName(Font) : std::string();
 }
 
+// " (Ctrl+F5)" for a key; nothing without one.
+std::string KeySuffix(KeyCode Key) {
+    return Key == NoKey ? std::string() : " (" + GetHotKeyManager().KeyCodeToText(Key) + ")";
+}
+
+bool IsSymbolFace(const std::string& Face) {
+    if (!FontManager) return false;
+    const int32_t Family = FontManager->FindFamily(Face, false);
+    return Family >= 0 && size_t(Family) < FontManager->Families.size() &&
+           FontManager->Families[size_t(Family)]->Charset == SymbolCharset;
+}
+
+// The font box's sample: the selected text, or without a selection (when formats apply to the
+// word at the caret) the word the caret stands inside, trimmed; else the font's name, with its
+// hot key when the toolbars show hot keys and the font is no symbol font.
+WideString FontSampleText(const std::string& Face, bool ShowHotKeys) {
+    WideString Sample;
+    if (TDoc* Doc = GetActiveDoc()) {
+        if (Doc->HasSelection() && Doc->Selection && Doc->Selection->First()) {
+            Doc->GetRangeTextW(*Doc->Selection->First(), true, Sample);
+        } else if (Options.Edit.FmtWithoutSel && Doc->Caret.Par >= 0 &&
+                   Doc->Caret.Par < Doc->ParCount()) {
+            TDocSpan Word;
+            Word.Pos = Doc->Caret;
+            Word.Count = 0;
+            Doc->GetWordAt(Doc->Caret, Word);
+            if (Word.Count > 0 && Word.Pos.Par == Doc->Caret.Par &&
+                Word.Pos.Char < Doc->Caret.Char && Doc->Caret.Char < Word.Pos.Char + Word.Count) {
+                TDocRange R;
+                MakeRange(Word.Pos.Par, Word.Pos.Char, Word.Pos.Par, Word.Pos.Char + Word.Count, R);
+                Doc->GetRangeTextW(R, true, Sample);
+            }
+        }
+    }
+    while (!Sample.empty() && Sample.back() <= u' ')
+        Sample.pop_back();
+    size_t Lead = 0;
+    while (Lead < Sample.size() && Sample[Lead] <= u' ')
+        ++Lead;
+    Sample.erase(0, Lead);
+    if (!Sample.empty()) return Sample;
+    std::string Text = Face;
+    if (ShowHotKeys && !IsSymbolFace(Face)) {
+        int32_t Row = -1;
+        Text += KeySuffix(GetHotKeyManager().FindComplexCommandKey(cckFontFace, {Face, 0}, Row));
+    }
+    return platform::TStrings::ToWide(Text);
+}
+
+// Text cut character by character, "..." appended, until it is no wider than Room.
+WideString FitWithEllipsis(platform::TCanvas& C, WideString Text, int Room) {
+    if (C.TextWidth(Text) <= Room) return Text;
+    while (!Text.empty() && C.TextWidth(Text + u"...") > Room)
+        Text.pop_back();
+    return Text + u"...";
+}
+
 // Draws Text centred on the preview window in a face, a size in points and a format's
-// weight, slant and colour; the window grows to the text when smaller.
+// weight, slant and colour; the window grows to the text when smaller. With FitScreen the
+// text is cut to end 20 pixels before the screen's right edge.
 void PaintPreviewText(TComboBoxHint& Hint, const std::string& Face, int32_t Points,
-                      const TCharFormat* Format, const std::string& Text) {
+                      const TCharFormat* Format, const WideString& Text, bool FitScreen = false) {
     platform::TCanvas& C = Hint.Canvas();
     C.Brush().Style = platform::bsSolid;
     C.Brush().Color = platform::clWindow;
@@ -138,10 +201,12 @@ void PaintPreviewText(TComboBoxHint& Hint, const std::string& Face, int32_t Poin
     if (Format && Format->Underline > 0 && Format->Underline != NotSet)
         Styles << platform::fsUnderline;
     F.SetStyle(Styles);
-    const int32_t Color = Format ? Format->Color : AutoColor;
-    F.SetColor(Color == AutoColor || Color == NotSet ? platform::clWindowText
-                                                     : TColor(Color & 0xFFFFFF));
-    const WideString W = platform::TStrings::ToWide(Text);
+    F.SetColor(PreviewTextColor(Format));
+    WideString W = Text;
+    if (FitScreen && platform::Screen) {
+        const TPoint Origin = Hint.ClientToScreen(TPoint{0, 0});
+        W = FitWithEllipsis(C, std::move(W), platform::Screen->Width() - 20 - Origin.X);
+    }
     const TSize S = C.TextExtent(W);
     if (Hint.Width() < S.cx + 20 || Hint.Height() < S.cy + 20)
         Hint.SetBounds(Hint.Left(), Hint.Top(), std::max(Hint.Width(), S.cx + 20),
@@ -153,11 +218,12 @@ void PaintPreviewText(TComboBoxHint& Hint, const std::string& Face, int32_t Poin
 void PaintComboPreview(TToolbarManager& M, TToolbarComboBox& Box, TComboBoxHint& Hint) {
     const int Index = Box.HighlightedIndex();
     if (Index < 0 || Index >= Box.Items().Count()) {
-        PaintPreviewText(Hint, "", 10, nullptr, "");
+        PaintPreviewText(Hint, "", 10, nullptr, WideString());
         return;
     }
     const std::string Item = Box.Items().Strings(Index);
     const TCharFormat* Current = PreviewFormat(M);
+    const WideString Text = ComboPreviewText(M, Box, Index);
     switch (Box.Command()) {
     case StyleBoxCommand: {
         TDoc* Doc = GetActiveDoc();
@@ -167,30 +233,65 @@ void PaintComboPreview(TToolbarManager& M, TToolbarComboBox& Box, TComboBoxHint&
         ResetCharFormat(F);
         (*Doc->Styles)[Style].GetEffectiveFormats(&F, nullptr, 0);
         const int32_t Half = F.Size != NotSet && F.Size > 0 ? F.Size : 20;
-        PaintPreviewText(Hint, FontName(F.Font), std::min(Half / 2, 28), &F, Item);
+        PaintPreviewText(Hint, FontName(F.Font), std::min(Half / 2, 28), &F, Text);
         return;
     }
     case FontBoxCommand: {
         // Large sizes show as they are, smaller ones at 16 points.
         const int32_t Half = Current && Current->Size != NotSet ? Current->Size : 0;
-        PaintPreviewText(Hint, Item, Half > 32 ? Half / 2 : 16, Current, Item);
+        PaintPreviewText(Hint, Item, Half > 32 ? Half / 2 : 16, Current, Text, true);
         return;
     }
     case SizeBoxCommand: {
         const int32_t Half = int32_t(ObjectOf(Box, Index));
         const std::string Face = Current ? FontName(Current->Font) : std::string();
-        PaintPreviewText(Hint, Face, std::min(Half / 2, 72), Current, Item);
+        PaintPreviewText(Hint, Face, std::min(Half / 2, 72), Current, Text);
         return;
     }
     default:
         break;
     }
-    PaintPreviewText(Hint, "", 10, nullptr, "");
+    PaintPreviewText(Hint, "", 10, nullptr, WideString());
 }
 
 } // namespace toolbar_combos
 
 using namespace toolbar_combos;
+
+TColor PreviewTextColor(const TCharFormat* Format) {
+    const int32_t Color = Format ? Format->Color : AutoColor;
+    TColor Shown =
+        Color == AutoColor || Color == NotSet ? platform::clWindowText : TColor(Color & 0xFFFFFF);
+    // A colour that would not read on the window's background is adjusted, as the document
+    // shows it.
+    if (Options.Colors.SmrtClrs) Shown = AdjustColorToBackground(Shown, platform::clWindow);
+    return Shown;
+}
+
+WideString ComboPreviewText(TToolbarManager& M, TToolbarComboBox& Box, int Index) {
+    if (Index < 0 || Index >= Box.Items().Count()) return {};
+    const std::string Item = Box.Items().Strings(Index);
+    const auto Wide = [](const std::string& Ansi) { return platform::TStrings::ToWide(Ansi); };
+    switch (Box.Command()) {
+    case StyleBoxCommand: {
+        TDoc* Doc = GetActiveDoc();
+        const int32_t Style = int32_t(ObjectOf(Box, Index));
+        if (!Doc || !Doc->Styles || !Doc->Styles->IsValidIndex(Style)) return Wide(Item);
+        return Wide(Item + KeySuffix(KeyCode((*Doc->Styles)[Style].HotKeyCode)));
+    }
+    case FontBoxCommand:
+        return FontSampleText(Item, M.Settings.ShowHotKeys);
+    case SizeBoxCommand: {
+        if (!M.Settings.ShowHotKeys) return Wide(Item);
+        int32_t Row = -1;
+        const int32_t Half = int32_t(ObjectOf(Box, Index));
+        return Wide(Item + KeySuffix(GetHotKeyManager().FindComplexCommandKey(
+                               cckFontSize, {std::string(), Half}, Row)));
+    }
+    default:
+        return {};
+    }
+}
 
 // ---- Values typed into the boxes ----
 

@@ -14,6 +14,7 @@
 
 namespace mv {
 
+struct TCharFormat;
 class TToolbarCombos;
 class TToolbarManager;
 class TToolbarRow;
@@ -41,6 +42,16 @@ struct TZoomChoice {
     TZoomParam Zoom;
 };
 std::vector<TZoomChoice> ZoomChoices(bool Draft, bool WrapToWindow);
+
+class TToolbarComboBox;
+// The text the preview beside the open list of the style, font or size box shows for item
+// Index: the style's name, or the size, with its hot key (the size's only when the toolbars
+// show hot keys); for a font the selected text, or the word the caret stands inside, else the
+// font's name with its hot key (not for symbol fonts) when the toolbars show hot keys.
+WideString ComboPreviewText(TToolbarManager& M, TToolbarComboBox& Box, int Index);
+// The colour the previews draw a format's text in: its colour, the window text for the
+// automatic one, adjusted to the window's background while the smart colours option is on.
+TColor PreviewTextColor(const TCharFormat* Format);
 
 // One toolbar box; its Tag is its command.
 class TToolbarComboBox : public TAdvComboBox {

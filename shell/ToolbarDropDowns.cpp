@@ -23,6 +23,8 @@
 #include "platform/ui/Menus.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarImages.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
@@ -242,7 +244,19 @@ void AddUnderlineItems(std::vector<TDropDownItem>& Items) {
         I.Width = 100;
         I.Height = TextItemMinHeight;
         I.Checked = Kind == Current;
-        I.Draw = [Kind](platform::TCanvas& C, const TRect& R, bool) {
+        I.Draw = [Kind, Checked = I.Checked](platform::TCanvas& C, const TRect& R,
+                                             bool Highlighted) {
+            C.Brush().Style = platform::bsSolid;
+            C.Brush().Color = Highlighted ? platform::clHighlight : platform::clWindow;
+            C.FillRect(R);
+            // The kind in force stands in a frame, dotted while the item is not highlighted.
+            if (Checked) {
+                C.Brush().Style = platform::bsClear;
+                C.Pen().Color = platform::clWindowText;
+                C.Pen().Style = Highlighted ? platform::psSolid : platform::psDot;
+                C.Rectangle(TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1});
+                C.Pen().Style = platform::psSolid;
+            }
             DrawUnderlineSample(C, R, Kind);
         };
         I.OnClick = [Kind] {
@@ -326,6 +340,7 @@ void AddMenuLevel(std::vector<TDropDownItem>& Items, const platform::TMenuItem& 
         I.Enabled = S->Enabled() && !Heading;
         I.Checked = S->Checked();
         I.Default = S->Default() || (DefaultCommand != 0 && Tag == DefaultCommand);
+        I.ImageIndex = S->ImageIndex();
         if (!Heading && S->OnClick) {
             I.OnClick = [Click = S->OnClick, Tag] {
                 platform::TMenuItem Chosen(nullptr);
@@ -366,6 +381,7 @@ void AddResourceMenuItems(std::vector<TDropDownItem>& Items, const char* Resourc
     platform::TPopupMenu Menu(nullptr);
     LoadMenuResource(&Menu, Resource, false);
     TCommandManager& M = GetCommandManager();
+    M.SetMenuImages(&Menu, true);
     M.BindMenu(&Menu);
     M.UpdateMenu(&Menu);
     if (Fill) Fill(*Menu.Items());
@@ -472,6 +488,16 @@ void AddLanguageItems(std::vector<TDropDownItem>& Items, int32_t Command) {
         TDropDownItem I;
         I.Caption = Langs.GetLanguageName(int32_t(Lang));
         I.Tag = -int32_t(Lang);
+        // Drawn as the language boxes draw a language: the spellchecker mark when one covers
+        // it, then the name; measured as a text item, whose room left of the text holds the
+        // mark.
+        I.Draw = [Lang](platform::TCanvas& C, const TRect& R, bool Highlighted) {
+            platform::TDeviceContext* DC = C.Handle();
+            if (!DC) return;
+            DC->SetBrush(Highlighted ? platform::clHighlight : platform::clWindow);
+            DC->SetTextColor(Highlighted ? platform::clHighlightText : platform::clWindowText);
+            GetLangManager().DrawItem(int32_t(Lang), *DC, false, R);
+        };
         I.OnClick = [Command, Lang] {
             TDoc* Doc = GetCommandManager().GetCommandDoc();
             if (!Doc) return;
@@ -505,7 +531,7 @@ public:
         C.Brush().Color = platform::clBtnShadow;
         C.FrameRect(ClientRect());
         for (size_t i = 0; i < F.FItems.size(); ++i)
-            PaintItem(C, F.FItems[i], F.ItemRect(int(i)), int(i) == F.FHighlighted);
+            PaintItem(C, F.FItems[i], F.ItemRect(int(i)), int(i) == F.FHighlighted, F.Images);
     }
     void MouseMove(platform::TShiftState Shift, int X, int Y) override {
         platform::TCustomControl::MouseMove(Shift, X, Y);
@@ -520,7 +546,7 @@ public:
 
 private:
     static void PaintItem(platform::TCanvas& C, const TDropDownItem& I, const TRect& R,
-                          bool Highlighted) {
+                          bool Highlighted, const platform::TImageList* Images) {
         if (I.Separator) {
             const int Y = (R.Top + R.Bottom) / 2;
             C.Pen().Color = platform::clBtnShadow;
@@ -545,7 +571,10 @@ private:
         const WideString Text = platform::TStrings::ToWide(T.Text);
         const WideString Keys = platform::TStrings::ToWide(T.Keys);
         const int TextY = R.Top + (R.Height() - C.TextHeight(Text)) / 2;
-        if (I.Checked) C.TextOut(R.Left + 6, TextY, u"\u2713");
+        if (I.Checked)
+            C.TextOut(R.Left + 6, TextY, u"\u2713");
+        else if (Images && I.ImageIndex >= 0)
+            Images->Draw(C, R.Left + 3, R.Top + (R.Height() - 16) / 2, I.ImageIndex, I.Enabled);
         C.TextOut(R.Left + 22, TextY, Text);
         if (!Keys.empty()) C.TextOut(R.Right - 10 - C.TextWidth(Keys), TextY, Keys);
         C.Font().SetStyle({});
@@ -570,7 +599,7 @@ void TDropDownMenuForm::SetItems(std::vector<TDropDownItem> NewItems) {
     FItems = std::move(NewItems);
     platform::TCanvas& C = Canvas();
     for (TDropDownItem& I : FItems) {
-        if (I.Draw) continue;
+        if (I.Draw && I.Width > 0 && I.Height > 0) continue;
         if (I.Separator) {
             I.Height = SeparatorHeight;
             I.Width = std::max(I.Width, 20);
@@ -698,6 +727,7 @@ void TToolbarDropDowns::Open(int32_t Command, const TRect& Button) {
     std::vector<TDropDownItem> Items =
         BuildItems(Command, Work.Bottom - Button.Bottom, Button.Top - Work.Top);
     if (!FWindow) FWindow = std::make_unique<TDropDownMenuForm>();
+    FWindow->Images = GetToolbarManager().GetButtonImages().Images();
     FWindow->SetItems(std::move(Items));
     const int W = FWindow->Width(), H = FWindow->Height();
     const int Left = std::max(Work.Left, std::min(Button.Left, Work.Right - W));

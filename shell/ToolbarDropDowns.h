@@ -18,6 +18,7 @@ namespace mv {
 
 namespace platform {
 class TCanvas;
+class TImageList;
 } // namespace platform
 
 class TToolbarDropDowns;
@@ -31,6 +32,8 @@ struct TDropDownItem {
     bool Default = false;
     bool Checked = false;
     bool Separator = false;
+    // The toolbar image of the item's command, shown left of the caption (-1: none).
+    int ImageIndex = -1;
     // The item starts a new column.
     bool BarBreak = false;
     // The item's size; 0 takes the caption's.
@@ -91,6 +94,8 @@ public:
     void SetHighlighted(int Index);
     bool Choosable(int Index) const;
     void Choose(int Index);
+    // The images of the items' ImageIndex (the toolbars' images; null: none shown).
+    const platform::TImageList* Images = nullptr;
 
 private:
     class TView;

@@ -1,14 +1,19 @@
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include "platform/ui/Forms.h"
@@ -23,6 +28,20 @@ struct TFileDialogImpl {
 };
 
 namespace {
+
+// Tells the history box's owner each time the box gets a new size.
+class THistoryResizeWatch : public QObject {
+public:
+    THistoryResizeWatch(QObject* Parent, std::function<void()> OnResize)
+        : QObject(Parent), FOnResize(std::move(OnResize)) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Resize && FOnResize) FOnResize();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> FOnResize;
+};
 
 // "Text files (*.txt)|*.txt|All files|*.*" -> the toolkit's name filters.
 QStringList NameFilters(const std::string& filter) {
@@ -98,11 +117,18 @@ bool TOpenDialog::Run(bool Save) {
             auto* combo = new QComboBox(&dlg);
             combo->setObjectName(QStringLiteral("folderHistory"));
             combo->setMaxVisibleItems(16);
+            // The box takes the row's width, whatever the length of the folders it lists:
+            // the program fits their text to it.
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            combo->setMinimumContentsLength(20);
             label->setBuddy(combo);
             grid->addWidget(label, row, 0);
             grid->addWidget(combo, row, 1, 1, std::max(1, columns - 1));
             FImpl->History = combo;
             SetHistory(HistoryItems, HistoryIndex);
+            combo->installEventFilter(new THistoryResizeWatch(combo, [this] {
+                if (OnHistoryResize) OnHistoryResize();
+            }));
             QObject::connect(combo, &QComboBox::activated, &dlg, [this](int index) {
                 if (OnHistoryClick) OnHistoryClick(index);
             });
@@ -151,12 +177,25 @@ bool TOpenDialog::Run(bool Save) {
             Side->setParent(nullptr);
         }
     } giveBack{side};
+    if (Width > 0 && Height > 0) {
+        // The size asked for, within the free area of the screen the program works on.
+        QWidget* active = QApplication::activeWindow();
+        QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        const QSize min = dlg.minimumSizeHint();
+        const int w = std::clamp(Width, std::min(min.width(), area.width()), area.width());
+        const int h = std::clamp(Height, std::min(min.height(), area.height()), area.height());
+        dlg.resize(w, h);
+        dlg.move(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 3);
+    }
     FImpl->Dialog = &dlg;
     QTimer::singleShot(0, &dlg, [this] {
         if (Application) Application->NotifyModalBegin(this);
     });
     int r = dlg.exec();
     FImpl->Dialog = nullptr;
+    Width = dlg.width();
+    Height = dlg.height();
     if (r != QDialog::Accepted) return false;
     if (readOnly) {
         if (readOnly->isChecked())
@@ -246,6 +285,18 @@ void TOpenDialog::SetHistory(const std::vector<std::string>& Items, int Selected
     for (const std::string& Item : Items)
         c->addItem(QString::fromUtf8(Item.c_str()));
     c->setCurrentIndex(Selected);
+}
+
+int TOpenDialog::HistoryWidth() const {
+    QComboBox* c = FImpl->History;
+    return c && FImpl->Dialog ? c->width() : 0;
+}
+
+int TOpenDialog::HistoryTextWidth(std::string_view Text) const {
+    QComboBox* c = FImpl->History;
+    if (!c) return 0;
+    return c->fontMetrics().horizontalAdvance(
+        QString::fromUtf8(Text.data(), qsizetype(Text.size())));
 }
 
 TSaveDialog::TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/Classes.h"
@@ -37,6 +38,11 @@ public:
     std::vector<std::string> Files;
     std::string InitialDir;
     uint32_t Options = ofHideReadOnly | ofEnableSizing;
+    // The dialog's size in pixels: in, the size it opens at, kept within the screen it shows
+    // on (0: the toolkit's own); out, the size it had when it closed. A dialog given a size
+    // stands centred on the screen of the active window, its top at a third of the free
+    // height.
+    int Width = 0, Height = 0;
 
     // True when the user chose; FileName (and Files) then hold the choice.
     virtual bool Execute();
@@ -54,6 +60,9 @@ public:
     std::vector<std::string> HistoryItems;
     int HistoryIndex = -1;
     std::function<void(int)> OnHistoryClick;
+    // The history row's box got its size (shown, or resized with the dialog): its rows may be
+    // fitted to it again.
+    std::function<void()> OnHistoryResize;
     // While the dialog runs: the file the user points at (a full path, "" for none), the folder
     // shown, and the file type chosen.
     std::function<void(const std::string&)> OnSelectionChange, OnFolderChange;
@@ -71,6 +80,10 @@ public:
     // The extension a name typed without one gets (DefaultExt), also while the dialog runs.
     void SetDefaultExt(const std::string& Ext);
     void SetHistory(const std::vector<std::string>& Items, int Selected);
+    // The history box's width in pixels (0 while the dialog is not running) and the width of Text
+    // (UTF-8) in its font.
+    int HistoryWidth() const;
+    int HistoryTextWidth(std::string_view Text) const;
 
 protected:
     bool Run(bool Save);

@@ -8,6 +8,7 @@
 #include "document/DocObjects.h"
 #include "document/Hooks.h"
 #include "document/PictureImages.h"
+#include "document/Services.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiFont.h"
@@ -165,6 +166,45 @@ TEST_F(PictureImagesTest, LeastPaintedDecodedObject) {
     EXPECT_EQ(PictureCache().Count, 3);
     Doc.Objects.clear();
     EXPECT_EQ(PictureCache().Count, 0);
+}
+
+// Past the budget, drawing a picture packs the least drawn decoded picture of the open
+// documents; of equal counts, the one of the document that comes first in the list.
+TEST_F(PictureImagesTest, TheFirstDocumentsLeastDrawnPictureGivesWay) {
+    PictureCache() = TPictureCache{};
+    PictureCache().MaxCount = 1;
+    const std::vector<uint8_t> Emf = RecordedEmf();
+    TDoc Second(true);
+    struct TList : TOpenDocList {
+        std::vector<TDoc*> Docs;
+        std::vector<TDoc*> OpenDocuments() override { return Docs; }
+    } List;
+    List.Docs = {&Doc, &Second};
+    TDocumentHooks Old = DocumentHooks();
+    TDocumentHooks H = Old;
+    H.OpenDocList = &List;
+    SetDocumentHooks(H);
+    auto Add = [&](TDoc& D, int32_t Paints) {
+        D.Objects.push_back(std::make_unique<TDocPicture>(&D));
+        TDocObjectImage& I = *D.Objects.back()->Image;
+        I.Packed = Emf;
+        I.PaintCount = Paints;
+        {
+            TAllowPictureDecoding Allow;
+            I.SetPacked(false);
+        }
+        return D.Objects.back().get();
+    };
+    TDocObject* First = Add(Doc, 2);
+    TDocObject* Later = Add(Second, 2);
+    TDocObject* Drawn = Add(Second, 5);
+    ASSERT_TRUE(PictureCacheExceeded());
+    EXPECT_TRUE(KeepUnpacked(*Drawn));
+    EXPECT_EQ(First->Image->IsPacked, 1) << "the first document's candidate";
+    EXPECT_EQ(Later->Image->IsPacked, 0);
+    SetDocumentHooks(Old);
+    Second.Objects.clear();
+    Doc.Objects.clear();
 }
 
 // The object list keeps the totals: a decoded image added is counted (and packed at once past

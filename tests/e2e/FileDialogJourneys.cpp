@@ -82,6 +82,49 @@ TEST_F(FileDialogs, PreviewAFileInTheOpenDialogThenOpenIt) {
     Options.Internal.OpenDlgPreview = Mode;
 }
 
+// The Open dialog's "Document properties" preview: the chosen file's title, author and a long
+// comment as a small page, labels in dark blue left of values that wrap, and it scrolls.
+TEST_F(FileDialogs, SeeADocumentsPropertiesInTheOpenDialog) {
+    std::string Comment;
+    for (int I = 0; I < 12; ++I)
+        Comment += "a comment that runs on and on ";
+    WriteRtf("memo.rtf",
+             "{\\info{\\title Plans}{\\author Ann}{\\doccomm " + Comment + "}}Body text");
+    const int32_t Mode = Options.Internal.OpenDlgPreview;
+    Options.Internal.OpenDlgPreview = 1;
+    bool Blue = false, Scrolls = false;
+    size_t Colours = 0;
+    Step("Open: name the memo, choose Document properties, see them, Cancel", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto& Dialog = As<platform::TOpenDialog>(D);
+            auto* Panel = dynamic_cast<TFilePreviewPanel*>(As<TFileDialogExtras>(D).Preview());
+            ASSERT_NE(Panel, nullptr);
+            Dialog.ChangeFolder(PathOf(""));
+            Dialog.SetFileNameText("memo.rtf");
+            test::ProcessEvents();
+            for (int I = 0; I < 2; ++I)
+                test::SendKey(Panel->ModeCombo, platform::VK_DOWN);
+            test::ProcessEvents();
+            EXPECT_EQ(Options.Internal.OpenDlgPreview, 3);
+            ASSERT_TRUE(Panel->PreviewValid());
+            Scrolls = Panel->ScrollBar->Visible();
+            const platform::TBitmapPixels P = test::GrabImage(Panel->PaintBox);
+            Colours = std::set<uint32_t>(P.Pixels.begin(), P.Pixels.end()).size();
+            Blue = std::any_of(P.Pixels.begin(), P.Pixels.end(), [](uint32_t Px) {
+                const uint32_t R = (Px >> 16) & 0xFF, G = (Px >> 8) & 0xFF, B = Px & 0xFF;
+                return R < 40 && G < 40 && B > 100 && B < 160;
+            });
+            CancelDialog()(D);
+        }});
+        Menu(cmOpenDocument);
+    });
+    EXPECT_TRUE(Blue) << "the labels in dark blue";
+    EXPECT_GT(Colours, 3u);
+    EXPECT_TRUE(Scrolls) << "the properties page scrolls like a document";
+    EXPECT_EQ(DocCount(), 0);
+    Options.Internal.OpenDlgPreview = Mode;
+}
+
 // A long document in the Open dialog's preview: the wheel over it scrolls down through its
 // pages, and the preview shows the part scrolled to.
 TEST_F(FileDialogs, ScrollALongDocumentInTheOpenDialogsPreview) {
@@ -260,9 +303,15 @@ TEST_F(FileDialogs, EditTheFolderHistoryFromTheOpenDialog) {
                       Gamma = PathOf("gamma") + "/";
     History.Locked = false;
     History.Items = {Gamma, Beta, Alpha};
-    // The dialog's list: the folders, the separator and the three commands.
-    const auto Folders = [](platform::TOpenDialog& D) {
-        return std::vector<std::string>(D.HistoryItems.begin(), D.HistoryItems.end() - 4);
+    // The dialog's list: the folders (shortened to the box, their own names kept), the
+    // separator and the three commands; the folders as the whole paths they stand for.
+    const auto Folders = [&](platform::TOpenDialog& D) {
+        std::vector<std::string> Shown;
+        for (auto It = D.HistoryItems.begin(); It != D.HistoryItems.end() - 4; ++It) {
+            const std::string Name = fs::path(It->substr(0, It->size() - 1)).filename().string();
+            Shown.push_back(PathOf(Name) + "/");
+        }
+        return Shown;
     };
     // In the Open dialog: "Edit History List...", then the editor's answer, then Cancel.
     const auto EditThen = [&](std::vector<std::string>& After) {
@@ -301,6 +350,45 @@ TEST_F(FileDialogs, EditTheFolderHistoryFromTheOpenDialog) {
     });
     EXPECT_EQ(Shown, (std::vector<std::string>{Alpha, Gamma})) << "the list follows at once";
     EXPECT_EQ(History.Items, (std::vector<std::string>{Alpha, Gamma}));
+    History = Kept;
+}
+
+// A folder too long for the "Folders:" box shows shortened, its inner folders as "...", its
+// own name kept; choosing it still goes into the whole folder.
+TEST_F(FileDialogs, ALongHistoryFolderShowsShortenedInTheOpenDialog) {
+    namespace fs = std::filesystem;
+    TFileList& History = TDocDispatcher::OpenFolders();
+    const TFileList Kept = History;
+    std::string Deep = PathOf("");
+    for (const char* Name : {"first-folder-with-a-rather-long-name-of-its-own",
+                             "second-folder-with-a-rather-long-name-of-its-own",
+                             "third-folder-with-a-rather-long-name-of-its-own", "reports"})
+        Deep += std::string(Deep.back() == '/' ? "" : "/") + Name;
+    fs::create_directories(Deep);
+    History.Locked = false;
+    History.Items = {Deep + "/"};
+    std::string Row, Entered;
+    int RowWidth = 0, BoxWidth = 0;
+    Step("Open: the Folders list shows the long folder shortened; choose it, Cancel", [&] {
+        AnswerDialogs({[&](platform::TComponent* C) {
+            auto& D = As<platform::TOpenDialog>(C);
+            test::ProcessEvents();
+            ASSERT_FALSE(D.HistoryItems.empty());
+            Row = D.HistoryItems[0];
+            RowWidth = D.HistoryTextWidth(Row);
+            BoxWidth = D.HistoryWidth();
+            EXPECT_TRUE(test::ChooseFileDialogFolderRow(0));
+            test::ProcessEvents();
+            Entered = D.CurrentFolder();
+            D.CloseDialog(false);
+        }});
+        Menu(cmOpenDocument);
+    });
+    EXPECT_NE(Row.find("..."), std::string::npos) << Row;
+    EXPECT_EQ(Row.size() >= 9 ? Row.substr(Row.size() - 8) : Row, "reports/") << Row;
+    EXPECT_GT(BoxWidth, 0);
+    EXPECT_LT(RowWidth, BoxWidth) << Row;
+    EXPECT_EQ(fs::weakly_canonical(Entered), fs::weakly_canonical(Deep));
     History = Kept;
 }
 

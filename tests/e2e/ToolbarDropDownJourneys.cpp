@@ -2,12 +2,14 @@
 // a choice there formats the document: a column preset, a bullet list from the gallery, a
 // Format Palette item from the Format Brush's menu.
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "document/Doc.h"
 #include "docwindow/Clipboard.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandIds.h"
+#include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "panels/ColorPalForm.h"
@@ -30,6 +32,7 @@
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/e2e/ToolbarDropDownJourney.h"
 #include "tests/support/UiInput.h"
+#include "tests/support/UiWindows.h"
 
 namespace mv::journey {
 namespace {
@@ -160,6 +163,11 @@ TEST_F(ToolbarDropDownJourney, ZoomAndSizeBoxes) {
         Size->SetDroppedDown(true);
     });
     EXPECT_TRUE(PreviewOf(Size)->Visible());
+    // The font box's preview shows the selected word in the highlighted font.
+    TToolbarComboBox* Font = M().Combos().Find(FontBoxCommand);
+    ASSERT_NE(Font, nullptr);
+    ASSERT_GT(Font->Items().Count(), 0);
+    EXPECT_TRUE(ComboPreviewText(M(), *Font, 0) == u"words") << "the selected text as the sample";
     Step("close the list", [&] {
         Size->SetDroppedDown(false);
         KeyTo(Size, platform::VK_ESCAPE);
@@ -202,6 +210,28 @@ TEST_F(ToolbarDropDownJourney, BuiltInMenusOfTheButtons) {
             return I.Caption == "(Empty)";
         })) << Button;
     }
+    // The commands of the Open drop-down show their toolbar images beside their captions.
+    Step("open the Open Document drop-down", [&] {
+        M().DropDowns().Open(cmOpenDocument, TRect{100, 100, 123, 122});
+    });
+    {
+        ASSERT_TRUE(Menu_() && Menu_()->Visible());
+        const auto& Items = Menu_()->Items();
+        const auto Open = std::find_if(Items.begin(), Items.end(), [](const TDropDownItem& I) {
+            return I.Tag == cmOpenDocument;
+        });
+        ASSERT_NE(Open, Items.end());
+        EXPECT_GE(Open->ImageIndex, 0);
+        const TRect R = Menu_()->ItemRect(int(Open - Items.begin()));
+        const platform::TBitmapPixels P = test::GrabImage(Menu_()->View());
+        std::set<uint32_t> Colours;
+        for (int Y = R.Top; Y < R.Bottom && Y < P.Height; ++Y)
+            for (int X = R.Left; X < R.Left + 20 && X < P.Width; ++X)
+                Colours.insert(P.Pixels[size_t(Y * P.Width + X)]);
+        EXPECT_GT(Colours.size(), 2u) << "the command's image left of its caption";
+        Step("close it with Escape", [&] { test::SendKey(Menu_()->View(), platform::VK_ESCAPE); });
+        EXPECT_FALSE(Menu_()->Visible());
+    }
     Step("Uppercase from the Invert Capitals drop-down", [&] {
         std::vector<TDropDownItem> Items = M().DropDowns().BuildItems(4020, 1000, 1000);
         const auto Upper = std::find_if(Items.begin(), Items.end(),
@@ -211,6 +241,69 @@ TEST_F(ToolbarDropDownJourney, BuiltInMenusOfTheButtons) {
         Upper->OnClick();
     });
     EXPECT_EQ(Text(Doc()), "MIXED CASE");
+}
+
+// The language drop-downs list the recent languages first, each drawn as the language boxes
+// draw it; Default Language sets the document's default, Language formats the selection.
+TEST_F(ToolbarDropDownJourney, LanguageDropDownsSetTheDefaultOrFormatTheSelection) {
+    TLangManager& Langs = GetLangManager();
+    const std::vector<uint32_t> Saved = Langs.History;
+    Langs.History = {1031, 1036};
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a word and select it", [&] {
+        Type("Wort");
+        Key(platform::VK_HOME, Shift);
+    });
+    Step("open the Default Language drop-down", [&] {
+        M().DropDowns().Open(cmDefaultLanguage, TRect{100, 100, 123, 122});
+    });
+    ASSERT_TRUE(Menu_() && Menu_()->Visible());
+    ASSERT_GE(Menu_()->Items().size(), 2u);
+    EXPECT_EQ(Menu_()->Items()[0].Tag, -1031);
+    EXPECT_TRUE(Menu_()->Items()[0].Draw) << "drawn as a language entry";
+    EXPECT_GE(Menu_()->ItemRect(0).Height(), 20);
+    Step("choose German", [&] { ClickItem(0); });
+    EXPECT_EQ(Doc().DefaultLanguage, 1031);
+    EXPECT_EQ(Langs.History.front(), 1031u);
+    Step("open the Language drop-down and choose French", [&] {
+        M().DropDowns().Open(cmLanguage, TRect{100, 100, 123, 122});
+        ClickItem(1);
+    });
+    EXPECT_EQ(Doc().CurCharFormat.Language, 1036);
+    EXPECT_EQ(Langs.History.front(), 1036u);
+    Langs.History = Saved;
+}
+
+// The Underline drop-down: the kind in force stands in a frame, the item under the mouse is
+// highlighted, and a click underlines the selection in that kind.
+TEST_F(ToolbarDropDownJourney, UnderlineDropDownShowsTheKindInForceAndTheHighlight) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a word and select it", [&] {
+        Type("Lined");
+        Key(platform::VK_HOME, Shift);
+    });
+    Step("open the Underline drop-down", [&] {
+        M().DropDowns().Open(cmUnderline, TRect{100, 100, 123, 122});
+    });
+    ASSERT_TRUE(Menu_() && Menu_()->Visible());
+    ASSERT_EQ(Menu_()->Items().size(), 18u);
+    EXPECT_TRUE(Menu_()->Items()[0].Checked) << "no underline yet";
+    const TRect Double = Menu_()->ItemRect(3);
+    Step("point at the double line", [&] {
+        test::SendMouse(Menu_()->View(), platform::mbLeft, (Double.Left + Double.Right) / 2,
+                        (Double.Top + Double.Bottom) / 2, {}, test::TMouseKind::Move);
+    });
+    const platform::TBitmapPixels P = test::GrabImage(Menu_()->View());
+    // The highlight colour as the grabbed pixels hold it (0xAARRGGBB).
+    const uint32_t Rgb = uint32_t(ColorToRGB(platform::clHighlight));
+    const uint32_t Highlight = ((Rgb & 0xFF) << 16) | (Rgb & 0xFF00) | ((Rgb >> 16) & 0xFF);
+    size_t Lit = 0;
+    for (int Y = Double.Top; Y < Double.Bottom && Y < P.Height; ++Y)
+        for (int X = Double.Left; X < Double.Right && X < P.Width; ++X)
+            Lit += (P.Pixels[size_t(Y * P.Width + X)] & 0xFFFFFF) == Highlight;
+    EXPECT_GT(Lit, size_t(Double.Width() * Double.Height() / 2)) << "the item under the mouse";
+    Step("choose the double line", [&] { ClickItem(3); });
+    EXPECT_EQ(Doc().CurCharFormat.Underline, 3);
 }
 
 TEST_F(ToolbarDropDownJourney, DateDropDownInsertsTheChosenForm) {

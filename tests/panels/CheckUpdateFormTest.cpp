@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -10,8 +11,8 @@
 #include "foundation/Options.h"
 #include "panels/CheckUpdateForm.h"
 #include "platform/http/HttpDownload.h"
-#include "platform/system/Process.h"
 #include "platform/signature/Signature.h"
+#include "platform/system/Process.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/LocalHttpServer.h"
@@ -65,7 +66,14 @@ protected:
                       "A new major version of Mervolin - 9.0.0.0 - is available.", 0),
                   0u);
         EXPECT_NE(F.DetailsMemo->Text().find("Faster"), std::string::npos);
+        EXPECT_FALSE(F.DownloadAnimation->Visible());
         F.UpdtBtnClick();
+        // The download's picture shows, centred on the line above the buttons, 75 down.
+        EXPECT_TRUE(F.DownloadAnimation->Visible());
+        EXPECT_EQ(F.DownloadAnimation->Top(), 75);
+        EXPECT_LE(std::abs(2 * F.DownloadAnimation->Left() + F.DownloadAnimation->Width() -
+                           2 * F.Bevel->Left() - F.Bevel->Width()),
+                  1);
         for (int I = 0; I < 500 && F.ModalResult() == 0; ++I) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             F.TimerTick();

@@ -5,10 +5,14 @@
 #include <string>
 
 #include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
 #include "foundation/Options.h"
+#include "foundation/TabTables.h"
+#include "layout/DocLayout.h"
 #include "panels/DocPreviewForm.h"
 #include "panels/FilePreviewPanel.h"
 #include "panels/ImagePreviewForm.h"
+#include "platform/base/Encoding.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
 #include "platform/ui/Buttons.h"
@@ -87,7 +91,7 @@ TEST_F(FilePreviewPanelTest, SwitchingPreviewOffAndOnRebuilds) {
 
 // A long document scrolls in the panel: the bar starts at the top with the changes of the
 // area's height, pages are made as the bar reaches them, and at the end the bar's range is the
-// column of every page; properties and pictures have no bar.
+// column of every page.
 TEST_F(FilePreviewPanelTest, ALongDocumentScrollsPageByPage) {
     const std::string Long = (Dir.path() / "long.rtf").string();
     {
@@ -116,16 +120,17 @@ TEST_F(FilePreviewPanelTest, ALongDocumentScrollsPageByPage) {
         // its end.
         EXPECT_TRUE(Panel.PaintBox->DoMouseWheel({}, -120, TPoint{}));
         EXPECT_GT(Bar.Position(), 0);
-        for (int Guard = 0; Guard < 500 && (!Panel.AllPagesShown() || Bar.Position() < Bar.Max() - H);
-             ++Guard)
+        for (int Guard = 0;
+             Guard < 500 && (!Panel.AllPagesShown() || Bar.Position() < Bar.Max() - H); ++Guard)
             Panel.PaintBox->DoMouseWheel({}, -1200, TPoint{});
         EXPECT_TRUE(Panel.AllPagesShown());
         EXPECT_EQ(Bar.Max(), std::max(Panel.PagesHeight(), H));
         EXPECT_EQ(Bar.Position(), Bar.Max() - H);
     }
+    // The properties page scrolls too.
     Panel.ModeChange(3);
     Panel.ShowPreview(Long);
-    EXPECT_FALSE(Panel.ScrollBar->Visible());
+    EXPECT_TRUE(Panel.ScrollBar->Visible());
 }
 
 TEST(PreviewWheelTest, WheelMovesBySmallChangesWithinTheRange) {
@@ -134,14 +139,14 @@ TEST(PreviewWheelTest, WheelMovesBySmallChangesWithinTheRange) {
         int Delta, Lines;
         int32_t Expected;
     } Cases[] = {
-        {0, -120, 3, 30},     // towards the user: down by 3 small changes
-        {100, 120, 3, 70},    // away: up
-        {10, 120, 3, 0},      // never above the top
-        {0, -240, 3, 60},     // two notches
-        {0, -60, 3, 0},       // less than a notch moves nothing
-        {880, -120, 3, 900},  // never beyond the maximum less the page size
-        {900, -120, 1, 900},  //
-        {0, -120, 0, 10},     // no lines setting: one small change
+        {0, -120, 3, 30},    // towards the user: down by 3 small changes
+        {100, 120, 3, 70},   // away: up
+        {10, 120, 3, 0},     // never above the top
+        {0, -240, 3, 60},    // two notches
+        {0, -60, 3, 0},      // less than a notch moves nothing
+        {880, -120, 3, 900}, // never beyond the maximum less the page size
+        {900, -120, 1, 900}, //
+        {0, -120, 0, 10},    // no lines setting: one small change
     };
     for (const auto& C : Cases)
         EXPECT_EQ(PreviewWheelPosition(C.Position, C.Delta, C.Lines, 10, 1000, 100), C.Expected)
@@ -162,6 +167,85 @@ TEST_F(FilePreviewPanelTest, PropertiesListEveryFieldWithNoneForEmptyOnes) {
     for (size_t i = 0; i < std::size(Expected); ++i)
         EXPECT_EQ(L[i], Expected[i]);
     EXPECT_EQ(L[5].first, "Created on:");
+}
+
+// The properties are a small document: each label and a tab in bold dark blue hanging left of
+// its value, "(None)" in silver, an empty line after each; a long value wraps under itself
+// instead of running off the page.
+TEST(PropertiesPreviewTest, LabelsHangLeftOfValuesThatWrap) {
+    TWindowlessRoot Root;
+    const std::string Long =
+        "A comment long enough to need several lines in a narrow preview beside the file list, "
+        "with braces {} and a backslash \\ kept as typed";
+    auto Doc = BuildPropertiesDocument(
+        {{"Title:", "Plans \xc3\xa9t\xc3\xa9"}, {"Subject:", ""}, {"Comment:", Long}}, 300);
+    ASSERT_NE(Doc, nullptr);
+    const TPageSetup& PS = Doc->Sections.front()->PageSetup;
+    EXPECT_EQ(PS.PageWidth, 300 * 15);
+    EXPECT_EQ(PS.PageHeight, 31680);
+    for (const int32_t M : {PS.LeftMargin, PS.RightMargin, PS.TopMargin, PS.BottomMargin})
+        EXPECT_EQ(M, 105);
+    const struct {
+        std::string Label, Value;
+        int32_t ValueColor;
+    } Rows[] = {{"Title:", "Plans \xc3\xa9t\xc3\xa9", AutoColor},
+                {"Subject:", "(None)", 0xC0C0C0},
+                {"Comment:", Long, AutoColor}};
+    DocLayout(*Doc).PaginateAll();
+    ASSERT_GE(Doc->ParCount(), 6);
+    for (int32_t I = 0; I < 3; ++I) {
+        const auto& Row = Rows[I];
+        SCOPED_TRACE(Row.Label);
+        const int32_t P = 2 * I;
+        TDocRange R;
+        MakeRange(P, 0, P, std::max(0, Doc->Par(P).CharCount() - 1), R);
+        WideString Text;
+        Doc->GetRangeTextW(R, false, Text);
+        EXPECT_EQ(platform::WideToUtf8(Text), Row.Label + "\t" + Row.Value);
+        EXPECT_EQ(Doc->Par(P + 1).CharCount(), 1) << "an empty line after each";
+        const TParFormat& PF = Doc->Par(P).ParFormat;
+        EXPECT_EQ(PF.LeftIndent, 1728);
+        EXPECT_EQ(PF.FirstIndent, -1728);
+        const TTabTable* Tabs = TabManager->GetTable(PF.TabTable);
+        ASSERT_NE(Tabs, nullptr);
+        EXPECT_TRUE(Tabs->HasTabAt(1728));
+        TCharFormat Label, Value;
+        TDocPos At;
+        MakePos(P, 1, At);
+        Doc->GetCharFormatAt(At, Label);
+        MakePos(P, int32_t(Row.Label.size()) + 2, At);
+        Doc->GetCharFormatAt(At, Value);
+        EXPECT_EQ(Label.Bold, 1);
+        EXPECT_EQ(Label.Color, 0x800000);
+        EXPECT_EQ(Label.Size, 18);
+        EXPECT_EQ(Value.Bold, 0);
+        EXPECT_EQ(Value.Color, Row.ValueColor);
+    }
+    EXPECT_EQ(Doc->Par(0).LineCount(), 1);
+    EXPECT_GE(Doc->Par(4).LineCount(), 3) << "the long comment wraps";
+}
+
+// A document loaded after one laid out for reading is shown in Print Layout again, not in the
+// reading layout of the one before.
+TEST_F(FilePreviewPanelTest, EachLoadStartsFromThePrintLayout) {
+    TDocPreviewer P;
+    ASSERT_TRUE(P.LoadFile(Rtf, 7));
+    P.MakeReadable(200);
+    ASSERT_NE(P.RenderPage(0), nullptr);
+    EXPECT_EQ(P.Document()->ViewMode, vmDraft);
+    ASSERT_TRUE(P.LoadFile(Rtf, 7));
+    ASSERT_NE(P.RenderPage(0), nullptr);
+    EXPECT_EQ(P.Document()->ViewMode, vmPrintLayout);
+}
+
+// In the panel the properties page scrolls like a document's pages.
+TEST_F(FilePreviewPanelTest, PropertiesShowAsAPageThatScrolls) {
+    Panel.ModeChange(3);
+    Panel.ShowPreview(Rtf);
+    ASSERT_TRUE(Panel.PreviewValid());
+    EXPECT_GT(Panel.PagesHeight(), 0);
+    EXPECT_TRUE(Panel.ScrollBar->Visible());
+    EXPECT_FALSE(Panel.PreviewBtn->Visible());
 }
 
 // The Preview button shows while a document's pages can be shown full size; it opens every page

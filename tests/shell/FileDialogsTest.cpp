@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Files.h"
+#include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "platform/ui/Forms.h"
 #include "shell/FileDialogs.h"
@@ -73,6 +75,67 @@ TEST(FileDialogs, ChosenFoldersJoinTheHistory) {
     EXPECT_EQ(fs::path(History.Items[0]), Dir / "sub/");
     EXPECT_FALSE(D.ReadOnlyOption);
     EXPECT_TRUE(D.InitialDir.empty());
+}
+
+// A dialog without a folder of its own starts in its file name's folder, else in the current
+// folder, whatever folder an earlier dialog ended in.
+TEST(FileDialogs, StartsInTheFileNamesFolderElseTheCurrentOne) {
+    test::TempDir Dir;
+    fs::create_directories(Dir / "sub");
+    test::WriteFileBytes(Dir / "sub" / "a.rtf", "{\\rtf1 a}");
+    std::string Current;
+    GetCurrentFolder(Current);
+    const struct {
+        std::string InitialDir, FileName;
+        fs::path Starts;
+    } Cases[] = {
+        {Dir.path().string(), "", Dir.path()},
+        {"", (Dir / "sub" / "b.rtf").string(), Dir / "sub"},
+        {"", "", fs::path(Current)},
+        {"", "b.rtf", fs::path(Current)},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.InitialDir + " | " + C.FileName);
+        TExOpenDialog D(nullptr, false);
+        D.InitialDir = C.InitialDir;
+        D.FileName = C.FileName;
+        std::string Shown;
+        platform::Application->OnModalBegin = [&](platform::TComponent*) {
+            Shown = D.CurrentFolder();
+            // Ending in another folder: the next dialog must not start there.
+            D.CloseDialog(true, (Dir / "sub" / "a.rtf").string());
+        };
+        D.Execute();
+        platform::Application->OnModalBegin = nullptr;
+        EXPECT_EQ(fs::weakly_canonical(Shown), fs::weakly_canonical(C.Starts));
+    }
+}
+
+// The open and save dialogs open at the size last given to them on this screen size, kept
+// within the screen, and store the size they had when they closed.
+TEST(FileDialogs, OpenAtTheRememberedSizeWithinTheScreen) {
+    const int32_t Saved = Options.Internal.OpenDlgSize;
+    const TRect Work = platform::Screen->WorkAreaRect();
+    const struct {
+        int W, H;
+        int ExpectW, ExpectH;
+    } Cases[] = {
+        {600, 450, 600, 450},
+        {60000, 60000, Work.Width(), Work.Height()},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.W);
+        Options.Internal.OpenDlgSize = int32_t((uint32_t(C.W) << 16) | uint32_t(C.H));
+        TExOpenDialog D(nullptr, false);
+        platform::Application->OnModalBegin = [&](platform::TComponent*) { D.CloseDialog(false); };
+        D.Execute();
+        platform::Application->OnModalBegin = nullptr;
+        EXPECT_EQ(D.Width, C.ExpectW);
+        EXPECT_EQ(D.Height, C.ExpectH);
+        EXPECT_EQ(Options.Internal.OpenDlgSize,
+                  int32_t((uint32_t(C.ExpectW) << 16) | uint32_t(C.ExpectH)));
+    }
+    Options.Internal.OpenDlgSize = Saved;
 }
 
 } // namespace

@@ -23,9 +23,7 @@ namespace GotoCommandsTest {
 // validator on each of Tries.
 struct TPromptMain : TPrompts, TSidePanels {
     std::vector<std::string> Highlighted; // the bookmarks the board was told to highlight
-    void HighlightBookmark(TDoc&, const std::string& Name) override {
-        Highlighted.push_back(Name);
-    }
+    void HighlightBookmark(TDoc&, const std::string& Name) override { Highlighted.push_back(Name); }
     std::vector<std::string> Tries;
     std::string Answer;
     bool Ok = true;
@@ -197,14 +195,15 @@ TEST_F(GotoCommandsTest, NewBookmarkValidatesTheNameAndTurnsBlanksIntoUnderscore
     TField* Mark = Doc.FindBookmark("my_mark");
     ASSERT_NE(Mark, nullptr);
     EXPECT_EQ(Doc.GetFieldRange(Mark).From.Char, 5);
-    EXPECT_EQ(Main.Highlighted, std::vector<std::string>{"my_mark"});
+    // The name already used showed its bookmark highlighted; the new one is highlighted.
+    EXPECT_EQ(Main.Highlighted, (std::vector<std::string>{"taken", "my_mark"}));
     // Cancel adds nothing.
     Main.Tries.clear();
     Main.Ok = false;
     const size_t Before = FieldsOf(Doc, fkBookmark).size();
     Manager.Execute(cmNewBookmark);
     EXPECT_EQ(FieldsOf(Doc, fkBookmark).size(), Before);
-    EXPECT_EQ(Main.Highlighted.size(), 1u);
+    EXPECT_EQ(Main.Highlighted.size(), 2u);
 }
 
 // ---- Hyperlinks ---------------------------------------------------------------------------------

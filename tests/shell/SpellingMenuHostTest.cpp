@@ -109,6 +109,29 @@ TEST_F(SpellingMenuHostTest, AddToDictionaryMakesTheWordKnown) {
     EXPECT_EQ(After.Dictionaries.size(), 1u);
 }
 
+// Edit Dictionary opens the dictionary's editor with the word under check in its input field,
+// from the menu's item and from the command alike.
+TEST_F(SpellingMenuHostTest, EditDictionaryStartsWithTheWordUnderCheck) {
+    struct TDialogs : TSpellcheckDialogs {
+        std::vector<std::string> Typed;
+        bool EditWordList(std::vector<std::string>&, const std::string&, uint32_t,
+                          const std::string& Select) override {
+            Typed.push_back(Select);
+            return false;
+        }
+    } Dialogs;
+    TSpellcheckHooks Hooks = SpellcheckHooks();
+    Hooks.Dialogs = &Dialogs;
+    SetSpellcheckHooks(Hooks);
+    const TWordCheck Added = CheckAt(9);
+    Host.SpellingMenuChoice(*Doc, Added, smAddToDictionary, 0); // a dictionary to edit
+    const TWordCheck W = CheckAt(16);
+    ASSERT_TRUE(W.Wrong);
+    Host.SpellingMenuChoice(*Doc, W, smEditDictionary, 0);
+    EXPECT_TRUE(RunSpellingCommand(cmSpellEditDictionary));
+    EXPECT_EQ(Dialogs.Typed, (std::vector<std::string>{"teh", "teh"}));
+}
+
 TEST_F(SpellingMenuHostTest, SpellingCommandsActOnTheWordUnderCheck) {
     // Ignore All: known for the session, in no dictionary.
     ASSERT_TRUE(CheckAt(16).Wrong);

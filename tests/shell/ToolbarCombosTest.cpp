@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "foundation/DrawUtils.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/NumEdit.h"
+#include "foundation/Options.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "shell/HotKeys.h"
+#include "shell/KeyCode.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
 #include "shell/commands/CommandManager.h"
@@ -121,6 +125,66 @@ TEST(ToolbarCombos, FormatBrushColoursTheBoxesByWhatItSets) {
     EXPECT_EQ(Size->Color(), platform::clWindow);
     EXPECT_EQ(Font->Color(), platform::clWindow);
     FontFormatClipboard = SavedChar;
+    M.SetToolbarArea(nullptr);
+}
+
+// A white text colour would vanish on the previews' white background: with smart colours on
+// it is shown adjusted, as the document shows it; off, as it is.
+TEST(ToolbarCombos, PreviewTextReadsOnItsBackground) {
+    const bool Saved = Options.Colors.SmrtClrs;
+    TCharFormat F{};
+    ResetCharFormat(F);
+    F.Color = RGBColor(255, 255, 255);
+    Options.Colors.SmrtClrs = true;
+    EXPECT_EQ(PreviewTextColor(&F), AdjustColorToBackground(F.Color, platform::clWindow));
+    Options.Colors.SmrtClrs = false;
+    EXPECT_EQ(PreviewTextColor(&F), F.Color);
+    Options.Colors.SmrtClrs = Saved;
+}
+
+// The previews beside the open lists name a font or size with its hot key when the toolbars
+// show hot keys; without a document the font box's sample is the font's name.
+TEST(ToolbarCombos, PreviewsNameTheHotKeysOfFontsAndSizes) {
+    platform::TForm Form(nullptr);
+    Form.SetClientSize(1400, 200);
+    auto* Area = new platform::TPanel(&Form);
+    Area->SetParent(&Form);
+    Area->SetBounds(0, 0, 1400, 100);
+    TBrushHost Host;
+    Host.Tool = 0;
+    TToolbarManager M;
+    M.SetHost(&Host);
+    M.SetToolbarArea(Area);
+    M.RebuildToolbars();
+    TToolbarComboBox* Size = M.Combos().Find(SizeBoxCommand);
+    TToolbarComboBox* Font = M.Combos().Find(FontBoxCommand);
+    ASSERT_TRUE(Size && Font);
+    // A face of the list (the test has no font manager to fill it).
+    Font->Items().Clear();
+    Font->Items().Add("Arial");
+    const int FaceRow = 0;
+    const std::string Face = Font->Items().Strings(FaceRow);
+    int Twelve = -1;
+    for (int I = 0; I < Size->Items().Count(); ++I)
+        if (Size->Items().Strings(I) == "12") Twelve = I;
+    ASSERT_GE(Twelve, 0);
+    THotKeyManager& Keys = GetHotKeyManager();
+    const auto Saved = Keys.ComplexCommandKeys;
+    const KeyCode FaceKey = MakeKeyCode(kcCtrl | kcAlt, 'J'),
+                  SizeKey = MakeKeyCode(kcCtrl | kcAlt, 'K');
+    Keys.AddComplexCommandKey(cckFontFace, {Face, 0}, FaceKey);
+    Keys.AddComplexCommandKey(cckFontSize, {std::string(), 24}, SizeKey);
+    const bool SavedShow = M.Settings.ShowHotKeys;
+    for (const bool Show : {true, false}) {
+        SCOPED_TRACE(Show);
+        M.Settings.ShowHotKeys = Show;
+        const std::string FaceText = Show ? " (" + Keys.KeyCodeToText(FaceKey) + ")" : "";
+        const std::string SizeText = Show ? " (" + Keys.KeyCodeToText(SizeKey) + ")" : "";
+        EXPECT_EQ(platform::TStrings::ToAnsi(ComboPreviewText(M, *Font, FaceRow)), Face + FaceText);
+        EXPECT_EQ(platform::TStrings::ToAnsi(ComboPreviewText(M, *Size, Twelve)), "12" + SizeText);
+    }
+    M.Settings.ShowHotKeys = SavedShow;
+    Keys.ComplexCommandKeys = Saved;
     M.SetToolbarArea(nullptr);
 }
 
