@@ -319,9 +319,11 @@ void TFindReplaceForm::StoreSettings(TFindReplaceOptions& Settings) const {
     Settings.Size = MoreMode ? 1 : 0;
     Settings.FindTextFlags = OptionFlags;
     auto Items = [](TComboBoxW* Box, std::vector<WideString>& History) {
+        TWideStringList List;
+        Box->GetItemsW(List);
         History.clear();
-        for (int i = 0; i < Box->Items().Count(); ++i)
-            History.push_back(Box->Items().GetW(i));
+        for (int32_t i = 0; i < List.Count(); ++i)
+            History.push_back(List.Get(i));
     };
     Items(TextToFindCmbBx, Settings.FindHistory);
     Items(TextToRplcByCmbBx, Settings.ReplaceHistory);
