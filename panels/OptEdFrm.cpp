@@ -454,7 +454,7 @@ void TOptionsEditorForm::SaveToFileClick() {
     if (!SaveSettingsDlg->Execute()) return;
     if (OptionsHolder) {
         TOptions ToWrite = Options;
-        TakeEditedOptions(ToWrite, Work);
+        TakeEditedOptions(ToWrite, Work, FOptMsgs);
         Colors->TakeInto(ToWrite);
         OptionsHolder->SaveToIniFile(ToWrite, SaveSettingsDlg->FileName);
     }
@@ -502,7 +502,7 @@ bool ShowOptionsDialog(int32_t Page, TCommandManager* Manager) {
         if (FontManager) FontManager->FavoriteFonts = Form->FavFonts;
         const uint8_t OldFullScreen = Options.View.FS_GUI;
         const bool OldWrap = Options.View.Draft_WrapToWnd;
-        TakeEditedOptions(Options, Form->Work);
+        TakeEditedOptions(Options, Form->Work, Form->AnswersAtOpening());
         Form->Colors->TakeInto(Options);
         if (OptionsHolder) OptionsHolder->ApplyOptions();
         const TMainServices& S = MainServices();

@@ -68,6 +68,8 @@ public:
     platform::TOpenDialog* LoadSettingsDlg = nullptr;
     std::unique_ptr<TColorSchemePage> Colors;
 
+    // The answers to the optional questions as they stood when the dialog opened.
+    const std::vector<uint8_t>& AnswersAtOpening() const { return FOptMsgs; }
     // The check box of a control name (plain or bit box); null when none has it.
     platform::TCheckBox* Box(const std::string& Name) const;
 

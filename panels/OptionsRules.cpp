@@ -134,7 +134,8 @@ bool AllSpecialSymbols(int32_t Value) {
     return (uint32_t(Value) & SixSymbolBits) == SixSymbolBits;
 }
 
-void TakeEditedOptions(TOptions& Live, const TOptions& Work) {
+void TakeEditedOptions(TOptions& Live, const TOptions& Work,
+                       const std::vector<uint8_t>& AnswersAtOpening) {
     const std::vector<int32_t> FontSizes = Live.General.FontSizes; // edited live
     Live.General = Work.General;
     Live.General.FontSizes = FontSizes;
@@ -153,7 +154,13 @@ void TakeEditedOptions(TOptions& Live, const TOptions& Work) {
     Live.Colors.Colors = Work.Colors.Colors;
     Live.Colors.SmrtClrs = Work.Colors.SmrtClrs;
     Live.Colors.UsrSchemes = Work.Colors.UsrSchemes;
-    Live.Internal.OptMsgs = Work.Internal.OptMsgs;
+    std::vector<uint8_t>& Answers = Live.Internal.OptMsgs;
+    const std::vector<uint8_t>& Edited = Work.Internal.OptMsgs;
+    if (Answers.size() < Edited.size()) Answers.resize(Edited.size(), 0);
+    for (size_t I = 0; I < Edited.size(); ++I) {
+        const uint8_t AtOpening = I < AnswersAtOpening.size() ? AnswersAtOpening[I] : 0;
+        if (Edited[I] != AtOpening) Answers[I] = Edited[I];
+    }
     Live.Internal.LastUsedDocTemplate = Work.Internal.LastUsedDocTemplate;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace mv {
 
@@ -71,7 +72,11 @@ constexpr int32_t SafeguardOnMinutes = 3, MaxSafeguardMinutes = 120;
 constexpr int32_t OptionsHelpTopic = 24000;
 
 // The record fields the dialog edits, copied from Work into Live on OK (the rest of the live
-// record, running state such as histories and window places, stays as it is).
-void TakeEditedOptions(TOptions& Live, const TOptions& Work);
+// record, running state such as histories and window places, stays as it is). Of the answers
+// to the optional questions only those the Optional Messages dialog changed from
+// AnswersAtOpening are taken: a question answered with "Do not ask again" while the dialog
+// was open keeps its answer.
+void TakeEditedOptions(TOptions& Live, const TOptions& Work,
+                       const std::vector<uint8_t>& AnswersAtOpening);
 
 } // namespace mv

@@ -69,11 +69,11 @@ void TOptionalMsgForm::Fill(const std::vector<uint8_t>& Stored) {
     Answers = SanitizedOptionalAnswers(Stored);
     ShortenedItems.clear();
     ChkLstBx->Clear();
-    TCanvas& canvas = ChkLstBx->Canvas();
-    canvas.Font().Assign(ChkLstBx->Font());
-    const int maxWidth = ChkLstBx->ClientWidth() - ChkLstBx->ItemHeight() - kScrollBarWidth - 10;
-    auto width = [&canvas](std::string_view s) {
-        return int32_t(canvas.TextWidth(TStrings::ToWide(std::string(s))));
+    // Measured as the list draws its entries, in the room left beside the check box and the
+    // scroll bar.
+    const int maxWidth = ChkLstBx->Width() - ChkLstBx->ItemHeight() - kScrollBarWidth - 10;
+    auto width = [this](std::string_view s) {
+        return int32_t(ChkLstBx->EntryTextWidth(TStrings::ToWide(std::string(s))));
     };
     for (uint8_t q : OptionalMsgDisplayOrder) {
         bool shortened = false;

@@ -908,6 +908,11 @@ TRect TListBox::ItemRect(int Index) const {
     return FromQRect(r);
 }
 
+int TListBox::EntryTextWidth(const WideString& Text) const {
+    const QFontMetrics Fm(FList->List->font());
+    return Fm.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextExpandTabs, ToQ(Text)).width();
+}
+
 bool TListBox::WantsKey(uint16_t Key) const {
     return Key != VK_RETURN && Key != VK_ESCAPE && Key != VK_TAB;
 }

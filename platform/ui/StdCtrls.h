@@ -264,6 +264,8 @@ public:
     // item there would have).
     int ItemAtPos(TPoint P, bool Existing) const;
     TRect ItemRect(int Index) const;
+    // The width an entry's text takes in the list's font, as the list draws it.
+    int EntryTextWidth(const WideString& Text) const;
     void Clear() { Items().Clear(); }
     TCanvas& Canvas() { return FCanvas; }
     bool WantsKey(uint16_t Key) const override;

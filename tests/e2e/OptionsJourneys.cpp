@@ -1,15 +1,20 @@
 // Journeys through the Options dialog: opened from its menu, every page visited, a setting
 // changed and confirmed (the document window's caption shows the full path at once), Cancel
 // leaving the settings as they were, the colour scheme page applying and saving a scheme, and
-// the document formats dialog reached from the General page, and the file associations
-// dialog taking and giving back an extension on a desktop of the journey's own.
+// the document formats dialog reached from the General page, the file associations
+// dialog taking and giving back an extension on a desktop of the journey's own, and the
+// Optional Messages dialog switching a question off with an assumed answer.
 #include <string>
+#include <vector>
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
+#include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/MessageDlgForm.h"
+#include "foundation/ui/OptionalMsgFrm.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/ColorPalForm.h"
 #include "panels/ColorSchemeEdit.h"
@@ -23,6 +28,7 @@
 #include "shell/FileAssoc.h"
 #include "shell/MainForm.h"
 #include "tests/e2e/DialogInput.h"
+#include "tests/e2e/DialogOracle.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/shell/FakeDesktop.h"
@@ -248,6 +254,107 @@ TEST_F(OptionsDialog, FileAssociationsTakenAndGivenBack) {
         Menu(cmFileAssociations);
     });
     EXPECT_EQ(Desktop.Desktop.Defaults["text/rtf"], "other.desktop");
+}
+
+// The Optional Messages dialog from the General page: question 8 (the page size check before
+// two-sided printing) switched off with Ignore assumed is kept after OK and OK, and Cancel in
+// the dialog keeps it. A question the Options dialog asks itself, answered with "Do not ask
+// again", stays remembered after the Options dialog's OK.
+TEST_F(OptionsDialog, OptionalMessagesSwitchedOffAndKept) {
+    std::vector<uint8_t>& Answers = mv::Options.Internal.OptMsgs;
+    const std::vector<uint8_t> Before = Answers;
+    ASSERT_GE(Answers.size(), 48u);
+    ASSERT_EQ(Answers[8], 0) << "the journeys start with every question asked";
+    constexpr int Question8Item = 13; // its place in the dialog's list
+    // A click on the item's text, then Space toggles its box.
+    const auto ToggleQuestion8 = [](TOptionalMsgForm& M) {
+        ASSERT_EQ(M.QuestionOf(Question8Item), 8);
+        const TRect R = M.ChkLstBx->ItemRect(Question8Item);
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        M.ChkLstBx->SetFocus();
+        test::SendMouse(M.ChkLstBx, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(M.ChkLstBx, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+        test::SendKey(M.ChkLstBx, platform::VK_SPACE);
+    };
+    const auto OpenFromGeneralPage = [](platform::TComponent* D) {
+        TOptionsEditorForm& F = Options(D);
+        F.Pages->SetActivePageIndex(opGeneral);
+        PressControl(F.OptMsgsBtn);
+        Ok(D);
+    };
+
+    TOracleFaults Faults;
+    bool HiddenWhileAsked = false;
+    std::vector<std::string> Offered;
+    Step("Options: Optional Messages, question 8 off with Ignore assumed, OK, OK", [&] {
+        AnswerEveryDialog([&](platform::TComponent* D) {
+            auto* M = dynamic_cast<TOptionalMsgForm*>(D);
+            if (!M) return OpenFromGeneralPage(D);
+            Faults = WindowFaults(M);
+            HiddenWhileAsked = !M->AnswerCmbBx->Visible() && !M->Lbl2->Visible();
+            ToggleQuestion8(*M);
+            ASSERT_TRUE(M->AnswerCmbBx->Visible());
+            for (int I = 0; I < M->AnswerCmbBx->Items().Count(); ++I)
+                Offered.push_back(M->AnswerCmbBx->Items().Strings(I));
+            EXPECT_EQ(M->AnswerCmbBx->ItemIndex(), 0) << "No is assumed at first";
+            M->AnswerCmbBx->SetFocus();
+            test::SendKey(M->AnswerCmbBx, platform::VK_DOWN);
+            Ok(D);
+        });
+        Menu(cmOptions);
+    });
+    EXPECT_EQ(Faults, TOracleFaults{});
+    EXPECT_TRUE(HiddenWhileAsked) << "no assumed answer for a question that is asked";
+    EXPECT_EQ(Offered, (std::vector<std::string>{"No", "Ignore"}));
+    EXPECT_EQ(Answers[8], 0x86) << "not asked, Ignore (button 6) assumed";
+
+    Step("Options: Optional Messages, question 8 asked again, Cancel, OK", [&] {
+        AnswerEveryDialog([&](platform::TComponent* D) {
+            auto* M = dynamic_cast<TOptionalMsgForm*>(D);
+            if (!M) return OpenFromGeneralPage(D);
+            ToggleQuestion8(*M);
+            EXPECT_FALSE(M->AnswerCmbBx->Visible());
+            Cancel(D);
+        });
+        Menu(cmOptions);
+    });
+    EXPECT_EQ(Answers[8], 0x86) << "Cancel keeps the answers";
+
+    ASSERT_TRUE(mv::Options.Edit.ViduzIrir) << "the journeys start with Viduz Irir on";
+    ASSERT_EQ(Answers[40], 0);
+    Step("Options: Spellcheck As-You-Type off, Do not ask again, Yes, OK", [&] {
+        AnswerEveryDialog([](platform::TComponent* D) {
+            if (auto* W = dynamic_cast<TMessageDlgWindow*>(D)) {
+                ASSERT_NE(W->DontAskChkBx(), nullptr);
+                PressControl(W->DontAskChkBx());
+                PressControl(W->ButtonOf(mbYes));
+                return;
+            }
+            TOptionsEditorForm& F = Options(D);
+            F.Pages->SetActivePageIndex(opSpellcheck);
+            PressControl(F.SpellBoxes[0]);
+            Ok(D);
+        });
+        Menu(cmOptions);
+    });
+    EXPECT_FALSE(mv::Options.Edit.ViduzIrir);
+    EXPECT_EQ(Answers[40], 0x80) << "not asked again, Yes (button 0) assumed";
+
+    Step("Options: Spellcheck As-You-Type on, Viduz Irir too, OK", [&] {
+        AnswerEveryDialog([](platform::TComponent* D) {
+            if (auto* W = dynamic_cast<TMessageDlgWindow*>(D)) {
+                PressControl(W->ButtonOf(mbYes));
+                return;
+            }
+            TOptionsEditorForm& F = Options(D);
+            F.Pages->SetActivePageIndex(opSpellcheck);
+            PressControl(F.SpellBoxes[0]);
+            Ok(D);
+        });
+        Menu(cmOptions);
+    });
+    EXPECT_TRUE(mv::Options.Edit.ViduzIrir);
+    Answers = Before;
 }
 
 } // namespace

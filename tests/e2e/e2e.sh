@@ -21,6 +21,8 @@
 # SCENARIO "backups": the Backup Files dialog with real keys and a click: the count lowered
 #   and confirmed trims the backups, a document's backups deleted from the list, the folder
 #   moved to a new one with its files.
+# SCENARIO "optional": the Optional Messages dialog with real keys: a question switched off
+#   with an assumed answer, kept in the settings written at the end.
 # CONVERTER (the build's mv_convert) reads the saved files back as plain text.
 #
 # Every process it starts runs with a private home, settings, data, cache, runtime and
@@ -834,6 +836,41 @@ scenario_backups() {
   step "the settings keep the count and the new folder"
 }
 
+# The Optional Messages dialog (Tools > Options..., the General page's Alt+A) with real keys:
+# Alt+M to the list, Down to question 8 (the page size check before two-sided printing), Space
+# switches it off, Tab and Down assume Ignore in place of No, Enter and Enter close both
+# dialogs; the settings written at the end hold the answer (byte 8: not asked, button 6).
+scenario_optional() {
+  local Doc="$ROOT/docs/optional.rtf" Pid Main Options Dialog Answers
+  write_rtf "$Doc" "Some text."
+  step "start with $Doc"
+  start_with_document optional.log "$Doc" 'optional\.rtf'
+  Pid=$STARTED
+  Main=$MAIN
+  open_menu "$Pid" "$Main" t Tools
+  keys o
+  wait_until 20 "Options dialog" has_window "$Pid" '^Options$'
+  Options=$(windows_of "$Pid" '^Options$' | head -n 1)
+  focus "$Options"
+  keys alt+a
+  wait_until 20 "Optional Messages dialog" has_window "$Pid" '^Optional Messages$'
+  Dialog=$(windows_of "$Pid" '^Optional Messages$' | head -n 1)
+  focus "$Dialog"
+  keys alt+m Home Down Down Down Down Down Down Down Down Down Down Down Down Down
+  keys space Tab Down
+  sleep 0.3
+  keys Return
+  wait_until 20 "end of the Optional Messages dialog" no_window "$Pid" '^Optional Messages$'
+  step "Alt+M, Down, Space, Tab, Down and Enter switched question 8 off with Ignore"
+  focus "$Options"
+  keys Return
+  wait_until 20 "end of the Options dialog" no_window "$Pid" '^Options$'
+  quit_program "$Pid" "$Main"
+  Answers=$(sed -n 's/^S OptMsgs //p' "$XDG_CONFIG_HOME/mervolin/registry" | head -n 1)
+  [ "${Answers:16:2}" = 86 ] || fail "the settings do not keep Ignore for question 8: $Answers"
+  step "the settings keep the assumed answer"
+}
+
 case "$SCENARIO" in
   controls) scenario_controls ;;
   handover) scenario_handover ;;
@@ -844,6 +881,7 @@ case "$SCENARIO" in
   autocorrect) scenario_autocorrect ;;
   password) scenario_password ;;
   backups) scenario_backups ;;
+  optional) scenario_optional ;;
   *) echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
 # The toolkit stayed quiet: no warning in any log of the programs the scenario ran.

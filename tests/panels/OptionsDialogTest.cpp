@@ -77,7 +77,16 @@ TEST(OptionsRules, OkKeepsTheRunningState) {
     Work.General.FontSizes = {99};
     Work.LoadSave.AutoSave = 7;
     Work.Internal.RunCount = 99; // not the dialog's
-    TakeEditedOptions(Live, Work);
+    // The answers as the dialog opened; meanwhile question 40 was answered Yes with "Do not
+    // ask again" (live), and the Optional Messages dialog switched question 8 off with Ignore.
+    const std::vector<uint8_t> AtOpening(48, 0);
+    Live.Internal.OptMsgs = AtOpening;
+    Live.Internal.OptMsgs[40] = 0x80;
+    Work.Internal.OptMsgs = AtOpening;
+    Work.Internal.OptMsgs[8] = 0x86;
+    TakeEditedOptions(Live, Work, AtOpening);
+    EXPECT_EQ(Live.Internal.OptMsgs[40], 0x80) << "an answer remembered meanwhile stays";
+    EXPECT_EQ(Live.Internal.OptMsgs[8], 0x86) << "the dialog's edit is taken";
     EXPECT_EQ(Live.General.UsrName, "Ann");
     EXPECT_EQ(Live.LoadSave.AutoSave, 7);
     EXPECT_EQ(Live.LoadSave.EncPassForAll, "secret");
