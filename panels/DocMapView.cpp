@@ -8,8 +8,11 @@
 #include "foundation/CommandIds.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/ui/MenuRes.h"
 #include "panels/DocMapItems.h"
 #include "panels/UiNames.h"
+#include "shell/MainForm.h"
+#include "shell/MainMenu.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandManager.h"
 
@@ -75,48 +78,17 @@ WideString TDocMapView::HintAt(TPoint P) {
 }
 
 void TDocMapView::BuildContextMenu() {
-    FMenu = new TPopupMenu(this);
-    auto Add = [this](platform::TMenuItem* Parent, const char* Caption, int32_t Command) {
-        auto* Item = new TMenuItem(FMenu);
-        Item->SetCaption(Caption);
-        Item->SetTag(Command);
-        if (Command > 0)
-            Item->OnClick = [Command](TObject*) { GetCommandManager().Execute(Command); };
-        Parent->Add(Item);
-        return Item;
-    };
-    platform::TMenuItem* Root = FMenu->Items();
-    Add(Root, "&Expand All", cmDocMapExpandAll);
-    Add(Root, "&Collapse All", cmDocMapCollapseAll);
-    Add(Root, "-", 0);
-    Add(Root, "Se&nd Map to Clipboard", cmDocMapToClipboard);
-    Add(Root, "-", 0);
-    static const char* const LevelNames[] = {"&1 only", "1 and &2", "1 to &3", "1 to &4", "1 to &5",
-                                             "1 to &6", "1 to &7",  "1 to &8", "&All"};
-    platform::TMenuItem* Levels = Add(Root, "Show &Levels", 0);
-    for (int32_t i = 0; i < 9; ++i)
-        Add(Levels, LevelNames[i], cmDocMapLevels1 + i);
-    static const char* const SizeNames[] = {"&Largest", "L&arger", "&Medium", "&Smaller",
-                                            "Small&est"};
-    platform::TMenuItem* Sizes = Add(Root, "Font Si&ze", 0);
-    for (int32_t i = 0; i < 5; ++i)
-        Add(Sizes, SizeNames[i], cmDocMapFontLargest + i);
-    // Each item shows its command's state when the menu opens.
-    FMenu->OnPopup = [this](TObject*) {
-        TCommandManager& M = GetCommandManager();
-        std::function<void(platform::TMenuItem*)> Update = [&](platform::TMenuItem* Item) {
-            for (int i = 0; i < Item->Count(); ++i) {
-                platform::TMenuItem* Child = Item->Items(i);
-                const int32_t Command = int32_t(Child->Tag());
-                if (Command > 0) {
-                    Child->SetEnabled(M.IsCommandEnabled(Command));
-                    Child->SetChecked(M.GetCommandState(Command) == 0);
-                }
-                Update(Child);
-            }
-        };
-        Update(FMenu->Items());
-    };
+    // The map's menu is the main window's popup of the built-in "DOCMAP" menu: command images,
+    // key texts and item states come from the command manager as in every program menu.
+    if (TMainForm* Main = GetMainForm()) {
+        FMenu = GetResourcePopupMenu(*Main, "DOCMAP", true);
+    } else {
+        // A map without the main window (a board shown on its own) keeps a menu of its own.
+        FMenu = new TPopupMenu(this);
+        LoadMenuResource(FMenu, "DOCMAP", true);
+        GetCommandManager().BindMenu(FMenu);
+        FMenu->OnPopup = [this](TObject*) { GetCommandManager().UpdateMenu(FMenu); };
+    }
     SetPopupMenu(FMenu);
 }
 

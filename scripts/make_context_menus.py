@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the document window's context menus and the document bar's and the status bar's
-menus as menu descriptions (resources/_MENU/*.mnu).
+"""Writes the document window's context menus, the document bar's, the status bar's and the
+document map's menus as menu descriptions (resources/_MENU/*.mnu).
 
 Each menu is a list of (caption, command) items; an item may carry a list of sub-items as
 third element. A caption "-" is a separator line."""
@@ -24,6 +24,14 @@ MENUS = {
                         ("-", 0), ("More &Options...", 831)],
     "STATBAR_WRITINGDATA": [("&Reset Writing Data", 1400),
                             ("Reset Writing Data of &All Documents", 1401)],
+    # The document map's menu on the control board.
+    "DOCMAP": [("&Expand All", 6550), ("&Collapse All", 6551), ("-", 0),
+               ("Se&nd Map to Clipboard", 6585), ("-", 0),
+               ("Show &Levels", 0, [("&1 only", 6520), ("1 and &2", 6521), ("1 to &3", 6522),
+                                    ("1 to &4", 6523), ("1 to &5", 6524), ("1 to &6", 6525),
+                                    ("1 to &7", 6526), ("1 to &8", 6527), ("&All", 6528)]),
+               ("Font Si&ze", 0, [("&Largest", 6560), ("L&arger", 6561), ("&Medium", 6562),
+                                  ("&Smaller", 6563), ("Small&est", 6564)])],
     "RULER": [("&Paragraph...", 9000), ("&Tabs...", 9280), ("&Columns...", 15600), ("-", 0),
               ("Pa&ge Settings...", 260), ("-", 0), ("&Hide Ruler", 6060)],
     "VERRULER": [("Pa&ge Settings...", 260), ("-", 0), ("&Hide Ruler", 6065)],

@@ -20,7 +20,9 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/MainMenu.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
 #include "tests/e2e/DialogInput.h"
@@ -122,6 +124,37 @@ TEST_F(ControlBoard, MapGoesToAHeadingAndPromotesIt) {
     EXPECT_EQ(Doc().Par(2).ParFormat.OutlineLevel, 0);
     Step("undo the level change with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Levels(), Before);
+
+    // A right-click on the map opens the program's own "DOCMAP" menu, its level items checked
+    // as they stand; "1 only" leaves the chapters, "All" brings every heading back.
+    const auto ChooseLevels = [&](int32_t Command, bool& FromProgramMenu, bool& AllChecked) {
+        AnswerDialogs({[&, Command](platform::TComponent* D) {
+            auto* Popup = dynamic_cast<platform::TPopupMenu*>(D);
+            ASSERT_NE(Popup, nullptr) << "the map's menu was expected";
+            Popup->CloseMenu();
+            FromProgramMenu = IsResourcePopupMenu(Popup, "DOCMAP");
+            const platform::TMenuItem* All = Popup->FindItemByTag(cmDocMapLevelsAll);
+            AllChecked = All && All->Checked();
+            platform::TMenuItem* Item = Popup->FindItemByTag(Command);
+            ASSERT_NE(Item, nullptr);
+            Item->Click();
+        }});
+        const TRect R = Map.ItemRect(0);
+        const int X = Map.RowTextLeft(0) + 4, Y = R.Top + 2;
+        test::SendMouse(&Map, platform::mbRight, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(&Map, platform::mbRight, X, Y, {}, test::TMouseKind::Up);
+        test::SendContextMenu(&Map, X, Y); // the context-menu request that right-click makes
+    };
+    bool FromProgramMenu = false, AllChecked = false;
+    Step("the map's menu: Show Levels, 1 only",
+         [&] { ChooseLevels(cmDocMapLevels1, FromProgramMenu, AllChecked); });
+    EXPECT_TRUE(FromProgramMenu) << "the menu is the program's DOCMAP menu";
+    EXPECT_TRUE(AllChecked) << "every level shows";
+    EXPECT_EQ(Map.Rows().size(), 2u) << "the two chapters";
+    Step("the map's menu: Show Levels, All",
+         [&] { ChooseLevels(cmDocMapLevelsAll, FromProgramMenu, AllChecked); });
+    EXPECT_FALSE(AllChecked) << "one level showed";
+    EXPECT_EQ(Map.Rows().size(), 3u);
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
     EXPECT_EQ(Map.MapItems(), nullptr) << "a hidden map forgets its list";
 }

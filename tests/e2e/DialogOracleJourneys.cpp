@@ -244,12 +244,12 @@ TEST_F(DialogOracles, EveryMenuHasUniqueAccessKeys) {
     ASSERT_NE(M, nullptr);
     Faults = MenuFaults(M->Items(), "main menu");
     for (const char* Name :
-         {"CASE", "CLIPBRD", "DBLDWRD", "DIDIDOVORICOLLECTSDATA", "DOCBAR", "DOCPROJECT", "EMAIL",
-          "FAVORITES", "FIELD", "FMTPALEDIT", "HLINK", "HSCRLBAR", "INSFILE", "INSPIC",
-          "INSSECTBREAK", "LIST", "LNGHIST", "MSPLTWRD", "MSPLTWRD_NOSUGG", "NEW",
-          "NOSPELLCHECKER", "NOTE", "NOTEREF", "OBJ", "OPEN", "RULER", "SAVEDOCAS", "STATBAR",
-          "STATBAR_SPLCHCK", "STATBAR_WRITINGDATA", "SYMBOL", "SYSTRAY", "TLBAR", "TOC",
-          "TXTFMT", "VERRULER", "VSCRLBAR"}) {
+         {"CASE", "CLIPBRD", "DBLDWRD", "DIDIDOVORICOLLECTSDATA", "DOCBAR", "DOCMAP",
+          "DOCPROJECT", "EMAIL", "FAVORITES", "FIELD", "FMTPALEDIT", "HLINK", "HSCRLBAR",
+          "INSFILE", "INSPIC", "INSSECTBREAK", "LIST", "LNGHIST", "MSPLTWRD", "MSPLTWRD_NOSUGG",
+          "NEW", "NOSPELLCHECKER", "NOTE", "NOTEREF", "OBJ", "OPEN", "RULER", "SAVEDOCAS",
+          "STATBAR", "STATBAR_SPLCHCK", "STATBAR_WRITINGDATA", "SYMBOL", "SYSTRAY", "TLBAR",
+          "TOC", "TXTFMT", "VERRULER", "VSCRLBAR"}) {
         const std::span<const uint8_t> Bytes = GetResourceData(Name, "_MENU");
         std::vector<TMenuEntry> Entries;
         ASSERT_TRUE(DecodeMenuBytes(Bytes, Entries)) << Name;
