@@ -186,6 +186,21 @@ TEST_F(HeaderFooterTest, EnteringCreatesTheAreasAndLeavingPutsTheCaretBack) {
     EXPECT_EQ(State(), Before);
 }
 
+// Entering from Draft view switches to Print Layout as the view command does: new documents
+// open in that view too.
+TEST_F(HeaderFooterTest, EnteringFromDraftViewSwitchesToPrintLayout) {
+    const int32_t OldDefault = Options.NewDoc.ViewMode;
+    Doc->ViewMode = vmDraft;
+    Options.NewDoc.ViewMode = vmDraft;
+    Doc->ToggleHeaderFooter(nullptr, 0, nullptr);
+    EXPECT_EQ(Doc->ViewMode, vmPrintLayout);
+    EXPECT_EQ(Options.NewDoc.ViewMode, vmPrintLayout);
+    EXPECT_NE(Doc->EditedHeaderFooter, nullptr);
+    DocLayout(*Doc).PaginateAll();
+    EXPECT_GT(Pages(), 1) << "laid out as pages";
+    Options.NewDoc.ViewMode = OldDefault;
+}
+
 TEST_F(HeaderFooterTest, TheModeEndsSilentlyWhenItsPageGoes) {
     Doc->ToggleHeaderFooter(nullptr, 0, nullptr);
     DocLayout(*Doc).PaginateAll();
