@@ -243,9 +243,9 @@ bool NormalizeImportedFieldCode(std::string_view Code, int32_t& Kind, std::strin
         if (uint8_t(Code[I]) >= 32) S += Code[I];
     if (S.empty()) return false;
 
-    // A type number outside the keyword table (a damaged Word field entry carries any byte)
-    // is found from the keyword as for an unknown type: type sets hold 96 bits only.
-    if (Kind == 255 || Kind < 0 || Kind >= FieldTypeCount) {
+    // 255 asks for the type of the keyword; so does a number outside the keyword table (a
+    // damaged Word field entry carries any byte), since type sets hold 96 bits only.
+    if (Kind < 0 || Kind >= FieldTypeCount) {
         const std::string Word = S.substr(0, S.find(' '));
         if (Word == "?") return false;
         Kind = FieldTypeOfKeyword(Word);

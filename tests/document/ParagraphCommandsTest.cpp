@@ -229,6 +229,16 @@ TEST_F(ParagraphCommandsTest, JoiningABlockTakesTheBlanksBeforeItsEndingBreak) {
     Select(0, 3, 0, 4); // a "b" of the middle line
     ASSERT_TRUE(Join(0, 0).Recorded());
     EXPECT_EQ(Texts(), "aa/bb/cc");
+    // A line of blanks alone: they all go, the break that starts the line stays a break.
+    Build({"aa\n ~ \ncc"});
+    Select(0, 4, 0, 5);
+    ASSERT_TRUE(Join(0, 0).Recorded());
+    EXPECT_EQ(Texts(), "aa//cc");
+    // ... also at the paragraph's start, where no break starts the line.
+    Build({" ~\ncc"});
+    Select(0, 0, 0, 1);
+    ASSERT_TRUE(Join(0, 0).Recorded());
+    EXPECT_EQ(Texts(), "/cc");
 }
 
 // A selection over several paragraphs joins the single line breaks of each; no block of lines

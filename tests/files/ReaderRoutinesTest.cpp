@@ -168,6 +168,11 @@ TEST(ReaderRoutinesTest, FieldsOpenedAndClosedWhileReading) {
     }
     Kind = 200;
     EXPECT_FALSE(NormalizeImportedFieldCode("nosuchfield x", Kind, Code));
+    // A type inside the table is the file's word: its keyword replaces the code's.
+    Kind = FieldTypeOfKeyword("TOC");
+    ASSERT_TRUE(NormalizeImportedFieldCode("inhaltsverzeichnis \\o", Kind, Code));
+    EXPECT_EQ(Kind, FieldTypeOfKeyword("TOC"));
+    EXPECT_EQ(Code, "TOC \\o");
     for (const char* Bad : {"", " \t\r\n ", "nosuchfield x", "? x"}) {
         Kind = 255;
         EXPECT_FALSE(NormalizeImportedFieldCode(Bad, Kind, Code)) << Bad;
