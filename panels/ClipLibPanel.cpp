@@ -417,6 +417,7 @@ void TClipLibPanel::Refresh() {
     };
     const TClipLibFolder* Before = GetSelectedFolder();
     const std::string BeforePath = Before ? Before->Path : std::string();
+    const bool WasExpanded = Tree->Selected() && Tree->Selected()->Expanded();
     int32_t Result = ClipLibrary().Reload();
     if (GRebuildTree || Tree->TopCount() == 0) Result = crFoldersChanged;
     GRebuildTree = false;
@@ -440,7 +441,8 @@ void TClipLibPanel::Refresh() {
         platform::TTreeNode* Node = Tree->TopCount() ? Find(Find, Tree->TopItem(0)) : nullptr;
         if (Node) {
             Tree->SetSelected(Node);
-            if (!Wanted || Wanted->Path != BeforePath) Node->SetExpanded(true);
+            // A rebuilt tree opens the folder again when it was open before.
+            if (!Wanted || Wanted->Path != BeforePath || WasExpanded) Node->SetExpanded(true);
         }
     }
     TClipLibFolder* Current = GetSelectedFolder();

@@ -252,7 +252,11 @@ void TColumnEditForm::PaintPreview() {
     platform::TDeviceContext* DC = PreviewImg->Canvas().Handle();
     if (!DC) return;
     const TSectionFormat* Columns = Work.ColumnCount == NotSet ? nullptr : &Work;
-    DrawPagePreview(*DC, PreviewImg->ClientRect(), clBtnFace, Page, Columns, nullptr, 0, ppfFrame);
+    // The page is drawn a little larger than the image (more at the top), so that the
+    // page's border room outside the image is cut off and the columns show large.
+    const TRect R = PreviewImg->ClientRect();
+    DrawPagePreview(*DC, TRect{R.Left - 3, R.Top - 7, R.Right + 3, R.Bottom + 3}, clBtnFace, Page,
+                    Columns, nullptr, 0, ppfFrame);
 }
 
 void TColumnEditForm::ButtonsClick(TObject* Sender) {

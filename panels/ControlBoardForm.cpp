@@ -9,12 +9,13 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
+#include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/SoundIds.h"
 #include "layout/DocLayout.h"
 #include "panels/BookmarkForm.h"
 #include "panels/BulPicSize.h"
-#include "foundation/SoundIds.h"
-#include "foundation/MsgBox.h"
+#include "panels/ClipLibPanel.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
 #include "panels/FormatPalForm.h"
@@ -107,6 +108,14 @@ void SetPanelHotKeyFlags(platform::TWinControl& Control) {
     for (int i = 0; i < Control.ControlCount(); ++i)
         if (auto* Child = dynamic_cast<platform::TWinControl*>(Control.Controls(i)))
             SetPanelHotKeyFlags(*Child);
+}
+
+// A control of the board that holds the mouse lets it go (the board is being hidden).
+void ReleaseBoardCapture(platform::TWinControl& Control) {
+    if (Control.HasCapture()) Control.ReleaseCapture();
+    for (int i = 0; i < Control.ControlCount(); ++i)
+        if (auto* Child = dynamic_cast<platform::TWinControl*>(Control.Controls(i)))
+            ReleaseBoardCapture(*Child);
 }
 
 // The control and every control inside it are drawn again.
@@ -293,6 +302,12 @@ public:
         if (Place->Width() != Width) Place->SetWidth(Width);
     }
     platform::TPanel* Edge() const { return FEdge; }
+    // The board goes out of sight: a drag of its edge ends, and no control of it keeps the
+    // mouse.
+    void Hiding() {
+        FEdgeDrag = false;
+        ReleaseBoardCapture(*this);
+    }
 
 private:
     platform::TPanel* FEdge = nullptr;
@@ -409,12 +424,14 @@ void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
     TDoc* Doc = GetCommandManager().GetCommandDoc();
     const bool Shown = Wanted && Doc && !BoardDocInPreview(*Doc);
     if (!Shown) {
+        if (FBoard && Place.Visible()) FBoard->Hiding();
         if (Place.Visible()) Place.SetVisible(false);
         // The next showing lays the map out anew.
         if (TDocMapView* M = Map()) M->ForgetItems();
         return;
     }
-    if (!FBoard) {
+    const bool First = !FBoard;
+    if (First) {
         FBoard = new TControlBoard(&Place, *this);
         FBoard->SetParent(&Place);
         FBoard->SetAlign(platform::alClient);
@@ -422,10 +439,19 @@ void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
     const int32_t Width = ControlBoardWidthFor(Options.View.ControlBoardWidth, ScreenWidth());
     if (Place.Width() != Width) Place.SetWidth(Width);
     if (!Place.Visible()) Place.SetVisible(true);
-    FBoard->UpdateControls();
+    // The first showing selects the stored tab as a click on its button would (a tab other
+    // than the format palette's ends the format-pick tool).
+    if (First)
+        FBoard->SelectTab(FBoard->ActiveTab());
+    else
+        FBoard->UpdateControls();
 }
 
 void TControlBoardHost::RefreshControlBoardPanels() {
+    // The clip preview is rendered again in the new colours (it keeps its picture while the
+    // board is hidden too).
+    if (TClipLibPanel* Clips = ClipLibPanel(); Clips && Clips->GetSelectedFolder())
+        Clips->UpdatePreview();
     if (!FBoard || !Options.View.ControlBoard) return;
     const int32_t Tab = FBoard->ActiveTab();
     if (Tab < cbtStyles) return;

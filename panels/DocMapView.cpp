@@ -69,10 +69,11 @@ WideString TDocMapView::HintAt(TPoint P) {
     const WideString Text = FRows.empty() || !FItems
                                 ? WideString(NoHeadingText)
                                 : FItems->Items[size_t(FRows[size_t(Row)])].Text;
-    const int x = FRows.empty() ? 2 : RowTextLeft(Row);
+    const int x = FRows.empty() ? 2 - ScrollLeft() : RowTextLeft(Row);
     const int TextW = Canvas().TextWidth(Text);
     const TRect R = ItemRect(Row);
-    const bool Cut = x + TextW + 2 > W - 2 || R.Bottom > H;
+    // Cut at the right edge, scrolled off at the left, or below the rows shown.
+    const bool Cut = x + TextW + 2 > W - 2 || x < 2 || R.Bottom > H;
     if (!Cut || P.X < x + 2 || P.X >= x + TextW + 2) return {};
     return Text;
 }
@@ -108,10 +109,14 @@ void TDocMapView::Refresh(TDoc& Doc) {
     const bool Changed = RebuildDocMapItems(Doc);
     TDocMapItems* Now = DocPanels(Doc).MapItems.get();
     const int32_t Heading = IndexOfHeadingFor(*Now, MapReferencePar(Doc), MapLevels());
+    // The sideways position belongs to the document's headings (it comes back with them).
+    if (Now == FItems && &Doc == FDoc) Now->HScroll = ScrollLeft();
     if (Changed || Now != FItems || &Doc != FDoc) {
+        const bool Other = Now != FItems || &Doc != FDoc;
         FDoc = &Doc;
         FItems = Now;
         UpdateLayout(Heading);
+        if (Other) SetScrollLeft(Now->HScroll);
     } else if (Heading != FItems->Current) {
         UpdateLayout(Heading);
     }
@@ -126,6 +131,7 @@ void TDocMapView::UpdateLayout(int32_t Keep) {
         FRows.clear();
         Items().Clear();
         Items().AddW(NoHeadingText);
+        SetScrollWidth(ContentWidth());
         return;
     }
     SetCurrentHeading(*FItems, Keep, FFollowsCaret);
@@ -137,6 +143,8 @@ void TDocMapView::UpdateLayout(int32_t Keep) {
         Lines.AddW(FItems->Items[size_t(i)].Text);
     if (FRows.empty()) Lines.AddW(NoHeadingText);
     Lines.EndUpdate();
+    // Headings deeper or longer than the map is wide scroll it sideways.
+    SetScrollWidth(ContentWidth());
     const int32_t Visible = std::max(1, ClientHeight() / std::max(1, ItemHeight()));
     KeepCurrentInView(*FItems, FRows, Visible);
     SetTopRow(FItems->TopRow);
@@ -150,11 +158,25 @@ void TDocMapView::SetTopRow(int32_t N) {
     SetTopIndex(FItems->TopRow);
 }
 
-int32_t TDocMapView::RowTextLeft(int32_t Row) const {
+int32_t TDocMapView::RowLevelLeft(int32_t Row) const {
     if (!FItems || Row < 0 || Row >= int32_t(FRows.size())) return MapTextLeft;
     const TDocMapItem& I = FItems->Items[size_t(FRows[size_t(Row)])];
     // During a sideways drag the rows show the levels they would get.
     return MapLevelIndent * (LevelDrag() ? I.NewLevel : I.Level) + MapTextLeft;
+}
+
+int32_t TDocMapView::RowTextLeft(int32_t Row) const {
+    return RowLevelLeft(Row) - ScrollLeft();
+}
+
+int32_t TDocMapView::ContentWidth() {
+    if (!FItems || FRows.empty()) return Canvas().TextWidth(NoHeadingText) + 4 + 9;
+    int32_t Widest = 0;
+    for (int32_t i : FRows) {
+        const TDocMapItem& I = FItems->Items[size_t(i)];
+        Widest = std::max(Widest, Canvas().TextWidth(I.Text) + MapLevelIndent * I.Level + 15);
+    }
+    return Widest + 9;
 }
 
 void TDocMapView::DrawItem(int Index, const TRect& Rect, TOwnerDrawState) {
@@ -169,7 +191,8 @@ void TDocMapView::DrawItem(int Index, const TRect& Rect, TOwnerDrawState) {
     if (Index < 0 || Index >= int32_t(FRows.size())) return;
     const int32_t i = FRows[size_t(Index)];
     const TDocMapItem& I = FItems->Items[size_t(i)];
-    const int32_t x = Rect.Left + RowTextLeft(Index);
+    // The row's rectangle starts left of the client area by the sideways scroll.
+    const int32_t x = Rect.Left + RowLevelLeft(Index);
     const int32_t h = Rect.Bottom - Rect.Top;
     if (HasExpandBox(*FItems, i, MapLevels())) {
         // A 9 x 9 box with a minus, or a plus while the branch is folded.
@@ -252,7 +275,16 @@ void TDocMapView::MouseDown(platform::TMouseButton Button, platform::TShiftState
     platform::TListBox::MouseDown(Button, Shift, X, Y);
     FLastPress = TPoint{X, Y};
     FIgnoreUp = false;
-    FPressed = Button == platform::mbLeft && ItemAtPos(FLastPress, true) >= 0 && !FRows.empty();
+    // Only a press on a heading's text rectangle can start a drag (a press on the box or
+    // beside the text acts on release alone).
+    FPressed = false;
+    if (const int Row = ItemAtPos(FLastPress, true);
+        Button == platform::mbLeft && FItems && Row >= 0 && Row < int32_t(FRows.size())) {
+        const int32_t x0 = RowTextLeft(Row);
+        const int32_t Width =
+            Canvas().TextWidth(FItems->Items[size_t(FRows[size_t(Row)])].Text) + 4;
+        FPressed = X >= x0 && X < x0 + Width;
+    }
     EndDrag();
     FInsertRow = -1;
 }

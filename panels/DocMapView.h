@@ -38,8 +38,12 @@ public:
     int32_t CurrentItem() const;
     const std::vector<int32_t>& Rows() const { return FRows; }
     TDocMapItems* MapItems() const { return FItems; }
-    // The text rectangle's left of a row (pixels from the map's left).
+    // The text rectangle's left of a row (pixels from the map's left, the sideways scroll
+    // taken off).
     int32_t RowTextLeft(int32_t Row) const;
+    // How wide the rows' content is: the widest row's text at its level's indent and its
+    // expand box (the map scrolls sideways when the map is narrower).
+    int32_t ContentWidth();
 
     // A click on Row at X (pixels from the map's left) as the mouse makes it: on the text,
     // the heading becomes current (Ctrl toggles its mark, Shift marks the rows from the
@@ -79,6 +83,8 @@ public:
     platform::TPopupMenu* ContextMenu() const { return FMenu; }
 
 private:
+    // The text's left of a row in the content, before the sideways scroll.
+    int32_t RowLevelLeft(int32_t Row) const;
     // The drop of a move drag: the selected headings' blocks go before InsertRow as one
     // change; true when something moved.
     bool DropHeadings();

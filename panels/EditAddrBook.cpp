@@ -112,10 +112,17 @@ void TEditAddrBookFrm::RefreshBooks() {
     BookCmbBx->SetItemIndex(Chosen < 0 ? 0 : Chosen);
     BookCmbBx->SetEnabled(!FBooks.empty());
     if (FChooseMode) BookFile = Chosen < 0 ? std::string() : FBooks[size_t(Chosen)];
-    LoadBook();
+    // A book is read once: the entries of the book being edited are not thrown away when the
+    // books are listed again (after "Manage Address Books...").
+    if (FLoaded && BookFile == FLoadedBook)
+        FillAddresses();
+    else
+        LoadBook();
 }
 
 void TEditAddrBookFrm::LoadBook() {
+    FLoaded = true;
+    FLoadedBook = BookFile;
     Entries.clear();
     BookRead = true;
     if (!BookFile.empty() && !LoadAddressBook(BookFile, Entries)) {

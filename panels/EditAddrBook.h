@@ -47,7 +47,8 @@ public:
     // book is never written).
     bool BookRead = true;
 
-    // Lists the books, reads the current one and rebuilds the address list.
+    // Lists the books, reads the current one when it is another book than the one read last
+    // (the entries being edited stay as they are) and rebuilds the address list.
     void RefreshBooks();
     void BookCmbBxChange();
     void NewBtnClick();
@@ -71,6 +72,9 @@ private:
     bool FChooseMode, FMultiSelect;
     std::string FExcludeBook;
     std::vector<std::string> FBooks;
+    // The book whose entries Entries holds (empty before the first read).
+    std::string FLoadedBook;
+    bool FLoaded = false;
     bool FBusy = false;
 };
 

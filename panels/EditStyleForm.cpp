@@ -1,6 +1,7 @@
 #include "panels/EditStyleForm.h"
 
 #include "panels/DocMapItems.h"
+#include "panels/HotKeysForm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/StylePanel.h"
 
@@ -239,6 +240,8 @@ bool TEditStyleForm::Validate() {
             return false;
         }
         TakeHotKeyFrom(Owner, HotKey);
+        // A command's menu item and toolbar hint no longer name the key.
+        if (Owner.Kind == TKeyOwner::Command) ShowNewHotKeys();
         break;
     }
     Style.HotKeyCode = HotKey;

@@ -544,11 +544,9 @@ void THotKeysFrm::ButtonsClick(TObject* Sender) {
     if (ShowMsgDlg(Question, mtConfirmation, mbYesNo) != mrYes) SetModalResult(platform::mrNone);
 }
 
-namespace hot_keys_form {
-
 // After OK: everything that shows hot keys shows the new ones.
 void ShowNewHotKeys() {
-    TCommandManager& Manager = Commands();
+    TCommandManager& Manager = hkf::Commands();
     // The toolbars are made again: their buttons' hints carry the keys.
     if (ToolbarManagerExists()) GetToolbarManager().RebuildToolbars();
     if (TMainForm* Main = GetMainForm()) RebindMenus(*Main);
@@ -565,8 +563,6 @@ void ShowNewHotKeys() {
     MainServices().Refresh->RequestUpdateUI();
 }
 
-} // namespace hot_keys_form
-
 bool ShowHotKeysDialog() {
     THotKeyManager& Keys = GetHotKeyManager();
     Keys.UnregisterSystemHotKeys();
@@ -577,7 +573,7 @@ bool ShowHotKeysDialog() {
     const bool Ok = Form->ShowModal() == platform::mrOk;
     delete Form;
     if (Ok) {
-        hkf::ShowNewHotKeys();
+        ShowNewHotKeys();
     } else {
         Backup.Restore(Keys);
     }

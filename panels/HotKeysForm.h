@@ -96,6 +96,9 @@ std::vector<THotKeyListEntry> HotKeyCategoryEntries(int32_t CategoryRow);
 // The Hot Keys command: system-wide keys released, the dialog run with a copy of every
 // binding it can change (put back on Cancel), the menus bound anew on OK. True on OK.
 bool ShowHotKeysDialog();
+// After keys were given or taken away: the toolbars, the menus and the document windows'
+// view buttons show the keys as they now are.
+void ShowNewHotKeys();
 void ShowAssignedHotKeys();
 // The rows of the Assigned Hot Keys window (key TAB owner), sorted; Bold marks the rows
 // that differ from the defaults.

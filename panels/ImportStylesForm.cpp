@@ -75,6 +75,13 @@ TImportStylesForm::TImportStylesForm(TComponent* AOwner, const TDoc& Destination
     dlgparts::Label(this, this, 214, 56, "&Styles to import:", StylesToImportLstBx);
     StylesToImportLstBx->SetMultiSelect(true);
     StylesToImportLstBx->SetSorted(true);
+    // Ctrl+A chooses every style.
+    StylesToImportLstBx->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState Shift) {
+        if (Key != 'A' || !Shift.Contains(platform::ssCtrl)) return;
+        for (int i = 0; i < StylesToImportLstBx->Count(); ++i)
+            StylesToImportLstBx->SetSelected(i, true);
+        Key = 0;
+    };
 
     ListStyleSources(Destination, *SrcStyleLstLstBx, Files);
     int Row = 0;

@@ -554,10 +554,13 @@ void TListForm::ControlChange(TObject* Sender) {
     } else if (Sender == NumAlignCmbBx) {
         Lv->NumberAlignment = uint8_t(std::max(0, NumAlignCmbBx->ItemIndex()));
     }
-    if (Whole)
+    if (Whole) {
         RefreshControls();
-    else
-        PreviewPntBx->Invalidate();
+        return;
+    }
+    PreviewPntBx->Invalidate();
+    // The associated style-controlled list is drawn from the list being edited.
+    if (StyleTab()) LstBx->Invalidate();
 }
 
 void TListForm::PaintPreviewList(TListPreviewInfo* Info, int32_t LineCount, const TRect& Rect,
@@ -695,7 +698,8 @@ void TListForm::LstBxDrawItem(int Index, TRect Rect, uint16_t State) {
     C.Brush().Color = (State & platform::odSelected) ? clHighlight : clWindow;
     C.FrameRect(TRect{Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1});
     C.FrameRect(TRect{Rect.Left + 2, Rect.Top + 2, Rect.Right - 2, Rect.Bottom - 2});
-    C.Brush().Color = clBtnFace;
+    // The focused cell's border marks the focus (the list draws no focus frame of its own).
+    C.Brush().Color = (State & platform::odFocused) ? clWindowText : clBtnFace;
     C.FrameRect(Rect);
 }
 

@@ -45,6 +45,7 @@ constexpr const char* StyleControlledMsg =
 
 class TListManager;
 TListManager* GPanel = nullptr;
+void FocusDocument(TDoc& Doc);
 // The next refresh rebuilds the rows (ListPanelStale).
 bool GStale = false;
 
@@ -138,11 +139,16 @@ public:
     void Refill(TDoc& Doc) {
         const bool SameDoc = FDoc == &Doc;
         FDoc = &Doc;
-        std::vector<TAutoList*> Lists = ListsToShow(Doc, Options.View.LstMan_ShowLists);
+        // The kind box follows the option (set elsewhere too, e.g. by reloaded options).
+        const int32_t Kind = std::clamp(Options.View.LstMan_ShowLists, 0, 3);
+        if (KindCmbBx->ItemIndex() != Kind) KindCmbBx->SetItemIndex(Kind);
+        std::vector<TAutoList*> Lists = ListsToShow(Doc, Kind);
         const bool Same = Lists == Shown && ListBox->Count() == std::max<int>(1, int(Lists.size()));
         // The row the user chose on this document's list stays the highlighted list.
         if (SameDoc && Same && Highlighted()) SetHighlightedList(Doc, Highlighted());
         TAutoList* Keep = HighlightedList(Doc);
+        // A highlighted list the tab no longer shows (filtered out) gives way as a missing one.
+        if (Keep && std::find(Lists.begin(), Lists.end(), Keep) == Lists.end()) Keep = nullptr;
         // Without one, the list of the paragraphs at the caret.
         const bool FollowsCaret = !Keep;
         if (!Keep)
@@ -156,18 +162,24 @@ public:
             for (size_t i = 0; i < std::max<size_t>(1, Shown.size()); ++i)
                 ListBox->Items().Add(Shown.empty() ? "<No list in document>"
                                                    : "List " + std::to_string(i + 1));
+            // Without lists the one grey row can't be chosen, and the keys go back to the
+            // document.
+            if (Shown.empty() && ListBox->Focused()) FocusDocument(Doc);
+            ListBox->SetEnabled(!Shown.empty());
         }
         const auto It = std::find(Shown.begin(), Shown.end(), Keep);
         const int Row = It == Shown.end() ? -1 : int(It - Shown.begin());
         ListBox->SetItemIndex(Row);
         // The document's top row comes back with it; a highlight that follows the caret is
-        // brought into view.
+        // brought into view, a whole column at a time when the lists stand in columns.
         TDocPanels& State = DocPanels(Doc);
         if (!SameDoc) ListBox->SetTopIndex(State.ListPanelTop);
         if (FollowsCaret && Row >= 0) {
-            const int Visible = std::max(1, ListBox->ClientHeight() / ListBox->ItemHeight());
-            if (Row < ListBox->TopIndex()) ListBox->SetTopIndex(Row);
-            if (Row >= ListBox->TopIndex() + Visible) ListBox->SetTopIndex(Row - Visible + 1);
+            const int32_t Rows = std::max(1, ListBox->ClientHeight() / ListBox->ItemHeight());
+            const bool InColumns = ListBox->Columns() > 0;
+            const int32_t Top = ListPanelTopFor(Row, ListBox->TopIndex(), InColumns ? Rows : 1,
+                                                InColumns ? Rows * ListBox->Columns() : Rows);
+            if (Top != ListBox->TopIndex()) ListBox->SetTopIndex(Top);
         }
         State.ListPanelTop = ListBox->TopIndex();
         ListBox->Invalidate();
@@ -184,6 +196,7 @@ public:
         C.Brush().Style = platform::bsClear;
         if (!ShowsLists()) {
             C.Font().SetStyle({});
+            C.Font().SetColor(clGrayText);
             C.TextOut(R.Left + 2, R.Top + 2, u"<No list in document>");
             return;
         }
@@ -305,20 +318,40 @@ TListManagerLayout ComputeListManagerLayout(int32_t PanelHeight, int32_t ClientW
     return L;
 }
 
+bool ListPassesFilter(const TAutoList& List, int32_t Filter) {
+    return Filter == 3 || List.GetKind() == Filter;
+}
+
 std::vector<TAutoList*> ListsToShow(TDoc& Doc, int32_t Kind) {
-    std::vector<TAutoList*> Used;
-    for (int32_t p = 0; p < Doc.ParCount(); ++p) {
-        const TParFormat& F = Doc.Par(p).ParFormat;
-        if (!F.HasList()) continue;
-        TAutoList* L = F.GetList();
-        if (L && std::find(Used.begin(), Used.end(), L) == Used.end()) Used.push_back(L);
-    }
     std::vector<TAutoList*> Result;
-    for (const auto& L : Doc.Lists)
-        if (std::find(Used.begin(), Used.end(), L.get()) != Used.end() &&
-            (Kind == 3 || L->GetKind() == Kind))
-            Result.push_back(L.get());
+    // Only the document's own lists: a handle that no longer names one of them is skipped.
+    const auto Add = [&](TAutoList* L) {
+        if (!L || !ListPassesFilter(*L, Kind) ||
+            std::find(Result.begin(), Result.end(), L) != Result.end())
+            return;
+        for (const auto& Own : Doc.Lists)
+            if (Own.get() == L) {
+                Result.push_back(L);
+                return;
+            }
+    };
+    // The lists in the order their first paragraphs come, then those only a style uses.
+    for (int32_t p = 0; p < Doc.ParCount(); ++p)
+        if (const TParFormat& F = Doc.Par(p).ParFormat; F.HasList()) Add(F.GetList());
+    if (Doc.Styles)
+        for (int32_t s = 0; s < Doc.Styles->Count(); ++s)
+            if (const TStyle& S = (*Doc.Styles)[s]; S.HasListFormat()) Add(S.ParFormat.GetList());
     return Result;
+}
+
+int32_t ListPanelTopFor(int32_t Highlight, int32_t Top, int32_t RowsPerColumn, int32_t Visible) {
+    const int32_t r = std::max(1, RowsPerColumn), v = std::max(1, Visible);
+    if (Highlight < Top) return Highlight - Highlight % r;
+    if (Highlight >= Top + v) {
+        const int32_t Need = std::max(0, Highlight - v + 1);
+        return (Need + r - 1) / r * r;
+    }
+    return Top;
 }
 
 TAutoList* HighlightedList(TDoc& Doc) {

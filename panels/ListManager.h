@@ -22,9 +22,15 @@ struct TListManagerLayout {
 TListManagerLayout ComputeListManagerLayout(int32_t PanelHeight, int32_t ClientWidth,
                                             int32_t KindBoxBottom, int32_t ScrollBarHeight);
 
-// The lists the tab shows for a document: those its paragraphs use, in the document's order,
-// of one kind (0-2) or all (3).
+// The tab's filter: one kind of list (0 bulleted, 1 numbered, 2 outline) or all (3).
+bool ListPassesFilter(const TAutoList& List, int32_t Filter);
+// The lists the tab shows for a document, of the filter's kind: those its paragraphs use, in
+// the order of their first paragraphs (every story), then those only its styles use.
 std::vector<TAutoList*> ListsToShow(TDoc& Doc, int32_t Kind);
+// The top item that brings item Highlight into view from Top: unchanged while it shows,
+// otherwise moved just enough, a whole column at a time (RowsPerColumn items per column, 1
+// without columns; Visible items fit in the box).
+int32_t ListPanelTopFor(int32_t Highlight, int32_t Top, int32_t RowsPerColumn, int32_t Visible);
 
 // The list highlighted on the tab for a document (null when none), and setting it.
 TAutoList* HighlightedList(TDoc& Doc);

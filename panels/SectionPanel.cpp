@@ -16,9 +16,11 @@
 #include "files/LoadDocument.h"
 #include "files/WriterOutput.h"
 #include "foundation/CommandIds.h"
+#include "foundation/DrawUtils.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/Page.h"
@@ -31,6 +33,7 @@
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/MainServices.h"
@@ -41,6 +44,7 @@ namespace mv {
 namespace {
 
 constexpr int32_t SectionRowHeight = 18;
+constexpr int SectionHintReshowMs = 300;
 const char* const NoSectionText = "<No section selected>";
 
 // The six categories shown open (bit n: category n).
@@ -88,6 +92,18 @@ TSectPropBox::TSectPropBox(TComponent* AOwner) : platform::TCustomControl(AOwner
     FBar->SetKind(platform::sbVertical);
     FBar->SetVisible(false);
     FBar->OnChange = [this](TObject*) { SetFirstVisible(FBar->Position()); };
+    // A link's hint says what it does; asked again every 300 ms so that it follows the link
+    // under a pointer that rests on the box.
+    SetShowHint(true);
+    OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        MainServices().Refresh->UpdateUIIfRequested();
+        const int32_t L = LinkAt(Info.CursorPos.X, Info.CursorPos.Y);
+        const TSectPropHLink* Link = L >= 0 ? &FLinks[size_t(L)] : nullptr;
+        Info.Hint = Link && !Link->Title && Link->Id > 5
+                        ? TStrings::ToWide(SectionLinkHint(Link->Id))
+                        : WideString();
+        Info.ReshowTimeout = Info.Hint.empty() ? 0 : SectionHintReshowMs;
+    };
 }
 
 int32_t TSectPropBox::CharWidth(char C, const TSectFontState& State) {
@@ -264,9 +280,12 @@ void TSectPropBox::Paint() {
         }
     }
     C.Font().SetStyle({});
-    // A sunken frame.
-    C.Brush().Color = platform::clGray;
-    C.FrameRect(All);
+    // A sunken frame: grey and window colour outside, dark grey and silver one pixel in.
+    if (platform::TDeviceContext* DC = C.Handle()) {
+        DrawBevelFrame(*DC, All, platform::clGray, clWindow);
+        DrawBevelFrame(*DC, TRect{All.Left + 1, All.Top + 1, All.Right - 1, All.Bottom - 1},
+                       RGBColor(64, 64, 64), platform::clSilver);
+    }
     C.Brush().Color = clWindow;
 }
 
@@ -283,11 +302,7 @@ void TSectPropBox::MouseMove(TShiftState Shift, int X, int Y) {
     FLastMouse = TPoint{X, Y};
     const int32_t L = LinkAt(X, Y);
     const TSectPropHLink* Link = L >= 0 ? &FLinks[size_t(L)] : nullptr;
-    SetCursor(Link && SectionLinkShowsFinger(*Link) ? platform::crHandPoint : platform::crDefault);
-    const std::string Hint =
-        Link && !Link->Title && Link->Id > 5 ? SectionLinkHint(Link->Id) : std::string();
-    if (Hint != this->Hint()) SetHint(Hint);
-    SetShowHint(!Hint.empty());
+    SetControlCursor(*this, Link && SectionLinkShowsFinger(*Link) ? crFinger : platform::crDefault);
 }
 
 void TSectPropBox::DblClick() {
@@ -326,6 +341,12 @@ TSectionPanel::TSectionPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
         RowChosen(Row);
     };
     SectionsLst->OnDblClick = [](TObject*) {
+        GetCommandManager().Execute(cmGoToHighlightedSection);
+    };
+    // Enter acts as a double click.
+    SectionsLst->OnKeyDown = [](TObject*, uint16_t& Key, TShiftState) {
+        if (Key != platform::VK_RETURN) return;
+        Key = 0;
         GetCommandManager().Execute(cmGoToHighlightedSection);
     };
     SectionsLst->OnDrawItem = [this](TWinControl*, int Index, TRect R, TOwnerDrawState) {

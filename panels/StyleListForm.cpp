@@ -18,7 +18,9 @@
 #include "panels/EditStyleForm.h"
 #include "panels/ImportStylesForm.h"
 #include "panels/PanelCommands.h"
+#include "panels/StylePanel.h"
 #include "panels/UiNames.h"
+#include "platform/ui/Keys.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -58,6 +60,24 @@ TEditStyleListForm::TEditStyleListForm(TComponent* AOwner, TStyleSheetEdit& AEdi
         StyleDescStrLbl->SetCaption(Edit.Styles()[Highlighted].GetDescription(true));
     };
     StyleTreeView->OnDblClick = [this](TObject*) { CloseClick(true); };
+    // A style dragged onto another takes it as its base.
+    StyleTreeView->OnMouseDown = [this](TObject*, platform::TMouseButton Button, TShiftState, int X,
+                                        int Y) {
+        if (Button != platform::mbLeft || FDragged >= 0) return;
+        if (platform::TTreeNode* Node = StyleTreeView->GetNodeAt(X, Y)) BeginDrag(NodeStyle(Node));
+    };
+    StyleTreeView->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int Y) {
+        if (FDragged < 0 || !Shift.Contains(platform::ssLeft)) return;
+        FDragMoved = true;
+        DragOver(NodeStyle(StyleTreeView->GetNodeAt(X, Y)));
+    };
+    StyleTreeView->OnMouseUp = [this](TObject*, platform::TMouseButton, TShiftState, int X, int Y) {
+        platform::TTreeNode* Node = StyleTreeView->GetNodeAt(X, Y);
+        if (Node && FDragged >= 0 && FDragMoved)
+            DropOn(NodeStyle(Node));
+        else
+            EndDrag();
+    };
     auto* ViewPanel = dlgparts::Make<TGroupBox>(this, this, 316, 8, 168, 44, "View as ...");
     ViewAsTreeRadBtn = dlgparts::Make<TRadioButton>(this, ViewPanel, 8, 18, 70, 17, "&tree");
     ViewAsLstRadBtn = dlgparts::Make<TRadioButton>(this, ViewPanel, 84, 18, 70, 17, "&list");
@@ -109,6 +129,51 @@ void TEditStyleListForm::FillTree() {
     if (Selected) StyleTreeView->SetSelected(Selected);
     if (L.IsValidIndex(Highlighted))
         StyleDescStrLbl->SetCaption(L[Highlighted].GetDescription(true));
+}
+
+void TEditStyleListForm::BeginDrag(int32_t Dragged) {
+    FDragged = Edit.Styles().IsValidIndex(Dragged) ? Dragged : -1;
+    FDragMoved = false;
+}
+
+bool TEditStyleListForm::DragOver(int32_t Target) {
+    if (FDragged < 0) return false;
+    const bool Accept = CanRebaseStyle(Edit.Styles(), FDragged, Target);
+    // The node under the pointer is selected while the drag passes over it (the highlight
+    // itself moves only with the drop).
+    std::function<void(platform::TTreeNode*)> Select = [&](platform::TTreeNode* N) {
+        if (NodeStyle(N) == Target) {
+            dlgparts::TBusyScope Quiet(FFilling);
+            StyleTreeView->SetSelected(N);
+        }
+        for (int i = 0; i < N->Count(); ++i)
+            Select(N->Item(i));
+    };
+    for (int i = 0; i < StyleTreeView->TopCount(); ++i)
+        Select(StyleTreeView->TopItem(i));
+    StyleTreeView->SetCursor(Accept ? platform::crDrag : platform::crNoDrop);
+    return Accept;
+}
+
+bool TEditStyleListForm::DropOn(int32_t Target) {
+    const int32_t Dragged = FDragged;
+    EndDrag();
+    TStyleList& L = Edit.Styles();
+    if (Dragged < 0 || !CanRebaseStyle(L, Dragged, Target)) {
+        FillTree();
+        return false;
+    }
+    L[Dragged].BasedOn = Target;
+    // The dragged style and those derived from it that existed before change their look.
+    Edit.MarkChanged(Dragged);
+    Highlight(Dragged);
+    return true;
+}
+
+void TEditStyleListForm::EndDrag() {
+    FDragged = -1;
+    FDragMoved = false;
+    StyleTreeView->SetCursor(platform::crDefault);
 }
 
 void TEditStyleListForm::Highlight(int32_t Index) {
@@ -213,6 +278,40 @@ TStyleNameForm::TStyleNameForm(TComponent* AOwner, const TStyleList& AStyles)
         if (Row >= 0) Edt->SetText(LstBx->Items().Strings(Row));
     };
     LstBx->OnDblClick = [this](TObject* Sender) { ButtonsClick(Sender); };
+    // The edit pages through the list with the arrow and paging keys, as the list would.
+    Edt->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) {
+        const int Count = LstBx->Count();
+        const int Page = std::max(1, LstBx->ClientHeight() / std::max(1, LstBx->ItemHeight()));
+        const int Row = LstBx->ItemIndex();
+        int Next = Row;
+        switch (Key) {
+        case platform::VK_UP:
+            Next = Row - 1;
+            break;
+        case platform::VK_DOWN:
+            Next = Row + 1;
+            break;
+        case platform::VK_PRIOR:
+            Next = Row - (Page - 1);
+            break;
+        case platform::VK_NEXT:
+            Next = Row + (Page - 1);
+            break;
+        case platform::VK_HOME:
+            Next = 0;
+            break;
+        case platform::VK_END:
+            Next = Count - 1;
+            break;
+        default:
+            return;
+        }
+        Key = 0;
+        if (Count == 0) return;
+        Next = Row < 0 && Next < 0 ? 0 : std::clamp(Next, 0, Count - 1);
+        Edt->SetText(LstBx->Items().Strings(Next));
+        Edt->SelectAll();
+    };
     SetActiveControl(Edt);
 }
 

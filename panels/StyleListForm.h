@@ -49,8 +49,18 @@ public:
     void CloseClick(bool Apply);
     void ButtonsClick(platform::TObject* Sender) override;
 
+    // Re-basing by dragging in the tree: a press on a style's node, the node under the
+    // pointer (selected; false when it refuses the drop: the style itself, its base or a style
+    // derived from it), and the drop, which makes the target the dragged style's base.
+    void BeginDrag(int32_t Dragged);
+    bool DragOver(int32_t Target);
+    bool DropOn(int32_t Target);
+    void EndDrag();
+
 private:
     bool FFilling = false;
+    int32_t FDragged = -1;
+    bool FDragMoved = false;
     bool EditStyle(int32_t Index, uint8_t Flags);
     bool ValidList();
 };

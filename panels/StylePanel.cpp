@@ -15,6 +15,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/ui/FormBase.h"
 #include "foundation/ui/OtherControls.h"
 #include "layout/HeadlessRender.h"
 #include "panels/ControlBoardForm.h"
@@ -25,6 +26,7 @@
 #include "panels/UiNames.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Keys.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandManager.h"
@@ -44,6 +46,15 @@ constexpr int32_t SampleTextStartPercent = 80;
 constexpr int32_t SampleLeft = 10;
 
 TStylePanel* GPanel = nullptr;
+
+// The colour scheme's colours the rows are drawn in: its window (page) colour and its frame
+// colour; the system's window colour and button shadow without a colour manager.
+TColor SchemeWindow() {
+    return ColorManager ? ColorManager->GetCurrentPalette()[csPageBackground].Color : clWindow;
+}
+TColor SchemeFrame() {
+    return ColorManager ? ColorManager->GetCurrentPalette()[csPageBorderShadow].Color : clBtnShadow;
+}
 
 void* ValueOf(int32_t i) {
     return reinterpret_cast<void*>(intptr_t(i));
@@ -109,7 +120,7 @@ std::unique_ptr<platform::TDeviceContext> RenderStyleSample(TDoc& Doc, int32_t I
         return nullptr;
     const TStyle& S = (*Doc.Styles)[Index];
     auto Image = std::make_unique<platform::TDeviceContext>(Width, Height);
-    Image->FillRect(TRect{0, 0, Width, Height}, clWindow);
+    Image->FillRect(TRect{0, 0, Width, Height}, style_panel::SchemeWindow());
     TDoc& Renderer = GetFormatPalette().Doc();
     TLentListDefinitions Lent(Doc, Renderer);
     std::string Text = S.DisplayName;
@@ -234,11 +245,12 @@ TStylePanel::TStylePanel(TComponent* AOwner) : platform::TPanel(AOwner) {
         };
         (IsTree ? TreeBtn : ListBtn) = B;
     }
-    List = new TListBox(this);
+    auto* Rows = new TNonFlickListBox(this);
+    Rows->SetBackColor(TNonFlickListBox::SchemeWindowColor);
+    List = Rows;
     List->SetParent(this);
     List->SetStyle(lbOwnerDrawFixed);
     List->SetItemHeight(RowHeight);
-    List->SetColor(clWindow);
     List->SetTag(cmApplyHighlightedStyle);
     List->OnDrawItem = [this](TWinControl*, int Index, TRect Rect, TOwnerDrawState) {
         DrawRow(Index, Rect);
@@ -249,6 +261,12 @@ TStylePanel::TStylePanel(TComponent* AOwner) : platform::TPanel(AOwner) {
         if (Row >= 0 && Row < int(FRowStyles.size())) StyleChosen(FRowStyles[size_t(Row)]);
     };
     List->OnDblClick = [](TObject*) { GetCommandManager().Execute(cmApplyHighlightedStyle); };
+    // Enter acts as a double click.
+    List->OnKeyDown = [](TObject*, uint16_t& Key, TShiftState) {
+        if (Key != platform::VK_RETURN) return;
+        Key = 0;
+        GetCommandManager().Execute(cmApplyHighlightedStyle);
+    };
     List->OnHintShow = [this](TObject*, platform::THintInfo& Info) {
         const int Row = Info.CursorPos.Y / RowHeight + List->TopIndex();
         const int32_t Style =
@@ -260,7 +278,13 @@ TStylePanel::TStylePanel(TComponent* AOwner) : platform::TPanel(AOwner) {
     Tree->SetTag(cmApplyHighlightedStyle);
     Tree->OnChange = [this](TObject*, platform::TTreeNode* Node) {
         if (FRefreshing) return;
-        if (Node) StyleChosen(IndexOf(Node->Data()));
+        if (Node) {
+            StyleChosen(IndexOf(Node->Data()));
+            return;
+        }
+        // No node selected: neither the list nor the document keeps a highlighted style.
+        List->SetItemIndex(-1);
+        StyleChosen(-1);
     };
     Tree->OnDblClick = [](TObject*) { GetCommandManager().Execute(cmApplyHighlightedStyle); };
     Tree->OnMouseDown = [this](TObject*, platform::TMouseButton Button, TShiftState, int X, int Y) {
@@ -315,7 +339,9 @@ void TStylePanel::ArrangeControls() {
         C->SetBounds(2, 18, std::max(0, W - 4), Bottom - 18);
     List->SetVisible(!AsTree);
     Tree->SetVisible(AsTree);
-    DescBox->SetBounds(2, Bottom + 2, std::max(0, std::min(W - 4, 150)), BoxH);
+    // The check box is as wide as its caption, its box and a small gap.
+    const int32_t BoxW = List->Canvas().TextWidth(TStrings::ToWide(DescBox->Caption())) + BoxH + 5;
+    DescBox->SetBounds(2, Bottom + 2, std::max(0, std::min(W - 4, BoxW)), BoxH);
 }
 
 bool TStylePanel::SheetChanged(TDoc& Doc) const {
@@ -380,6 +406,10 @@ void TStylePanel::RefreshFrom(TDoc& Doc) {
         if (Changed || !TreeShows) RebuildTree(L, Highlight);
         FRefreshing = false;
     }
+    // The list's empty area follows the colour scheme.
+    if (auto* Rows = dynamic_cast<TNonFlickListBox*>(List);
+        Rows && Rows->Color() != Rows->ResolvedBackColor())
+        Rows->SetBackColor(Rows->BackColor());
     FRefreshing = true;
     TreeBtn->SetChecked(Options.Internal.StyleManViewKind == 0);
     ListBtn->SetChecked(Options.Internal.StyleManViewKind != 0);
@@ -410,13 +440,13 @@ void TStylePanel::DrawRow(int Index, const TRect& Rect) {
     if (Current) Image = RenderStyleSample(*Doc, FRowStyles[size_t(Index)], W, H);
     if (!Image) {
         Image = std::make_unique<platform::TDeviceContext>(std::max(1, W), std::max(1, H));
-        Image->FillRect(TRect{0, 0, W, H}, clWindow);
+        Image->FillRect(TRect{0, 0, W, H}, SchemeWindow());
     }
     const auto Frame = [&](int32_t Inset, TColor Color) {
         Image->FrameRect(TRect{Inset, Inset, W - Inset, H - Inset}, Color);
     };
-    Frame(0, clWindow);
-    Frame(1, List->ItemIndex() == Index ? PureBlue : clBtnShadow);
+    Frame(0, SchemeWindow());
+    Frame(1, List->ItemIndex() == Index ? PureBlue : SchemeFrame());
     C.Handle()->BitBlt(Rect.Left, Rect.Top, W, H, *Image, 0, 0);
     if (Current) {
         DocPanels(*FDoc).StylePanelTop = List->TopIndex();

@@ -306,20 +306,33 @@ TKeyOwner FindHotKeyOwner(const TStyleList& List, int32_t Index, uint32_t Key) {
         O.Kind = TKeyOwner::Reserved;
         return O;
     }
-    const int32_t Command = GetHotKeyManager().FindKeyCommand(Key);
-    if (Command > 0) {
-        O.Kind = TKeyOwner::Command;
-        O.Index = Command;
-        O.Text = GetCommandManager().GetCommandHint(Command, false);
-        if (O.Text.empty()) O.Text = std::to_string(Command);
+    O.Holder = mv::FindHotKeyOwner(GetHotKeyManager(), Key);
+    switch (O.Holder.Kind) {
+    case THotKeyOwner::okNone:
         return O;
+    case THotKeyOwner::okCommand:
+        O.Kind = TKeyOwner::Command;
+        O.Index = O.Holder.Command;
+        break;
+    case THotKeyOwner::okValue:
+        O.Kind = TKeyOwner::ComplexCommand;
+        break;
+    case THotKeyOwner::okPaletteItem:
+        O.Kind = TKeyOwner::PaletteItem;
+        O.Index = O.Holder.PaletteIndex;
+        break;
+    case THotKeyOwner::okSymbol:
+        O.Kind = TKeyOwner::Symbol;
+        break;
     }
+    O.Text = DescribeHotKeyOwner(GetCommandManager(), O.Holder);
+    if (O.Text.empty() && O.Kind == TKeyOwner::Command) O.Text = std::to_string(O.Index);
     return O;
 }
 
 void TakeHotKeyFrom(const TKeyOwner& Owner, uint32_t Key) {
-    if (Owner.Kind != TKeyOwner::Command) return;
-    GetHotKeyManager().RemoveCommandKey(Owner.Index, Key);
+    if (Owner.Holder.Kind == THotKeyOwner::okNone) return;
+    TakeHotKeyFromOwner(GetHotKeyManager(), Owner.Holder, Key);
     MainServices().Refresh->RequestUpdateUI();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/Styles.h"
+#include "panels/HotKeyRules.h"
 
 namespace mv {
 
@@ -96,12 +97,14 @@ struct TKeyOwner {
         Symbol,
         Reserved
     } Kind = None;
-    int32_t Index = -1; // the style, command, palette item or symbol
+    int32_t Index = -1; // the style or the command
     std::string Text;   // the owner as the question names it
+    THotKeyOwner Holder; // the program-wide owner (command, value, palette item, symbol)
 };
-// Key at Index of List: another style, then a command, a complex command, a format palette
-// item or a symbol, then the keys a style may not take (Escape and the moving keys without
-// Alt).
+// Key at Index of List: another style, then the keys a style may not take (Escape and the
+// moving keys without Alt), then a command, a complex command's value, a format palette item
+// or a symbol. Reserved keys come before the program-wide owners, so that a key is never
+// taken from its owner and then refused.
 TKeyOwner FindHotKeyOwner(const TStyleList& List, int32_t Index, uint32_t Key);
 // Takes Key from its owner (command, complex command, palette item or symbol).
 void TakeHotKeyFrom(const TKeyOwner& Owner, uint32_t Key);

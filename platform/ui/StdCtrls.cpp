@@ -728,7 +728,9 @@ public:
         int h = box->ItemHeight();
         if (box->Style() == lbOwnerDrawVariable) box->MeasureItem(idx.row(), h);
         const int w = L->List->viewport()->width();
-        return QSize(box->Columns() > 0 ? std::max(1, w / box->Columns()) : w, std::max(1, h));
+        return QSize(box->Columns() > 0 ? std::max(1, w / box->Columns())
+                                        : std::max(w, box->ScrollWidth()),
+                     std::max(1, h));
     }
     // Null once the list box is going: the widget outlives it briefly (hiding it may still
     // measure items for the pointer leaving it).
@@ -818,8 +820,26 @@ void TListBox::SetItemIndex(int Value) {
 
 void TListBox::SetHorizontalScrollBar(bool Value) {
     FHorizontalScrollBar = Value;
-    FList->List->setHorizontalScrollBarPolicy(Value || FColumns > 0 ? Qt::ScrollBarAsNeeded
-                                                   : Qt::ScrollBarAlwaysOff);
+    FList->List->setHorizontalScrollBarPolicy(
+        Value || FColumns > 0 || FScrollWidth > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void TListBox::SetScrollWidth(int Value) {
+    if (FScrollWidth == std::max(0, Value)) return;
+    FScrollWidth = std::max(0, Value);
+    QListWidget* l = FList->List;
+    l->setHorizontalScrollBarPolicy(FColumns > 0 || FHorizontalScrollBar || FScrollWidth > 0
+                                        ? Qt::ScrollBarAsNeeded
+                                        : Qt::ScrollBarAlwaysOff);
+    l->doItemsLayout();
+}
+
+int TListBox::ScrollLeft() const {
+    return FList->List->horizontalScrollBar()->value();
+}
+
+void TListBox::SetScrollLeft(int Value) {
+    FList->List->horizontalScrollBar()->setValue(Value);
 }
 
 void TListBox::SetColumns(int Value) {
@@ -828,8 +848,9 @@ void TListBox::SetColumns(int Value) {
     l->setFlow(QListView::TopToBottom);
     l->setWrapping(FColumns > 0);
     l->setResizeMode(FColumns > 0 ? QListView::Adjust : QListView::Fixed);
-    l->setHorizontalScrollBarPolicy(FColumns > 0 || FHorizontalScrollBar ? Qt::ScrollBarAsNeeded
-                                                                       : Qt::ScrollBarAlwaysOff);
+    l->setHorizontalScrollBarPolicy(FColumns > 0 || FHorizontalScrollBar || FScrollWidth > 0
+                                        ? Qt::ScrollBarAsNeeded
+                                        : Qt::ScrollBarAlwaysOff);
     l->setVerticalScrollBarPolicy(FColumns > 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     l->doItemsLayout();
 }

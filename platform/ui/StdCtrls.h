@@ -253,6 +253,14 @@ public:
     void SetHorizontalScrollBar(bool Value);
     int ItemHeight() const { return FItemHeight; }
     void SetItemHeight(int Value);
+    // Owner-drawn entries (one column) this many pixels wide: when that is wider than the
+    // list, the list scrolls sideways under a horizontal scroll bar; 0 makes them as wide as
+    // the list. ScrollLeft is how far the list is scrolled sideways (item rectangles passed to
+    // DrawItem start that far left of the client area).
+    int ScrollWidth() const { return FScrollWidth; }
+    void SetScrollWidth(int Value);
+    int ScrollLeft() const;
+    void SetScrollLeft(int Value);
     // With Columns above 0 the items flow down a column and on into the next, each column a
     // Columns-th of the list's width, and the list scrolls sideways (a horizontal scroll bar
     // while items lie beyond the last column shown); 0 is one column scrolled up and down.
@@ -293,6 +301,7 @@ protected:
     int FItemHeight = 16;
     bool FHorizontalScrollBar = false;
     int FColumns = 0;
+    int FScrollWidth = 0;
 };
 
 // List box whose items carry check boxes. OnClickCheck fires when the user toggles one.

@@ -12,16 +12,17 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "docwindow/DocForm.h"
+#include "foundation/Colors.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/FormBase.h"
+#include "panels/CharMap.h"
 #include "panels/ClipLibOptions.h"
 #include "panels/ClipLibPanel.h"
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/InsertSymbolFrm.h"
-#include "panels/CharMap.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -143,6 +144,39 @@ TEST_F(ClipLibraryTab, AddSelectionThenInsertItByName) {
     // One undo takes back the clip with the request it replaced.
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()).find("|Kind"), std::string::npos) << Text(Doc());
+}
+
+// The desktop's colours change while a document clip is previewed: the preview is drawn
+// again on the new page colour (a repaint alone would show the old picture).
+TEST_F(ClipLibraryTab, ThePreviewFollowsANewPageColour) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type a line", [&] { Type("Preview me"); });
+    TClipLibPanel* Panel = OpenTab();
+    ASSERT_NE(Panel, nullptr);
+    Step("select the line with Shift+Home", [&] { Key(platform::VK_HOME, Shift); });
+    const std::string Clip = Options.ClipLib.Folder + "/Preview.rtf";
+    Step("Add to Clip Library under the name Preview", [&] {
+        AnswerDialogs({AnswerFileDialog(Clip)});
+        Menu(cmAddToClipLibrary);
+    });
+    ASSERT_EQ(Panel->PreviewPath(), Clip);
+    ASSERT_TRUE(Panel->PreviewHolds());
+    const auto Corner = [&] {
+        const platform::TBitmapPixels P = test::GrabImage(Panel->PreviewImage);
+        return P.Empty() ? 0u : P.Pixels[size_t(P.Height - 2) * size_t(P.Width) + 1];
+    };
+    const uint32_t Before = Corner();
+    const std::string Kept = Options.Colors.Colors;
+    TColorScheme Scheme;
+    Scheme.LoadFromText(Kept);
+    Scheme.Colors[csPageBackground] = 0x3060C0;
+    Options.Colors.Colors = Scheme.SaveToText();
+    Step("the desktop changes its theme",
+         [&] { platform::Application->NotifySystemColorsChange(); });
+    EXPECT_NE(Corner(), Before) << "the clip preview kept the old page colour";
+    Options.Colors.Colors = Kept;
+    Step("and back", [&] { platform::Application->NotifySystemColorsChange(); });
+    EXPECT_EQ(Corner(), Before);
 }
 
 // A clip dragged from the tab's list into the document goes in where it is dropped.

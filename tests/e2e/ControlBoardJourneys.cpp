@@ -25,6 +25,7 @@
 #include "shell/MainMenu.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
+#include "shell/ToolbarRow.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -183,6 +184,36 @@ TEST_F(ControlBoard, TabClickFocusesTheDocumentAndPanelsPassHotKeys) {
     Step("the Sections tab's button", [&] { ClickOn(Board.TabButton(cbtSections)); });
     EXPECT_TRUE(Form().View()->Focused()) << "the tab click leaves the keys with the board";
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+}
+
+// The Lists tab of a document without lists shows its one grey row in a box that can't be
+// chosen; the first list made shows as "List 1" and the box takes clicks again.
+TEST_F(ControlBoard, ListsTabOfADocumentWithoutLists) {
+    Step("new document, type a word", [&] {
+        Menu(cmNewDocument);
+        Type("plain");
+    });
+    TControlBoardHost& Board = ShowTab(cbtLists);
+    platform::TListBox* Box = ListBoxIn(Board.Panel(cbtLists));
+    ASSERT_NE(Box, nullptr);
+    ASSERT_EQ(Box->Count(), 1);
+    EXPECT_EQ(Box->Items().Strings(0), "<No list in document>");
+    EXPECT_FALSE(Box->Enabled()) << "the empty list panel can still be chosen";
+    Step("Bullets on the Formatting toolbar", [&] {
+        TToolbarManager& M = GetToolbarManager();
+        TToolbarRow* Row = nullptr;
+        for (int R = 0; R < M.RowCount(1) && !Row; ++R)
+            if (M.Row(1, R)->Find(cmBullets)) Row = M.Row(1, R);
+        ASSERT_NE(Row, nullptr);
+        const TRect B = Row->ItemRect(cmBullets);
+        test::SendMouse(Row, platform::mbLeft, B.Left + 4, B.Top + 4);
+        test::SendMouse(Row, platform::mbLeft, B.Left + 4, B.Top + 4, {}, test::TMouseKind::Up);
+    });
+    ASSERT_EQ(Box->Count(), 1);
+    EXPECT_EQ(Box->Items().Strings(0), "List 1");
+    EXPECT_TRUE(Box->Enabled());
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_FALSE(Box->Enabled());
 }
 
 // The toolbar buttons show their command's state: the Format Brush down while it is on, the

@@ -14,6 +14,7 @@
 #include "panels/FontFormatForm.h"
 #include "panels/ListForm.h"
 #include "panels/StyleListForm.h"
+#include "panels/StylePanel.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/e2e/DialogInput.h"
@@ -125,6 +126,60 @@ TEST_F(StyleDialogs, NewStyleAppliedModifiedAndUndone) {
     EXPECT_EQ(Describe(Doc()), Styled) << "one undo takes the modification back";
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Describe(Doc()), Typed) << "one undo takes the new style back";
+}
+
+// A style dragged with the mouse onto another in the Style dialog's tree takes it as its base;
+// OK hands the change to the document, one undo takes it back.
+TEST_F(StyleDialogs, DraggingAStyleInTheTreeRebasesIt) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    int32_t Dragged = -1, Target = -1;
+    Step("Style dialog: New \"Second\", then drag another style onto it, OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           Press(F->NewBtn);
+                           TStyleList& L = F->Edit.Styles();
+                           Target = L.IndexOfDisplayName("Second");
+                           ASSERT_GE(Target, 0);
+                           // A style the new one may become the base of.
+                           for (int32_t i = 1; i < L.Count() && Dragged < 0; ++i)
+                               if (i != Target && CanRebaseStyle(L, i, Target)) Dragged = i;
+                           ASSERT_GE(Dragged, 0);
+                           platform::TTreeView* T = F->StyleTreeView;
+                           const auto Row = [T](int32_t Style) {
+                               for (int y = 1; y < T->ClientHeight(); y += 2)
+                                   if (platform::TTreeNode* N = T->GetNodeAt(40, y);
+                                       N && int32_t(reinterpret_cast<intptr_t>(N->Data())) == Style)
+                                       return y;
+                               return -1;
+                           };
+                           const int From = Row(Dragged), To = Row(Target);
+                           ASSERT_GE(From, 0);
+                           ASSERT_GE(To, 0);
+                           test::SendMouse(T, platform::mbLeft, 40, From, {},
+                                           test::TMouseKind::Down);
+                           test::SendMouse(T, platform::mbLeft, 40, To, {platform::ssLeft},
+                                           test::TMouseKind::Move);
+                           test::SendMouse(T, platform::mbLeft, 40, To, {}, test::TMouseKind::Up);
+                           EXPECT_EQ(L[Dragged].BasedOn, Target) << "the drop did not re-base";
+                           Button(D, dbkOK);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* E = dynamic_cast<TEditStyleForm*>(D);
+                           ASSERT_NE(E, nullptr);
+                           Retype(E->StyleNameEdt, "Second");
+                           Button(D, dbkOK);
+                       }});
+        Menu(cmStyle);
+    });
+    ASSERT_GE(Dragged, 0);
+    const TStyleList& Sheet = *Doc().Styles;
+    ASSERT_LT(Dragged, Sheet.Count());
+    const int32_t Base = Sheet[Dragged].BasedOn;
+    ASSERT_GE(Base, 0);
+    EXPECT_EQ(Sheet[Base].DisplayName, "Second");
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Doc().Styles->IndexOfDisplayName("Second"), -1);
 }
 
 TEST_F(StyleDialogs, StyleAssociatedWithAnotherStylesListNumbersItsParagraph) {

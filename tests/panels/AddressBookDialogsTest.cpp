@@ -141,6 +141,25 @@ TEST_F(AddressBookDialogsTest, DamagedBookGivesMessageAndChangesNothing) {
     EXPECT_EQ(test::ReadFileBytes(File), Bytes);
 }
 
+// "Manage Address Books..." in the middle of an edit lists the books again but keeps the
+// entries being edited: OK writes them.
+TEST_F(AddressBookDialogsTest, ManagingBooksKeepsTheEntriesBeingEdited) {
+    const std::string File = Book("Friends", "Ann\r\nA street\r\n");
+    Answers = {[&](platform::TComponent& C) {
+                   auto& D = As<TEditAddrBookFrm>(C);
+                   D.NewBtnClick();
+                   ASSERT_EQ(D.Entries.size(), 2u);
+                   D.ManageBtnClick(); // the manager opens and is closed
+                   EXPECT_EQ(D.Entries.size(), 2u) << "the new entry was thrown away";
+                   EXPECT_EQ(D.AddrLstBx->Count(), 2);
+                   test::PressOk(As<platform::TForm>(C));
+               },
+               TypeAddress("Zed", "Z street"),
+               [](platform::TComponent& C) { As<TManageAddrBookFrm>(C); }};
+    EXPECT_TRUE(EditAddressBook(File));
+    EXPECT_EQ(test::ReadFileBytes(File), "Ann\r\nA street\r\n\r\nZed\r\nZ street\r\n");
+}
+
 TEST_F(AddressBookDialogsTest, CsvImportAppendsAndReports) {
     const std::string File = Book("Friends", "Ann\r\nA street\r\n");
     const std::string Csv = (Env.Dir / "contacts.csv").string();

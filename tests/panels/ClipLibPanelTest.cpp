@@ -148,6 +148,25 @@ TEST_F(ClipLibPanelTest, TreeListAndModes) {
     EXPECT_FALSE(Panel->PreviewArea->Visible());
 }
 
+// A rescan that rebuilds the tree opens the folder of "RecentClip" again when it was open,
+// and leaves it closed when the user closed it.
+TEST_F(ClipLibPanelTest, ARebuiltTreeKeepsTheFolderOpenOrClosed) {
+    fs::create_directories(Lib / "Letters" / "Old");
+    MarkClipLibraryForRescan(true);
+    Panel->Refresh();
+    const auto Letters = [&] { return Panel->Tree->Selected(); };
+    ASSERT_NE(Letters(), nullptr);
+    ASSERT_EQ(Panel->GetSelectedFolder()->Name, "Letters");
+    for (const bool Open : {true, false}) {
+        Letters()->SetExpanded(Open);
+        fs::create_directories(Lib / (Open ? "New" : "Newer"));
+        MarkClipLibraryForRescan(true);
+        Panel->Refresh();
+        ASSERT_EQ(Panel->GetSelectedFolder()->Name, "Letters");
+        EXPECT_EQ(Letters()->Expanded(), Open);
+    }
+}
+
 TEST_F(ClipLibPanelTest, PreviewOfPictureDocumentAndDamagedClip) {
     // The document clip: its page, trimmed, in the preview.
     EXPECT_EQ(Panel->PreviewPath(), Options.ClipLib.RecentClip);

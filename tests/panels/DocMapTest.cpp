@@ -407,6 +407,15 @@ TEST_F(DocMapTest, BoardShowsTheMapClickGoesThereAndPromoteUndoes) {
     Doc->Undo();
     EXPECT_EQ(Texts(), Order);
     Board.Update(*Place, true);
+    // A press beside a heading's text starts no drag.
+    const int Beside = Map.ClientWidth() - 6;
+    ASSERT_GT(Beside, Map.RowTextLeft(0) + 60);
+    test::SendMouse(&Map, platform::mbLeft, Beside, R0.Top + 2, {}, test::TMouseKind::Down);
+    test::SendMouse(&Map, platform::mbLeft, Beside, R1.Bottom, {platform::ssLeft},
+                    test::TMouseKind::Move);
+    EXPECT_FALSE(Map.Dragging()) << "a press beside the text started a drag";
+    test::SendMouse(&Map, platform::mbLeft, Beside, R1.Bottom, {}, test::TMouseKind::Up);
+    EXPECT_EQ(Texts(), Order);
 
     // The board's edge dragged: wider, within half the screen and at least 172 pixels.
     const struct {
@@ -437,6 +446,43 @@ TEST_F(DocMapTest, BoardShowsTheMapClickGoesThereAndPromoteUndoes) {
     Board.Update(*Place, true);
     EXPECT_EQ(Map.Rows().size(), 1u) << "the fold belongs to the document";
     delete Window;
+}
+
+// A level-9 heading starts beyond a narrow board's right edge: the map scrolls sideways to
+// it, and a click on its text where it now shows goes there.
+TEST_F(DocMapTest, DeepHeadingsScrollTheMapSideways) {
+    Open({0, 9, 8, 9});
+    Options.View.ControlBoard = true;
+    Options.View.ControlBoardTab = cbtHeadings;
+    TControlBoardHost Board;
+    platform::TForm* Window = platform::TForm::Create<platform::TForm>(nullptr);
+    Window->SetBounds(0, 0, 800, 600);
+    auto* Place = new platform::TPanel(Window);
+    Place->SetParent(Window);
+    Place->SetAlign(platform::alLeft);
+    Window->Show();
+    const int32_t KeptWidth = Options.View.ControlBoardWidth;
+    Options.View.ControlBoardWidth = 172;
+    Board.Update(*Place, true);
+    ASSERT_NE(Board.Map(), nullptr);
+    TDocMapView& Map = *Board.Map();
+    test::ProcessEvents();
+    EXPECT_EQ(Map.Rows().size(), 2u);
+    EXPECT_GT(Map.ContentWidth(), Map.ClientWidth());
+    const int32_t Before = Map.RowTextLeft(1);
+    EXPECT_GE(Before, Map.ClientWidth() - 4) << "the deep heading starts off the map";
+    // Scrolled as far as it goes: the deep heading's text shows.
+    Map.SetScrollLeft(10000);
+    test::ProcessEvents();
+    const int32_t Scrolled = Map.ScrollLeft();
+    EXPECT_GT(Scrolled, 0) << "the map does not scroll sideways";
+    EXPECT_EQ(Map.RowTextLeft(1), Before - Scrolled);
+    EXPECT_LT(Map.RowTextLeft(1), Map.ClientWidth() - 20);
+    Map.ClickRow(1, Map.RowTextLeft(1) + 3, {}, false);
+    EXPECT_EQ(Doc->Caret.Par, 2);
+    Board.Update(*Place, false);
+    delete Window;
+    Options.View.ControlBoardWidth = KeptWidth;
 }
 
 TEST_F(DocMapTest, SidewaysDragLevelsAreRoundedAndLimited) {

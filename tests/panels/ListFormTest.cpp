@@ -416,6 +416,97 @@ TEST_F(ListDialogTest, AWideListsTabShowsColumns) {
     Options.View.ControlBoardWidth = SavedWidth;
 }
 
+// The lists tab brings a list the caret is in into view just enough, a whole column at a
+// time when the miniatures stand in columns.
+TEST(ListManagerLayout, TopItemBringsTheHighlightIntoView) {
+    struct {
+        int32_t Highlight, Top, Rows, Visible, Expected;
+    } Cases[] = {
+        {3, 2, 1, 4, 2}, // in view: unchanged
+        {1, 4, 1, 4, 1}, // above, one column: up to it
+        {9, 2, 1, 4, 6}, // below: it becomes the last visible
+        {5, 6, 2, 4, 4}, // above, columns of 2: the top of its column
+        {9, 0, 2, 4, 6}, // below: the smallest multiple of 2 from 9 - 4 + 1
+        {8, 0, 3, 6, 3}, // 8 - 6 + 1 = 3 is a multiple of 3
+        {7, 0, 3, 6, 3}, // 7 - 6 + 1 = 2 goes up to 3
+        {0, 0, 3, 6, 0},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(ListPanelTopFor(C.Highlight, C.Top, C.Rows, C.Visible), C.Expected)
+            << C.Highlight << " from " << C.Top << ", " << C.Rows << " rows, " << C.Visible;
+}
+
+// The tab lists the lists in the order of their first paragraphs, then the lists that only a
+// style carries; the filter keeps one kind.
+TEST_F(ListDialogTest, ListsTabOrderIsTheParagraphsThenTheStyles) {
+    auto Make = [&](bool Outline) {
+        auto L = std::make_unique<TAutoList>();
+        L->SingleLevel = !Outline;
+        TAutoList* P = L.get();
+        Doc->Lists.push_back(std::move(L));
+        return P;
+    };
+    TAutoList* First = Make(false);
+    TAutoList* Second = Make(false);
+    TAutoList* OfStyle = Make(true);
+    Doc->Par(0).ParFormat.SetListHandle(Second->Handle());
+    Doc->Par(2).ParFormat.SetListHandle(First->Handle());
+    auto Style = std::make_unique<TStyle>(Doc->Styles.get());
+    Style->Name = Style->DisplayName = "Outlined";
+    Style->ParFormat.SetListHandle(OfStyle->Handle());
+    Doc->Styles->Add(std::move(Style));
+    EXPECT_EQ(ListsToShow(*Doc, 3), (std::vector<TAutoList*>{Second, First, OfStyle}));
+    EXPECT_EQ(ListsToShow(*Doc, 2), std::vector<TAutoList*>{OfStyle});
+    EXPECT_EQ(ListsToShow(*Doc, First->GetKind()), (std::vector<TAutoList*>{Second, First}));
+}
+
+// A document without lists: the tab shows "<No list in document>" in grey, and its box
+// can't be chosen.
+TEST_F(ListDialogTest, ListsTabWithoutListsIsGreyAndDisabled) {
+    ASSERT_TRUE(ListsToShow(*Doc, 3).empty());
+    Options.View.ControlBoard = true;
+    Options.View.ControlBoardTab = cbtLists;
+    Options.View.LstMan_ShowLists = 3;
+    struct THost : TCommandHost {
+        TDoc* Active = nullptr;
+        TDoc* ActiveDoc() override { return Active; }
+    } Host;
+    Host.Active = Doc;
+    GetCommandManager().SetHost(&Host);
+    TControlBoardHost Board;
+    platform::TForm* Window = platform::TForm::Create<platform::TForm>(nullptr);
+    Window->SetBounds(0, 0, 600, 500);
+    auto* Place = new platform::TPanel(Window);
+    Place->SetParent(Window);
+    Place->SetBounds(0, 0, 200, 500);
+    Window->Show();
+    Board.Update(*Place, true);
+    platform::TWinControl* Panel = Board.Panel(cbtLists);
+    ASSERT_NE(Panel, nullptr);
+    test::ProcessEvents();
+    platform::TListBox* Box = nullptr;
+    for (int i = 0; i < Panel->ControlCount() && !Box; ++i)
+        Box = dynamic_cast<platform::TListBox*>(Panel->Controls(i));
+    ASSERT_NE(Box, nullptr);
+    ASSERT_EQ(Box->Count(), 1);
+    EXPECT_EQ(Box->Items().Strings(0), "<No list in document>");
+    EXPECT_FALSE(Box->Enabled());
+    // The row's text is grey: nothing in the row is as dark as window text.
+    const platform::TBitmapPixels Pixels = test::GrabImage(Box);
+    const TRect R = Box->ItemRect(0);
+    int Darkest = 255 * 3;
+    for (int y = R.Top; y < R.Bottom && y < Pixels.Height; ++y)
+        for (int x = R.Left; x < R.Right && x < Pixels.Width; ++x) {
+            const uint32_t P = Pixels.Pixels[size_t(y) * size_t(Pixels.Width) + size_t(x)];
+            Darkest =
+                std::min<int>(Darkest, int((P >> 16) & 255) + int((P >> 8) & 255) + int(P & 255));
+        }
+    EXPECT_GT(Darkest, 3 * 0x40) << "the row is drawn in window text, not grey";
+    Board.Update(*Place, false);
+    delete Window;
+    GetCommandManager().SetHost(nullptr);
+}
+
 TEST_F(ListDialogTest, ListsTabSelectsAndRemovesAList) {
     Run(cmList, [](platform::TForm& F) {
         Form(F).TabCtrl1->SetActivePageIndex(1);

@@ -4,6 +4,7 @@
 
 #include "document/Sections.h"
 #include "foundation/CommandIds.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocPreviewForm.h"
@@ -354,6 +355,17 @@ TEST_F(SectionPanelTest, PanelFollowsTheCaretAndScrollsItsDescription) {
     EXPECT_FALSE(Panel->PropBox->Grey());
 
     TSectPropBox& Box = *Panel->PropBox;
+    // Over a link: the finger, and the link's hint asked again every 300 ms.
+    TPoint At{};
+    ASSERT_TRUE(Box.LinkPoint(slBreakAfter, At));
+    test::SendMouse(&Box, platform::mbLeft, At.X, At.Y, {}, test::TMouseKind::Move);
+    EXPECT_EQ(Box.Cursor(), crFinger);
+    platform::THintInfo Info;
+    Info.CursorPos = At;
+    ASSERT_TRUE(Box.OnHintShow);
+    Box.OnHintShow(&Box, Info);
+    EXPECT_EQ(platform::TStrings::ToAnsi(Info.Hint), "Click to change break type");
+    EXPECT_EQ(Info.ReshowTimeout, 300);
     ASSERT_GT(int32_t(Box.Lines().size()), Box.VisibleLines());
     ASSERT_TRUE(Box.ScrollBar()->Visible());
     EXPECT_LE(Box.ScrollBar()->Left() + Box.ScrollBar()->Width(), Box.Width());

@@ -28,14 +28,15 @@
 #include "panels/StyleSheetEdit.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
-#include "tests/support/UiInput.h"
 #include "shell/KeyCode.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/panels/DialogTestEnv.h"
+#include "tests/support/UiInput.h"
 #include <filesystem>
 #include <fstream>
 
@@ -443,6 +444,30 @@ TEST_F(StyleSheetTest, HotKeyOwners) {
     GetHotKeyManager().RestoreCommandKeys(Owner.Index);
     // The style itself may keep its own key.
     EXPECT_EQ(FindHotKeyOwner(L, Base, L[Base].HotKeyCode).Kind, TKeyOwner::None);
+
+    // A symbol and a value of a complex command own keys too: named as the question names
+    // them, and giving the key up removes their rows.
+    THotKeyManager& Keys = GetHotKeyManager();
+    const auto SavedSymbols = Keys.SymbolKeys;
+    const auto SavedValues = Keys.ComplexCommandKeys;
+    const uint32_t CtrlAltK = MakeKeyCode(kcCtrl | kcAlt, 'K');
+    const uint32_t CtrlAltQ = MakeKeyCode(kcCtrl | kcAlt | kcShift, 'Y');
+    SetSymbolHotKey(Keys, "Symbol", 183, CtrlAltK);
+    TVarCommand_Param Size;
+    Size.Value = 14;
+    Keys.AddComplexCommandKey(cckFontSize, Size, CtrlAltQ);
+    const TKeyOwner Symbol = FindHotKeyOwner(L, Child, CtrlAltK);
+    EXPECT_EQ(Symbol.Kind, TKeyOwner::Symbol);
+    EXPECT_EQ(Symbol.Text, "'Symbol' symbol #183");
+    const TKeyOwner Value = FindHotKeyOwner(L, Child, CtrlAltQ);
+    EXPECT_EQ(Value.Kind, TKeyOwner::ComplexCommand);
+    EXPECT_FALSE(Value.Text.empty());
+    TakeHotKeyFrom(Symbol, CtrlAltK);
+    TakeHotKeyFrom(Value, CtrlAltQ);
+    EXPECT_EQ(FindHotKeyOwner(L, Child, CtrlAltK).Kind, TKeyOwner::None);
+    EXPECT_EQ(FindHotKeyOwner(L, Child, CtrlAltQ).Kind, TKeyOwner::None);
+    Keys.SymbolKeys = SavedSymbols;
+    Keys.ComplexCommandKeys = SavedValues;
 }
 
 TEST_F(StyleDialogsTest, EditorRefusesDerivedBaseAndReservedKey) {
@@ -629,6 +654,38 @@ TEST_F(StyleListTest, DuplicateNamesAndHotKeysKeepTheDialogOpen) {
     }
 }
 
+// Dragging a style onto another in the dialog's tree makes it the base: refused on itself
+// and on its own base; OK hands the new base to the document as one change.
+TEST_F(StyleListTest, DraggingAStyleOntoAnotherRebasesIt) {
+    const size_t Undo = Doc->UndoList.size();
+    RunList(
+        [](TEditStyleListForm* F) {
+            F->NewClick(); // "Style 1", based on Normal
+            TStyleList& L = F->Edit.Styles();
+            const int32_t Aside = L.IndexOfDisplayName("Aside");
+            const int32_t New = L.IndexOfDisplayName("Style 1");
+            ASSERT_GE(New, 0);
+            F->BeginDrag(Aside);
+            EXPECT_FALSE(F->DragOver(Aside)) << "itself";
+            EXPECT_FALSE(F->DragOver(0)) << "its base already";
+            EXPECT_TRUE(F->DragOver(New));
+            EXPECT_TRUE(F->DropOn(New));
+            EXPECT_EQ(L[Aside].BasedOn, New);
+            EXPECT_EQ(F->Highlighted, Aside);
+            // The tree shows Aside under Style 1.
+            auto* Parent = NodeNamed(F->StyleTreeView, "Style 1");
+            ASSERT_NE(Parent, nullptr);
+            ASSERT_EQ(Parent->Count(), 1);
+            EXPECT_EQ(Parent->Item(0)->Text(), "Aside");
+            Ok(F);
+        },
+        [](TEditStyleForm* E) { Ok(E); });
+    const int32_t Aside = Doc->Styles->IndexOfDisplayName("Aside");
+    ASSERT_GE(Aside, 0);
+    EXPECT_EQ((*Doc->Styles)[(*Doc->Styles)[Aside].BasedOn].DisplayName, "Style 1");
+    EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
+}
+
 TEST_F(StyleListTest, ChooserPicksAStyleName) {
     struct TCase {
         std::string Typed;
@@ -655,6 +712,32 @@ TEST_F(StyleListTest, ChooserPicksAStyleName) {
     }
     EXPECT_NE(Env.Messages.Infos.back().find("The \"Missing\" style is not present"),
               std::string::npos);
+}
+
+// The chooser's box pages through the list: Down takes the next name, End the last, Home the
+// first, each with its description.
+TEST_F(StyleListTest, ChooserBoxMovesThroughTheList) {
+    bool Seen = false;
+    Application->OnModalBegin = [&](TComponent* Comp) {
+        auto* F = dynamic_cast<TStyleNameForm*>(Comp);
+        ASSERT_NE(F, nullptr);
+        Seen = true;
+        ASSERT_EQ(F->LstBx->Count(), 2); // Aside, Normal
+        F->Edt->SetText("");
+        test::SendKey(F->Edt, platform::VK_DOWN, {});
+        EXPECT_EQ(F->Edt->Text(), "Aside");
+        EXPECT_EQ(F->LstBx->ItemIndex(), 0);
+        EXPECT_FALSE(F->DescMemo->Lines().Text().empty());
+        test::SendKey(F->Edt, platform::VK_END, {});
+        EXPECT_EQ(F->Edt->Text(), "Normal");
+        test::SendKey(F->Edt, platform::VK_HOME, {});
+        EXPECT_EQ(F->Edt->Text(), "Aside");
+        F->SetModalResult(platform::mrCancel);
+    };
+    std::string Name;
+    ChooseStyleName(*Doc->Styles, Name);
+    Application->OnModalBegin = nullptr;
+    EXPECT_TRUE(Seen);
 }
 
 // ---- Importing styles -------------------------------------------------------------------------
@@ -694,6 +777,11 @@ TEST_F(StyleListTest, ImportStylesFromATemplateFile) {
         Ok(F);
         EXPECT_EQ(F->ModalResult(), platform::mrNone);
         EXPECT_EQ(Env.Messages.Infos.back(), "Please select the styles to be imported.");
+        // Ctrl+A chooses every style; then only Memo Head stays chosen.
+        test::SendKey(F->StylesToImportLstBx, 'A', platform::TShiftState{platform::ssCtrl});
+        EXPECT_EQ(F->StylesToImportLstBx->SelCount(), F->StylesToImportLstBx->Count());
+        for (int r = 0; r < F->StylesToImportLstBx->Count(); ++r)
+            F->StylesToImportLstBx->SetSelected(r, false);
         const int Row = F->StylesToImportLstBx->Items().IndexOf("Memo Head");
         ASSERT_GE(Row, 0);
         F->StylesToImportLstBx->SetSelected(Row, true);

@@ -12,7 +12,9 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Lists.h"
+#include "foundation/Colors.h"
 #include "foundation/CommandIds.h"
+#include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "panels/DocMapItems.h"
 #include "panels/FormatPalette.h"
@@ -22,9 +24,11 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandHandlers.h"
 #include "tests/panels/DialogTestEnv.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace style_panel_test {
@@ -245,6 +249,25 @@ TEST_F(StylePanelTest, PanelRowsAndTreeFollowTheSheet) {
     delete Panel;
 }
 
+// Enter in the list of samples applies the highlighted style, as a double click does.
+TEST_F(StylePanelTest, EnterInTheListAppliesTheHighlightedStyle) {
+    auto* Panel = new TStylePanel(nullptr);
+    Panel->SetBounds(0, 0, 200, 400);
+    Highlight("Aside");
+    Panel->RefreshFrom(*Doc);
+    Doc->SetSelection(2, 0, 2, 3, 0);
+    // The panel runs its commands through the program's command manager.
+    TCommandManager& Program = GetCommandManager();
+    Program.SetHost(&Host);
+    Program.SetCommandWindows(&Windows);
+    RegisterCommandHandlers(Program);
+    test::SendKey(Panel->List, platform::VK_RETURN);
+    EXPECT_EQ(Doc->Par(2).ParFormat.Style, StyleNamed("Aside"));
+    Program.SetCommandWindows(nullptr);
+    Program.SetHost(nullptr);
+    delete Panel;
+}
+
 TEST_F(StylePanelTest, HintsAndDragFeedback) {
     auto* Panel = new TStylePanel(nullptr);
     Panel->SetBounds(0, 0, 90, 400);
@@ -288,6 +311,40 @@ TEST_F(StylePanelTest, HintsAndDragFeedback) {
     EXPECT_EQ(Panel->Tree->Cursor(), platform::crDefault);
     Options.Internal.StyleManViewKind = 1;
     delete Panel;
+}
+
+// The rows are drawn in the colour scheme's colours: its window (page) colour around the
+// sample and its frame colour around an unselected row.
+TEST_F(StylePanelTest, RowsTakeTheColourSchemesColours) {
+    TColorManager Colors;
+    TColorManager* Old = ColorManager;
+    ColorManager = &Colors;
+    const std::string Kept = Options.Colors.Colors;
+    TColorScheme Scheme;
+    Scheme.Colors[csPageBackground] = 0x3060C0;
+    Scheme.Colors[csPageBorderShadow] = 0x123456;
+    Options.Colors.Colors = Scheme.SaveToText();
+    Colors.LoadSchemePalette();
+    ASSERT_EQ(Colors.GetCurrentPalette()[csPageBackground].Color, TColor(0x3060C0));
+    std::unique_ptr<platform::TDeviceContext> Sample =
+        RenderStyleSample(*Doc, StyleNamed("Normal"), 160, 34);
+    ASSERT_TRUE(Sample);
+    EXPECT_EQ(Sample->GetPixel(158, 1), TColor(0x3060C0)) << "the row's ground";
+
+    auto* Panel = new TStylePanel(nullptr);
+    Panel->SetBounds(0, 0, 200, 400);
+    Highlight("Aside");
+    Panel->RefreshFrom(*Doc);
+    const platform::TBitmapPixels Shot = test::GrabImage(Panel->List);
+    const TRect Row = Panel->List->ItemRect(1); // "Heading 1", not selected
+    ASSERT_FALSE(Shot.Empty());
+    const uint32_t Frame =
+        Shot.Pixels[size_t(Row.Top + 1) * size_t(Shot.Width) + size_t(Row.Left + 5)];
+    // 0x123456 as BGR is red 0x56, green 0x34, blue 0x12.
+    EXPECT_EQ(Frame & 0xFFFFFF, 0x563412u) << std::hex << Frame;
+    delete Panel;
+    Options.Colors.Colors = Kept;
+    ColorManager = Old;
 }
 
 // A sample whose text is indented past most of the row is moved left so that its text starts
