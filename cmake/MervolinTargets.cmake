@@ -101,9 +101,11 @@ function(mv_test name dir)
   # The test programs' own code needs little optimisation: the libraries under test keep
   # their level for speed. Under the sanitizers the large test bodies take several times
   # longer to optimise than to compile, so they stay unoptimised there; in other builds -O1
-  # compiles a third quicker than -O2.
+  # compiles a third quicker than -O2. Nor do they need line tables under the sanitizers: a
+  # failed check names its own file and line, a sanitizer's report still names each function,
+  # and the libraries keep theirs; a test program's batches compile up to a sixth quicker.
   if(MV_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
+    target_compile_options(${name} PRIVATE -O0 -g0)
   elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${name} PRIVATE -O1)
   endif()
