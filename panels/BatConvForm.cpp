@@ -42,6 +42,9 @@ public:
         }
         S->SetStatusMode(StatusSimpleText);
         S->SetStatusText(Text);
+        // No messages are handled while a document is converted: the text shows only when
+        // painted now.
+        S->RepaintStatusBar();
     }
 };
 

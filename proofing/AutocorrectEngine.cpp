@@ -36,6 +36,8 @@ namespace {
 
 // The view command that shows and hides the special symbols (spaces, tabs, paragraph ends).
 constexpr int32_t ShowSpecialSymbolsCommand = 6000;
+// The scroll mode that brings the caret at most half-way down the window.
+constexpr int ScrollCaretHalfWay = 1;
 
 TAutocorrectHooks& HooksStore() {
     static TAutocorrectHooks Hooks;
@@ -229,6 +231,61 @@ bool HasCapitalisedPart(std::u16string_view E) {
     return false;
 }
 
+// Under the French option "Accept unaccented UPPERCASE characters" a capital typed without its
+// accent matches the accented letter of a list entry: À Á Â, È É Ê, Ì Í Î, Ò Ó Ô and Ù Ú Û
+// (upper-cased) count as A, E, I, O and U.
+char16_t UnaccentedCapital(char16_t C) {
+    switch (C) {
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+        return u'A';
+    case 0xC8:
+    case 0xC9:
+    case 0xCA:
+        return u'E';
+    case 0xCC:
+    case 0xCD:
+    case 0xCE:
+        return u'I';
+    case 0xD2:
+    case 0xD3:
+    case 0xD4:
+        return u'O';
+    case 0xD9:
+    case 0xDA:
+    case 0xDB:
+        return u'U';
+    default:
+        return C;
+    }
+}
+
+// W and the entry E (UW and UE upper-cased, all of one length) differ at most in letter case;
+// with Unaccented, where W has a capital the accent of E's letter there does not count.
+bool SameButCase(std::u16string_view W, std::u16string_view UW, std::u16string_view UE,
+                 bool Unaccented) {
+    if (UW.size() != UE.size() || W.size() != UW.size()) return false;
+    if (!Unaccented) return UW == UE;
+    for (size_t i = 0; i < UW.size(); ++i)
+        if (UW[i] != UE[i] && !(IsUpperChar(W[i]) && UnaccentedCapital(UE[i]) == UW[i]))
+            return false;
+    return true;
+}
+
+// The exception case rule once the texts are known to differ at most in letter case.
+bool CaseRuleMatch(std::u16string_view W, std::u16string_view E) {
+    if (W == E) return true;
+    if (!HasUpper(E)) return true;
+    if (HasCapitalisedPart(E)) return HasCapitalisedPart(W) || !HasLower(W);
+    return false;
+}
+
+bool UnaccentedCapitalsOf(const TAutocorrectLangOptions& O) {
+    constexpr uint32_t French = 12;
+    return O.Lang == French && (O.Flags & acfFrenchUnaccentedCaps) != 0;
+}
+
 // An exception list as UTF-16 text and upper-cased, made again when the list changed.
 struct TListCache {
     const std::vector<std::string>* List = nullptr;
@@ -271,9 +328,9 @@ bool ListHasWord(const TAutocorrectLangOptions& O, const std::vector<std::string
     if (List.empty()) return false;
     const TListCache& C = CachedList(O, List);
     const std::u16string UW = Upper(W);
+    const bool Unaccented = UnaccentedCapitalsOf(O);
     for (size_t i = 0; i < C.Wide.size(); ++i)
-        if (C.Upper[i] == UW && AutocorrectExceptionMatch(std::u16string(W), C.Wide[i]))
-            return true;
+        if (SameButCase(W, UW, C.Upper[i], Unaccented) && CaseRuleMatch(W, C.Wide[i])) return true;
     return false;
 }
 
@@ -283,19 +340,30 @@ bool ListHasWordEnding(const TAutocorrectLangOptions& O, const std::vector<std::
     if (List.empty()) return false;
     const TListCache& C = CachedList(O, List);
     const std::u16string UT = Upper(Text);
+    const bool Unaccented = UnaccentedCapitalsOf(O);
     for (size_t i = 0; i < C.Wide.size(); ++i) {
         const std::u16string& UE = C.Upper[i];
-        if (UE.size() < UT.size() || UE.compare(UE.size() - UT.size(), UT.size(), UT) != 0)
-            continue;
         const std::u16string& E = C.Wide[i];
-        if (E.size() < Text.size()) continue;
-        if (AutocorrectExceptionMatch(std::u16string(Text), E.substr(E.size() - Text.size())))
+        if (UE.size() < UT.size() || E.size() != UE.size()) continue;
+        const size_t From = UE.size() - UT.size();
+        if (SameButCase(Text, UT, std::u16string_view(UE).substr(From), Unaccented) &&
+            CaseRuleMatch(Text, std::u16string_view(E).substr(From)))
             return true;
     }
     return false;
 }
 
+// The spelling test of rules 1, 2 and 6. The options that let the spellcheck pass words by
+// their form (capitalised, all capitals, with digits, mixed case) are off meanwhile: "TWo" is
+// mixed case and capitalised, and would otherwise always count as spelt correctly.
 bool SpelledCorrectly(uint32_t Lang, const std::string& Word) {
+    constexpr uint16_t FormOptions =
+        spIgnoreCapitalized | spIgnoreAllCaps | spIgnoreWithNumbers | spIgnoreMixedCase;
+    struct TFormOptionsOff {
+        uint16_t Saved = Options.Spellcheck.Flags2;
+        TFormOptionsOff() { Options.Spellcheck.Flags2 &= uint16_t(~FormOptions); }
+        ~TFormOptionsOff() { Options.Spellcheck.Flags2 = Saved; }
+    } Off;
     const TAutocorrectHooks& H = AutocorrectHooks();
     if (H.IsSpelledCorrectly) return H.IsSpelledCorrectly(Lang, Word);
     TSpellchecker* S = GetSpellcheckManager().GetSpellchecker(Lang, true);
@@ -397,9 +465,14 @@ uint8_t LowerByte1252(uint8_t B) {
     return B;
 }
 
-// Judges pair Index against the candidate C; updates Best when it applies and beats it.
+bool FindFractionAt(const TParView& V, const TAutocorrectLangOptions& O, int32_t Pos,
+                    int32_t& NumStart, int32_t& Slash, int32_t& DenEnd);
+
+// Judges pair Index against the candidate C; updates Best when it applies and beats it. When
+// a fraction ends before Pos (FractionLength, else -1), only a key as long as it may apply:
+// a key "2" does not take the denominator of "1/2".
 void JudgePair(const TRuleRun& R, const TParView& V, int32_t SpanEnd, int32_t Index,
-               const std::u16string& C, bool Trailing, TPairMatch& Best) {
+               const std::u16string& C, bool Trailing, int32_t FractionLength, TPairMatch& Best) {
     TReplaceText_Pair Pair;
     R.O.GetPair(size_t(Index), Pair);
     const std::u16string K = ToWide(R.O, Pair.Key);
@@ -420,10 +493,11 @@ void JudgePair(const TRuleRun& R, const TParView& V, int32_t SpanEnd, int32_t In
     }
     const bool Exact = M == K;
     if (!Exact) {
-        if (!AutocorrectExceptionMatch(M, K)) return;
+        if (!AutocorrectExceptionMatch(M, K, UnaccentedCapitalsOf(R.O))) return;
         if (Sup < 0 && Upper(Rep) == Upper(K)) return; // a pure case pair
     }
     if (Raw == M) return;
+    if (FractionLength >= 0 && int32_t(K.size()) != FractionLength) return;
     if (ListHasWordEnding(R.O, R.O.OtherEx, M)) return;
     if (K.size() < Best.KeyLen || (K.size() == Best.KeyLen && (!Exact || Best.Exact))) return;
     // The replaced text: as many characters as the key, passing over codes below 32 other
@@ -525,6 +599,12 @@ bool FindReplacementBefore(const TRuleRun& R, const TParView& V, TPairMatch& Bes
     if (SpanEnd <= SpanStart || R.O.RplcTxt.empty()) return false;
     const std::u16string T = V.Text(SpanStart, SpanEnd);
     const bool EndsWithSeparator = !IsAlnumChar(T.back());
+    int32_t FractionLength = -1;
+    {
+        int32_t NumStart = 0, Slash = 0, DenEnd = 0;
+        if (FindFractionAt(V, R.O, R.Pos.Char, NumStart, Slash, DenEnd))
+            FractionLength = DenEnd - NumStart;
+    }
     const size_t Limit = std::min(R.O.LongestKey + 1, T.size());
     size_t Len = 0;
     while (Len < Limit) {
@@ -566,7 +646,7 @@ bool FindReplacementBefore(const TRuleRun& R, const TParView& V, TPairMatch& Bes
                 const bool KeyEndsAlnum =
                     !Key.empty() && IsAlnumChar(ToWide(R.O, Key.substr(Key.size() - 1)).front());
                 if ((Strip == 1) != (KeyEndsAlnum && EndsWithSeparator)) continue;
-                JudgePair(R, V, SpanEnd, It->second, C, Strip == 1, Best);
+                JudgePair(R, V, SpanEnd, It->second, C, Strip == 1, FractionLength, Best);
             }
         }
     }
@@ -865,8 +945,20 @@ bool RuleSurplusSpaces(TRuleRun& R) {
 }
 
 // The separator before Offset belongs to a word the spellchecker knows or to an exception
-// ("e.g.", "km/h").
+// ("e.g.", "km/h"). The word is the unit the spellcheck itself would check at Offset (an
+// abbreviation with its periods, a part of a hyphenated word), when it starts before Offset;
+// else the run of characters around Offset less separators at its ends, one at a time, is
+// looked up in the exceptions.
 bool IsSeparatorInKnownWord(const TRuleRun& R, const TParView& V, int32_t Offset) {
+    {
+        TCheckSpan Unit;
+        int32_t UnitLang = int32_t(R.Lang);
+        GetSpellcheckManager().FindWordAt(R.D, PosAt(R.Pos.Par, Offset), Unit, UnitLang);
+        if (!Unit.Skip && Unit.Count > 0 && Unit.Pos.Par == R.Pos.Par && Unit.Pos.Char < Offset &&
+            SpelledCorrectly(R.Lang,
+                             ToAnsi(R.O, V.Text(Unit.Pos.Char, Unit.Pos.Char + Unit.Count))))
+            return true;
+    }
     int32_t s = Offset, e = Offset;
     auto Part = [&](int32_t i) { return !V.SpaceLike(i) && V.Byte(i) >= 32 && V.Byte(i) != 9; };
     while (s > 0 && Part(s - 1))
@@ -885,14 +977,6 @@ bool IsSeparatorInKnownWord(const TRuleRun& R, const TParView& V, int32_t Offset
         else
             break;
     }
-    // A word with the separator inside it ("don't" aside, which is no separator here).
-    int32_t ws = Offset - 1, we = Offset;
-    while (ws > 0 && IsAlnumChar(V.Ch(ws - 1)))
-        --ws;
-    while (we < V.N && IsAlnumChar(V.Ch(we)))
-        ++we;
-    if (ws < Offset - 1 && we > Offset)
-        return SpelledCorrectly(R.Lang, ToAnsi(R.O, V.Text(ws, we)));
     return false;
 }
 
@@ -949,6 +1033,33 @@ bool RuleMissingSpaces(TRuleRun& R) {
     return true;
 }
 
+// Rule 10 on an address that is a link already: the link takes the link look of the options
+// (colour and underline) where that differs from the typing format at the address's end, so
+// a link read or pasted without its look gets it; the caret stays where it is.
+bool RestyleLink(TRuleRun& R, const TDocSpan& A, const TDocRange& LinkRange,
+                 const std::u16string& Address) {
+    TDoc& D = R.D;
+    TCharFormat Typing;
+    D.GetCharFormatAt(PosAt(A.Pos.Par, A.Pos.Char + A.Count), Typing);
+    TCharFormat Look;
+    ResetCharFormat(Look);
+    Look.Underline = Options.Edit.HLinkFormat.Underline;
+    Look.Color = Options.Edit.HLinkFormat.Color;
+    CharFormatDiff(Look, Typing);
+    TCharFormat Current;
+    D.GetRangeCharFormat(LinkRange, Current, true);
+    bool Differs = false;
+    for (int i = 0; i < CharFormatFieldCount && !Differs; ++i)
+        Differs = Look[i] != NotSet && Current[i] != Look[i];
+    if (!Differs) return false;
+    if (!R.Apply) return true;
+    Report.Word = ToAnsi(R.O, Address);
+    D.FormatFont(nullptr, &LinkRange, 0, Look);
+    MakeRange(LinkRange.From.Par, LinkRange.From.Char, LinkRange.To.Par, LinkRange.To.Char,
+              Report.Changed);
+    return true;
+}
+
 // Rule 10: a typed web or e-mail address becomes a hyperlink field.
 bool RuleHyperlinks(TRuleRun& R) {
     TDoc& D = R.D;
@@ -962,8 +1073,10 @@ bool RuleHyperlinks(TRuleRun& R) {
     const TParView V = ViewOf(D, R.Pos.Par, true);
     const std::u16string Address = V.Text(A.Pos.Char, A.Pos.Char + A.Count);
     if (ListHasWord(R.O, R.O.OtherEx, Address)) return false;
-    if (D.FindFieldAt(A.Pos, nullptr, {}, ftToc) || D.FindFieldAt(A.Pos, nullptr, {}, ftHyperlink))
-        return false;
+    if (D.FindFieldAt(A.Pos, nullptr, {}, ftToc)) return false;
+    TDocRange LinkRange;
+    if (D.FindFieldAt(A.Pos, &LinkRange, {}, ftHyperlink))
+        return RestyleLink(R, A, LinkRange, Address);
     if (!R.Apply) return true;
     std::string Target = platform::WideToUtf8(Address);
     if (Target.find('@') != std::string::npos && Target.find(':') == std::string::npos)
@@ -1142,7 +1255,7 @@ std::unique_ptr<TAutoList> NewAutoList(int Kind, int32_t Format, const std::u16s
 // that the user repeats by hand: no list).
 bool HasRepeatedBulletLabel(const TParView& V) {
     for (int32_t i = 2; i + 2 < V.N; ++i)
-        if (V.Byte(i) == 7 && V.Ch(i + 1) == V.Ch(0) && V.Ch(i + 2) == V.Ch(1)) return true;
+        if (V.Break(i) && V.Ch(i + 1) == V.Ch(0) && V.Ch(i + 2) == V.Ch(1)) return true;
     return false;
 }
 
@@ -1423,12 +1536,12 @@ TAutocorrectAt_Report& AutocorrectReport() {
     return Report;
 }
 
-bool AutocorrectExceptionMatch(const std::u16string& W, const std::u16string& E) {
+bool AutocorrectExceptionMatch(const std::u16string& W, const std::u16string& E,
+                               bool UnaccentedCapitals) {
     if (W == E) return true;
-    if (W.size() != E.size() || Upper(W) != Upper(E)) return false;
-    if (!HasUpper(E)) return true;
-    if (HasCapitalisedPart(E)) return HasCapitalisedPart(W) || !HasLower(W);
-    return false;
+    if (W.size() != E.size() || !SameButCase(W, Upper(W), Upper(E), UnaccentedCapitals))
+        return false;
+    return CaseRuleMatch(W, E);
 }
 
 void RegisterAutocorrectMethods() {
@@ -1538,11 +1651,20 @@ std::string GetNoticeText(int Rule, uint32_t Lang) {
     TAutocorrectLangOptions& O = GetAutocorrectManager().GetLangOptions(Lang);
     if (Rule == acrReplaceText) {
         if (Report.SupStart >= 0) return "Superscript the abbreviated part";
-        std::u16string Shown = Report.RawReplacement;
-        for (size_t i = 0; (i = Shown.find(u"^s^", i)) != std::u16string::npos;)
-            Shown.replace(i, 3, u"\u00B0");
-        return "Replace\r\"" + platform::WideToUtf8(Report.Matched) + "\" with\r\"" +
-               platform::WideToUtf8(Shown) + "\"";
+        // The pair as stored: its key (not the text as typed, "Teh") and its replacement
+        // before the case adjustment, each nonbreaking-space mark shown as a degree sign.
+        std::u16string Key = Report.Matched;
+        if (Report.PairIndex >= 0 && size_t(Report.PairIndex) < O.RplcTxt.size()) {
+            TReplaceText_Pair Pair;
+            O.GetPair(size_t(Report.PairIndex), Pair);
+            Key = ToWide(O, Pair.Key);
+        }
+        auto Shown = [](std::u16string Text) {
+            for (size_t i = 0; (i = Text.find(u"^s^", i)) != std::u16string::npos;)
+                Text.replace(i, 3, u"\u00B0");
+            return platform::WideToUtf8(Text);
+        };
+        return "Replace\r\"" + Shown(Key) + "\" with\r\"" + Shown(Report.RawReplacement) + "\"";
     }
     if (Rule == acrQuotes) {
         if (Report.OldQuote == '\'')
@@ -1619,10 +1741,14 @@ struct TDocumentRun {
                 Decision = RuleStates[size_t(Rule)] == 1 ? 1 : 2;
             else
                 Decision = RunDecision == 0 || RunDecision == 1 ? 1 : 2;
-        } else if (Rule != acrReplaceText) {
-            Decision = RuleStates[size_t(Rule)];
         } else {
-            Decision = RunDecision == 0 ? 0 : RunDecision == 1 ? 1 : 2;
+            // The change comes into view at most half-way down the window, above the notice
+            // that shows at the window's bottom.
+            CaretGeometry().ScrollCaretIntoView(D, ScrollCaretHalfWay);
+            if (Rule != acrReplaceText)
+                Decision = RuleStates[size_t(Rule)];
+            else
+                Decision = RunDecision == 0 ? 0 : RunDecision == 1 ? 1 : 2;
         }
         if (Decision == 0) {
             const TAutocorrectHooks& H = AutocorrectHooks();
@@ -1823,6 +1949,8 @@ int32_t AutocorrectDocument(TDoc& D) {
     // The windows take input again before the summary asks for a key.
     Windows.reset();
     D.SetCaret(D.Caret, 4);
+    // Menus, toolbars and the status bar show the corrected document before the summary asks.
+    MainWindowRefresh().UpdateUI();
     if (Run.Cancelled) return -1;
     char Text[96];
     std::snprintf(Text, sizeof Text, "AutoCorrect complete.\r%d change(s) made.", Run.Kept);

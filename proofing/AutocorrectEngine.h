@@ -120,7 +120,10 @@ std::string GetNoticeText(int Rule, uint32_t Lang);
 std::array<uint8_t, AutocorrectRuleCount>& AutocorrectRuleStates();
 TAutocorrectAt_Report& AutocorrectReport();
 
-// The exception case rule: W matches the list entry E (both in the language's code page).
-bool AutocorrectExceptionMatch(const std::u16string& W, const std::u16string& E);
+// The exception case rule: W matches the list entry E. With UnaccentedCapitals (the French
+// option to accept capitals without their accents) a capital of W also matches E's accented
+// vowel at that place.
+bool AutocorrectExceptionMatch(const std::u16string& W, const std::u16string& E,
+                               bool UnaccentedCapitals = false);
 
 } // namespace mv

@@ -657,6 +657,10 @@ void TMainForm::SetStatusText(const std::string& Text) {
     StatusBar->SetStatusText(Text);
 }
 
+void TMainForm::RepaintStatusBar() {
+    StatusBar->Repaint();
+}
+
 void TMainForm::ResetStatusNesting() {
     StatusBar->ResetStatusNesting();
 }

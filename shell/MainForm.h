@@ -262,6 +262,7 @@ public:
     void SetStatusMode(int Mode) override;
     std::string GetStatusText() override;
     void SetStatusText(const std::string& Text) override;
+    void RepaintStatusBar() override;
     void SaveStatusBarState() override;
     void ResetStatusNesting() override;
     // The window's state as MainWindowNormal, MainWindowMinimized or MainWindowMaximized.

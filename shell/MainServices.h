@@ -92,6 +92,9 @@ public:
     virtual void SetStatusMode(int /*Mode*/) {}
     virtual std::string GetStatusText() { return {}; }
     virtual void SetStatusText(const std::string& /*Text*/) {}
+    // The status bar painted now, for work that handles no messages while it runs (the batch
+    // conversion's texts).
+    virtual void RepaintStatusBar() {}
     // A pair around code that changes the status text for a while (TStatusBarStateScope);
     // background pagination keeps and puts back its texts with it.
     virtual void SaveStatusBarState() {}

@@ -113,18 +113,20 @@ fs::path UniqueTarget(const fs::path& Out, const std::set<std::string>& Taken) {
     return Name;
 }
 
+enum class TTargetSave : uint8_t { Saved, Cancelled, Failed };
+
 // Writes the document as Out in Format: a complete new file replaces an old one, without
 // the save command's dialogs and lists (the converted files are not the user's documents).
-// A target that cannot be made asks to retry first, as the save commands do; false after
-// Cancel or when writing failed (the save said why).
-bool SaveTarget(TDoc& Doc, const fs::path& Out, int32_t Format) {
-    if (!CanWriteSaveTarget(Out.string())) return false;
+// A target that cannot be made asks to retry first, as the save commands do (Cancelled after
+// its Cancel); Failed when writing failed (the save said why).
+TTargetSave SaveTarget(TDoc& Doc, const fs::path& Out, int32_t Format) {
+    if (!CanWriteSaveTarget(Out.string())) return TTargetSave::Cancelled;
     Doc.FormatCode = Format;
     Doc.FileName = Out.string();
     TDocSavingOptions Save;
     Save.Format = Format;
     Doc.GetMainTextRange(Save.Range);
-    return DocFiles(Doc).SaveToFile(Save) == 0;
+    return DocFiles(Doc).SaveToFile(Save) == 0 ? TTargetSave::Saved : TTargetSave::Failed;
 }
 
 } // namespace
@@ -209,10 +211,14 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
             }
             Files.EncPassword = Password.Scrambled;
         }
-        const bool Saved = SaveTarget(*Doc, Out, Target.Format);
+        const TTargetSave Saved = SaveTarget(*Doc, Out, Target.Format);
         WipeString(Files.EncPassword);
-        Report.Outcome = Saved ? TBatchOutcome::Converted : TBatchOutcome::NotWritten;
-        if (Saved) ++Result.Converted;
+        // A write that failed (a full disk, a lost folder) ends the batch; the user's Cancel
+        // of a target that cannot be made goes on with the next file.
+        if (Saved == TTargetSave::Failed) return Stop(Report, TBatchOutcome::NotWritten);
+        Report.Outcome =
+            Saved == TTargetSave::Saved ? TBatchOutcome::Converted : TBatchOutcome::NotWritten;
+        if (Saved == TTargetSave::Saved) ++Result.Converted;
     }
     return Result;
 }

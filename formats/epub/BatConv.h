@@ -53,7 +53,7 @@ enum class TBatchOutcome : uint8_t {
     Converted,
     Missing,      // the file no longer existed
     NotLoaded,    // the load refused it (and said why)
-    NotWritten,   // its target could not be written (the user cancelled the retry)
+    NotWritten,   // its target could not be made (the user cancelled the retry) or written
     OpenDocument, // its target is the file of an open document: the batch stopped there
     NotReached,   // the batch stopped before it
 };
@@ -64,7 +64,7 @@ struct TBatchFileReport {
 
 struct TBatchResult {
     int32_t Converted = 0;
-    bool Stopped = false; // a load, the password, an open document or the export ended it
+    bool Stopped = false; // a load, the password, an open document or a write ended it
     std::vector<TBatchFileReport> Files; // one a file of the job, in its order
 };
 
@@ -72,8 +72,9 @@ struct TBatchResult {
 // give the same target (a.doc and a.docx to RTF) never overwrite one another: a later one
 // gets " (2)", " (3)" ... before its extension. A file that cannot be loaded (after the
 // load's own message), a cancelled password, a target that is an open document's file (with
-// Save As's warning) or a failed e-book export end the batch; a target that cannot be written
-// asks to retry, and Cancel goes on with the next file. The documents converted so far stay.
+// Save As's warning), a failed write or a failed e-book export end the batch; a target that
+// cannot be made asks to retry, and Cancel goes on with the next file. The documents
+// converted so far stay.
 // The batch's password is wiped when it ends.
 TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host);
 

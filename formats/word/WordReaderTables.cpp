@@ -357,7 +357,9 @@ void TWordReader::ApplyListOverride(TWordParProps& Par, uint16_t Operand) {
     const int32_t LevelNo = Par[pfListLevel] == NotSet ? 0 : Par[pfListLevel];
     const TListLevel& Level = List->LevelOf(LevelNo);
     for (int I = 0; I < ParFormatFieldCount; ++I) {
-        if (I == pfList || I == pfListLevel || Level.ParFormat[I] == NotSet) continue;
+        // The level gives neither the paragraph's level nor its place in a table.
+        if (I == pfList || I == pfListLevel || I == pfInTable || Level.ParFormat[I] == NotSet)
+            continue;
         if (I == pfTabTable) {
             TTabTable Tabs;
             if (TabManager && Par[pfTabTable] != NotSet)

@@ -11,6 +11,7 @@
 #include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
+#include "layout/DocLayout.h"
 #include "panels/AutocorrectForms.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -124,6 +125,29 @@ TEST_F(AutocorrectRun, TheRunShowsSymbolsHoldsBackupsAndMarksTheDocument) {
     EXPECT_FALSE(Main().Timers().BackupRoundRunning);
     EXPECT_FALSE(Doc().Flag(dfWholeDocProofing));
     EXPECT_EQ(Text(Doc()), Corrected);
+}
+
+// A correction far down the document is brought into view at most half-way down the window
+// while the notice asks, so that the notice at the window's bottom does not cover it.
+TEST_F(AutocorrectRun, TheCorrectionShowsAboveTheNotice) {
+    std::string Body;
+    for (int i = 0; i < 80; ++i)
+        Body += "Nothing to change here.|";
+    Body += "Say teh end.";
+    Step("open a long document with one slip at its end", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("long.rtf", Body))});
+        Key('O', Ctrl);
+    });
+    int32_t Below = -1, Half = 0;
+    Run("AutoCorrect over the long document", 1, [&](TAutocorrectForm& Notice) {
+        const TDocLayout& L = DocLayout(Doc());
+        Below = L.CaretY + L.CaretHeight - L.VisibleRect().Top;
+        Half = L.ClientRect().Height() / 2;
+        KeyTo(KeysOf(Notice), platform::VK_RETURN);
+    });
+    EXPECT_EQ(Asked, 1);
+    EXPECT_GE(Below, 0) << "the correction is on screen";
+    EXPECT_LE(Below, Half + 1) << "the correction is at most half-way down the window";
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "foundation/CommandIds.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "panels/BatConvForm.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/MainServices.h"
 #include "tests/panels/FileCommandTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
@@ -57,6 +60,37 @@ TEST_F(BatConvFormTest, RefusesThenConvertsATree) {
         EXPECT_NE(F.DestPathEdt->Text(), Dst.string());
         test::PressCancel(F);
     }));
+}
+
+// While a document is converted no messages are handled: each status text is painted at once,
+// and the status bar shows its panels again at the end.
+TEST_F(BatConvFormTest, StatusTextsArePaintedAtOnce) {
+    struct TRecordingStatus : TStatusLine {
+        std::vector<std::string> Log;
+        void SetStatusMode(int Mode) override { Log.push_back("mode " + std::to_string(Mode)); }
+        void SetStatusText(const std::string& Text) override { Log.push_back(Text); }
+        void RepaintStatusBar() override { Log.push_back("painted"); }
+    } Status;
+    const TMainServices Old = MainServices();
+    TMainServices With = Old;
+    With.Status = &Status;
+    SetMainServices(With);
+    const fs::path Src = Env.Dir / "status-src", Dst = Env.Dir / "status-dst";
+    fs::create_directories(Src);
+    fs::create_directories(Dst);
+    std::ofstream(Src / "a.rtf") << "{\\rtf1 Words\\par}";
+    EXPECT_TRUE(Run(cmBatchConversion, [&](platform::TForm& Form) {
+        auto& F = dynamic_cast<TBatConvForm&>(Form);
+        F.SrcPathEdt->SetText(Src.string());
+        F.DestPathEdt->SetText(Dst.string());
+        F.TypeChkBx[0]->SetChecked(true);
+        F.DestFmtCmbBx->SetItemIndex(4);
+        test::PressOk(F);
+    }));
+    SetMainServices(Old);
+    const std::vector<std::string> Expected = {"mode 2", "Converting document 1 of 1 (a.rtf) ...",
+                                               "painted", "mode 0"};
+    EXPECT_EQ(Status.Log, Expected);
 }
 
 } // namespace

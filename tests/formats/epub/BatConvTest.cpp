@@ -3,17 +3,19 @@
 // file ending the batch after the files before it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
+#include "document/Hooks.h"
 #include "files/DocFiles.h"
+#include "files/Hooks.h"
 #include "files/LoadDocument.h"
 #include "files/UnpackedZip.h"
 #include "formats/epub/BatConv.h"
 #include "foundation/Hooks.h"
-#include "document/Hooks.h"
 #include "tests/document/Fakes.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/support/Hooks.h"
@@ -199,6 +201,28 @@ TEST_F(BatConvTest, CollidingTargetsAndFailedWritesKeepEveryDocument) {
                                   "\ra.txt -> a (2).docx"
                                   "\rb.rtf: b.docx could not be written"
                                   "\rc.rtf -> c.docx");
+}
+
+// A write that fails (a full disk) ends the batch at that file: the files after it are not
+// converted, and the summary says so.
+TEST_F(BatConvTest, AFailedWriteStopsTheBatch) {
+    for (const char* Name : {"a", "b", "c"})
+        std::ofstream(Src / (std::string(Name) + ".rtf")) << "{\\rtf1 Words\\par}";
+    test::SetFilesHook(&TFilesHooks::OutputWrite, [](int, const void*, size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    });
+    const TBatchJob J = Job(".rtf", false, BatchTargetIndex("TXT"));
+    TRecordingHost Host;
+    const TBatchResult R = RunBatchConversion(J, Host);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
+    EXPECT_TRUE(R.Stopped);
+    EXPECT_EQ(R.Converted, 0);
+    EXPECT_EQ(Messages.Errors.size(), 1u) << "one write was tried";
+    EXPECT_EQ(BatchSummary(J, R), "0 of 3 documents converted.\r"
+                                  "\ra.rtf: a.txt could not be written"
+                                  "\rb.rtf: not converted"
+                                  "\rc.rtf: not converted");
 }
 
 // A file from outside the source folder lands in the target folder itself, and the summary

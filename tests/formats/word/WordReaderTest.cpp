@@ -152,6 +152,33 @@ TEST(WordReaderTest, Word6NumberedParagraphsInARowNumberOn) {
     EXPECT_EQ(B.Doc.Lists.back()->Levels[0].NumberAlignment, 0);
 }
 
+// A list override (0x460B) gives the paragraph the list that claims it and the paragraph fields
+// its level sets, but not the level itself nor a place in a table; an override no list claims
+// changes nothing.
+TEST(WordReaderTest, ListOverrideTakesTheLevelsParagraphFields) {
+    TCodeBench B;
+    auto L = std::make_unique<TAutoList>();
+    L->SingleLevel = 0;
+    L->OverrideIds = {3};
+    TParFormat& Level = L->Levels[1].ParFormat;
+    ResetParFormat(Level);
+    Level.LeftIndent = 1440;
+    Level.InTable = 1;
+    Level.ListLevel = 5;
+    const int32_t Handle = int32_t(L->Handle());
+    B.Doc.Lists.push_back(std::move(L));
+    TWordParProps P = UnsetPar();
+    P[pfListLevel] = 1;
+    B.Reader.ApplyParSprm(P, MakeSprm(0x460B, {4, 0}), false, -1);
+    EXPECT_EQ(P[pfList], Handle);
+    EXPECT_EQ(P[pfListLevel], 1);
+    EXPECT_EQ(P[pfLeftIndent], 1440);
+    EXPECT_EQ(P[pfInTable], NotSet) << "a list level puts no paragraph into a table";
+    TWordParProps Q = UnsetPar();
+    B.Reader.ApplyParSprm(Q, MakeSprm(0x460B, {9, 0}), false, -1);
+    EXPECT_EQ(Q, UnsetPar());
+}
+
 // A JPEG blip becomes a picture that keeps its JPEG bytes; one whose bytes do not decode leaves
 // no picture (no object, no record in the text), and the text goes on.
 TEST(WordReaderTest, JpegBlipsThatDoNotDecodeLeaveNoPicture) {

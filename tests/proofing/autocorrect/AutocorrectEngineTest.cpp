@@ -176,6 +176,16 @@ TEST_F(AutocorrectEngineTest, TwoInitialCapsAsksTheSpellchecker) {
         Type(*D, Typed);
         EXPECT_EQ(ParText(*D), Expected) << Typed;
     }
+    // The spellcheck options that pass words by their form (capitalised, mixed case) do not
+    // hide the misspelling from the rule, and are back on afterwards.
+    Options.Spellcheck.Flags2 |= spIgnoreCapitalized | spIgnoreMixedCase;
+    const uint16_t Flags = Options.Spellcheck.Flags2;
+    {
+        auto D = EmptyDoc();
+        Type(*D, "TWo ");
+        EXPECT_EQ(ParText(*D), "Two ");
+        EXPECT_EQ(Options.Spellcheck.Flags2, Flags);
+    }
     FreeSpellcheckGlobals();
     SetSpellcheckHooks(TSpellcheckHooks{});
     Options.Spellcheck = SavedSpell;
@@ -224,6 +234,14 @@ TEST_F(AutocorrectEngineTest, FractionsAndOrdinalsGetScripts) {
             D->GetRangeCharFormat(R, F, false);
             EXPECT_EQ(F.Italic, 1);
         }
+    }
+    // A pair whose key is shorter than the fraction before the caret leaves the fraction whole
+    // (it still applies elsewhere).
+    for (const auto& [Typed, Expected] : {std::pair{"1/2 ", "1/2 "}, std::pair{"a 2 ", "a two "}}) {
+        auto D = EmptyDoc();
+        GetAutocorrectManager().GetLangOptions(9).SetReplacement("2", "two");
+        Type(*D, Typed);
+        EXPECT_EQ(ParText(*D), Expected) << Typed;
     }
 }
 
@@ -520,6 +538,30 @@ TEST_F(AutocorrectEngineTest, SpacingRulesInAWholeDocumentRun) {
     }
 }
 
+// A period inside a word the spellchecker knows ("i.e.") gets no space after it, even where
+// the exceptions do not list the word; one inside an unknown word ("one.two") does.
+TEST_F(AutocorrectEngineTest, MissingSpaceRuleAsksTheSpellcheckUnit) {
+    TAutocorrectHooks H = AutocorrectHooks();
+    H.IsSpelledCorrectly = nullptr;
+    SetAutocorrectHooks(H);
+    const TSpellcheckOptions SavedSpell = Options.Spellcheck;
+    test::TempDir Home;
+    proofing_test::UseSpellchecker(Home.path(), 1033,
+                                   {"use", "i.e.", "this", "one", "two", "then"});
+    GetAutocorrectManager().GetLangOptions(9).OtherEx.clear();
+    for (const auto& [Body, Expected] : {std::pair{"Use i.e. this.", "Use i.e. this."},
+                                         std::pair{"Use one.two then.", "Use one. two then."}}) {
+        auto D = LoadRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 ") +
+                         Body + "\\par}");
+        ASSERT_TRUE(D);
+        AutocorrectDocument(*D);
+        EXPECT_EQ(ParText(*D), Expected) << Body;
+    }
+    FreeSpellcheckGlobals();
+    SetSpellcheckHooks(TSpellcheckHooks{});
+    Options.Spellcheck = SavedSpell;
+}
+
 // The rules of the language flags: French ligatures (not in moelle), French thousands (off
 // unless switched on), Spanish ordinals.
 TEST_F(AutocorrectEngineTest, LanguageFlagRules) {
@@ -558,6 +600,58 @@ TEST_F(AutocorrectEngineTest, ExceptionCaseRule) {
     for (const auto& C : Cases)
         EXPECT_EQ(AutocorrectExceptionMatch(C.W, C.E), C.Match)
             << platform::WideToUtf8(C.W) << " ~ " << platform::WideToUtf8(C.E);
+    // French, accepting capitals without accents: a capital of the text matches the accented
+    // vowel of the entry there, a small letter does not.
+    struct {
+        const char16_t* W;
+        const char16_t* E;
+        bool Unaccented, Match;
+    } French[] = {
+        {u"ETAT", u"\u00E9tat", false, false},      {u"ETAT", u"\u00E9tat", true, true},
+        {u"etat", u"\u00E9tat", true, false},       {u"\u00C9TAT", u"etat", true, false},
+        {u"ELEVE", u"\u00E9l\u00E8ve", true, true},
+    };
+    for (const auto& C : French)
+        EXPECT_EQ(AutocorrectExceptionMatch(C.W, C.E, C.Unaccented), C.Match)
+            << platform::WideToUtf8(C.W) << " ~ " << platform::WideToUtf8(C.E) << " "
+            << C.Unaccented;
+    // The exception lists follow the option: "ETat" is the listed "\u00E9tat" typed in capitals
+    // without the accent, so rule 1 leaves it alone only while the option is on.
+    for (const bool Unaccented : {false, true}) {
+        TAutocorrectLangOptions& O = GetAutocorrectManager().GetLangOptions(12);
+        O.OtherEx = {"\xE9tat"};
+        if (Unaccented)
+            O.Flags |= acfFrenchUnaccentedCaps;
+        else
+            O.Flags &= ~acfFrenchUnaccentedCaps;
+        Options.Autocorrect.CapSent = false;
+        auto D = EmptyDoc(1036);
+        Type(*D, "ETat ");
+        EXPECT_EQ(ParText(*D), Unaccented ? "ETat " : "Etat ") << Unaccented;
+    }
+}
+
+// An address that is a link already, read without the link look, gets the look of the
+// options (colour and underline) in a whole-document run; no second link is made.
+TEST_F(AutocorrectEngineTest, ALinkWithoutItsLookGetsIt) {
+    const TCharFormat SavedLook = Options.Edit.HLinkFormat;
+    Options.Edit.HLinkFormat.Underline = ulSingle;
+    Options.Edit.HLinkFormat.Color = 0xFF0000;
+    auto D = LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 See "
+                     "{\\field{\\*\\fldinst HYPERLINK \"http://www.example.com/\"}"
+                     "{\\fldrslt www.example.com}} now.\\par}");
+    ASSERT_TRUE(D);
+    ASSERT_EQ(D->Fields.size(), 1u);
+    AutocorrectDocument(*D);
+    ASSERT_EQ(D->Fields.size(), 1u);
+    EXPECT_EQ(ParText(*D), "See www.example.com now.");
+    TCharFormat F;
+    TDocRange R;
+    MakeRange(0, 6, 0, 9, R); // "w.e" inside the link's text
+    D->GetRangeCharFormat(R, F, false);
+    EXPECT_EQ(F.Underline, ulSingle);
+    EXPECT_EQ(F.Color, 0xFF0000);
+    Options.Edit.HLinkFormat = SavedLook;
 }
 
 // The whole-document run: each change offered through the notice; Cancel undoes the change
@@ -609,6 +703,13 @@ TEST_F(AutocorrectEngineTest, WholeDocumentRunWithAScriptedNotice) {
     EXPECT_EQ(AutocorrectDocument(*F), 0);
     EXPECT_EQ(ParText(*F), "Say teh cat and teh dog.");
     EXPECT_EQ(Shown.size(), 1u);
+
+    // The notice names the pair as stored, whatever the case of the text it matched.
+    auto G = LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 Teh end.\\par}");
+    Shown.clear();
+    EXPECT_EQ(AutocorrectDocument(*G), 1);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "Replace\r\"teh\" with\r\"the\"|The end.");
 }
 
 } // namespace
