@@ -128,26 +128,26 @@ TEST_F(AutocorrectRun, TheRunShowsSymbolsHoldsBackupsAndMarksTheDocument) {
 }
 
 // A correction far down the document is brought into view at most half-way down the window
-// while the notice asks, so that the notice at the window's bottom does not cover it.
+// before the notice asks, so that the notice at the window's bottom does not cover it.
 TEST_F(AutocorrectRun, TheCorrectionShowsAboveTheNotice) {
-    std::string Body;
+    std::string Filler;
     for (int i = 0; i < 80; ++i)
-        Body += "Nothing to change here.|";
-    Body += "Say teh end.";
-    Step("open a long document with one slip at its end", [&] {
-        AnswerDialogs({AnswerFileDialog(WriteRtf("long.rtf", Body))});
+        Filler += "Nothing to change here.|";
+    Step("open a long document with one slip in its middle", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("long.rtf", Filler + "Say teh end.|" + Filler))});
         Key('O', Ctrl);
     });
-    int32_t Below = -1, Half = 0;
+    int32_t Top = -1, Bottom = -1, Height = 0;
     Run("AutoCorrect over the long document", 1, [&](TAutocorrectForm& Notice) {
         const TDocLayout& L = DocLayout(Doc());
-        Below = L.CaretY + L.CaretHeight - L.VisibleRect().Top;
-        Half = L.ClientRect().Height() / 2;
+        Top = L.CaretY - L.VisibleRect().Top;
+        Bottom = Top + L.CaretHeight;
+        Height = L.VisibleRect().Height();
         KeyTo(KeysOf(Notice), platform::VK_RETURN);
     });
     EXPECT_EQ(Asked, 1);
-    EXPECT_GE(Below, 0) << "the correction is on screen";
-    EXPECT_LE(Below, Half + 1) << "the correction is at most half-way down the window";
+    EXPECT_GE(Top, 0) << "the correction is on screen";
+    EXPECT_LE(Bottom, Height / 2 + 1) << "the correction is at most half-way down the window";
 }
 
 } // namespace
