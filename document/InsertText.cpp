@@ -16,6 +16,7 @@
 #include "document/Selection.h"
 #include "document/Services.h"
 #include "document/TextSteps.h"
+#include "document/Words.h"
 #include "foundation/CodePages.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
@@ -461,8 +462,10 @@ void TDoc::ClassifySpacingAt(int32_t ParIndex, int32_t Char, std::array<uint8_t,
         if (B == 146) return 148;
         if (B != 34 && B != 39) return B;
         const uint8_t Prev = At(i - 1);
+        // After an opening character that is itself a quote (straight, curly, or the
+        // language's own opening quote such as a guillemet) the quote closes.
         const bool Opens = i == 0 || IsSpaceClassByte(Prev) ||
-                           (O[Prev] && Prev != 34 && Prev != 39 && Prev != 145 && Prev != 147);
+                           (O[Prev] && !(CharClassOf(Prev) & ccQuote) && Prev != 147);
         return Opens ? 147 : 148;
     };
     uint8_t Left;

@@ -127,6 +127,16 @@ TEST_F(InsertTextTest, OpeningMarksInsideALinkCountAsWordCharacters) {
     EXPECT_EQ(K[0], scOpening);
 }
 
+// A straight quote right after an opening quote of the language (a guillemet) closes.
+TEST_F(InsertTextTest, AStraightQuoteAfterAnOpeningQuoteCloses) {
+    Build({"a \xAB\"b ("});
+    std::array<uint8_t, 5> K{};
+    Doc->ClassifySpacingAt(0, 4, K, nullptr); // after the quote that follows the guillemet
+    EXPECT_EQ(K[0], scClosing);
+    Doc->ClassifySpacingAt(0, 3, K, nullptr); // after the guillemet itself
+    EXPECT_EQ(K[0], scOpening);
+}
+
 TEST_F(InsertTextTest, SmartSpacesOnInsertAndDelete) {
     // A word put directly after another word gets one space.
     Build({"hello world"});
