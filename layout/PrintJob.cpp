@@ -9,6 +9,7 @@
 
 #include "document/Doc.h"
 #include "document/Sections.h"
+#include "formats/images/ColorQuantizer.h"
 #include "foundation/Colors.h"
 #include "foundation/MsgBox.h"
 #include "foundation/SystemRoutines.h"
@@ -18,6 +19,7 @@
 #include "layout/SheetLayout.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Graphic.h"
 
 namespace mv {
 
@@ -360,16 +362,10 @@ public:
             image.FillRect(TRect{0, 0, image.Width(), image.Height()}, clWhite);
             pg.Paint(image, 0, NotSet, 0);
             image.Flush();
-            const platform::TDib upright =
-                image.GetDIBits(TRect{0, 0, image.Width(), image.Height()}, 24);
-            platform::TDib rotated(upright.Height(), upright.Width(), 24);
-            for (int32_t yy = 0; yy < upright.Height(); ++yy) {
-                const uint8_t* src = upright.Row(yy);
-                for (int32_t xx = 0; xx < upright.Width(); ++xx) {
-                    uint8_t* dst = rotated.Row(upright.Width() - 1 - xx) + size_t(yy) * 3;
-                    std::copy_n(src + size_t(xx) * 3, 3, dst);
-                }
-            }
+            platform::TBitmap page;
+            page.AssignDib(image.GetDIBits(TRect{0, 0, image.Width(), image.Height()}, 24));
+            RotateBitmap90(page);
+            const platform::TDib rotated = page.ToDib();
             DC->StretchDIBits(TRect{x, y, x + rotated.Width(), y + rotated.Height()}, rotated,
                               TRect{0, 0, rotated.Width(), rotated.Height()});
         } else {

@@ -103,6 +103,7 @@ void TFormatPalette::LoadBuiltIn() {
     const std::span<const uint8_t> Bytes = GetResourceData("FMTPALETTE", "FMTPALETTE");
     LoadFromText(std::string(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
     Custom = false;
+    FKeepStored = false;
 }
 
 void TFormatPalette::LoadSettings(TSettingsStorage& Storage, bool DontLoad) {
@@ -125,7 +126,7 @@ void TFormatPalette::LoadSettings(TSettingsStorage& Storage, bool DontLoad) {
     }
     // The stored value stays as it is until the palette is changed and saved again.
     LoadBuiltIn();
-    Custom = false;
+    FKeepStored = true;
     ShowInfoMsg("The stored Format Palette could not be read. The default Format Palette is "
                 "used instead.");
 }
@@ -142,6 +143,7 @@ std::string TFormatPalette::SaveToText() {
 }
 
 void TFormatPalette::SaveSettings(TSettingsStorage& Storage) {
+    if (FKeepStored && !Custom) return;
     const std::string Text = Custom ? SaveToText() : std::string();
     TRootKeyScope Root(Storage);
     Storage.WriteLongString(format_palette::PaletteSetting, Text);

@@ -43,7 +43,8 @@ public:
     // The stored palette, or the built-in one with DontLoad, an empty value or a value that
     // does not read (the last one is told in a message).
     void LoadSettings(TSettingsStorage& Storage, bool DontLoad);
-    // Writes "FormatPalette" under the root key: the palette as RTF when Custom, else empty.
+    // Writes "FormatPalette" under the root key: the palette as RTF when Custom, else empty;
+    // nothing while a stored palette that did not read is kept.
     void SaveSettings(TSettingsStorage& Storage);
     // The palette document as RTF.
     std::string SaveToText();
@@ -69,6 +70,9 @@ public:
 
 private:
     std::unique_ptr<TDoc> FDoc;
+    // The stored palette did not read: the built-in one is shown, and the stored value is kept
+    // until the user changes the palette or restores the built-in one.
+    bool FKeepStored = false;
     void NewDoc();
 };
 

@@ -162,6 +162,9 @@ TEST_F(Palette, TheFormatBrushNamesThePaletteItemItCarries) {
     TControlBoardHost& Board = ShowTab(cbtFormatPalette);
     TFormatPalManager* Panel = FormatPalPanel();
     ASSERT_NE(Panel, nullptr);
+    // The "Popup descriptions" box is as wide as its caption and box, not cut short.
+    EXPECT_EQ(Panel->DescBox->Width(), Panel->List->Canvas().TextWidth(u"Popup descriptions") +
+                                           Panel->DescBox->Height() + 5);
     TFormatPalette& P = GetFormatPalette();
     int32_t Italic = 0;
     for (int32_t I = 1; I <= P.ItemCount() && !Italic; ++I)

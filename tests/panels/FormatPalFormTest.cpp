@@ -142,6 +142,13 @@ TEST_F(FormatPalFormTest, PanelRowsButtonsAndDescriptions) {
     EXPECT_EQ(Panel->List->ItemIndex(), 0);
     EXPECT_FALSE(Panel->UpBtn->Enabled());
     EXPECT_TRUE(Panel->DownBtn->Enabled());
+    // The descriptions box is as wide as its caption + its height + 5, below the list; the
+    // two arrow buttons sit at the right, level with it.
+    EXPECT_EQ(Panel->DescBox->Width(), Panel->List->Canvas().TextWidth(u"Popup descriptions") +
+                                           Panel->DescBox->Height() + 5);
+    EXPECT_EQ(Panel->DescBox->Top(), Panel->List->Top() + Panel->List->Height() + 2);
+    EXPECT_EQ(Panel->UpBtn->Left(), 160);
+    EXPECT_EQ(Panel->DownBtn->Left(), 180);
     Panel->MoveHighlighted(-1);
     EXPECT_EQ(P().Item(1).Name, "Bold") << "the first item does not move up";
     Panel->MoveHighlighted(1);

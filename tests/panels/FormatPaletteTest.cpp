@@ -158,6 +158,18 @@ TEST_F(FormatPaletteTest, SettingRoundTripAndFallbacks) {
         EXPECT_EQ(Names(P), BuiltInNames);
         EXPECT_FALSE(P.Custom);
         EXPECT_EQ(Env.Messages.Texts.size(), 1u);
+        // Saving at shutdown keeps the stored value while the palette is unchanged; a change
+        // stores the new palette.
+        P.SaveSettings(Reg);
+        Reg.Path = OptionsRootKey;
+        EXPECT_EQ(Reg.ReadLongString("FormatPalette", ""), "this is no palette");
+        TCharFormat F;
+        ResetCharFormat(F);
+        F.Bold = 1;
+        P.AddFormat(&F);
+        P.SaveSettings(Reg);
+        Reg.Path = OptionsRootKey;
+        EXPECT_NE(Reg.ReadLongString("FormatPalette", "").find("rtf"), std::string::npos);
     }
 }
 
