@@ -148,6 +148,7 @@ TEST_F(AutocorrectRun, TheCorrectionShowsAboveTheNotice) {
     EXPECT_EQ(Asked, 1);
     EXPECT_GE(Top, 0) << "the correction is on screen";
     EXPECT_LE(Bottom, Height / 2 + 1) << "the correction is at most half-way down the window";
+    EXPECT_GE(Bottom, Height / 4) << "and not much further up: the least scroll that does it";
 }
 
 } // namespace

@@ -236,10 +236,13 @@ TEST_F(AutocorrectEngineTest, FractionsAndOrdinalsGetScripts) {
         }
     }
     // A pair whose key is shorter than the fraction before the caret leaves the fraction whole
-    // (it still applies elsewhere).
-    for (const auto& [Typed, Expected] : {std::pair{"1/2 ", "1/2 "}, std::pair{"a 2 ", "a two "}}) {
+    // (it still applies elsewhere); a pair of the whole fraction applies.
+    for (const auto& [Typed, Expected] :
+         {std::pair{"1/2 ", "1/2 "}, std::pair{"a 2 ", "a two "},
+          std::pair{"a 3/4 ", "a \xC2\xBE "}}) {
         auto D = EmptyDoc();
         GetAutocorrectManager().GetLangOptions(9).SetReplacement("2", "two");
+        GetAutocorrectManager().GetLangOptions(9).SetReplacement("3/4", "\xBE");
         Type(*D, Typed);
         EXPECT_EQ(ParText(*D), Expected) << Typed;
     }
