@@ -56,11 +56,15 @@ TEST(ToolbarCustomizeRulesTest, EditsAndTheSelectionTheyLeave) {
         {"remove selects the next", {1, 2, 3}, 1, 1, 0, {1, 3}, 1},
         {"remove the last selects the previous", {1, 2, 3}, 1, 2, 0, {1, 2}, 1},
         {"remove the only entry", {1}, 1, 0, 0, {}, -1},
+        {"remove with no row chosen", {1, 2}, 1, -1, 0, {1, 2}, 0},
+        {"remove a row past the end", {1, 2}, 1, 2, 0, {1, 2}, 0},
+        {"remove from an empty list", {}, 1, 0, 0, {}, -1},
         {"move down", {1, 2, 3}, 2, 0, 2, {2, 1, 3}, 1},
         {"move to the end", {1, 2, 3}, 2, 0, 3, {2, 3, 1}, 2},
         {"move up", {1, 2, 3}, 2, 2, 0, {3, 1, 2}, 0},
         {"onto itself", {1, 2, 3}, 2, 1, 1, {1, 2, 3}, 1},
         {"onto the place after itself", {1, 2, 3}, 2, 1, 2, {1, 2, 3}, 1},
+        {"move a row past the end", {1, 2}, 2, 2, 0, {1, 2}, -1},
     };
     for (const TCase& C : Cases) {
         TToolbarCommandList L = C.Before;
