@@ -1,5 +1,7 @@
 #include "panels/ClipLibPanel.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -383,7 +385,19 @@ TClipLibPanel::~TClipLibPanel() {
 
 TClipLibFolder* TClipLibPanel::GetSelectedFolder() const {
     platform::TTreeNode* Node = Tree->Selected();
-    return Node ? static_cast<TClipLibFolder*>(Node->Data()) : nullptr;
+    if (!Node) return nullptr;
+    // The library may have been read again since the tree was built (a rescan started
+    // elsewhere): a node only names a folder the library still holds.
+    const void* Data = Node->Data();
+    const std::function<TClipLibFolder*(TClipLibFolder*)> Find =
+        [&](TClipLibFolder* F) -> TClipLibFolder* {
+        if (F == Data) return F;
+        for (auto& Sub : F->Subfolders)
+            if (TClipLibFolder* Hit = Find(Sub.get())) return Hit;
+        return nullptr;
+    };
+    TClipLibFolder* Root = ClipLibrary().Root();
+    return Root ? Find(Root) : nullptr;
 }
 
 bool TClipLibPanel::ThumbMode() const {
