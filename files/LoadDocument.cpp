@@ -622,4 +622,16 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     return ReadAndFixUp(State, Options, NoTemplate);
 }
 
+bool LoadRtfText(TDoc& Doc, std::string_view Rtf) {
+    std::vector<uint8_t> Buffer(Rtf.begin(), Rtf.end());
+    Buffer.resize(Buffer.size() + 8, 0);
+    TDocOpeningOptions O;
+    O.Source = 1;
+    O.Format = dfmtRtf;
+    O.Buffer = Buffer.data();
+    O.Size = int32_t(Rtf.size());
+    DocFiles(Doc).NoQuestions = true;
+    return LoadDocument(Doc, O);
+}
+
 } // namespace mv

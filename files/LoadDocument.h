@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/LoadState.h"
 
@@ -16,6 +17,11 @@ class TDoc;
 // True when a reader read the source and the fix-ups ran. Options.Format comes back as the
 // format read, or -1 when the load was refused; Options.ParCount as the body paragraphs made.
 bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options);
+
+// Reads RTF text the program made itself (a sample, a preview, a gallery) into an empty
+// document, asking nothing. The reader may look a few bytes past its data, so it reads a
+// padded copy.
+bool LoadRtfText(TDoc& Doc, std::string_view Rtf);
 
 // The document of a template file: the open document of that name, else the file loaded
 // into a new windowless document that Owned receives. Null when there is none.

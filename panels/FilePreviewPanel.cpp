@@ -118,17 +118,9 @@ std::unique_ptr<TDoc> BuildPropertiesDocument(const std::vector<TPropertyLine>& 
     for (const TPropertyLine& L : Lines)
         AddPropertyLine(Rtf, L.Label, L.Value);
     Rtf += "}";
-    std::vector<uint8_t> Buffer(Rtf.begin(), Rtf.end());
-    Buffer.resize(Buffer.size() + 8, 0);
     auto Doc = std::make_unique<TDoc>(true);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = Buffer.data();
-    O.Size = int32_t(Rtf.size());
-    DocFiles(*Doc).NoQuestions = true;
     DocFiles(*Doc).NoProgress = true;
-    if (!LoadDocument(*Doc, O)) return nullptr;
+    if (!LoadRtfText(*Doc, Rtf)) return nullptr;
     return Doc;
 }
 

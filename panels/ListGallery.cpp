@@ -85,16 +85,7 @@ std::vector<TAutoList*> TListGallery::All() const {
 }
 
 bool TListGallery::LoadRtf(const uint8_t* Data, size_t Size) {
-    // A copy: the reader may look a few bytes past the data it is given.
-    std::vector<uint8_t> Buffer(Data, Data + Size);
-    Buffer.resize(Buffer.size() + 8, 0);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = Buffer.data();
-    O.Size = int32_t(Size);
-    DocFiles(*FDoc).NoQuestions = true;
-    return LoadDocument(*FDoc, O);
+    return LoadRtfText(*FDoc, std::string_view(reinterpret_cast<const char*>(Data), Size));
 }
 
 void TListGallery::Load(bool UseDefaults) {

@@ -113,16 +113,8 @@ std::unique_ptr<TDoc> BuildTocPreviewDoc(const TGenerateTOC_Options& Options, TD
         Rtf += "\\pard\\s" + std::to_string(I) + (I > 1 ? "\\pagebb" : "") + " Heading " +
                std::to_string(I) + "\\par";
     Rtf += "}";
-    std::vector<uint8_t> Buffer(Rtf.begin(), Rtf.end());
-    Buffer.resize(Buffer.size() + 8, 0);
     auto Doc = std::make_unique<TDoc>(true);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = Buffer.data();
-    O.Size = int32_t(Rtf.size());
-    DocFiles(*Doc).NoQuestions = true;
-    if (!LoadDocument(*Doc, O)) return nullptr;
+    if (!LoadRtfText(*Doc, Rtf)) return nullptr;
     Doc->SetCaretAt(0, 0, 0, 0);
     TGenerateTOCRequest Request(Options);
     Request.StyleSource = StyleSource;
