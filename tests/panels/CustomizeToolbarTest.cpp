@@ -65,6 +65,9 @@ TEST(ToolbarCustomizeRulesTest, EditsAndTheSelectionTheyLeave) {
         {"onto itself", {1, 2, 3}, 2, 1, 1, {1, 2, 3}, 1},
         {"onto the place after itself", {1, 2, 3}, 2, 1, 2, {1, 2, 3}, 1},
         {"move a row past the end", {1, 2}, 2, 2, 0, {1, 2}, -1},
+        {"move up by one", {1, 2, 3}, 2, 2, 1, {1, 3, 2}, 1},
+        {"move to past the end appends", {1, 2, 3}, 2, 0, 9, {2, 3, 1}, 2},
+        {"move to before the start", {1, 2, 3}, 2, 2, -5, {3, 1, 2}, 0},
     };
     for (const TCase& C : Cases) {
         TToolbarCommandList L = C.Before;
@@ -83,6 +86,7 @@ TEST(ToolbarCustomizeRulesTest, DropRowsAndAutoScroll) {
     EXPECT_EQ(InsertionRow(0, 13, 24, 10), 1);
     EXPECT_EQ(InsertionRow(3, 50, 24, 10), 5);
     EXPECT_EQ(InsertionRow(8, 200, 24, 10), 10) << "never past the entry count";
+    EXPECT_EQ(InsertionRow(3, 50, 0, 10), 3) << "rows of no height: the top row";
     // Top row, mouse y, list height 240 (10 rows), 24-pixel rows, 30 entries.
     struct TCase {
         int Top, Y, Expected;
