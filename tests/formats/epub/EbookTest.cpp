@@ -109,6 +109,8 @@ TEST(EpubMeta, RememberedPerDocument) {
     A[efRights] = u"R";
     StoreEbookMeta("/docs/a.rtf", A); // replaces the entry
     EXPECT_EQ(Options.EbookMeta.size(), 1u);
+    // What the dialog held for another document is not kept in a field this one left empty.
+    Found[efAuthor] = u"another document's author";
     EXPECT_TRUE(FindEbookMeta("/docs/a.rtf", Found));
     EXPECT_EQ(Found, A);
     EXPECT_FALSE(FindEbookMeta("/docs/b.rtf", Found));
