@@ -99,6 +99,31 @@ TEST(EpubMeta, RoundTripAndDamagedRecords) {
     }
 }
 
+// A document never saved as a book starts from its own properties and today's date; the book
+// settings come from the options.
+TEST(EpubMeta, DefaultsOfADocumentAndTheSettings) {
+    TWindowlessRoot Root;
+    TDoc Doc(true);
+    Doc.Title = u"Night Flight";
+    const TSaveDocAsEbook_Options M = EbookMetaOfDocument(Doc, "/docs/vol.rtf");
+    EXPECT_EQ(M[efTitle], u"Night Flight");
+    ASSERT_EQ(M[efDate].size(), 10u) << "the date alone: YYYY-MM-DD";
+    EXPECT_EQ(M[efDate][4], u'-');
+    EXPECT_EQ(M[efDate][7], u'-');
+    Doc.Title.clear();
+    EXPECT_EQ(EbookMetaOfDocument(Doc, "/docs/vol.rtf")[efTitle], u"vol");
+
+    const auto Saved = Options.LoadSave;
+    Options.LoadSave.EbookMargins = 99;
+    Options.LoadSave.EbookFntEmbed = true;
+    Options.LoadSave.EbookFntEmbedEx = "Arial;Symbol";
+    const TEbookSettings S = EbookSettingsFromOptions();
+    EXPECT_EQ(S.Margins, 40);
+    EXPECT_TRUE(S.EmbedFonts);
+    EXPECT_EQ(S.EmbedExceptions, "Arial;Symbol");
+    Options.LoadSave = Saved;
+}
+
 TEST(EpubMeta, RememberedPerDocument) {
     const auto Saved = Options.EbookMeta;
     Options.EbookMeta.clear();
