@@ -229,7 +229,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& BeforeLoop) {
     }
     // Whatever way the run took: a program queued for after exit, the temporary files.
     RunQueuedProgram();
-    DeleteTempFiles();
+    DeleteTemporaryFiles();
     return 0;
 }
 

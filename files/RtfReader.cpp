@@ -1,7 +1,9 @@
 #include "files/RtfReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
@@ -60,22 +62,30 @@ uint8_t AnsiByteOf(char16_t Ch) {
 } // namespace
 
 int32_t VersionStringToNumber(std::string_view Text) {
-    static const uint32_t Weights[4] = {10000000u, 100000u, 1000u, 1u};
-    uint32_t Result = 0, Part = 0;
-    int Index = 0;
-    for (char C : Text) {
-        if (C >= '0' && C <= '9') {
-            Part = Part * 10u + uint32_t(C - '0');
-        } else if (C == '.') {
-            if (Index < 4) Result += Part * Weights[Index];
-            ++Index;
-            Part = 0;
-        } else {
-            break;
-        }
+    static constexpr int64_t Weights[] = {10000000, 100000, 1000};
+    int64_t Result = 0;
+    size_t Index = 0;
+    for (size_t From = 0;; ++Index) {
+        const size_t Dot = Text.find('.', From);
+        std::string_view Part = Text.substr(From, Dot == std::string_view::npos ? Dot : Dot - From);
+        while (!Part.empty() && Part.front() == ' ')
+            Part.remove_prefix(1);
+        while (!Part.empty() && Part.back() == ' ')
+            Part.remove_suffix(1);
+        // A part that is not a decimal number counts 0, and so does one too long to be one.
+        int64_t Value = 0;
+        const bool Number = !Part.empty() && Part.size() <= 9 &&
+                            std::all_of(Part.begin(), Part.end(), [](char C) {
+                                return C >= '0' && C <= '9';
+                            });
+        if (Number)
+            for (char C : Part)
+                Value = Value * 10 + (C - '0');
+        Result += Value * (Index < std::size(Weights) ? Weights[Index] : 1);
+        if (Dot == std::string_view::npos) break;
+        From = Dot + 1;
     }
-    if (Index < 4) Result += Part * Weights[Index];
-    return int32_t(Result);
+    return int32_t(std::clamp<int64_t>(Result, 0, INT32_MAX));
 }
 
 // ---- The reader ------------------------------------------------------------------------------

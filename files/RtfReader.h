@@ -319,7 +319,8 @@ bool IsNestedTableFallback(const TRtfToken& Token);
 // The input starts with "{\rtf" (letters in any case) and holds at least six bytes.
 bool IsRtfSignature(TDocLoadState& State);
 
-// A version "a.b.c.d" as a × 10000000 + b × 100000 + c × 1000 + d.
+// A version "a.b.c.d" as a × 10000000 + b × 100000 + c × 1000 + d; a fifth and further part
+// add as d does, a part that is not a number counts 0 and a missing one 0.
 int32_t VersionStringToNumber(std::string_view Text);
 
 } // namespace mv

@@ -606,7 +606,7 @@ void KeepTempFile(const std::string& Name) {
     g_ownTempFiles.erase(Name);
 }
 
-void DeleteTempFiles() {
+void DeleteTemporaryFiles() {
     if (const auto& other = FoundationHooks().OtherInstanceRunning; other && other()) return;
     std::string dir;
     GetTempFolder(dir);

@@ -145,8 +145,8 @@ void ReleaseTempFolder(const std::string& Path);
 // Wipes the "~Vuz" entries of the temporary folder and the downloaded setup file, unless
 // another instance of the program runs. Links are removed, never followed. Locked files are
 // left alone, and so are safe copies ("~Vuz*.aad") this instance did not make.
-void DeleteTempFiles();
-// This instance no longer counts the temporary file Name as its own: DeleteTempFiles leaves
+void DeleteTemporaryFiles();
+// This instance no longer counts the temporary file Name as its own: DeleteTemporaryFiles leaves
 // it (a safe copy kept for the next start).
 void KeepTempFile(const std::string& Name);
 // Removes what interrupted saves and killed runs left in the temporary folder (hidden

@@ -15,6 +15,7 @@
 #include "panels/UiNames.h"
 #include "shell/DocDispatcher.h"
 #include "shell/FileAssoc.h"
+#include "shell/MainServices.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -214,6 +215,8 @@ void AddDocFmtAssocCommands(TPanelCommandWindows& Windows) {
                 {Always, [](TCommandManager&, const void*) {
                      ShowDocFormatsDialog(Options.General.DefDocTemplates,
                                           &Options.Internal.LastUsedDocTemplate);
+                     // The new-document commands and their menus show the formats at once.
+                     MainServices().Refresh->UpdateUI();
                      return true;
                  }});
     Windows.Add(cmFileAssociations,
@@ -222,7 +225,7 @@ void AddDocFmtAssocCommands(TPanelCommandWindows& Windows) {
                          ShowInfoMsg(
                              FillPattern("The \"%s\" operation is not possible when "
                                          "Mervolin is used on a removable drive.",
-                                         {Manager.GetCommandCaption(cmFileAssociations, false)}));
+                                         {Manager.GetCommandHint(cmFileAssociations, false)}));
                          return true;
                      }
                      ShowFileAssociationsDialog();

@@ -9,8 +9,10 @@
 #include "document/Selection.h"
 #include "document/SmallCommands.h"
 #include "docwindow/DocForm.h"
+#include "foundation/CodePages.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
+#include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/SysFuncs.h"
 #include "proofing/Autocorrect.h"
@@ -42,10 +44,26 @@ TWordCheck& LastChecked() {
     return W;
 }
 
-// The user dictionary the commands add to: the current one, or -1 for a new one.
-int UserDictionaryIndex(const TSpellchecker& SC) {
+// Without any user dictionary the user is asked whether to make one; true when the
+// spellchecker has one afterwards.
+bool EnsureUserDictionary(TSpellchecker& SC, int32_t Language) {
+    if (!SC.EditableLexicons().empty()) return true;
+    const std::string Question =
+        FillPattern("No custom dictionary is currently available for this language (%s). "
+                    "Would you like to create one?",
+                    {GetLanguageName(uint32_t(Language))});
+    if (ShowMsgDlg(Question, mtConfirmation, mbYesNo) != mrYes) return false;
+    SC.AddLexicon(SC.GetNewUserDictionaryName(), 2);
+    return !SC.EditableLexicons().empty();
+}
+
+// The user dictionary the commands add to or edit: Chosen when it names one, else the
+// current one; -1 when there is none (the user declined to make one).
+int UserDictionaryIndex(TSpellchecker& SC, int32_t Language, int32_t Chosen) {
+    if (!EnsureUserDictionary(SC, Language)) return -1;
     const int Count = int(SC.EditableLexicons().size());
-    return Count == 0 ? -1 : std::clamp(SC.CurrentUserDictionary, 0, Count - 1);
+    if (Chosen >= 0 && Chosen < Count) return Chosen;
+    return std::clamp(SC.CurrentUserDictionary, 0, Count - 1);
 }
 
 } // namespace
@@ -69,11 +87,15 @@ bool RunSpellingCommand(int32_t Command, TDoc* Doc) {
         return true;
     }
     case cmSpellAddToDictionary:
-        if (SC) SC->AddToDictionary(Word, UserDictionaryIndex(*SC));
+        if (!SC) return true;
+        if (const int Index = UserDictionaryIndex(*SC, W.Language, -1); Index >= 0)
+            SC->AddToDictionary(Word, Index);
         return true;
     case cmSpellEditDictionary:
         // The editor opens with the word under check in its input field.
-        if (SC) SC->EditDictionary(UserDictionaryIndex(*SC), W.Misspelt);
+        if (!SC) return true;
+        if (const int Index = UserDictionaryIndex(*SC, W.Language, -1); Index >= 0)
+            SC->EditDictionary(Index, W.Misspelt);
         return true;
     default:
         return false;
@@ -226,12 +248,15 @@ void TProgramSpelling::SpellingMenuChoice(TDoc& Doc, const TWordCheck& W, int Ac
         RunDocumentSpellcheck(Doc, smReplaceWord, nullptr, &W.Suggestions[size_t(Value)]);
         break;
     case smAddToDictionary:
-        if (SC)
-            SC->AddToDictionary(W.Doubled ? W.DoubledText : W.Misspelt,
-                                SC->EditableLexicons().empty() ? -1 : Value);
+        if (!SC) break;
+        if (const int Index = UserDictionaryIndex(*SC, W.Language, Value); Index >= 0)
+            SC->AddToDictionary(W.Doubled ? W.DoubledText : W.Misspelt, Index);
         break;
     case smEditDictionary:
-        if (SC) SC->EditDictionary(SC->EditableLexicons().empty() ? -1 : Value, W.Misspelt);
+        // The editor opens with the word under check in its input field.
+        if (!SC) break;
+        if (const int Index = UserDictionaryIndex(*SC, W.Language, Value); Index >= 0)
+            SC->EditDictionary(Index, W.Misspelt);
         break;
     case smAutoCorrect:
         // The pair word -> suggestion joins the language's autocorrect replacements; then the

@@ -144,7 +144,14 @@ bool TCommandManager::ActiveDocHasSelection() {
 }
 
 bool TCommandManager::Dispatch(TCommandRange Range, int32_t Command, const void* Param) {
-    if (FWindows && FWindows->Takes(Command)) return FWindows->Execute(*this, Command, Param);
+    if (FWindows && FWindows->Takes(Command)) {
+        const bool Done = FWindows->Execute(*this, Command, Param);
+        // The file and tools commands that open a window refresh the interface afterwards,
+        // as the range's own commands do: the window may have changed options, the document
+        // or the open documents that menus and toolbars show.
+        if (Range == TCommandRange::File) MainServices().Refresh->RequestUpdateUI();
+        return Done;
+    }
     TCommandHandler* H = Handler(Range);
     return H ? H->Execute(*this, Command, Param) : false;
 }

@@ -30,6 +30,7 @@
 #include "layout/ui/PrintDialog.h"
 #include "platform/base/AsciiCase.h"
 #include "platform/system/Shell.h"
+#include "proofing/SpellcheckManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/HotKeys.h"
@@ -660,6 +661,8 @@ bool TFileCommands::SpellAsYouTypeCommand() {
         Edit.ViduzIrir_AutoDisabled = true;
     }
     Options.Spellcheck.Flags2 ^= SpellAsYouTypeBit;
+    // The marks found so far were found under the other setting: they are looked for again.
+    if (SpellcheckManagerExists()) GetSpellcheckManager().InvalidateResults();
     GetDocDispatcher().RefreshAllDocWindows();
     if (SpellAsYouType() && Edit.ViduzIrir_AutoDisabled) {
         const std::string Question =

@@ -12,6 +12,7 @@
 #include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/MessageDlgForm.h"
 #include "foundation/ui/OptionalMsgFrm.h"
@@ -253,6 +254,28 @@ TEST_F(OptionsDialog, FileAssociationsTakenAndGivenBack) {
                        AnswerMessage('Y'), AnswerMessage(platform::VK_RETURN)});
         Menu(cmFileAssociations);
     });
+    EXPECT_EQ(Desktop.Desktop.Defaults["text/rtf"], "other.desktop");
+
+    // Run from a removable drive the program leaves the desktop's associations alone and says
+    // which operation it refused, by the command's hint.
+    const TDriveServices SavedDrives = DriveServices();
+    const std::string SavedFile = ProgramFileName, SavedDrive = ProgramDrive;
+    DriveServices().IsRemovableDrivePath = [](const std::string&) { return true; };
+    SetProgramLocation("/media/u/STICK/Mervolin/mervolin", "/media/u/STICK");
+    std::string Told;
+    Step("File Associations from a removable drive: refused, OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* Box) {
+            if (auto* Shown = dynamic_cast<TMessageDlgWindow*>(Box)) Told = Shown->Logic().Text;
+            AnswerMessage(platform::VK_RETURN)(Box);
+        }});
+        Menu(cmFileAssociations);
+    });
+    DriveServices() = SavedDrives;
+    SetProgramLocation(SavedFile, SavedDrive);
+    EXPECT_NE(Told.find("The \"File associations\" operation is not possible when Mervolin is "
+                        "used on a removable drive."),
+              std::string::npos)
+        << Told;
     EXPECT_EQ(Desktop.Desktop.Defaults["text/rtf"], "other.desktop");
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/MessageDlgForm.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "layout/DocLayout.h"
 #include "panels/SpellcheckForm.h"
@@ -147,6 +148,48 @@ TEST_F(Spelling, RightClickAMisspeltWordAndChooseASuggestion) {
     EXPECT_EQ(Text(Doc()), "I saw the cat");
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), Typed);
+}
+
+// Add to Dictionary of the spelling menu without any user dictionary asks whether to make
+// one: No leaves the word unknown, Yes makes the dictionary that knows it.
+TEST_F(Spelling, AddToDictionaryFromTheSpellingMenuAsksForADictionary) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type an unknown word", [&] { Type("a dogx cat"); });
+    const uint32_t Language = uint32_t(Doc().GetCurrentLanguage());
+    UseSpellchecker(Language);
+    auto Known = [&] {
+        TSpellchecker* S = GetSpellcheckManager().GetSpellchecker(Language, true);
+        return S && S->CheckWord("dogx", Language, false, nullptr) == SpellCorrect;
+    };
+    std::vector<std::string> Asked;
+    auto AddToDictionary = [&](int Answer) {
+        AnswerDialogs({[&](platform::TComponent* Shown) {
+                           auto* Menu = dynamic_cast<platform::TPopupMenu*>(Shown);
+                           ASSERT_NE(Menu, nullptr) << "the spelling menu was expected";
+                           platform::TMenuItem* Item = Menu->FindItemByTag(cmSpellAddToDictionary);
+                           ASSERT_NE(Item, nullptr) << "the spelling menu has no Add to Dictionary";
+                           Menu->CloseMenu();
+                           Item->Click();
+                       },
+                       [&, Answer](platform::TComponent* Box) {
+                           auto* Shown = dynamic_cast<TMessageDlgWindow*>(Box);
+                           ASSERT_NE(Shown, nullptr) << "a question was expected";
+                           Asked.push_back(Shown->Logic().Text);
+                           AnswerMessage(Answer)(Box);
+                       }});
+        const TPoint At = PointAt(0, 3);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+    };
+    Step("right-click the word: Add to Dictionary, No", [&] { AddToDictionary('N'); });
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_NE(Asked[0].find("No custom dictionary is currently available"), std::string::npos)
+        << Asked[0];
+    EXPECT_FALSE(Known());
+    Step("right-click the word: Add to Dictionary, Yes", [&] { AddToDictionary('Y'); });
+    EXPECT_EQ(Asked.size(), 2u);
+    EXPECT_TRUE(Known());
+    EXPECT_EQ(Text(Doc()), "a dogx cat");
 }
 
 // The menu opened by the menu key keeps the caret's line in sight: it opens below the line

@@ -278,8 +278,17 @@ TEST(RtfReaderTest, InformationGroupAndVersion) {
 // The writer's version decides whether "\sectd" turns the endnotes-not-here flag on: files
 // of other writers and of versions above 1.6.1.999 do.
 TEST(RtfReaderTest, WritingVersion) {
-    EXPECT_EQ(VersionStringToNumber("1.6.1.999"), 10601999);
-    EXPECT_EQ(VersionStringToNumber("1.6.2"), 10602000);
+    // Parts weigh 10000000, 100000, 1000 and 1, every part after the fourth 1 too; a part
+    // that is not a number, and a missing one, count 0.
+    struct TVersion {
+        const char* Text;
+        int32_t Number;
+    };
+    for (const TVersion& V : {TVersion{"1.6.5.2", 10605002}, TVersion{"1.6.1.999", 10601999},
+                              TVersion{"1.6.2", 10602000}, TVersion{"1.6a.5.2", 10005002},
+                              TVersion{"1.6.5.2.7.1", 10605010}, TVersion{"", 0},
+                              TVersion{"2..1", 20001000}, TVersion{"1.x", 10000000}})
+        EXPECT_EQ(VersionStringToNumber(V.Text), V.Number) << V.Text;
     struct TCase {
         const char* Generator;
         uint8_t Suppress;

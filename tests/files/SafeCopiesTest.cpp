@@ -220,7 +220,7 @@ TEST_F(SafeCopiesTest, TheEndOfTheSessionKeepsSafeCopiesOfModifiedDocuments) {
                 if (N.ends_with(".aad")) Kept = SafeCopyTempFolder() + N;
             EXPECT_FALSE(DocFiles(Doc).SafeCopyExists);
         }
-        DeleteTempFiles();
+        DeleteTemporaryFiles();
         EXPECT_EQ(Kept.empty(), !Modified);
         if (!Modified) continue;
         EXPECT_NE(Read(Kept).find("unsaved work"), std::string::npos);

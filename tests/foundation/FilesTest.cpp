@@ -122,11 +122,11 @@ TEST_F(TempFolderTest, DeleteTempFilesWipesOnlyOurEntriesAndFollowsNoLinks) {
     bool otherRuns = true;
     test::SetFoundationHook(&TFoundationHooks::OtherInstanceRunning, [&] { return otherRuns; });
     SetDownloadedSetupFileName("setup.bin");
-    DeleteTempFiles();
+    DeleteTemporaryFiles();
     EXPECT_TRUE(fs::exists(file)) << "another instance may still use them";
 
     otherRuns = false;
-    DeleteTempFiles();
+    DeleteTemporaryFiles();
     test::SetFoundationHook(&TFoundationHooks::OtherInstanceRunning, nullptr);
     SetDownloadedSetupFileName("");
     EXPECT_FALSE(fs::exists(file));
@@ -172,7 +172,7 @@ TEST_F(TempFolderTest, DeleteTempFilesLeavesLockedFilesAndOthersSafeCopies) {
     platform::TOpenFileResult result;
     const int holder = platform::OpenSharedFile(locked, true, result);
     ASSERT_GE(holder, 0);
-    DeleteTempFiles();
+    DeleteTemporaryFiles();
     EXPECT_FALSE(fs::exists(own));
     EXPECT_FALSE(fs::exists(other));
     EXPECT_TRUE(fs::exists(kept));

@@ -8,6 +8,7 @@
 
 #include "foundation/CommandIds.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "panels/DocFmtAssocFrm.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
@@ -80,6 +81,24 @@ TEST_F(AssociateFormTest, DocumentFormatsAndTemplates) {
               "Cannot open file \"" + (Env.Dir / "Templates" / "Gone.rtf").string() + "\"");
     EXPECT_EQ(Options.General.DefDocTemplates.Template_DOC, "Gone.rtf");
     EXPECT_EQ(Options.General.DefDocTemplates.DefDocFmt, "DOCX");
+    // The new-document menus show the chosen formats at once.
+    EXPECT_EQ(Main.ImmediateRefreshes, 1);
+}
+
+// From a removable drive the associations are not changed: the command names itself by its
+// hint and shows no dialog.
+TEST_F(AssociateFormTest, RefusedWhenRunFromARemovableDrive) {
+    const TDriveServices SavedDrives = DriveServices();
+    const std::string SavedFile = ProgramFileName, SavedDrive = ProgramDrive;
+    DriveServices().IsRemovableDrivePath = [](const std::string&) { return true; };
+    SetProgramLocation("/media/u/STICK/Mervolin/mervolin", "/media/u/STICK");
+    EXPECT_TRUE(Run(cmFileAssociations, [](platform::TForm&) {}, 0));
+    DriveServices() = SavedDrives;
+    SetProgramLocation(SavedFile, SavedDrive);
+    ASSERT_EQ(Env.Messages.Infos.size(), 1u);
+    EXPECT_EQ(Env.Messages.Infos[0], "The \"File associations\" operation is not possible when "
+                                     "Mervolin is used on a removable drive.");
+    EXPECT_EQ(Folders.Desktop.DefaultApp("text/rtf"), "");
 }
 
 } // namespace

@@ -26,7 +26,9 @@ struct TDialogTestMain : TInterfaceRefresh, TWindowModes, TDocWindowArea, TSideP
     int32_t Tool = 0;
     int32_t ToolMode() override { return Tool; }
     void SetToolMode(int32_t Mode) override { Tool = Mode; }
+    int ImmediateRefreshes = 0;
     void RequestUpdateUI() override {}
+    void UpdateUI() override { ++ImmediateRefreshes; }
     TSection* HighlightedSection(TDoc&) override { return nullptr; }
     void FocusDocWindow(TDoc&) override {}
 };

@@ -24,6 +24,7 @@
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
 #include "platform/system/Process.h"
+#include "proofing/SpellcheckManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/HotKeys.h"
@@ -31,7 +32,9 @@
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
+#include "shell/commands/CommandWindows.h"
 #include "shell/commands/FileCommands.h"
+#include "tests/proofing/SpellFixtures.h"
 #include "tests/shell/ShellTestEnv.h"
 
 namespace mv {
@@ -232,6 +235,37 @@ TEST_F(FileCommandsTest, EnabledStatesWithAndWithoutADocumentAndEveryCommandRuns
     EXPECT_EQ(Main.Closes, 1);
 }
 
+// The dialogs of the libraries above take some commands of the range.
+struct TWindowTable : TCommandWindows {
+    std::vector<int32_t> Ran;
+    bool Takes(int32_t Command) const override {
+        return Command == cmOptions || Command == cmInsertSymbol;
+    }
+    bool IsEnabled(TCommandManager&, int32_t) override { return true; }
+    bool Execute(TCommandManager&, int32_t Command, const void*) override {
+        Ran.push_back(Command);
+        return true;
+    }
+};
+
+TEST_F(FileCommandsTest, EveryCommandOfTheRangeAsksForARefreshAlsoThroughADialog) {
+    TWindowTable Windows;
+    Manager.SetCommandWindows(&Windows);
+    Open();
+    struct TCase {
+        int32_t Command;
+        bool Refreshes;
+    };
+    for (const TCase& C : {TCase{cmOptions, true}, TCase{cmNewRtfDocument, true},
+                           TCase{cmInsertSymbol, false}, TCase{cmClearClipboardHistory, true}}) {
+        const int Before = Main.Refreshes;
+        EXPECT_TRUE(Manager.Execute(C.Command)) << C.Command;
+        EXPECT_EQ(Main.Refreshes > Before, C.Refreshes) << C.Command;
+    }
+    EXPECT_EQ(Windows.Ran, (std::vector<int32_t>{cmOptions, cmInsertSymbol}));
+    Manager.SetCommandWindows(nullptr);
+}
+
 TEST_F(FileCommandsTest, WordCountReportsTheDocumentsStatistics) {
     TDoc& Doc = Open();
     Doc.Printed = Doc.Created + 1;
@@ -413,9 +447,18 @@ TEST_F(FileCommandsTest, SpellcheckAsYouTypeAsksBeforeTakingViduzIrirWithIt) {
     EXPECT_TRUE(Options.Edit.ViduzIrir);
     EXPECT_EQ(Main.Refreshes, Refreshes);
 
-    // Yes: both go off; switching it on again offers Viduz Irir back.
+    // Yes: both go off, and the spelling results are looked for again; switching it on
+    // again offers Viduz Irir back.
+    const TSpellcheckHooks SavedSpellHooks = SpellcheckHooks();
+    const TSpellcheckOptions SavedSpellOptions = Options.Spellcheck;
+    proofing_test::UseSpellchecker(Env.Dir.path(), 1033, {"a"});
+    const uint32_t Results = GetSpellcheckManager().ChangeCount();
     Env.Messages.Answer = mbYes;
     Manager.Execute(cmSpellcheckAsYouType);
+    EXPECT_GT(GetSpellcheckManager().ChangeCount(), Results);
+    FreeSpellcheckGlobals();
+    SetSpellcheckHooks(SavedSpellHooks);
+    Options.Spellcheck.Systems = SavedSpellOptions.Systems;
     EXPECT_EQ(Manager.GetCommandState(cmSpellcheckAsYouType), 1);
     EXPECT_FALSE(Options.Edit.ViduzIrir);
     EXPECT_TRUE(Options.Edit.ViduzIrir_AutoDisabled);

@@ -12,6 +12,8 @@
 #include "shell/SpellingMenuHost.h"
 #include "tests/document/Fakes.h"
 #include "tests/proofing/SpellFixtures.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::spelling_menu_test {
@@ -32,8 +34,12 @@ protected:
                                        {"a", "cat", "on", "sat", "the", "mat"});
         Doc = std::make_unique<TDoc>(false);
         test::SetPlainBody(*Doc, std::vector<std::string>{"the cat szat on teh mat"});
+        // The question whether to make a user dictionary is answered Yes.
+        Presenter.Answer = mbYes;
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
     }
     void TearDown() override {
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
         Doc.reset();
         FreeSpellcheckGlobals();
         SetSpellcheckHooks(SavedHooks);
@@ -48,6 +54,7 @@ protected:
     }
 
     test::TFakeServices Services;
+    test::TMessageRecorder Presenter;
     test::TempDir Home;
     std::unique_ptr<TDoc> Doc;
     TProgramSpelling Host;
@@ -146,11 +153,27 @@ TEST_F(SpellingMenuHostTest, SpellingCommandsActOnTheWordUnderCheck) {
     EXPECT_FALSE(HasIgnoredWords(Doc.get()));
     EXPECT_TRUE(CheckAt(16).Wrong);
     EXPECT_TRUE(RunSpellingCommand(cmSpellIgnoreAll));
-    // Add to Dictionary: a new user dictionary holds it.
+    // Add to Dictionary without a user dictionary asks first: No adds nothing, Yes makes a
+    // new user dictionary that holds the word.
     ASSERT_TRUE(CheckAt(9).Wrong);
+    const std::string NoDictionary =
+        "No custom dictionary is currently available for this language (";
+    Presenter.Answer = mbNo;
     EXPECT_TRUE(RunSpellingCommand(cmSpellAddToDictionary));
+    ASSERT_EQ(Presenter.Questions.size(), 1u);
+    EXPECT_EQ(Presenter.Questions[0].rfind(NoDictionary, 0), 0u) << Presenter.Questions[0];
+    EXPECT_TRUE(CheckAt(9).Wrong);
+    Presenter.Answer = mbYes;
+    EXPECT_TRUE(RunSpellingCommand(cmSpellAddToDictionary));
+    EXPECT_EQ(Presenter.Questions.size(), 2u);
     EXPECT_FALSE(CheckAt(9).Wrong);
     EXPECT_EQ(CheckAt(9).Dictionaries.size(), 1u);
+    // With one, nothing is asked.
+    EXPECT_TRUE(RunSpellingCommand(cmSpellClearIgnored, Doc.get()));
+    ASSERT_TRUE(CheckAt(16).Wrong);
+    EXPECT_TRUE(RunSpellingCommand(cmSpellAddToDictionary));
+    EXPECT_EQ(Presenter.Questions.size(), 2u);
+    EXPECT_FALSE(CheckAt(16).Wrong);
     EXPECT_FALSE(RunSpellingCommand(cmSpellcheck));
 }
 
