@@ -1012,10 +1012,8 @@ void TWordReader::ApplySectionProps(TSection& Section, uint32_t Cp, bool Last) {
         V = NotSet;
     for (auto& C : R.Columns)
         C.fill(0);
-    TSed Sed;
-    std::vector<uint8_t> Codes;
-    if (DecodeSed(SedPlc.Element(I), Sed) && Sed.FcSepx != 0xFFFFFFFFu &&
-        ReadSepx(WordDoc, Sed.FcSepx, Codes)) {
+    // The section codes of a property list set the record's indexes and column entries.
+    const auto Apply = [&](TBytes Codes) {
         TSprmWalker Walk(Codes, W97);
         TSprm S;
         while (Walk.Next(S)) {
@@ -1044,7 +1042,14 @@ void TWordReader::ApplySectionProps(TSection& Section, uint32_t Cp, bool Last) {
             if (Def->Field == 11) V += 1;
             R.Values[size_t(Def->Field)] = V;
         }
-    }
+    };
+    TSed Sed;
+    std::vector<uint8_t> Codes;
+    if (DecodeSed(SedPlc.Element(I), Sed) && Sed.FcSepx != 0xFFFFFFFFu &&
+        ReadSepx(WordDoc, Sed.FcSepx, Codes))
+        Apply(Codes);
+    // The piece's own property list may carry section codes too; they come last.
+    Apply(PieceExtra);
     const TWordSectionRecord& D = WordSectionDefaults();
     for (size_t K = 0; K < 27; ++K)
         if (R.Values[K] == NotSet && !(K >= 19 && K <= 25)) R.Values[K] = D.Values[K];

@@ -28,6 +28,8 @@ struct TMadeWordDoc {
     // Pieces as (offset in the text, length), in place of the cuts: a damaged file's pieces
     // may hold the same bytes.
     std::vector<std::pair<uint32_t, uint32_t>> Spans;
+    // Each piece's own property list (by piece, empty: none), kept in the piece table.
+    std::vector<std::vector<uint8_t>> PieceProps;
     std::string Text() const {
         std::string T;
         for (const auto& R : Runs)
@@ -93,6 +95,11 @@ struct TMadeWordDoc {
                 Pcd.Fc = ((Fc + Span.first) * 2) | 0x40000000u;
                 Pieces.Pieces.push_back(Pcd);
             }
+        }
+        for (size_t I = 0; I < PieceProps.size() && I < Pieces.Pieces.size(); ++I) {
+            if (PieceProps[I].empty()) continue;
+            Pieces.Pieces[I].Prm = uint16_t(Pieces.PropertyBlocks.size() << 1 | 1);
+            Pieces.PropertyBlocks.push_back(PieceProps[I]);
         }
         Put(TFibTable::Clx, EncodeClx(Pieces));
         const auto Bte = [&](uint32_t Page) {

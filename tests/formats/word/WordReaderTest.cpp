@@ -361,6 +361,24 @@ TEST_F(WordReaderDocTest, SectionBreaksTakeTheNextSectionsKind) {
     EXPECT_EQ(Doc.Par(0).Chars.Data[Doc.Par(0).CharCount() - 1], 3);
 }
 
+// Section codes in a piece's own property list apply after the section's descriptor: to the
+// section whose break the piece holds, and to the last section from the last piece.
+TEST_F(WordReaderDocTest, SectionCodesOfAPieceApplyAfterTheDescriptor) {
+    TMadeDoc D;
+    D.Runs = {{"one\f", {}}, {"two\r", {}}};
+    D.Cuts = {4};
+    D.Sections = {{4, {0x1F, 0xB0, 0xD0, 0x2F}}, {8, {0x1F, 0xB0, 0xD0, 0x2F}}}; // 12240 wide
+    D.PieceProps = {{0x1D, 0x30, 2, 0x1F, 0xB0, 0xE0, 0x3D}, {0x0B, 0x50, 1, 0}};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.Sections.size(), 2u);
+    EXPECT_TRUE(Doc.Sections[0]->PageSetup.Landscape());
+    EXPECT_EQ(Doc.Sections[0]->PageSetup.PageWidth, 15840);
+    EXPECT_EQ(Doc.Sections[0]->Format.ColumnCount, 1);
+    EXPECT_FALSE(Doc.Sections[1]->PageSetup.Landscape());
+    EXPECT_EQ(Doc.Sections[1]->PageSetup.PageWidth, 12240);
+    EXPECT_EQ(Doc.Sections[1]->Format.ColumnCount, 2);
+}
+
 TEST_F(WordReaderDocTest, DeletedTextIsNotReadButItsSectionBreakIs) {
     TMadeDoc D;
     D.Runs = {{"kept ", {}}, {"gone\f", {0x00, 0x08, 1}}, {"after\r", {}}};
