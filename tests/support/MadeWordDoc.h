@@ -1,6 +1,6 @@
 // A Word 97 file made in memory for tests and benchmarks: one 8-bit piece (or pieces cut
 // from it, or spans that may hold the same bytes), runs of text with their character codes, one
-// paragraph entry, an optional style sheet and section table.
+// paragraph entry, an optional style sheet, font table, list tables and section table.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,10 @@ struct TMadeWordDoc {
     std::vector<uint8_t> ParCodes;
     uint16_t ParStyle = 0;
     std::optional<TStsh> Styles;
+    std::vector<TFfn> Fonts;
+    // List definitions and overrides (written when both are given).
+    std::vector<TLstf> ListDefs;
+    std::vector<TLfo> ListOverrides;
     // Section limits (cps) with their codes; none: one section without a table.
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Sections;
     // Cps where the text is cut into pieces (the text stays where it is).
@@ -112,6 +116,11 @@ struct TMadeWordDoc {
         Put(TFibTable::PlcfbteChpx, Bte(ChpPage));
         Put(TFibTable::PlcfbtePapx, Bte(ChpPage + 1));
         if (Styles) Put(TFibTable::Stshf, EncodeStsh(*Styles));
+        if (!Fonts.empty()) Put(TFibTable::Sttbfffn, EncodeFontTable(Fonts));
+        if (!ListDefs.empty() && !ListOverrides.empty()) {
+            Put(TFibTable::PlfLst, EncodePlfLst(ListDefs));
+            Put(TFibTable::PlfLfo, EncodePlfLfo(ListOverrides));
+        }
         if (!Sections.empty()) {
             TPlc P;
             P.ElementSize = SedSize;

@@ -379,6 +379,70 @@ TEST_F(WordReaderDocTest, SectionCodesOfAPieceApplyAfterTheDescriptor) {
     EXPECT_EQ(Doc.Sections[1]->Format.ColumnCount, 2);
 }
 
+// Overrides of one definition that give no start number share one document list (even one
+// that only gives a level's formatting); one that restarts numbering, and one that restarts
+// and replaces a level (the level's own start wins), get lists of their own; an override of
+// no definition is skipped; a paragraph's override number finds the list that claims it.
+TEST_F(WordReaderDocTest, ListOverridesShareOrCopyTheirDefinition) {
+    TMadeDoc D;
+    D.Runs = {{"a\r", {}}};
+    D.ParCodes = {0x0B, 0x46, 2, 0}; // override 1 (numbers from 1)
+    TLstf Def;
+    Def.Lsid = 7;
+    Def.Flags = 1; // one level
+    TLvl Level;
+    Level.Flags = 1; // centred
+    Level.Text = u"\x0000.";
+    Def.Levels = {Level};
+    D.ListDefs = {Def};
+    TLvl Replaced;
+    Replaced.Start = 3;
+    Replaced.Nfc = 4;
+    Replaced.Flags = 2;
+    Replaced.Text = u"z";
+    TLfo Shared, Restart, Orphan, Replacing;
+    Shared.Lsid = Restart.Lsid = Replacing.Lsid = 7;
+    Orphan.Lsid = 99;
+    Restart.Levels = {TLfoLvl{5, 0x10, std::nullopt}};
+    Replacing.Levels = {TLfoLvl{9, 0x30 | 12, Replaced}}; // level 12 is taken as 8
+    TLfo Formatting = Replacing;
+    Formatting.Levels[0].Flags = 0x20;
+    D.ListOverrides = {Shared, Shared, Restart, Orphan, Replacing, Formatting};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.Lists.size(), 3u);
+    EXPECT_EQ(Doc.Lists[0]->OverrideIds, (std::vector<int32_t>{0, 1, 5}));
+    EXPECT_EQ(Doc.Lists[0]->Levels[0].NumberAlignment, 1);
+    EXPECT_EQ(Doc.Lists[0]->Levels[0].Start, 1);
+    EXPECT_EQ(Doc.Lists[1]->OverrideIds, (std::vector<int32_t>{2}));
+    EXPECT_EQ(Doc.Lists[1]->Levels[0].Start, 5);
+    EXPECT_EQ(Doc.Lists[2]->OverrideIds, (std::vector<int32_t>{4}));
+    const TListLevel& Eighth = Doc.Lists[2]->Levels[8];
+    EXPECT_EQ(Eighth.Start, 3);
+    EXPECT_EQ(Eighth.NumberFormat, 4);
+    EXPECT_EQ(Eighth.NumberAlignment, 2);
+    EXPECT_EQ(Eighth.LevelText, u"z");
+    EXPECT_EQ(Doc.Par(0).ParFormat.GetList(), Doc.Lists[0].get());
+}
+
+// A font whose name no registered font has takes its alternate name; a known name keeps its
+// own.
+TEST_F(WordReaderDocTest, AnUnknownFontNameGivesWayToItsAlternate) {
+    TMadeDoc D;
+    TFfn Unknown, Known;
+    Unknown.Name = u"Nosuchface Qwx";
+    Unknown.AltName = u"Arial";
+    Known.Name = u"Times New Roman";
+    Known.AltName = u"Arial";
+    D.Fonts = {Unknown, Known};
+    D.Runs = {{"a", {0x4F, 0x4A, 0, 0}}, {"b\r", {0x4F, 0x4A, 1, 0}}};
+    ASSERT_TRUE(Read(D));
+    const auto C = Chars(0, cfFont);
+    ASSERT_EQ(C.size(), 2u);
+    ASSERT_TRUE(FontManager);
+    EXPECT_EQ(FontManager->RegFont(C[0].second)->Name, "Arial");
+    EXPECT_EQ(FontManager->RegFont(C[1].second)->Name, "Times New Roman");
+}
+
 TEST_F(WordReaderDocTest, DeletedTextIsNotReadButItsSectionBreakIs) {
     TMadeDoc D;
     D.Runs = {{"kept ", {}}, {"gone\f", {0x00, 0x08, 1}}, {"after\r", {}}};
