@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
+#include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Services.h"
@@ -246,10 +247,19 @@ void TWordReader::WalkPapx(TWordParProps& Par, const TFkpEntry& Entry) {
 }
 
 void TWordReader::ApplyParList(TWordParProps& Par, TBytes List, bool InStyle, int32_t BasedOnTabs) {
+    TListLevel* const Outer = Made6Level;
+    Made6Level = nullptr;
     TSprmWalker Walk(List, W97);
     TSprm S;
     while (Walk.Next(S))
         ApplyParSprm(Par, S, InStyle, BasedOnTabs);
+    // A Word 6/95 numbering description comes before the paragraph's indents in the list: its
+    // level takes the indents of the whole list.
+    if (Made6Level) {
+        if (Par[pfFirstIndent] != NotSet) Made6Level->ParFormat.FirstIndent = Par[pfFirstIndent];
+        if (Par[pfLeftIndent] != NotSet) Made6Level->ParFormat.LeftIndent = Par[pfLeftIndent];
+    }
+    Made6Level = Outer;
 }
 
 void TWordReader::ApplyCharList(TWordRunProps& R, TBytes List, bool ExtraProps) {

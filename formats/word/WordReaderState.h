@@ -25,6 +25,7 @@ class TPar;
 class TField;
 class TStyle;
 class TAutoList;
+struct TListLevel;
 class TSection;
 struct TDocLoadState;
 
@@ -131,6 +132,7 @@ public:
     TAutoList* Last6List = nullptr;
     int32_t Last6Level = 0;
     std::vector<uint8_t> Last6Anld;
+    TListLevel* Made6Level = nullptr; // the level a description made in the list being walked
 
     // ---- Pictures (WordReaderPictures.cpp) -------------------------------------------------
     int32_t PictureScaleX = 0, PictureScaleY = 0;

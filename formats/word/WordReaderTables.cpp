@@ -420,6 +420,7 @@ void TWordReader::ApplyNumbering6(TWordParProps& Par, TBytes Op) {
     if (Level.TextAfter.size() == 1 && Level.TextAfter[0] == '\0') Level.TextAfter = ".";
     if (Par[pfFirstIndent] != NotSet) Level.ParFormat.FirstIndent = Par[pfFirstIndent];
     if (Par[pfLeftIndent] != NotSet) Level.ParFormat.LeftIndent = Par[pfLeftIndent];
+    Made6Level = &Level;
     L->SingleLevel = LevelNo == 0 ? 1 : 0;
     Par[pfList] = int32_t(L->Handle());
     Last6List = L.get();

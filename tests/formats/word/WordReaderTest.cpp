@@ -152,6 +152,27 @@ TEST(WordReaderTest, Word6NumberedParagraphsInARowNumberOn) {
     EXPECT_EQ(B.Doc.Lists.back()->Levels[0].NumberAlignment, 0);
 }
 
+// A Word 6/95 numbering description comes before the paragraph's indents in its property
+// list; the level it makes takes the indents of the whole list.
+TEST(WordReaderTest, Word6NumberingLevelTakesTheIndentsThatFollowIt) {
+    TCodeBench B;
+    B.Reader.W97 = false;
+    std::vector<uint8_t> List = {12, 84};
+    List.resize(2 + 84, 0);
+    List[2 + 10] = 1; // starting at 1
+    for (const uint8_t Code : {17, 19}) {
+        const int16_t V = Code == 17 ? 720 : -360;
+        List.insert(List.end(), {Code, uint8_t(V), uint8_t(uint16_t(V) >> 8)});
+    }
+    TWordParProps P = UnsetPar();
+    B.Reader.ApplyParList(P, List, false, -1);
+    ASSERT_EQ(B.Doc.Lists.size(), 1u);
+    EXPECT_EQ(P[pfList], int32_t(B.Doc.Lists[0]->Handle()));
+    const TParFormat& Level = B.Doc.Lists[0]->Levels[0].ParFormat;
+    EXPECT_EQ(Level.LeftIndent, 720);
+    EXPECT_EQ(Level.FirstIndent, -360);
+}
+
 // A list override (0x460B) gives the paragraph the list that claims it and the paragraph fields
 // its level sets, but not the level itself nor a place in a table; an override no list claims
 // changes nothing.
