@@ -602,9 +602,13 @@ void TWordReader::HandleChar(char16_t C, uint32_t Cp, bool Wide) {
             return;
         case 1:
             ReadInlinePicture(Cp);
+            ReportProgress(Cp + 1);
             return;
         case 8:
-            if (W97) ReadDrawnObject(StoryCp);
+            if (W97) {
+                ReadDrawnObject(StoryCp);
+                ReportProgress(Cp + 1);
+            }
             return;
         case 2:
             PutSpecial(scNoteRefMark);

@@ -12,6 +12,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Hooks.h"
+#include "document/Services.h"
 #include "platform/gdi/Graphic.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
@@ -25,6 +26,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/Styles.h"
 #include "platform/ole/CompoundFileWriter.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/MadeWordDoc.h"
 
 namespace mv::word {
@@ -462,6 +464,27 @@ TEST_F(WordReaderDocTest, AnUnknownFontNameGivesWayToItsAlternate) {
     ASSERT_TRUE(FontManager);
     EXPECT_EQ(FontManager->RegFont(C[0].second)->Name, "Arial");
     EXPECT_EQ(FontManager->RegFont(C[1].second)->Name, "Times New Roman");
+}
+
+// Progress moves on after every picture and drawn object, as after every paragraph (a picture
+// that cannot be read moves it too).
+TEST_F(WordReaderDocTest, ProgressMovesOnAfterEachPicture) {
+    struct TProgress : TProgressReport {
+        std::vector<int32_t> Steps;
+        void SetProgress(int32_t Done) override { Steps.push_back(Done); }
+    } Progress;
+    TProgressReport* const Saved = DocumentHooks().ProgressReport;
+    mv::test::SetDocumentHook(&TDocumentHooks::ProgressReport, &Progress);
+    TMadeDoc D;
+    D.Runs = {{"ab", {}}, {"\x01\x08", Special}, {"cd\r", {}}};
+    File = D.Build();
+    State.FileSize = int64_t(File.size());
+    const bool Read = this->Read(D);
+    mv::test::SetDocumentHook(&TDocumentHooks::ProgressReport, Saved);
+    ASSERT_TRUE(Read);
+    const int64_t Size = State.FileSize;
+    EXPECT_EQ(Progress.Steps, (std::vector<int32_t>{int32_t(Size * 3 / 7), int32_t(Size * 4 / 7),
+                                                    int32_t(Size * 6 / 7)}));
 }
 
 TEST_F(WordReaderDocTest, DeletedTextIsNotReadButItsSectionBreakIs) {
