@@ -112,7 +112,7 @@ bool VerifyEncryptedFile(int FileHandle, int64_t FileSize, const std::string& Fi
             if (ShowProgress) Shell.SetProgress(int32_t(Done));
         },
         Damaged);
-    std::fill(Password.begin(), Password.end(), '\0');
+    WipeSecret(Password);
     if (ShowProgress) Shell.EndProgress(Ok);
     return Ok;
 }
@@ -147,7 +147,7 @@ bool ObtainDocumentPassword(TDocLoadState& State) {
             // or a stand-in that tests and tools install in its place.
             if (!LoadHost().QueryOpenPassword(FileName, Typed)) break;
             Files.EncPassword = M.ScrambleString(Typed);
-            std::fill(Typed.begin(), Typed.end(), '\0');
+            WipeSecret(Typed);
             FromMemory = false;
             if (Files.EncPassword.empty()) break; // an empty answer is no password
         }
@@ -192,7 +192,7 @@ bool ObtainDocumentPassword(TDocLoadState& State) {
     // The keys for the text: the header in the window, then the rest of the window.
     std::string Password = M.UnscrambleString(Files.EncPassword);
     M.BeginDecryption(State.Buffer, Password);
-    std::fill(Password.begin(), Password.end(), '\0');
+    WipeSecret(Password);
     M.DecryptBuffer(State.Buffer + EncryptedHeaderSize, State.End - EncryptedHeaderSize);
     State.Decipher = FromFile;
     return true;

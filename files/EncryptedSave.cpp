@@ -13,15 +13,6 @@
 
 namespace mv {
 
-namespace {
-
-void Wipe(std::string& S) {
-    std::fill(S.begin(), S.end(), '\0');
-    S.clear();
-}
-
-} // namespace
-
 bool WriteEncryptedHeader(TSaveState& State) {
     if (State.Options.Format != dfmtEncrypted || State.Cipher) return true;
     const std::string& Scrambled = DocFiles(State.Doc).EncPassword;
@@ -43,7 +34,7 @@ bool WriteEncryptedHeader(TSaveState& State) {
         Shell.EndProgress(true);
         if (SaveProgress) State.BeginSaveProgress();
     }
-    Wipe(Password);
+    WipeSecret(Password);
     State.OutputBytes(Header, EncryptedHeaderSize);
     State.Cipher = &M;
     State.EncipherFrom = State.BytesWritten + State.BufferFill;

@@ -227,4 +227,11 @@ TEncryptionManager& GetEncryptionManager() {
     return M;
 }
 
+void WipeSecret(std::string& Secret) {
+    volatile char* P = Secret.data();
+    for (size_t I = 0; I < Secret.size(); ++I)
+        P[I] = 0;
+    Secret.clear();
+}
+
 } // namespace mv

@@ -94,6 +94,10 @@ private:
 // the options each time it is asked for).
 TEncryptionManager& GetEncryptionManager();
 
+// Overwrites a password (plain or scrambled) with zeros through a volatile pointer, so the
+// stores are not dropped as dead before the memory is given back, then empties it.
+void WipeSecret(std::string& Secret);
+
 // Parses 32 hex digits into a key; false (Key untouched) for anything else.
 bool ParseCipherHashKey(const std::string& Hex, TCipherKey& Key);
 

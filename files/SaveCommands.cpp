@@ -219,7 +219,7 @@ bool AskSavingPassword(std::string& Scrambled) {
     std::string Password;
     if (!SaveHost().QueryPasswordForSaving(Password)) return false;
     Scrambled = GetEncryptionManager().ScrambleString(Password);
-    std::fill(Password.begin(), Password.end(), '\0');
+    WipeSecret(Password);
     return true;
 }
 

@@ -52,8 +52,7 @@ void TDocDispatcher::RememberPreviewed(const std::string& FileName,
 }
 
 void TDocDispatcher::ForgetPreviewed() {
-    std::fill(PreviewedPassword.begin(), PreviewedPassword.end(), '\0');
-    PreviewedPassword.clear();
+    WipeSecret(PreviewedPassword);
     PreviewedFileName.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/Encryption.h"
 #include "foundation/ui/DlgButtons.h"
 
 namespace mv {
@@ -43,7 +44,7 @@ TEncPswdForSavingForm::TEncPswdForSavingForm(TComponent* AOwner) : TEncPswdForm(
         std::string Held = HeldEncPassword(rpSaving);
         PasswordEdt->SetText(Held);
         RetypePasswordEdt->SetText(Held);
-        std::fill(Held.begin(), Held.end(), '\0');
+        WipeSecret(Held);
     }
     SetActiveControl(PasswordEdt);
     FinishSetup();

@@ -68,19 +68,11 @@ bool TBatchHost::QueryPassword(std::string& Password) {
 
 namespace {
 
-// Overwrites a secret before its memory is given back.
-void WipeString(std::string& S) {
-    volatile char* P = S.data();
-    for (size_t I = 0; I < S.size(); ++I)
-        P[I] = 0;
-    S.clear();
-}
-
 // The batch's password, scrambled as remembered passwords are; wiped however the batch ends.
 struct TBatchPassword {
     std::string Scrambled;
     bool Asked = false;
-    ~TBatchPassword() { WipeString(Scrambled); }
+    ~TBatchPassword() { WipeSecret(Scrambled); }
 };
 
 std::string WithSlash(std::string Folder) {
@@ -202,7 +194,7 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
                 std::string Plain;
                 const bool Entered = Host.QueryPassword(Plain);
                 if (Entered) Password.Scrambled = GetEncryptionManager().ScrambleString(Plain);
-                WipeString(Plain);
+                WipeSecret(Plain);
                 if (!Entered) {
                     Result.Stopped = true;
                     return Result;
@@ -212,7 +204,7 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
             Files.EncPassword = Password.Scrambled;
         }
         const TTargetSave Saved = SaveTarget(*Doc, Out, Target.Format);
-        WipeString(Files.EncPassword);
+        WipeSecret(Files.EncPassword);
         // A write that failed (a full disk, a lost folder) ends the batch; the user's Cancel
         // of a target that cannot be made goes on with the next file.
         if (Saved == TTargetSave::Failed) return Stop(Report, TBatchOutcome::NotWritten);

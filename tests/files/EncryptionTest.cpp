@@ -109,6 +109,20 @@ TEST(EncryptionTest, ScramblingAndHashKeySetting) {
     EXPECT_FALSE(ParseCipherHashKey(std::string(31, '0') + "g", K));
 }
 
+// A wiped password leaves no byte of itself in the memory the string keeps, short (held in
+// the string itself) or long (on the heap), and the string is empty.
+TEST(EncryptionTest, WipedPasswordLeavesNoByte) {
+    for (const size_t Length : {size_t(7), size_t(40)}) {
+        std::string Secret(Length, 'k');
+        Secret[0] = 'p';
+        const char* Memory = Secret.data();
+        WipeSecret(Secret);
+        EXPECT_TRUE(Secret.empty());
+        ASSERT_EQ(Secret.data(), Memory); // clearing keeps the buffer, so it can be looked at
+        EXPECT_EQ(std::string(Memory, Length), std::string(Length, '\0')) << Length;
+    }
+}
+
 TEST(EncryptionTest, HeaderLayout) {
     TEncryptionManager& M = GetEncryptionManager();
     for (int I = 0; I < 64; ++I)
