@@ -2,6 +2,7 @@
 // common and automatic paragraph and text styles with their inheritance, the formatting
 // attributes of the properties elements, and date pictures of number styles.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "document/Doc.h"
@@ -126,9 +127,10 @@ void TODTReadContext::ODTApplyProperties(const TXML& Props, TParFormat& Par, TCh
         } else if (N == "fo:line-height") {
             const TOdtMeasure M = ODTParseMeasure(V);
             if (M.Unit == 4) {
-                Par.LineSpacing = RoundedPercent(240, int64_t(std::lround(M.Value)));
+                Par.LineSpacing = int32_t(std::clamp(std::round(240 * M.Value / 100), -1e7, 1e7));
                 Par.LineSpacingRule = 1;
-            } else if (V != u"normal") {
+            } else {
+                // "normal" measures nothing: spacing at least 0, that is single.
                 Par.LineSpacing = -ODTMeasureToTwips(V);
                 Par.LineSpacingRule = 0;
             }
@@ -141,7 +143,7 @@ void TODTReadContext::ODTApplyProperties(const TXML& Props, TParFormat& Par, TCh
         } else if (N == "fo:margin-top") {
             Par.SpaceBefore = ODTMeasureToTwips(V);
         } else if (N == "fo:orphans" || N == "fo:widows") {
-            Par.WidowControl = V != u"0";
+            Par.WidowControl = int32_t(ODTParseMeasure(V).Value) != 0;
         } else if (N == "fo:text-align") {
             Par.Alignment = V == u"center"                   ? 1
                             : (V == u"end" || V == u"right") ? 2
@@ -359,6 +361,8 @@ void TODTReadContext::ODTReadStyles() {
             S.Char.Size = RoundedPercent(State.DefaultCharFormat.Size, -S.Char.Size);
         FillUnset(S.Char, S.Par, State.DefaultCharFormat, State.DefaultParFormat);
         S.Char.Size = std::clamp(S.Char.Size, 2, 2000);
+        // A style later in the list that is based on this one starts from the settled size.
+        if (S.OwnChar.Size != NotSet && S.OwnChar.Size < 0) S.OwnChar.Size = S.Char.Size;
         if (S.OwnPar.TabTable != NotSet && S.OwnPar.TabTable >= 0) {
             ODTShiftTabsByIndent(S.Par);
             S.OwnPar.TabTable = S.Par.TabTable;

@@ -338,6 +338,40 @@ TEST_F(OdtReaderTest, StylePropertiesAndInheritance) {
     EXPECT_EQ(Doc.Sections[0]->EndnoteSettings.NumberFormat, Endnotes.NumberFormat);
 }
 
+// A percentage size settled for a style counts as that style's own size for the styles based
+// on it that come before it in the file; line heights of "normal" and of fractional percentages;
+// widow control by the integer value.
+TEST_F(OdtReaderTest, SettledPercentSizesAndLineHeights) {
+    const std::string Common =
+        "<style:style style:name=\"A\" style:family=\"paragraph\"><style:text-properties "
+        "fo:font-size=\"11pt\"/><style:paragraph-properties fo:line-height=\"150%\"/>"
+        "</style:style>"
+        "<style:style style:name=\"C\" style:family=\"paragraph\" "
+        "style:parent-style-name=\"B\"><style:text-properties fo:font-size=\"50%\"/>"
+        "<style:paragraph-properties fo:line-height=\"normal\"/></style:style>"
+        "<style:style style:name=\"B\" style:family=\"paragraph\" "
+        "style:parent-style-name=\"A\"><style:text-properties fo:font-size=\"75%\"/>"
+        "<style:paragraph-properties fo:line-height=\"150.5%\" fo:widows=\"00\" "
+        "fo:orphans=\"00\"/></style:style>";
+    std::string Body;
+    for (const char* S : {"A", "B", "C"})
+        Body += std::string("<text:p text:style-name=\"") + S + "\">t</text:p>";
+    TDoc Doc(true);
+    ASSERT_TRUE(
+        Load(Doc, Package({{"content.xml", ContentXml(Body)}, {"styles.xml", StylesXml(Common)}})));
+    ASSERT_GE(Doc.ParCount(), 3);
+    EXPECT_EQ(FormatAt(Doc.Par(0), 0).Size, 22);
+    EXPECT_EQ(FormatAt(Doc.Par(1), 0).Size, 17); // 75 % of 22 half-points, 16.5 rounded up
+    EXPECT_EQ(FormatAt(Doc.Par(2), 0).Size, 9);  // 50 % of B's settled 17 (not 37.5 % of 22)
+    EXPECT_EQ(Doc.Par(0).ParFormat.LineSpacing, 360);
+    EXPECT_EQ(Doc.Par(1).ParFormat.LineSpacing, 361); // 240 x 150.5 %
+    EXPECT_EQ(Doc.Par(1).ParFormat.LineSpacingRule, 1);
+    EXPECT_EQ(Doc.Par(1).ParFormat.WidowControl, 0);
+    // "normal" overrides the parent's 150 %: single spacing.
+    EXPECT_EQ(Doc.Par(2).ParFormat.LineSpacing, 0);
+    EXPECT_EQ(Doc.Par(2).ParFormat.LineSpacingRule, 0);
+}
+
 // "TabsRelativeToIndent" false keeps the stops where the style puts them; zoom settings.
 TEST_F(OdtReaderTest, SettingsZoomAndAbsoluteTabs) {
     const std::string Settings =
