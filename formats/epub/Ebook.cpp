@@ -24,6 +24,7 @@
 #include "document/FieldResults.h"
 #include "document/Fields.h"
 #include "document/Par.h"
+#include "document/Sections.h"
 #include "files/Hooks.h"
 #include "formats/html/HtmlGlyphs.h"
 #include "formats/html/HtmlText.h"
@@ -393,6 +394,10 @@ private:
     std::set<std::string> Ids;
     bool AtLineStart = true;
     const TField* CurrentNoteText = nullptr; // the note whose text is being written
+    // The open SYMBOL field and the font of its \f switch (NotSet: none), which stands for the
+    // font in force when the class of its text is looked up.
+    const TField* Symbol = nullptr;
+    int32_t SymbolFont = NotSet;
     std::unordered_map<const TField*, const TField*> RefOfNote; // note text -> reference
 
     void BuildUnits();
@@ -413,6 +418,10 @@ private:
     void EpubWriteRun(const std::u16string& Text, const TCharFormat& Format);
     void WriteField(TField* Field, bool Start, std::span<const uint8_t> Text, int32_t& Next);
     void WriteNoteMark();
+    // The book's number of a note reference: footnotes and endnotes each counted from 1 in
+    // document order (a book has no pages or sections to restart at), in the first section's
+    // number format of its kind.
+    WideString EpubNoteNumber(const TField* Ref) const;
     void WritePicture(TDocObject& Object);
     void EpubRenderSymbol(char16_t Code);
     void Anchor(const std::string& Id);
@@ -825,6 +834,8 @@ void TEpubExport::EpubWriteRun(const std::u16string& Text, const TCharFormat& Fo
     if (F.Shadow == 1) F.Bold = 1;
     if (F.Emboss == 1 || F.Engrave == 1) F.Color = AutoColor;
     if (Link && LinkIsNoteRef) F.Script = 0;
+    TCharFormat ClassFormat = F;
+    if (Symbol && SymbolFont != NotSet && SymbolFont >= 0) ClassFormat.Font = SymbolFont;
     int32_t Chars = 0;
     bool InRaw = false;
     for (const char16_t C : Text) {
@@ -833,10 +844,10 @@ void TEpubExport::EpubWriteRun(const std::u16string& Text, const TCharFormat& Fo
         else if (!InRaw)
             ++Chars;
     }
-    const TCharFormat Class = EpubReduceCharFormat(F, false);
+    const TCharFormat Class = EpubReduceCharFormat(ClassFormat, false);
     if (Counting) {
         ClassStats.Add(Class, std::max(Chars, 1));
-        FullStats.Add(EpubReduceCharFormat(F, true), std::max(Chars, 1));
+        FullStats.Add(EpubReduceCharFormat(ClassFormat, true), std::max(Chars, 1));
         return;
     }
     std::u16string T = Text;
@@ -1026,12 +1037,8 @@ void TEpubExport::WritePicture(TDocObject& Object) {
 void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t> Text,
                              int32_t& Next) {
     const auto NumberIt = FieldNumbers.find(Field);
-    const std::string Number = NumberIt == FieldNumbers.end() ? "0" : std::to_string(NumberIt->second);
-    auto NoteNumberText = [&](const TField* Ref) {
-        const auto It = NoteNumbers.find(Ref);
-        const std::string N = It == NoteNumbers.end() ? std::string("1") : std::to_string(It->second);
-        return Ref->NumberText.empty() ? N : Ref->NumberText;
-    };
+    const std::string Number =
+        NumberIt == FieldNumbers.end() ? "0" : std::to_string(NumberIt->second);
     // The format records right behind the mark are in force for what the field writes.
     auto TakeFormats = [&] {
         while (Next < int32_t(Text.size())) {
@@ -1066,7 +1073,7 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
             LinkIsNoteRef = true;
             if (Field->AutoNumbered) {
                 TakeFormats();
-                Pending += u"{" + platform::Utf8ToWide(NoteNumberText(Field)) + u"}";
+                Pending += u"{" + EpubNoteNumber(Field) + u"}";
                 EpubFlushText();
                 Tag("</a>");
                 EpubFlushText();
@@ -1095,6 +1102,20 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
     case fkField:
         break;
     default:
+        return;
+    }
+    if (Field->FieldType == ftSymbol) {
+        EpubFlushText();
+        Symbol = Start ? Field : nullptr;
+        SymbolFont = NotSet;
+        if (Start && FontManager) {
+            int32_t Code = 0;
+            std::string FontName;
+            ParseSymbolCode(Field->Code, Code, FontName);
+            if (!FontName.empty())
+                SymbolFont =
+                    FontManager->RegisterFont(FontName, FontManager->DefaultCharset(), false);
+        }
         return;
     }
     const bool IsLink = Field->FieldType == ftHyperlink ||
@@ -1147,7 +1168,7 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
     if (NoteRefTarget) {
         LinkIsNoteRef = true;
         if (NoteRefTarget->AutoNumbered) {
-            Pending += u"{" + platform::Utf8ToWide(NoteNumberText(NoteRefTarget)) + u"}";
+            Pending += u"{" + EpubNoteNumber(NoteRefTarget) + u"}";
             EpubFlushText();
             SuppressText = true;
             Suppressing = Field;
@@ -1157,19 +1178,28 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
     }
 }
 
+WideString TEpubExport::EpubNoteNumber(const TField* Ref) const {
+    const auto It = NoteNumbers.find(Ref);
+    const int32_t N = It == NoteNumbers.end() ? 1 : It->second;
+    const bool Endnote = Ref->NoteText && Ref->NoteText->NoteKind == 1;
+    const TSection* First = Doc.Sections.empty() ? nullptr : Doc.Sections.front().get();
+    const int32_t Format = !First    ? 0
+                           : Endnote ? First->EndnoteSettings.NumberFormat
+                                     : First->FootnoteSettings.NumberFormat;
+    return FormatNumberByNfc(N, Format);
+}
+
 void TEpubExport::WriteNoteMark() {
     const auto It = CurrentNoteText ? RefOfNote.find(CurrentNoteText) : RefOfNote.end();
     if (It == RefOfNote.end() || Link) return;
     const TField* Ref = It->second;
     const auto NumberIt = FieldNumbers.find(Ref);
-    const auto NoteIt = NoteNumbers.find(Ref);
-    const std::string N = NoteIt == NoteNumbers.end() ? "1" : std::to_string(NoteIt->second);
     EpubFlushText();
     Tag("<a href=\"" +
         EscapeUtf8Attr(ChapterOfPar(Doc.GetFieldRange(Ref).From.Par) + "#a" +
                        std::to_string(NumberIt == FieldNumbers.end() ? 0 : NumberIt->second)) +
         "\">");
-    Pending += u"{" + platform::Utf8ToWide(Ref->NumberText.empty() ? N : Ref->NumberText) + u"}";
+    Pending += u"{" + EpubNoteNumber(Ref) + u"}";
     EpubFlushText();
     Tag("</a>");
     EpubFlushText();
@@ -1323,6 +1353,7 @@ void TEpubExport::WriteUnit(int32_t UnitIndex) {
         }
         SuppressText = false;
         Suppressing = nullptr;
+        Symbol = nullptr;
     } else {
         // An empty paragraph keeps its height.
         ApplyCharFormatRecords(Cur, Text, U.To);
@@ -1444,7 +1475,9 @@ void TEpubExport::EpubAddNavPoints(std::string& Out, size_t& Next, int32_t Depth
     while (Next + 1 < Entries.size()) {
         const TEntry& After = Entries[Next];
         const int32_t AfterLevel = After.First < BodyUnits ? EpubHeadingLevel(After) : 9;
-        if (AfterLevel <= Level || After.Title.empty()) break;
+        // An entry without a title is passed over inside this one, so that a heading after it
+        // still nests by its level.
+        if (AfterLevel <= Level) break;
         EpubAddNavPoints(Out, Next, Depth + 1, Counter, MaxDepth);
     }
     Out += Indent + "</navPoint>\r\n";

@@ -86,8 +86,8 @@ bool IsValidPublicationDate(const WideString& Date);
 // The font families of an exceptions text: one a line, "||" standing for a line break.
 std::vector<std::string> SplitFontFamilies(std::string Text);
 // The metadata of a document's properties: its title, else the name of FileName without folder
-// and extension; its author, else the user's name; its subject; its comments as description;
-// today's date (YYYY-MM-DD); the other fields empty.
+// and extension; its author, else the personal user name (the login name while that is empty);
+// its subject; its comments as description; today's date (YYYY-MM-DD); the other fields empty.
 TSaveDocAsEbook_Options EbookMetaOfDocument(const TDoc& Doc, const std::string& FileName);
 
 // ---- Remembered metadata ("EbookMeta") -----------------------------------------------------

@@ -199,8 +199,9 @@ TSaveDocAsEbook_Options EbookMetaOfDocument(const TDoc& Doc, const std::string& 
     if (!Doc.Author.empty()) {
         M[efAuthor] = Doc.Author;
     } else {
-        std::string User;
-        GetCurrentUserName(User);
+        // The user name of the personal settings; the login name while that is empty.
+        std::string User = Options.General.UsrName;
+        if (User.empty()) GetCurrentUserName(User);
         M[efAuthor] = platform::Utf8ToWide(User);
     }
     M[efSubject] = Doc.Subject;

@@ -112,6 +112,12 @@ TEST(EpubMeta, DefaultsOfADocumentAndTheSettings) {
     EXPECT_EQ(M[efDate][7], u'-');
     Doc.Title.clear();
     EXPECT_EQ(EbookMetaOfDocument(Doc, "/docs/vol.rtf")[efTitle], u"vol");
+    // Without an author property: the user name of the personal settings.
+    const std::string SavedUser = Options.General.UsrName;
+    Options.General.UsrName = "Ann Reader";
+    Doc.Author.clear();
+    EXPECT_EQ(EbookMetaOfDocument(Doc, "/docs/vol.rtf")[efAuthor], u"Ann Reader");
+    Options.General.UsrName = SavedUser;
 
     const auto Saved = Options.LoadSave;
     Options.LoadSave.EbookMargins = 99;
@@ -448,6 +454,44 @@ TEST_F(EpubExportTest, StyleSheetHoldsOnlyWhatDiffers) {
     const std::string Notes = Book["Ops/notes.html"];
     EXPECT_TRUE(Has(Notes, "The note.")) << Notes;
     EXPECT_FALSE(Has(Notes, "Running head")) << Notes;
+}
+
+// A heading after a stretch of untitled body text (here a file of its own, begun by a page
+// break) still nests under the heading before it; note numbers count from 1 in document order
+// in the first section's number format, whatever the document's start number; the text of a
+// SYMBOL field takes its class in the field's font.
+TEST_F(EpubExportTest, NavPointsNoteNumbersAndSymbolFonts) {
+    auto Doc = Load("\\ftnnruc\\ftnstart5{\\pard\\s1 Top\\par}{\\pard intro\\par}"
+                    "{\\pard\\pagebb more text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} "
+                    "First.}}\\par}{\\pard\\s2 Inner\\par}"
+                    "{\\pard again{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Second.}} "
+                    "{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"Arial\"}{\\fldrslt A}}\\par}");
+    const TBook Book = Export(*Doc, Meta("T", "A"));
+    const std::string Ncx = Book["Ops/toc.ncx"];
+    EXPECT_TRUE(Has(Ncx, "<navLabel><text>Top</text></navLabel>\r\n"
+                         "    <content src=\"001.html\"/>\r\n"
+                         "    <navPoint id=\"navpoint-2\" playOrder=\"2\">\r\n"
+                         "      <navLabel><text>Inner</text></navLabel>\r\n"))
+        << Ncx;
+    EXPECT_TRUE(Has(Ncx, "<meta name=\"dtb:depth\" content=\"2\"/>")) << Ncx;
+
+    std::string Body;
+    for (const char* F : {"Ops/001.html", "Ops/002.html"})
+        Body += Book[F];
+    const size_t One = Body.find("{I}"), Two = Body.find("{II}");
+    EXPECT_NE(One, std::string::npos) << Body;
+    EXPECT_NE(Two, std::string::npos) << Body;
+    EXPECT_LT(One, Two);
+    const std::string Notes = Book["Ops/notes.html"];
+    EXPECT_TRUE(Has(Notes, "{I}") && Has(Notes, "{II}")) << Notes;
+
+    const size_t Symbol = Body.find("\">A</span>");
+    ASSERT_NE(Symbol, std::string::npos) << Body;
+    const size_t Class = Body.rfind("class=\"", Symbol);
+    ASSERT_NE(Class, std::string::npos);
+    const std::string Name = Body.substr(Class + 7, Symbol - Class - 7);
+    EXPECT_TRUE(Has(Book["Ops/style.css"], "." + Name + "{font-family:Arial"))
+        << Name << "\n" << Book["Ops/style.css"];
 }
 
 TEST_F(EpubExportTest, FontsEmbeddedFromTheInstalledFiles) {
