@@ -491,7 +491,8 @@ TEST_F(EpubExportTest, NavPointsNoteNumbersAndSymbolFonts) {
     ASSERT_NE(Class, std::string::npos);
     const std::string Name = Body.substr(Class + 7, Symbol - Class - 7);
     EXPECT_TRUE(Has(Book["Ops/style.css"], "." + Name + "{font-family:Arial"))
-        << Name << "\n" << Book["Ops/style.css"];
+        << Name << "\n"
+        << Book["Ops/style.css"];
 }
 
 TEST_F(EpubExportTest, FontsEmbeddedFromTheInstalledFiles) {
