@@ -318,7 +318,7 @@ const std::vector<TOptionKey>& Table() {
         S(LSV, "SaveCopyAs_DestFolder", "", FLD(LoadSave.SaveCopyAs_DestFolder), ofPortable),
         I(LSV, "EbookMargins", 0, 40, 2, FLD(LoadSave.EbookMargins)),
         B(LSV, "EbookFntEmbed", false, FLD(LoadSave.EbookFntEmbed)),
-        S(LSV, "EbookFntEmbedEx", "", FLD(LoadSave.EbookFntEmbedEx)),
+        S(LSV, "EbookFntEmbedEx", "", FLD(LoadSave.EbookFntEmbedEx), ofLineBreaks),
         S(LSV, "Ebook_LastSavedDoc", "", FLD(LoadSave.Ebook_LastSavedDoc)),
         B(LSV, "BatConv_InclSubFldrs", false, FLD(LoadSave.BatConv_InclSubFldrs)),
         S(LSV, "BatConv_DestFmt", "", FLD(LoadSave.BatConv_DestFmt)),

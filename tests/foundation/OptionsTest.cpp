@@ -427,6 +427,20 @@ TEST_F(OptionsTest, StoredValuesAreNormalised) {
     EXPECT_EQ(m.Internal.MainWnd.State, 2);
 }
 
+// The families never embedded in e-books are one a line, stored with "||" for each line break.
+TEST_F(OptionsTest, EbookFontExceptionsStoreLineBreaksAsBars) {
+    TOptions o = Fresh();
+    o.LoadSave.EbookFntEmbedEx = "Arial\r\nSymbol";
+    const std::string ini = (dir / "ebook.ini").string();
+    holder.SaveToIniFile(o, ini);
+    EXPECT_NE(test::ReadFileBytes(ini).find("EbookFntEmbedEx=Arial||Symbol"), std::string::npos);
+    TIniFile in(ini, false);
+    in.Path = OptionsRootKey;
+    TOptions back = Fresh();
+    holder.ReadOptions(back, in);
+    EXPECT_EQ(back.LoadSave.EbookFntEmbedEx, "Arial\r\nSymbol");
+}
+
 TEST_F(OptionsTest, ChoosingTheStore) {
     std::string ini = ProgramFolder + "Mervolin.ini";
     {
