@@ -402,7 +402,8 @@ private:
 
     void BuildUnits();
     void ClassifyUnit(TUnit& U);
-    bool EpubIsCoverPicture(const TUnit& U, int32_t Index) const;
+    // Par: the paragraph's index in the body (the size rule is looser for the first eleven).
+    bool EpubIsCoverPicture(const TUnit& U, int32_t Par) const;
     void DivideBody(int32_t L);
     void EpubJoinChapters(int32_t L);
     bool EpubIsFullPageChapter(const TEntry& E) const;
@@ -489,7 +490,7 @@ void TEpubExport::BuildUnits() {
     for (int32_t I = 0; I < int32_t(Units.size()); ++I)
         ClassifyUnit(Units[size_t(I)]);
     for (int32_t I = 0; I < BodyUnits; ++I)
-        Units[size_t(I)].Cover = EpubIsCoverPicture(Units[size_t(I)], I);
+        Units[size_t(I)].Cover = EpubIsCoverPicture(Units[size_t(I)], Units[size_t(I)].Par);
 }
 
 void TEpubExport::ClassifyUnit(TUnit& U) {
@@ -550,7 +551,7 @@ void TEpubExport::ClassifyUnit(TUnit& U) {
     }
 }
 
-bool TEpubExport::EpubIsCoverPicture(const TUnit& U, int32_t Index) const {
+bool TEpubExport::EpubIsCoverPicture(const TUnit& U, int32_t Par) const {
     const std::span<const uint8_t> Text = Doc.Par(U.Par).Text.Bytes();
     int32_t Pos = U.From, Count = 0;
     TDocObject* Object = nullptr;
@@ -572,7 +573,7 @@ bool TEpubExport::EpubIsCoverPicture(const TUnit& U, int32_t Index) const {
     const TObjectFormat F = ObjectFormatOf(*Object);
     const int32_t W = MulDiv(PercentOf(F.Width, F.ScaleX), 96, 1440);
     const int32_t H = MulDiv(PercentOf(F.Height, F.ScaleY), 96, 1440);
-    const bool Early = Index <= 10;
+    const bool Early = Par <= 10;
     if (W < (Early ? 200 : 300) || H < (Early ? 300 : 400) || H <= W) return false;
     const int32_t Ratio = MulDiv(H, 10, W);
     return Ratio >= 11 && Ratio <= 25;

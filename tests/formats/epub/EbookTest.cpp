@@ -307,6 +307,23 @@ TEST_F(EpubExportTest, CoverPictureIsFullPage) {
     EXPECT_FALSE(Book["Ops/images/img1.jpg"].empty());
 }
 
+// The looser size rule for a cover counts paragraphs, not the parts that page breaks inside
+// paragraphs cut them into: a portrait picture of 250 x 350 pixels in paragraph 10 is a cover.
+TEST_F(EpubExportTest, CoverSizeRuleCountsParagraphs) {
+    std::string Body;
+    for (int I = 0; I < 5; ++I)
+        Body += "{\\pard a\\page b\\par}";
+    for (int I = 0; I < 5; ++I)
+        Body += "{\\pard text\\par}";
+    Body += "{\\pard {\\pict\\pngblip\\picw1\\pich1\\picwgoal3750\\pichgoal5250 "
+            "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000"
+            "000c4944415408d763f8ffff3f0005fe02fea7d6a1c40000000049454e44ae426082}\\par}"
+            "{\\pard after\\par}";
+    auto Doc = Load(Body);
+    const TBook Book = Export(*Doc, Meta("T", "A"));
+    EXPECT_TRUE(Has(Book["Ops/content.opf"], "<meta name=\"cover\"")) << Book["Ops/content.opf"];
+}
+
 // An inline picture gives width and height only where its shown size (at 96 dots per inch)
 // is not the picture's own pixel size.
 TEST_F(EpubExportTest, PictureSizeIsWrittenWhereItDiffers) {
