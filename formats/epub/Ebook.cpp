@@ -458,8 +458,10 @@ void TEpubExport::BuildUnits() {
         const int32_t CharCount = Par.CharCount();
         while (Pos < int32_t(Text.size())) {
             const TTextItem Item = TextItemAt(Text, Pos);
+            // Every page break but the paragraph's first character begins a part (the last
+            // character is the paragraph's end, never a page break).
             if (Item.Code == rcSpecialChar && Item.Value == scPageBreak && Chars > 0 &&
-                Chars < CharCount - 2) {
+                Chars < CharCount - 1) {
                 U.To = Pos;
                 Units.push_back(U);
                 U = TUnit{};

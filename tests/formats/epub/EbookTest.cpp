@@ -371,12 +371,18 @@ TEST_F(EpubExportTest, ChapterDivisionTable) {
     };
     const std::string Para = "{\\pard Some body text.\\par}";
     const TCase Cases[] = {
-        {"headings without page breaks join", "{\\pard\\s1 A\\par}" + Para + "{\\pard\\s1 B\\par}" + Para, 1},
-        {"a page break before begins a file", "{\\pard\\s1 A\\par}" + Para + "{\\pard\\pagebb\\s1 B\\par}" + Para, 2},
+        {"headings without page breaks join",
+         "{\\pard\\s1 A\\par}" + Para + "{\\pard\\s1 B\\par}" + Para, 1},
+        {"a page break before begins a file",
+         "{\\pard\\s1 A\\par}" + Para + "{\\pard\\pagebb\\s1 B\\par}" + Para, 2},
         {"a page break inside a paragraph begins a file", "{\\pard one\\page two\\par}", 2},
         {"two page breaks", "{\\pard one\\page two\\par}{\\pard three\\page four\\par}", 3},
-        {"a next-page section break", "{\\pard one\\par}\\sect\\sectd\\sbkpage{\\pard two\\par}", 2},
-        {"a continuous section break", "{\\pard one\\par}\\sect\\sectd\\sbknone{\\pard two\\par}", 1},
+        {"a page break ending a paragraph begins a file",
+         "{\\pard one\\page\\par}{\\pard two\\par}", 2},
+        {"a next-page section break", "{\\pard one\\par}\\sect\\sectd\\sbkpage{\\pard two\\par}",
+         2},
+        {"a continuous section break", "{\\pard one\\par}\\sect\\sectd\\sbknone{\\pard two\\par}",
+         1},
     };
     for (const TCase& C : Cases) {
         auto Doc = Load(C.Body);
