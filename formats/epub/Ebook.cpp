@@ -387,7 +387,7 @@ private:
     std::u16string Pending;
     TCharFormat Cur{};
     const TField* Link = nullptr;
-    bool LinkIsNoteRef = false;       // the open link is a note reference (own mark)
+    bool LinkIsNoteRef = false;       // the open link is a NOTEREF field's
     bool SuppressText = false;        // an automatic number stands for the field's text
     const TField* Suppressing = nullptr;
     std::vector<std::string> Waiting; // anchors for the next paragraph
@@ -1073,7 +1073,9 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
             }
             if (!Counting) Tag("<a href=\"" + EscapeUtf8Attr(Target) + "\">");
             Link = Field;
-            LinkIsNoteRef = true;
+            // The mark keeps the raised format it has in the text; only a NOTEREF field's
+            // number stands on the baseline.
+            LinkIsNoteRef = false;
             if (Field->AutoNumbered) {
                 TakeFormats();
                 Pending += u"{" + EpubNoteNumber(Field) + u"}";

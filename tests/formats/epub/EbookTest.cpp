@@ -485,9 +485,9 @@ TEST_F(EpubExportTest, StyleSheetHoldsOnlyWhatDiffers) {
 // SYMBOL field takes its class in the field's font.
 TEST_F(EpubExportTest, NavPointsNoteNumbersAndSymbolFonts) {
     auto Doc = Load("\\ftnnruc\\ftnstart5{\\pard\\s1 Top\\par}{\\pard intro\\par}"
-                    "{\\pard\\pagebb more text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} "
-                    "First.}}\\par}{\\pard\\s2 Inner\\par}"
-                    "{\\pard again{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Second.}} "
+                    "{\\pard\\pagebb more text{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} "
+                    "First.}\\par}{\\pard\\s2 Inner\\par}"
+                    "{\\pard again{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} Second.} "
                     "{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"Arial\"}{\\fldrslt A}}\\par}");
     const TBook Book = Export(*Doc, Meta("T", "A"));
     const std::string Ncx = Book["Ops/toc.ncx"];
@@ -507,6 +507,21 @@ TEST_F(EpubExportTest, NavPointsNoteNumbersAndSymbolFonts) {
     EXPECT_LT(One, Two);
     const std::string Notes = Book["Ops/notes.html"];
     EXPECT_TRUE(Has(Notes, "{I}") && Has(Notes, "{II}")) << Notes;
+    // The reference mark keeps its raised format.
+    // The class of the span right around a text.
+    const auto ClassOf = [&](size_t At) {
+        const size_t Span = Body.rfind("<span class=\"", At);
+        if (Span == std::string::npos || Body.find('>', Span) + 1 != At) return std::string();
+        return Body.substr(Span + 13, Body.find('"', Span + 13) - Span - 13);
+    };
+    const std::string Raised = ClassOf(One);
+    ASSERT_FALSE(Raised.empty()) << Body;
+    const std::string Css = Book["Ops/style.css"];
+    const size_t Rule = Css.find("." + Raised + "{");
+    ASSERT_NE(Rule, std::string::npos) << Raised << "\n" << Css;
+    EXPECT_NE(Css.substr(Rule, Css.find('}', Rule) - Rule).find("vertical-align:super"),
+              std::string::npos)
+        << Css;
 
     const size_t Symbol = Body.find("\">A</span>");
     ASSERT_NE(Symbol, std::string::npos) << Body;
