@@ -405,6 +405,9 @@ private:
     // Par: the paragraph's index in the body (the size rule is looser for the first eleven).
     bool EpubIsCoverPicture(const TUnit& U, int32_t Par) const;
     void DivideBody(int32_t L);
+    // The title of a part of a heading that page breaks inside it cut: the part's own text
+    // (the first part with the list label), control characters as spaces, trimmed.
+    WideString PartTitle(const TUnit& U) const;
     void EpubJoinChapters(int32_t L);
     bool EpubIsFullPageChapter(const TEntry& E) const;
     bool EpubStartsNewPage(const TEntry& E) const { return Units[size_t(E.First)].NewPage; }
@@ -587,6 +590,32 @@ bool TEpubExport::EpubIsFullPageChapter(const TEntry& E) const {
 
 // ---- Chapter division ------------------------------------------------------------------
 
+WideString TEpubExport::PartTitle(const TUnit& U) const {
+    TPar& P = Doc.Par(U.Par);
+    const std::span<const uint8_t> Text = P.Text.Bytes();
+    int32_t Char = 0, Count = 0;
+    for (int32_t Pos = 0; Pos < U.To && Pos < int32_t(Text.size());) {
+        const TTextItem Item = TextItemAt(Text, Pos);
+        (Pos < U.From ? Char : Count) += Item.Chars();
+        Pos += std::max<int32_t>(Item.Len, 1);
+    }
+    TDocSpan Span;
+    MakePos(U.Par, Char, Span.Pos);
+    Span.Count = Count;
+    WideString W;
+    Doc.GetSpanTextW(Span, true, W);
+    if (U.First && P.HasListLabel()) {
+        WideString Label;
+        P.GetListLabelText(Label);
+        W = Label + W;
+    }
+    for (char16_t& C : W)
+        if (C < 0x20) C = u' ';
+    const size_t From = W.find_first_not_of(u' ');
+    if (From == WideString::npos) return {};
+    return W.substr(From, W.find_last_not_of(u' ') - From + 1);
+}
+
 void TEpubExport::DivideBody(int32_t L) {
     Entries.clear();
     int32_t A = 0;
@@ -612,7 +641,12 @@ void TEpubExport::DivideBody(int32_t L) {
         }
         for (int32_t I = A; I < B; ++I)
             E.Size += Units[size_t(I)].Size();
-        if (!First.Cover && First.Level < 9) Doc.GetParagraphDisplayText(First.Par, E.Title);
+        if (!First.Cover && First.Level < 9) {
+            if (First.First && First.To >= Doc.Par(First.Par).Text.Size)
+                Doc.GetParagraphDisplayText(First.Par, E.Title);
+            else
+                E.Title = PartTitle(First);
+        }
         Entries.push_back(std::move(E));
         A = B;
     }

@@ -307,6 +307,16 @@ TEST_F(EpubExportTest, CoverPictureIsFullPage) {
     EXPECT_FALSE(Book["Ops/images/img1.jpg"].empty());
 }
 
+// A page break inside a heading begins a file whose title is the heading's later text alone.
+TEST_F(EpubExportTest, HeadingCutByAPageBreakTitlesEachPart) {
+    auto Doc = Load("{\\pard\\s1 Head\\page More\\par}{\\pard text\\par}");
+    const TBook Book = Export(*Doc, Meta("T", "A"));
+    const std::string Ncx = Book["Ops/toc.ncx"];
+    EXPECT_TRUE(Has(Ncx, "<text>Head</text>")) << Ncx;
+    EXPECT_TRUE(Has(Ncx, "<text>More</text>")) << Ncx;
+    EXPECT_FALSE(Has(Ncx, "Head More")) << Ncx;
+}
+
 // The looser size rule for a cover counts paragraphs, not the parts that page breaks inside
 // paragraphs cut them into: a portrait picture of 250 x 350 pixels in paragraph 10 is a cover.
 TEST_F(EpubExportTest, CoverSizeRuleCountsParagraphs) {
