@@ -12,6 +12,7 @@
 
 #include "formats/word/WordDocStructures.h"
 #include "formats/word/WordStructures.h"
+#include "platform/base/Encoding.h"
 #include "platform/ole/CompoundFileWriter.h"
 
 namespace mv::word {
@@ -34,6 +35,10 @@ struct TMadeWordDoc {
     std::vector<std::pair<uint32_t, uint32_t>> Spans;
     // Each piece's own property list (by piece, empty: none), kept in the piece table.
     std::vector<std::vector<uint8_t>> PieceProps;
+    // UTF-16 text (the runs' UTF-8 decoded) in place of 8-bit text.
+    bool Wide = false;
+    // The summary strings (title at 2, author at 6, ...); none: no table.
+    std::optional<TSttb> Summary;
     std::string Text() const {
         std::string T;
         for (const auto& R : Runs)
@@ -42,10 +47,22 @@ struct TMadeWordDoc {
     }
     std::vector<uint8_t> Build() const {
         const std::string T = Text();
-        const uint32_t Fc = WrittenFibSize, End = Fc + uint32_t(T.size());
+        // Cps of the text, and bytes per cp.
+        const uint32_t Unit = Wide ? 2 : 1;
+        const auto Cps = [&](const std::string& S) {
+            return uint32_t(Wide ? platform::Utf8ToWide(S).size() : S.size());
+        };
+        const uint32_t Fc = WrittenFibSize, End = Fc + Unit * Cps(T);
         TFib Fib = WriterFib();
         std::vector<uint8_t> Doc(Fc, 0);
-        Doc.insert(Doc.end(), T.begin(), T.end());
+        if (Wide) {
+            for (char16_t C : platform::Utf8ToWide(T)) {
+                Doc.push_back(uint8_t(C));
+                Doc.push_back(uint8_t(C >> 8));
+            }
+        } else {
+            Doc.insert(Doc.end(), T.begin(), T.end());
+        }
         // Sections: their property lists in the document stream.
         std::vector<uint32_t> Sepx;
         for (const auto& S : Sections) {
@@ -58,7 +75,7 @@ struct TMadeWordDoc {
         TFkpBuilder Chp(TFkpKind::Chpx, Fc);
         uint32_t At = Fc;
         for (const auto& R : Runs) {
-            At += uint32_t(R.first.size());
+            At += Unit * Cps(R.first);
             TFkpEntry E;
             E.Present = !R.second.empty();
             E.Bytes = R.second;
@@ -84,10 +101,10 @@ struct TMadeWordDoc {
         Pieces.Cps = {0};
         for (uint32_t Cut : Cuts)
             Pieces.Cps.push_back(Cut);
-        Pieces.Cps.push_back(uint32_t(T.size()));
+        Pieces.Cps.push_back(Cps(T));
         for (size_t I = 0; I + 1 < Pieces.Cps.size(); ++I) {
             TPcd Pcd;
-            Pcd.Fc = ((Fc + Pieces.Cps[I]) * 2) | 0x40000000u;
+            Pcd.Fc = Wide ? Fc + 2 * Pieces.Cps[I] : ((Fc + Pieces.Cps[I]) * 2) | 0x40000000u;
             Pieces.Pieces.push_back(Pcd);
         }
         if (!Spans.empty()) {
@@ -121,6 +138,7 @@ struct TMadeWordDoc {
             Put(TFibTable::PlfLst, EncodePlfLst(ListDefs));
             Put(TFibTable::PlfLfo, EncodePlfLfo(ListOverrides));
         }
+        if (Summary) Put(TFibTable::SttbfAssoc, EncodeSttb(*Summary));
         if (!Sections.empty()) {
             TPlc P;
             P.ElementSize = SedSize;
