@@ -233,17 +233,24 @@ void TWordReader::LookupChp(uint32_t Fc) {
 void TWordReader::WalkPapx(TWordParProps& Par, const TFkpEntry& Entry) {
     Par = UnsetPar();
     const int32_t Istd = W97 ? PapxStyle(Entry) : (PapxStyle(Entry) & 0xFF);
-    const int32_t Style = StyleIndex(Istd);
+    TakeStyleFormat(Par, StyleIndex(Istd));
+    Numbered6 = false;
+    if (Entry.Present) {
+        WalkingPapx = true;
+        ApplyParList(Par, PapxCodes(Entry), false, -1);
+        WalkingPapx = false;
+    }
+    // A paragraph without numbering ends a row of Word 6/95 numbered paragraphs.
+    if (!Numbered6) Last6List = nullptr;
+}
+
+void TWordReader::TakeStyleFormat(TWordParProps& Par, int32_t Style) const {
     TParFormat Base = State.DefaultParFormat;
     if (Doc.Styles && Style >= 0 && Style < Doc.Styles->Count())
         (*Doc.Styles)[Style].GetEffectiveFormats(nullptr, &Base, 0);
     for (int I = 0; I < ParFormatFieldCount; ++I)
         Par[size_t(I)] = Base[I];
     Par[pfStyle] = Style;
-    Numbered6 = false;
-    if (Entry.Present) ApplyParList(Par, PapxCodes(Entry), false, -1);
-    // A paragraph without numbering ends a row of Word 6/95 numbered paragraphs.
-    if (!Numbered6) Last6List = nullptr;
 }
 
 void TWordReader::ApplyParList(TWordParProps& Par, TBytes List, bool InStyle, int32_t BasedOnTabs) {
@@ -480,6 +487,7 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
         RunEnds.push_back(int32_t(Count));
     }
     size_t RunIndex = 0;
+    SkipToFieldMark = false;
     CurCodePage = Wide ? (CodePages.empty() ? 0 : CodePages[0]) : 0;
     // The piece's text for FontHoldsRun, and the stretch the next composed run covers: to
     // the end of its code-page run or of its character entry, whichever comes first.
@@ -536,12 +544,21 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
                 std::binary_search(SedPlc.Positions.begin(), SedPlc.Positions.end(), Cp + 1);
             if (!SectionEnd) continue;
         }
+        // A field begin that is not marked special hides what follows it in the piece up to
+        // the next 20 or 21.
+        if (SkipToFieldMark) {
+            if (B != 20 && B != 21) continue;
+            SkipToFieldMark = false;
+        }
         const TPar* const ParBefore = State.CurPar;
         const bool NoPage = Wide && CodePages[RunIndex] == NoCodePageRun;
         if (NoPage && Run[rfSpecial] != 1) {
-            if (std::any_of(Fields.begin(), Fields.end(), [](auto& L) { return L.InCode; }) ||
-                (!DeepFields.empty() && DeepFields.back()))
+            if (!DeepFields.empty() && DeepFields.back()) continue;
+            // Within a field code it joins the code as the 8-bit text the run holds.
+            if (std::any_of(Fields.begin(), Fields.end(), [](auto& L) { return L.InCode; })) {
+                HandleChar(char16_t(B), Cp, Wide);
                 continue;
+            }
             switch (Units[P]) {
             case 0x2002:
                 PutSpecial(scEnSpace);
@@ -677,6 +694,9 @@ void TWordReader::HandleChar(char16_t C, uint32_t Cp, bool Wide) {
         return;
     case 14:
         if (!BodyOnly) PutSpecial(scColumnBreak);
+        return;
+    case 19:
+        SkipToFieldMark = true;
         return;
     case 30:
         PutSpecial(scNonBreakingHyphen);
@@ -1189,6 +1209,12 @@ void TWordReader::Read() {
     W97 = Fib.Word97();
     BodyOnly = Doc.Flag(dfDropBreaksAndNotes);
     ReadDocSettings();
+    // A document loaded for its properties alone (the file preview's properties view) takes
+    // the settings and the summary strings, not the text: the one empty paragraph is its body.
+    if (DocFiles(Doc).NoText) {
+        Doc.StoryCounts[stBody] = 1;
+        return;
+    }
 
     const auto Plc = [&](TFibTable T, uint32_t Size, TPlc& Out) {
         Out = TPlc();

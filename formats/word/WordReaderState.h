@@ -125,6 +125,9 @@ public:
     // The paragraph walk of a PAPX (style number first) or of a list of codes.
     void WalkPapx(TWordParProps& Par, const TFkpEntry& Papx);
     void ApplyParList(TWordParProps& Par, TBytes List, bool InStyle, int32_t BasedOnTabs);
+    // A paragraph record set to a style's resolved paragraph format (the style in field 13).
+    void TakeStyleFormat(TWordParProps& Par, int32_t Style) const;
+    bool WalkingPapx = false; // the codes applied are those of a paragraph's own entry
     // The Word 6/95 numbering: code 13 value 12 turns descriptions off.
     bool NumberingOff = false;
     // The list of the last Word 6/95 numbered paragraph, its level and description.
@@ -148,8 +151,8 @@ public:
     TFkpCache ChpCache, PapCache;
     TWordRunProps Chpx{}, Run{};    // the decoded entry and the composed run
     TWordParProps Papx{}, ParRec{}; // the same for paragraphs
-    TCharFormat StyleChar{};     // the paragraph style's resolved character format
-    TCharFormat Written{};       // the character format last written into the text
+    TCharFormat StyleChar{};        // the paragraph style's resolved character format
+    TCharFormat Written{};          // the character format last written into the text
     bool WrittenValid = false;
     int32_t CurStory = 0;            // 0 main, 1 footnotes, 2 headers, 4 endnotes
     std::vector<uint8_t> PieceExtra; // the piece's property list
@@ -162,7 +165,8 @@ public:
     uint32_t HeldFrom = 0, HeldTo = 0;
     // Whether the character set's code page holds that stretch as the same bytes.
     bool FontHoldsRun(int32_t Charset) const;
-    std::string Pending;      // plain bytes not yet appended
+    std::string Pending;          // plain bytes not yet appended
+    bool SkipToFieldMark = false; // after an unmarked 19: skipping up to the next 20 or 21
     int32_t Sections = 0;
 
     void Flush();

@@ -616,7 +616,8 @@ void TWordReader::ApplyTabChanges(TWordParProps& Par, const TSprm& S, bool InSty
     Par[pfTabTable] = TabManager ? TabManager->RegisterTable(Tabs) : -1;
 }
 
-void TWordReader::ApplyParSprm(TWordParProps& Par, const TSprm& S, bool InStyle, int32_t BasedOnTabs) {
+void TWordReader::ApplyParSprm(TWordParProps& Par, const TSprm& S, bool InStyle,
+                               int32_t BasedOnTabs) {
     if (!W97 && S.Code == 12) {
         ApplyNumbering6(Par, S.Operand);
         return;
@@ -630,7 +631,13 @@ void TWordReader::ApplyParSprm(TWordParProps& Par, const TSprm& S, bool InStyle,
     const uint16_t Code = W97 ? S.Code : Word97Twin(S.Code);
     switch (Code) {
     case 0x4600:
-        Par[pfStyle] = StyleIndex(S.Word());
+        // In a paragraph's own entry the code brings the style's whole format, as the
+        // entry's leading style number does. The records already in the paragraph's text
+        // hold whole values, not differences from a style, so they stay as they are.
+        if (WalkingPapx && !ApplyingExtra)
+            TakeStyleFormat(Par, StyleIndex(S.Word()));
+        else
+            Par[pfStyle] = StyleIndex(S.Word());
         break;
     case 0x2403:
         Par[pfAlignment] = std::min<int32_t>(S.Byte(), 3);

@@ -11,13 +11,13 @@
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
-#include "document/Hooks.h"
-#include "document/Services.h"
-#include "platform/gdi/Graphic.h"
 #include "document/Fields.h"
+#include "document/Hooks.h"
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Services.h"
+#include "files/DocFiles.h"
 #include "files/LoadState.h"
 #include "formats/word/WordDocStructures.h"
 #include "formats/word/WordReader.h"
@@ -25,6 +25,7 @@
 #include "formats/word/WordStructures.h"
 #include "foundation/Fonts.h"
 #include "foundation/Styles.h"
+#include "platform/gdi/Graphic.h"
 #include "platform/ole/CompoundFileWriter.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/MadeWordDoc.h"
@@ -499,6 +500,82 @@ TEST_F(WordReaderDocTest, DeletedTextIsNotReadButItsSectionBreakIs) {
     EXPECT_EQ(Text, "kept ");
 }
 
+TEST_F(WordReaderDocTest, AFieldBeginNotMarkedSpecialHidesTextUpToTheNextSeparatorOrEnd) {
+    TMadeDoc D;
+    D.Runs = {{"a\x13hidden\x14"
+               "b\x13more\rtext\x15"
+               "c\r",
+               {}}};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.StoryCounts[stBody], 1);
+    std::string Text;
+    for (const auto& C : Chars(0, cfBold))
+        Text += C.first;
+    EXPECT_EQ(Text, "abc");
+    size_t Made = 0;
+    for (const auto& F : Doc.Fields)
+        Made += F && F->Kind == fkField;
+    EXPECT_EQ(Made, 0u);
+}
+
+TEST_F(WordReaderDocTest, ACharacterOfNoCodePageInAFieldCodeJoinsTheCodeAsEightBitText) {
+    TMadeDoc D;
+    D.Wide = true;
+    D.Runs = {{"\x13", Special}, {"QUOTE a\u4E2Db", {}}, {"\x14", Special},
+              {"r", {}},         {"\x15", Special},      {"\r", {}}};
+    ASSERT_TRUE(Read(D));
+    const TField* Quote = nullptr;
+    for (const auto& F : Doc.Fields)
+        if (F && F->Kind == fkField) Quote = F.get();
+    ASSERT_NE(Quote, nullptr);
+    EXPECT_EQ(Quote->Code, "QUOTE a?b");
+    std::string Text;
+    for (const auto& C : Chars(0, cfBold))
+        Text += C.first;
+    EXPECT_EQ(Text, "r");
+}
+
+TEST_F(WordReaderDocTest, AStyleCodeInAParagraphEntryBringsThatStylesWholeFormat) {
+    TMadeDoc D;
+    TStsh Sh;
+    TStd Normal;
+    Normal.Sti = 0;
+    Normal.StoredName = u"Normal";
+    TStd Centred;
+    Centred.StoredName = u"Centred";
+    Centred.BasedOn = 0;
+    Centred.ParIstd = 1;
+    Centred.ParCodes = {0x03, 0x24, 1, 0x0F, 0x84, 0xD0, 0x02}; // centred, left indent 720
+    Sh.Styles = {Normal, Centred};
+    D.Styles = Sh;
+    // The entry's leading style number is Normal; its codes name the centred style and then
+    // set a right indent of their own.
+    D.ParCodes = {0x00, 0x46, 1, 0, 0x0E, 0x84, 0xA0, 0x05};
+    D.Runs = {{"text\r", {}}};
+    ASSERT_TRUE(Read(D));
+    const TParFormat& F = Doc.Par(0).ParFormat;
+    ASSERT_TRUE(Doc.Styles && Doc.Styles->IsValidIndex(F.Style));
+    EXPECT_EQ((*Doc.Styles)[F.Style].Name, "Centred");
+    EXPECT_EQ(F.Alignment, 1);
+    EXPECT_EQ(F.LeftIndent, 720);
+    EXPECT_EQ(F.RightIndent, 1440);
+}
+
+TEST_F(WordReaderDocTest, ALoadForPropertiesOnlyTakesTheSummaryStringsButNoText) {
+    TMadeDoc D;
+    D.Runs = {{"first\r", {}}, {"second\r", {}}};
+    TSttb Summary;
+    Summary.Strings = {u"", u"", u"The title", u"", u"", u"", u"The author"};
+    D.Summary = Summary;
+    DocFiles(Doc).NoText = true;
+    ASSERT_TRUE(Read(D));
+    EXPECT_EQ(Doc.Title, u"The title");
+    EXPECT_EQ(Doc.Author, u"The author");
+    ASSERT_EQ(Doc.ParCount(), 1);
+    EXPECT_EQ(Doc.Par(0).CharCount(), 0);
+    EXPECT_EQ(Doc.StoryCounts[stBody], 1);
+}
+
 TEST_F(WordReaderDocTest, AParagraphInTheNextPieceKeepsItsFormat) {
     TMadeDoc D;
     const std::vector<uint8_t> Bold = {0x35, 0x08, 1};
@@ -521,7 +598,9 @@ TEST_F(WordReaderDocTest, OverlappingPiecesReadTheirBytesOnce) {
         std::vector<std::string> Pars;
     };
     const TRow Rows[] = {
-        {"three pieces of the same text", "Hello world\r", {{0, 12}, {0, 12}, {0, 12}},
+        {"three pieces of the same text",
+         "Hello world\r",
+         {{0, 12}, {0, 12}, {0, 12}},
          {"Hello world"}},
         {"pieces that share a stretch", "abcdefgh\r", {{0, 6}, {3, 6}}, {"abcdefgh"}},
         {"a piece inside an earlier one", "one\rtwo\r", {{0, 8}, {4, 3}}, {"one", "two"}},
@@ -635,9 +714,9 @@ TEST_F(WordReaderDocTest, Word95RunsWithoutFontTakeTheCharacterSetOfFontZero) {
     Put16(0x00, FibIdentWord6);
     Put16(0x02, 104); // Word 95
     Put16(0x06, 0x0419);
-    Put32(0x18, Fc);                            // fcMin
-    Put32(0x1C, Fc + uint32_t(Text.size()));    // fcMac
-    Put32(0x34, uint32_t(Text.size()));         // ccpText
+    Put32(0x18, Fc);                         // fcMin
+    Put32(0x1C, Fc + uint32_t(Text.size())); // fcMac
+    Put32(0x34, uint32_t(Text.size()));      // ccpText
     Put32(FibTableOffset(TFibTable::Sttbfffn, false), FontsAt);
     Put32(FibTableOffset(TFibTable::Sttbfffn, false) + 4, uint32_t(Fonts.size()));
     platform::TCompoundFileWriter Out;
