@@ -1324,8 +1324,8 @@ void TWordReader::Read() {
                 std::memcpy(P.Text.Data + Last, Mark.Data, ControlRecordSize);
             }
             P.Chars.Data[P.CharCount() - 1] = 2;
-            const TSection& Gone = *LastSection(Doc);
-            SectionBeforeLast(Doc)->AssignFormat(Gone);
+            // The section that break opened holds no text: it goes, and the text keeps the
+            // section its own descriptor gave it.
             Doc.Sections.pop_back();
         }
     } else if (Counts[0] + Counts[1] + Counts[2] == 0) {

@@ -488,6 +488,20 @@ TEST_F(WordReaderDocTest, ProgressMovesOnAfterEachPicture) {
                                                     int32_t(Size * 6 / 7)}));
 }
 
+TEST_F(WordReaderDocTest, ABreakThatEndsTheTextEndsItAndTheTextKeepsItsSection) {
+    TMadeDoc D;
+    D.Runs = {{"one\f", {}}};
+    // The last descriptor (landscape) belongs to the empty section after the break.
+    D.Sections = {{4, {}}, {5, {0x1D, 0x30, 2}}};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.Sections.size(), 1u);
+    EXPECT_FALSE(Doc.Sections[0]->PageSetup.Landscape());
+    ASSERT_EQ(Doc.ParCount(), 1);
+    const TPar& P = Doc.Par(0);
+    EXPECT_EQ(P.Chars.Data[P.CharCount() - 1], 2);
+    EXPECT_EQ(Doc.StoryCounts[stBody], 1);
+}
+
 TEST_F(WordReaderDocTest, DeletedTextIsNotReadButItsSectionBreakIs) {
     TMadeDoc D;
     D.Runs = {{"kept ", {}}, {"gone\f", {0x00, 0x08, 1}}, {"after\r", {}}};
