@@ -630,15 +630,18 @@ void TWordReader::ApplyParSprm(TWordParProps& Par, const TSprm& S, bool InStyle,
     }
     const uint16_t Code = W97 ? S.Code : Word97Twin(S.Code);
     switch (Code) {
-    case 0x4600:
-        // In a paragraph's own entry the code brings the style's whole format, as the
-        // entry's leading style number does. The records already in the paragraph's text
-        // hold whole values, not differences from a style, so they stay as they are.
-        if (WalkingPapx && !ApplyingExtra)
-            TakeStyleFormat(Par, StyleIndex(S.Word()));
+    case 0x4600: {
+        // In a paragraph's own entry a code naming another style brings that style's whole
+        // format, as the entry's leading style number does (naming the same style again
+        // changes nothing). The records already in the paragraph's text hold whole values,
+        // not differences from a style, so they stay as they are.
+        const int32_t Style = StyleIndex(S.Word());
+        if (WalkingPapx && !ApplyingExtra && Style != Par[pfStyle])
+            TakeStyleFormat(Par, Style);
         else
-            Par[pfStyle] = StyleIndex(S.Word());
+            Par[pfStyle] = Style;
         break;
+    }
     case 0x2403:
         Par[pfAlignment] = std::min<int32_t>(S.Byte(), 3);
         break;
