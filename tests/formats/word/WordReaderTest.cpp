@@ -575,6 +575,20 @@ TEST_F(WordReaderDocTest, AStyleCodeInAParagraphEntryBringsThatStylesWholeFormat
     EXPECT_EQ(F.RightIndent, 1440);
 }
 
+TEST_F(WordReaderDocTest, AStyleCodeNamingTheEntrysOwnStyleKeepsTheCodesBeforeIt) {
+    TMadeDoc D;
+    TStsh Sh;
+    TStd Normal;
+    Normal.Sti = 0;
+    Normal.StoredName = u"Normal";
+    Sh.Styles = {Normal};
+    D.Styles = Sh;
+    D.ParCodes = {0x0E, 0x84, 0xA0, 0x05, 0x00, 0x46, 0, 0}; // right indent, then Normal
+    D.Runs = {{"text\r", {}}};
+    ASSERT_TRUE(Read(D));
+    EXPECT_EQ(Doc.Par(0).ParFormat.RightIndent, 1440);
+}
+
 TEST_F(WordReaderDocTest, ALoadForPropertiesOnlyTakesTheSummaryStringsButNoText) {
     TMadeDoc D;
     D.Runs = {{"first\r", {}}, {"second\r", {}}};
