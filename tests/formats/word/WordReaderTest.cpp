@@ -276,6 +276,13 @@ protected:
         State.DefaultParFormat = DefaultParFormat;
         return ReadWordDocument(State);
     }
+    // The plain text of a paragraph.
+    std::string PlainText(int32_t Par) {
+        std::string Text;
+        for (const auto& C : Chars(Par, cfBold))
+            Text += C.first;
+        return Text;
+    }
     // The plain text of a paragraph with the value of a character field at each byte.
     std::vector<std::pair<char, int32_t>> Chars(int32_t Par, int Field) {
         std::vector<std::pair<char, int32_t>> Out;
@@ -522,10 +529,7 @@ TEST_F(WordReaderDocTest, AFieldBeginNotMarkedSpecialHidesTextUpToTheNextSeparat
                {}}};
     ASSERT_TRUE(Read(D));
     ASSERT_EQ(Doc.StoryCounts[stBody], 1);
-    std::string Text;
-    for (const auto& C : Chars(0, cfBold))
-        Text += C.first;
-    EXPECT_EQ(Text, "abc");
+    EXPECT_EQ(PlainText(0), "abc");
     size_t Made = 0;
     for (const auto& F : Doc.Fields)
         Made += F && F->Kind == fkField;
@@ -543,10 +547,7 @@ TEST_F(WordReaderDocTest, ACharacterOfNoCodePageInAFieldCodeJoinsTheCodeAsEightB
         if (F && F->Kind == fkField) Quote = F.get();
     ASSERT_NE(Quote, nullptr);
     EXPECT_EQ(Quote->Code, "QUOTE a?b");
-    std::string Text;
-    for (const auto& C : Chars(0, cfBold))
-        Text += C.first;
-    EXPECT_EQ(Text, "r");
+    EXPECT_EQ(PlainText(0), "r");
 }
 
 TEST_F(WordReaderDocTest, AStyleCodeInAParagraphEntryBringsThatStylesWholeFormat) {
