@@ -152,6 +152,11 @@ TLookup BuildModeTable() {
 
 TCode LookupMode(uint32_t Bits) {
     static const TLookup table = BuildModeTable();
+    // Twelve zeros or more and then a 1: an end of line after fill bits (writers pad with zeros
+    // so that each end of line ends on a byte boundary). Skipping twelve of those zeros would
+    // leave the rest of the code to be read as modes. Only zeros all the way are fill alone.
+    if (Bits != 0 && std::countl_zero(Bits) >= 12)
+        return {uint8_t(std::countl_zero(Bits) + 1), mdEol};
     return table[Bits >> (32 - LookupBits)];
 }
 

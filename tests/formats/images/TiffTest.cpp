@@ -561,6 +561,17 @@ TEST(TiffFax, TwoDimensionalRows) {
     const tiff::TFaxBits eolBits(eol, 1);
     tiff::FaxTwoDimRow(out, eolBits, width, 0, white);
     EXPECT_EQ(RowText(out, width), "wwwwbbbbbbbbwwww");
+    // Fill bits before each end of line (so that it ends on a byte boundary): a
+    // one-dimensional row, then a two-dimensional row (V0, VR1, V0) coded against it.
+    tiff::TFaxReference filled;
+    const auto fill = Bits("0000 000000000001 1 1011 000101 1011"
+                           "0 000000000001 0 1 011 1");
+    const tiff::TFaxBits fillBits(fill, 1);
+    pos = tiff::FaxTwoDimRow(out, fillBits, width, 0, filled);
+    EXPECT_EQ(RowText(out, width), "wwwwbbbbbbbbwwww");
+    pos = tiff::FaxTwoDimRow(out, fillBits, width, pos, filled);
+    EXPECT_EQ(RowText(out, width), "wwwwbbbbbbbbbwww");
+    EXPECT_EQ(pos, 50u);
 }
 
 // ---- Directories and sample layouts -----------------------------------------------------------
