@@ -325,12 +325,14 @@ void TGIFImage::ReadFrame(TGifReader& In, TGIFFrame& Frame) {
     if (item->Width == 0) item->Width = uint16_t(FScreenWidth);
     if (item->Height == 0) item->Height = uint16_t(FScreenHeight);
 
-    // Transparent pixels show white.
+    // Transparent pixels show white: the first control block that names an entry of the
+    // table decides.
     for (const TExtension& ext : Frame.FExtensions) {
         if (ext.Kind != TExtension::GraphicControl || ext.Fixed.size() < 6) continue;
         if (!(ext.Fixed[1] & 1)) continue;
         const uint8_t index = ext.Fixed[4];
-        if (index < item->Table.Count) item->Table.Entries[index] = {255, 255, 255};
+        if (index >= item->Table.Count) continue;
+        item->Table.Entries[index] = {255, 255, 255};
         break;
     }
     Frame.FItem = std::move(item);

@@ -377,6 +377,14 @@ TEST(GifImage, TransparentEntryShowsWhite) {
     TGIFImage none;
     Load(none, GifFile(4, 1, table, data));
     EXPECT_FALSE(none.Transparent());
+    // The first control block whose transparent index lies inside the table counts: one
+    // naming entry 9 of this 4-entry table is passed over for the next, naming entry 2.
+    TGIFImage second;
+    TBytes both = {0x21, 0xF9, 4, 1, 0, 0, 9, 0};
+    both.insert(both.end(), {0x21, 0xF9, 4, 1, 0, 0, 2, 0});
+    Load(second, GifFile(4, 1, table, data, both));
+    EXPECT_EQ(second.GetBitmap().GetPixel(2, 0), RGBColor(255, 255, 255));
+    EXPECT_EQ(second.GetBitmap().GetPixel(3, 0), RGBColor(0, 0, 255));
 }
 
 TEST(GifImage, RefusesBadFiles) {
