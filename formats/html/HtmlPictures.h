@@ -40,6 +40,8 @@ public:
     bool FewColors();
 
 private:
+    void MakeFile(int Format);
+
     TDocObject& FObject;
     std::string FStem;
     int FFormat = hpfPng;
@@ -61,8 +63,7 @@ THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& F
 
 // Gives another picture of the list that has Picture's name (compared without regard to case)
 // fresh names from Next until its name is unique in the list.
-void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const TImageInfo& Picture,
-                                int32_t& Next);
+void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const TImageInfo& Picture, int32_t& Next);
 
 // While a scope lives the HTML writer writes the pictures of its list under their names and
 // in their chosen formats.

@@ -24,6 +24,9 @@
 #include "foundation/Hooks.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/Picture.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/support/Managers.h"
 
@@ -189,7 +192,8 @@ TEST_F(HtmlWriterTest, PagesOfSmallDocuments) {
         {"\\pard {\\field{\\*\\fldinst HYPERLINK \"caf\\'e9.htm\"}{\\fldrslt y}}\\par",
          {"href=\"caf\xC3\xA9.htm\""}},
         // Two bookmarks whose names give one id: the id is written once.
-        {"\\pard {\\*\\bkmkstart a b}x{\\*\\bkmkend a b}{\\*\\bkmkstart a_b}y{\\*\\bkmkend a_b}\\par",
+        {"\\pard {\\*\\bkmkstart a b}x{\\*\\bkmkend a b}{\\*\\bkmkstart a_b}y{\\*\\bkmkend "
+         "a_b}\\par",
          {"<span id=\"a_b\"></span>x", "!<span id=\"a_b\"></span>y"}},
         // A note mark in a symbol font is its number alone, without either bracket.
         {"\\pard A{\\f1\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} N.}\\par",
@@ -290,6 +294,46 @@ TEST(HtmlWriterProgramTest, BackgroundPictureIsConvertedToTheWebFormat) {
         EXPECT_EQ(Bytes.rfind(C.Signature, 0), 0u) << "not a " << C.Ext << " file";
     }
     Options.SaveAsWeb = Kept;
+}
+
+// The picture files of the web-page dialog, made by the program's converter: a true-colour
+// picture of few colours is stored as a palette PNG (so that the optimal format may pick GIF
+// for it), and a JPEG picture's JPEG file is the very JPEG it was inserted from.
+TEST(HtmlWriterProgramTest, PictureFilesAreReducedOrKeptAsInserted) {
+    TWindowlessRoot Env;
+    platform::TBitmap Two;
+    Two.SetPixelFormat(platform::TPixelFormat::pf24bit);
+    Two.SetSize(8, 8);
+    for (int32_t Y = 0; Y < 8; ++Y)
+        for (int32_t X = 0; X < 8; ++X)
+            Two.SetPixel(X, Y, X < 4 ? RGBColor(200, 30, 30) : RGBColor(10, 10, 250));
+    auto Hex = [](const std::vector<uint8_t>& Bytes) {
+        std::string S;
+        for (uint8_t B : Bytes) {
+            static const char Digits[] = "0123456789abcdef";
+            S += Digits[B >> 4];
+            S += Digits[B & 15];
+        }
+        return S;
+    };
+    // A drawing (a metafile) of two colours, and a JPEG photograph.
+    const std::unique_ptr<platform::TEnhMetaFile> Drawing =
+        platform::BitmapToMetafile(Two.ToDib(), clNone);
+    ASSERT_TRUE(Drawing);
+    const std::vector<uint8_t> Jpeg = platform::TPicture::SaveToBytes(Two, "jpg");
+    ASSERT_FALSE(Jpeg.empty());
+    TDoc Doc(true);
+    ASSERT_TRUE(test::LoadRtfFromMemory(
+        Doc, "{\\rtf1\\ansi a{\\pict\\emfblip\\picwgoal120\\pichgoal120 " + Hex(Drawing->Bits()) +
+                 "}b{\\pict\\jpegblip\\picwgoal240\\pichgoal240 " + Hex(Jpeg) + "}\\par}"));
+    int32_t Next = 1;
+    THtmlPictures Pictures = CollectHtmlPictures(Doc, Next, "", false);
+    ASSERT_EQ(Pictures.size(), 2u);
+    const std::vector<uint8_t>& Png = Pictures[0]->Data(hpfPng);
+    ASSERT_GE(Png.size(), 26u);
+    EXPECT_EQ(Png[25], 3) << "a palette PNG";
+    EXPECT_TRUE(Pictures[0]->FewColors());
+    EXPECT_EQ(Pictures[1]->Data(hpfJpg), Jpeg);
 }
 
 // A link to a file named relative to the document is written relative to the page, wherever
@@ -539,9 +583,9 @@ TEST_F(HtmlWriterTest, ClipboardModeMarksTheFragmentAndUsesFullPaths) {
     const size_t Number = Html.find("00001.png\"", Digits);
     ASSERT_NE(Number, std::string::npos) << Html;
     EXPECT_GT(Number, Digits) << Html;
-    EXPECT_TRUE(std::all_of(Html.begin() + long(Digits), Html.begin() + long(Number),
-                            [](char C) { return C >= '0' && C <= '9'; }))
-        << Html;
+    EXPECT_TRUE(std::all_of(Html.begin() + long(Digits), Html.begin() + long(Number), [](char C) {
+        return C >= '0' && C <= '9';
+    })) << Html;
 }
 
 // The save pipeline writes HTML pages through the installed writer.
