@@ -470,13 +470,4 @@ std::unique_ptr<platform::TEnhMetaFile> BitmapToMetafile(const TBitmap& Bitmap) 
     return platform::BitmapToMetafile(Bitmap.ToDib(), transparent);
 }
 
-void LightenBitmap(TBitmap& Bitmap) {
-    Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    for (int32_t y = 0; y < Bitmap.Height(); ++y) {
-        uint8_t* line = Bitmap.ScanLine(y);
-        for (size_t i = 0; i < size_t(Bitmap.Width()) * 3; ++i)
-            line[i] = uint8_t(line[i] + (255 - line[i]) * 7 / 10);
-    }
-}
-
 } // namespace mv

@@ -2,7 +2,7 @@
 // most N colours, a cached nearest-colour lookup (TColorLookup), a serpentine error-diffusion
 // ditherer (TDitherer), and the bitmap routines built on them: reduce a picture to 2..256
 // colours, store a picture of at most 256 colours as a palette bitmap of the smallest depth,
-// collect the distinct colours of a picture, rotate and lighten.
+// collect the distinct colours of a picture, rotate.
 #pragma once
 
 #include <array>
@@ -114,8 +114,6 @@ void CollectBitmapColors(const platform::TBitmap& Bitmap, std::vector<uint32_t>&
 // The picture turned 90 degrees counter-clockwise; 8- and 24-bit pixels are moved, the copy
 // keeps the format and palette.
 void RotateBitmap90(platform::TBitmap& Bitmap);
-// Makes the picture 24-bit and moves every channel 70 % of the way to white.
-void LightenBitmap(platform::TBitmap& Bitmap);
 
 // Plays the metafile on white into Bitmap, sized to Size or, when Size's width is 0, to the
 // metafile's own pixel size, and stores it with the smallest depth its colours allow. False

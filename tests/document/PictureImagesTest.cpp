@@ -71,6 +71,14 @@ TEST(DisplayCacheTest, DimmingFadesSeventyPercentToWhite) {
     DimBitmap(B);
     EXPECT_EQ(B.GetPixel(0, 0), TColor(0xB2B2B2));
     EXPECT_EQ(B.GetPixel(1, 0), TColor(0xB2B2FF));
+    // A picture of another format without a palette is faded as a 24-bit picture.
+    platform::TBitmap Wide;
+    Wide.SetPixelFormat(platform::TPixelFormat::pf32bit);
+    Wide.SetSize(1, 1);
+    Wide.SetPixel(0, 0, RGBColor(0, 100, 255));
+    DimBitmap(Wide);
+    EXPECT_EQ(Wide.PixelFormat(), platform::TPixelFormat::pf24bit);
+    EXPECT_EQ(Wide.GetPixel(0, 0), RGBColor(178, 208, 255));
 }
 
 // A metafile decoded from its bytes and packed again: the packed bytes made from a handle are

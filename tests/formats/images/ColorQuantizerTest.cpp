@@ -211,7 +211,7 @@ TEST(Ditherer, WalksRowsInSerpentineOrder) {
         EXPECT_EQ(plain.Dither(120, 120, 120), 0);
 }
 
-TEST(BitmapRoutines, RotateAndLighten) {
+TEST(BitmapRoutines, Rotate) {
     TBitmap b = Picture(3, 2,
                         {RGBColor(1, 0, 0), RGBColor(2, 0, 0), RGBColor(3, 0, 0), RGBColor(4, 0, 0),
                          RGBColor(5, 0, 0), RGBColor(6, 0, 0)});
@@ -223,11 +223,6 @@ TEST(BitmapRoutines, RotateAndLighten) {
     EXPECT_EQ(b.GetPixel(1, 0), RGBColor(6, 0, 0));
     EXPECT_EQ(b.GetPixel(0, 2), RGBColor(1, 0, 0));
 
-    TBitmap l = Picture(2, 1, {RGBColor(0, 100, 255), clBlack});
-    l.SetPixelFormat(TPixelFormat::pf32bit);
-    LightenBitmap(l);
-    EXPECT_EQ(l.PixelFormat(), TPixelFormat::pf24bit);
-    EXPECT_EQ(l.GetPixel(0, 0), RGBColor(178, 208, 255));
 }
 
 TEST(BitmapRoutines, MetafilesToAndFromBitmaps) {
