@@ -222,7 +222,6 @@ TEST(BitmapRoutines, Rotate) {
     EXPECT_EQ(b.GetPixel(0, 0), RGBColor(3, 0, 0));
     EXPECT_EQ(b.GetPixel(1, 0), RGBColor(6, 0, 0));
     EXPECT_EQ(b.GetPixel(0, 2), RGBColor(1, 0, 0));
-
 }
 
 TEST(BitmapRoutines, MetafilesToAndFromBitmaps) {
