@@ -433,7 +433,7 @@ bool TSaveAsWebForm::Validate() {
     std::error_code Ec;
     if (!Options.SaveAsWeb.BkImg.empty() && !fs::exists(Options.SaveAsWeb.BkImg, Ec)) {
         ShowWarningMsg("Cannot open file \"" + Options.SaveAsWeb.BkImg + "\"");
-        BrowseBtn->SetFocus();
+        PictEdit->SetFocus();
         return false;
     }
     return true;

@@ -91,6 +91,7 @@ TEST_F(SaveAsWebFormTest, CancelAndAMissingBackgroundChangeNothing) {
         EXPECT_TRUE(F.ClearPictBtn->Enabled());
         test::PressOk(F);
         EXPECT_EQ(F.ModalResult(), platform::mrNone) << "a missing background is refused";
+        EXPECT_EQ(F.ActiveControl(), F.PictEdit) << "the picture box takes the focus";
         test::PressCancel(F);
     });
     ASSERT_EQ(Messages.Texts.size(), 1u);
