@@ -132,8 +132,21 @@ std::vector<uint8_t> EncodeRaster(const platform::TBitmap& Bitmap, std::string_v
     return platform::TPicture::SaveToBytes(Bitmap, Extension);
 }
 
+// A true-colour picture written from a copy in the smallest palette that holds its colours (a
+// picture of more than 256 colours stays true colour); a palette picture as it is.
+std::vector<uint8_t> EncodeInFewestBits(const platform::TBitmap& Bitmap,
+                                        std::string_view Extension) {
+    const auto& Reduce = FilesHooks().ReduceColorDepth;
+    if (Bitmap.BitsPerPixel() <= 8 || !Reduce) return EncodeRaster(Bitmap, Extension);
+    platform::TBitmap Reduced(Bitmap);
+    Reduce(Reduced);
+    return EncodeRaster(Reduced, Extension);
+}
+
 std::vector<uint8_t> ConvertTo(TDocObject& Object, int32_t Type) {
     if (!Object.Image) return {};
+    // A JPEG picture's JPEG file is the JPEG it was inserted from, not a second compression.
+    if (Type == 3 && !Object.Image->JpegData.empty()) return Object.Image->JpegData;
     TDecoded D;
     if (!Decode(*Object.Image, D)) return {};
     static constexpr std::string_view RasterExt[] = {"bmp", "", "", "jpg", "gif", "png", "tif"};
@@ -145,13 +158,17 @@ std::vector<uint8_t> ConvertTo(TDocObject& Object, int32_t Type) {
         if (const platform::TEnhMetaFile* M = MetafileOf(D))
             return platform::SaveWinMetafileFile(*M);
         return {};
+    case 6:
+        // TIFF files are written in true colour whatever the picture holds.
+        if (const platform::TBitmap* B = BitmapOf(Object, D))
+            return EncodeRaster(*B, RasterExt[Type]);
+        return {};
     case 0:
     case 3:
     case 4:
     case 5:
-    case 6:
         if (const platform::TBitmap* B = BitmapOf(Object, D))
-            return EncodeRaster(*B, RasterExt[Type]);
+            return EncodeInFewestBits(*B, RasterExt[Type]);
         return {};
     default:
         return {};

@@ -52,6 +52,13 @@ constexpr int64_t MaxChapterSize = 300000;
 constexpr int32_t RetryTarget = 299000;
 constexpr char16_t RawMark = 0x0001;
 
+// Readers of books may not show 4-bit pictures: while a scope lives, a picture of 3 to 16
+// colours is stored with an 8-bit palette.
+struct TNoFourBitPalettes {
+    bool Was = NoFourBitPalettes.exchange(true);
+    ~TNoFourBitPalettes() { NoFourBitPalettes = Was; }
+};
+
 // A private temporary folder that goes however the run ends. It holds only what the book
 // itself holds, so it is removed without overwriting (thousands of chapter files would
 // otherwise cost a flush each).
@@ -975,12 +982,6 @@ void TEpubExport::EpubRenderSymbol(char16_t Code) {
         }
     std::vector<uint8_t> Png;
     TCharFormat F = Cur;
-    // Readers of books may not show 4-bit pictures: a glyph of 3 to 16 colours is stored
-    // with an 8-bit palette.
-    struct TNoFourBitPalettes {
-        bool Was = NoFourBitPalettes.exchange(true);
-        ~TNoFourBitPalettes() { NoFourBitPalettes = Was; }
-    };
     bool Painted;
     {
         TNoFourBitPalettes Scope;
@@ -1045,7 +1046,10 @@ void TEpubExport::WritePicture(TDocObject& Object) {
             Data.clear();
         }
     }
-    if (Data.empty() && !(Convert(Object, 5, Data) && !Data.empty())) return;
+    if (Data.empty()) {
+        TNoFourBitPalettes Scope;
+        if (!(Convert(Object, 5, Data) && !Data.empty())) return;
+    }
     const int32_t N = ++PictureCounter;
     const std::string Id = "img" + std::to_string(N);
     const std::string Name = Id + Ext;

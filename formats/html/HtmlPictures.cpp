@@ -9,7 +9,6 @@
 #include "document/DocObjects.h"
 #include "document/Par.h"
 #include "files/Hooks.h"
-#include "files/InsertPicture.h"
 
 namespace mv {
 
@@ -17,8 +16,6 @@ namespace {
 
 // The picture file types of the converter hook for each format.
 constexpr int32_t ConverterTypes[3] = {5, 4, 3};
-// The colour type of a PNG header (byte 25) for red, green and blue samples.
-constexpr uint8_t PngTrueColor = 2;
 
 THtmlPictures* Current = nullptr;
 
@@ -41,23 +38,10 @@ const std::vector<uint8_t>& TImageInfo::Data(int Format) {
     const size_t F = size_t(std::clamp(Format, 0, 2));
     if (!FMade[F]) {
         FMade[F] = true;
-        MakeFile(int(F));
+        const auto& Convert = FilesHooks().PictureConverter;
+        if (!Convert || !Convert(FObject, ConverterTypes[F], FData[F])) FData[F].clear();
     }
     return FData[F];
-}
-
-void TImageInfo::MakeFile(int Format) {
-    std::vector<uint8_t>& Out = FData[size_t(Format)];
-    // A JPEG picture's JPEG file is the JPEG it was inserted from, not a second compression.
-    if (Format == hpfJpg && FObject.Image && !FObject.Image->JpegData.empty()) {
-        Out = FObject.Image->JpegData;
-        return;
-    }
-    const auto& Convert = FilesHooks().PictureConverter;
-    if (!Convert || !Convert(FObject, ConverterTypes[Format], Out)) Out.clear();
-    // A true-colour rendering (of a drawing, say) is stored with the smallest palette that
-    // holds its colours; a palette picture is written as it is.
-    if (Format == hpfPng && Out.size() >= 26 && Out[25] == PngTrueColor) PngInFewestBits(Out);
 }
 
 bool TImageInfo::FewColors() {
@@ -126,7 +110,8 @@ THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& F
     return Pictures;
 }
 
-void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const TImageInfo& Picture, int32_t& Next) {
+void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const TImageInfo& Picture,
+                                int32_t& Next) {
     auto NameTaken = [&](const TImageInfo& Other, const std::string& Name) {
         return std::any_of(Pictures.begin(), Pictures.end(), [&](const auto& P) {
             return P.get() != &Other && Lower(P->FileName()) == Name;

@@ -40,8 +40,6 @@ public:
     bool FewColors();
 
 private:
-    void MakeFile(int Format);
-
     TDocObject& FObject;
     std::string FStem;
     int FFormat = hpfPng;
@@ -63,7 +61,8 @@ THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& F
 
 // Gives another picture of the list that has Picture's name (compared without regard to case)
 // fresh names from Next until its name is unique in the list.
-void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const TImageInfo& Picture, int32_t& Next);
+void MakeHtmlPictureNamesUnique(THtmlPictures& Pictures, const TImageInfo& Picture,
+                                int32_t& Next);
 
 // While a scope lives the HTML writer writes the pictures of its list under their names and
 // in their chosen formats.

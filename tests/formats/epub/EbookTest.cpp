@@ -16,6 +16,9 @@
 #include "formats/epub/Ebook.h"
 #include "foundation/Options.h"
 #include "platform/base/Encoding.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Graphic.h"
+#include "platform/gdi/Metafile.h"
 #include "tests/files/LoadTestSupport.h"
 
 namespace mv {
@@ -351,6 +354,36 @@ TEST_F(EpubExportTest, PictureSizeIsWrittenWhereItDiffers) {
     EXPECT_TRUE(Has(Html, "<img src=\"images/img1.png\" alt=")) << Html;
     EXPECT_TRUE(Has(Html, "<img src=\"images/img2.png\" width=\"20\" height=\"20\" alt="))
         << Html;
+}
+
+// A drawing is stored as a PNG in the smallest palette its colours allow, but never with a
+// 4-bit palette, which readers of books may not show: four colours get an 8-bit palette.
+TEST_F(EpubExportTest, DrawingsAreStoredInAnEightBitPalette) {
+    platform::TBitmap Four;
+    Four.SetPixelFormat(platform::TPixelFormat::pf24bit);
+    Four.SetSize(8, 8);
+    const TColor Colors[4] = {RGBColor(200, 0, 0), RGBColor(0, 150, 0), RGBColor(0, 0, 250),
+                              RGBColor(250, 250, 0)};
+    for (int32_t Y = 0; Y < 8; ++Y)
+        for (int32_t X = 0; X < 8; ++X)
+            Four.SetPixel(X, Y, Colors[(Y / 4) * 2 + X / 4]);
+    const std::unique_ptr<platform::TEnhMetaFile> Drawing =
+        platform::BitmapToMetafile(Four.ToDib(), clNone);
+    ASSERT_TRUE(Drawing);
+    std::string Hex;
+    for (const uint8_t B : Drawing->Bits()) {
+        static const char Digits[] = "0123456789abcdef";
+        Hex += Digits[B >> 4];
+        Hex += Digits[B & 15];
+    }
+    auto Doc = Load("{\\pard text\\par}{\\pard A {\\pict\\emfblip\\picwgoal120\\pichgoal120 " +
+                    Hex + "}\\par}");
+    const TBook Book = Export(*Doc, Meta("T", "A"));
+    const std::string Png = Book["Ops/images/img1.png"];
+    ASSERT_GE(Png.size(), 26u);
+    // IHDR: bit depth at byte 24, colour type at byte 25 (3: palette).
+    EXPECT_EQ(uint8_t(Png[25]), 3);
+    EXPECT_EQ(uint8_t(Png[24]), 8);
 }
 
 // Symbol glyphs are stored as PNG pictures; none of them with a 4-bit palette, which readers of
