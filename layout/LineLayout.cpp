@@ -869,9 +869,6 @@ bool IsLastLine(const TLine& L) {
     return L.Par && L.LineIndex == L.Par->LineCount() - 1;
 }
 
-bool IsExact(const TParFormat& F) {
-    return F.LineSpacingRule == 0 && F.LineSpacing < 0 && F.LineSpacing != NotSet;
-}
 
 // The paragraph next to Index in the same story (Step -1 or +1) when it is laid out.
 TPar* LaidOutNeighbour(TDoc& Doc, int32_t Index, int32_t Step) {
@@ -959,7 +956,7 @@ void TLayoutRun::Finish(TLine& L) {
 
     // 5. Raised and lowered text makes room for itself unless the spacing is fixed.
     if (F.LineSpacingRule == 1 || (F.LineSpacingRule == 0 && F.LineSpacing > 0))
-        Height += Doc->TwipsToScreen((L.MaxRaise + L.MaxLower) * 20);
+        Height += RaiseAndLowerHeight(L);
 
     // 6. Room above and below.
     Height += TopExtra(L);
@@ -1099,10 +1096,16 @@ int32_t TopExtra(const TLine& L) {
     return Extra;
 }
 
+bool IsExact(const TParFormat& F) {
+    return F.LineSpacingRule == 0 && F.LineSpacing < 0 && F.LineSpacing != NotSet;
+}
+
+int32_t RaiseAndLowerHeight(const TLine& L) {
+    return L.Par && L.Par->Doc ? L.Par->Doc->TwipsToScreen((L.MaxRaise + L.MaxLower) * 20) : 0;
+}
+
 int32_t ContentHeight(const TLine& L) {
-    const int32_t Raise =
-        L.Par && L.Par->Doc ? L.Par->Doc->TwipsToScreen((L.MaxRaise + L.MaxLower) * 20) : 0;
-    return Raise + TopExtra(L) + L.Ascent + L.Descent;
+    return RaiseAndLowerHeight(L) + TopExtra(L) + L.Ascent + L.Descent;
 }
 
 int32_t PaintHeight(const TLine& L) {

@@ -44,6 +44,10 @@ bool HoldsSelectedObject(const TLine& Line);
 // Room above the text (pixels): note separator and push, plus the space before on a
 // paragraph's first line.
 int32_t TopExtra(const TLine& Line);
+// Exact line spacing: a fixed height given as a negative value.
+bool IsExact(const TParFormat& F);
+// Room taken by the line's largest raise and lowering (pixels).
+int32_t RaiseAndLowerHeight(const TLine& Line);
 // Raise and lowering, top extra, ascent and descent (pixels).
 int32_t ContentHeight(const TLine& Line);
 // Height at the zoom (pixels), limited by the next line's top on the page; at least 1.

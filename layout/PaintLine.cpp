@@ -193,7 +193,7 @@ void TLinePainter::ComputeGeometry() {
     TextTop = ZoomPx(topExtra);
     const TParFormat& pf = Par.ParFormat;
     const int32_t spacing = pf.LineSpacing, rule = pf.LineSpacingRule;
-    if (rule == 0 && spacing < 0) {
+    if (IsExact(pf)) {
         // Exact spacing: the baseline lies at 80 % of the exact height below the extra space.
         const int32_t exact = L.ScaledTwipsToZoomedY(-spacing, 100);
         Baseline = TextTop + exact * 8 / 10;
@@ -214,9 +214,15 @@ void TLinePainter::PaintHighlight() {
     const bool single = pf.LineSpacingRule == 1 && pf.LineSpacing == 240;
     const bool first = Line.LineIndex == 0 && Par.SpaceBefore > 0;
     const bool last = LastLine && Par.SpaceAfter > 0;
-    int32_t top = TextTop, bottom = H;
+    // Exact spacing taller than the text leaves its extra room above the highlight; raised
+    // and lowered characters make the text taller.
+    const int32_t textHeight = Line.Ascent + Line.Descent;
+    const int32_t room =
+        IsExact(pf) ? std::max(0, Doc.TwipsToScreen(-pf.LineSpacing) - textHeight) : 0;
+    const int32_t textTop = TopExtra(Line) + room;
+    int32_t top = ZoomPx(textTop), bottom = H;
     if (!single || first || last)
-        bottom = std::min(H, ZoomPx(TopExtra(Line) + Line.Ascent + Line.Descent));
+        bottom = std::min(H, ZoomPx(textTop + textHeight + RaiseAndLowerHeight(Line)));
 
     TLineTextWalk walk(L, Line);
     int32_t from = -1;

@@ -134,6 +134,52 @@ TEST_F(PaintLineTest, HighlightCoversItsCharactersAtEveryZoom) {
     }
 }
 
+// The highlight takes the text's height: below the room that exact spacing leaves above the
+// text, and down past raised and lowered characters.
+TEST_F(PaintLineTest, HighlightSpansTheTextOfExactlySpacedAndRaisedLines) {
+    struct TCase {
+        const char* Name;
+        int32_t Rule, Spacing;
+    };
+    const TCase cases[] = {{"exact, taller than the text", 0, -720},
+                           {"exact, shorter than the text", 0, -160},
+                           {"at least, raised and lowered", 0, 20},
+                           {"multiple, raised and lowered", 1, 360}};
+    for (const TCase& c : cases) {
+        SetPlainText(Doc, "");
+        Par().Text.Clear();
+        Par().Chars.Clear();
+        Par().ParFormat.LineSpacingRule = c.Rule;
+        Par().ParFormat.LineSpacing = c.Spacing;
+        PutRecord(Par(), cfHighlight, int32_t(Yellow));
+        PutText(Par(), "a ");
+        PutRecord(Par(), cfVertOffset, 6);
+        PutText(Par(), "b ");
+        PutRecord(Par(), cfVertOffset, -4);
+        PutText(Par(), "c ");
+        PutRecord(Par(), cfVertOffset, 0);
+        PutText(Par(), "d");
+        Finish();
+        const TLine& l = Line();
+        const int32_t text = l.Ascent + l.Descent;
+        const int32_t raise = Doc.TwipsToScreen((l.MaxRaise + l.MaxLower) * 20);
+        const int32_t room = c.Spacing < 0 ? std::max(0, Doc.TwipsToScreen(-c.Spacing) - text) : 0;
+        const int32_t top = Y + TopExtra(l) + room;
+        const int32_t bottom = std::min(Y + PaintHeight(l), top + text + raise);
+        auto dc = Paint();
+        int32_t first = INT32_MAX, last = INT32_MIN;
+        for (int32_t y = 0; y < dc->Height(); ++y)
+            for (int32_t x = 0; x < dc->Width(); ++x)
+                if (SameColor(PixelColor(*dc, x, y), Yellow)) {
+                    first = std::min(first, y);
+                    last = std::max(last, y + 1);
+                }
+        EXPECT_EQ(first, top) << c.Name;
+        EXPECT_EQ(last, bottom) << c.Name;
+        if (c.Spacing > 0) EXPECT_GT(raise, 0) << c.Name;
+    }
+}
+
 TEST_F(PaintLineTest, SelectionIsInvertedOverItsCharactersOnScreenOnly) {
     PutText(Par(), "one two three");
     Finish();
