@@ -869,7 +869,6 @@ bool IsLastLine(const TLine& L) {
     return L.Par && L.LineIndex == L.Par->LineCount() - 1;
 }
 
-
 // The paragraph next to Index in the same story (Step -1 or +1) when it is laid out.
 TPar* LaidOutNeighbour(TDoc& Doc, int32_t Index, int32_t Step) {
     const int32_t N = Index + Step;
