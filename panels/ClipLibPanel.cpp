@@ -292,6 +292,16 @@ void MarkClipLibraryForRescan(bool RebuildTree) {
     if (RebuildTree) GRebuildTree = true;
 }
 
+TClipLibFolder* CurrentClipLibrary() {
+    const bool TabKeepsIt = ClipLibPanel() && Options.View.ControlBoard &&
+                            Options.View.ControlBoardTab == cbtClipLibrary;
+    if (!TabKeepsIt || !ClipLibrary().Root()) {
+        const int32_t Result = ClipLibrary().Reload();
+        if (Result != crUnchanged) MarkClipLibraryForRescan(Result == crFoldersChanged);
+    }
+    return ClipLibrary().Root();
+}
+
 TClipLibPanel::TClipLibPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
     SetBevelOuter(platform::bvNone);
     Font().SetName("Arial");

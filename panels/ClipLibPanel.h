@@ -100,6 +100,9 @@ TClipLibPanel* ClipLibPanel();
 // The next refresh of the tab rescans the library (a clip was added, renamed or deleted);
 // with RebuildTree the tree is rebuilt whatever the rescan finds.
 void MarkClipLibraryForRescan(bool RebuildTree = false);
+// The library's root as it is on disk: reloaded, unless the board shows the clip tab, which
+// keeps it current; a reload that finds changes has the tab rescan (null without a library).
+TClipLibFolder* CurrentClipLibrary();
 
 // The small "Preview" button of the clip panel and the clip-name popup, made on Parent.
 platform::TSpeedButton* MakeClipPreviewButton(platform::TWinControl* Parent,

@@ -37,16 +37,6 @@ std::string EntryName(const std::string& Entry) {
     return fs::path(Entry).stem().string();
 }
 
-// The library as the popup needs it: reloaded, unless the board's clip tab keeps it current.
-TClipLibFolder* CurrentLibrary() {
-    const bool TabKeepsIt = ClipLibPanel() && Options.View.ControlBoard &&
-                            Options.View.ControlBoardTab == cbtClipLibrary;
-    if (!TabKeepsIt || !ClipLibrary().Root()) {
-        if (ClipLibrary().Reload() != crUnchanged) MarkClipLibraryForRescan();
-    }
-    return ClipLibrary().Root();
-}
-
 TClipLibFolder* FolderOf(const std::string& Path) {
     std::string Dir = fs::path(Path).parent_path().string();
     AddPathDelimiter(Dir);
@@ -205,7 +195,7 @@ void ShowClipNamePopup(TDocForm& Form, TClipLibFolder* Folder) {
             HideClipNamePopup();
             return;
         }
-        Entries = ClipRequestEntries(Request, CurrentLibrary());
+        Entries = ClipRequestEntries(Request, CurrentClipLibrary());
         if (Entries.empty()) {
             HideClipNamePopup();
             return;

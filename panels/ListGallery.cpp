@@ -1,7 +1,6 @@
 #include "panels/ListGallery.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
@@ -15,10 +14,10 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
+#include "panels/ClipLibPanel.h"
+#include "panels/ClipLibrary.h"
 
 namespace mv {
-
-namespace fs = std::filesystem;
 
 const char* const ListGalleryUnreadableMsg =
     "The List Gallery stored in the settings could not be read. The built-in List Gallery is "
@@ -32,16 +31,6 @@ constexpr int32_t BuiltInBulletLevels = 65552;
 constexpr int32_t BuiltInNumberLevels = 65551;
 // The picture folders below "Images" of the clip library folder, in this order.
 constexpr const char* PictureFolders[] = {"Bullets", "Checkmarks"};
-
-bool IsPictureFile(const fs::path& P) {
-    std::string Ext = P.extension().string();
-    std::transform(Ext.begin(), Ext.end(), Ext.begin(),
-                   [](unsigned char C) { return char(std::tolower(C)); });
-    for (const char* E :
-         {".png", ".gif", ".bmp", ".jpg", ".jpeg", ".wmf", ".emf", ".tif", ".tiff", ".pcx"})
-        if (Ext == E) return true;
-    return false;
-}
 
 } // namespace
 
@@ -130,23 +119,19 @@ void TListGallery::Load(bool UseDefaults) {
 
 void TListGallery::AddPictureLists() {
     if (Options.ClipLib.Folder.empty() || FDoc->Lists.empty()) return;
-    const fs::path Images = fs::path(Options.ClipLib.Folder) / "Images";
-    for (const char* Folder : PictureFolders) {
-        std::error_code Ec;
-        const fs::path Dir = Images / Folder;
-        if (!fs::is_directory(Dir, Ec)) continue;
-        std::vector<fs::path> Files;
-        for (const auto& E : fs::directory_iterator(Dir, Ec))
-            if (E.is_regular_file(Ec) && IsPictureFile(E.path())) Files.push_back(E.path());
-        std::sort(Files.begin(), Files.end());
-        if (Files.empty()) continue;
+    TClipLibFolder* Root = CurrentClipLibrary();
+    if (!Root) return;
+    for (const char* Name : PictureFolders) {
+        // Every file of the folder in the library's order; what is not a picture is skipped.
+        TClipLibFolder* Folder = FindClipFolder(Root, Root->Path + "Images/" + Name + "/");
+        if (!Folder || Folder->Files.empty()) continue;
         // The position: the number of bulleted lists from the second list on.
         size_t At = 0;
         for (size_t i = 1; i < FDoc->Lists.size(); ++i)
             if (FDoc->Lists[i]->GetKind() == 0) ++At;
-        for (const fs::path& File : Files) {
+        for (size_t I = 0; I < Folder->Files.size(); ++I) {
             auto Picture = std::make_unique<TDocPicture>(FDoc.get());
-            if (!LoadPictureFile(*FDoc, *Picture, pkDetect, File.string())) continue;
+            if (!LoadPictureFile(*FDoc, *Picture, pkDetect, Folder->FilePath(I))) continue;
             if (Picture->Width <= 0 || Picture->Height <= 0) continue;
             auto List = std::make_unique<TAutoList>();
             List->Assign(*FDoc->Lists.front());

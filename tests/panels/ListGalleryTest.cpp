@@ -11,6 +11,7 @@
 #include "document/Lists.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "panels/ClipLibrary.h"
 #include "panels/ListGallery.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
@@ -149,6 +150,25 @@ TEST_F(ListGalleryTest, PictureListsWidenTheHangingIndent) {
     ASSERT_NE(G.All()[6]->Levels[0].PictureBullet, nullptr);
     EXPECT_EQ(G.All()[6]->Levels[0].PictureBullet->Width, 1440);
     EXPECT_EQ(G.All()[6]->Levels[0].ParFormat.FirstIndent, -1530);
+}
+
+// The picture lists follow the clip library as it is on disk: its order (without regard to
+// case), and every file that reads as a picture, whatever its name.
+TEST_F(ListGalleryTest, PictureListsFollowTheClipLibrary) {
+    Options.ClipLib.Folder = Dir.path().string();
+    std::filesystem::create_directories(Dir / "Images/Bullets");
+    WriteBmp(Dir / "Images/Bullets/B.bmp", 16, 16);
+    WriteBmp(Dir / "Images/Bullets/a.bmp", 96, 16);
+    WriteBmp(Dir / "Images/Bullets/c.pic", 32, 16);
+    TListGallery& G = ListGallery();
+    G.Load(false);
+    std::vector<int32_t> Widths;
+    for (TAutoList* L : G.Kind(0))
+        if (const TDocObject* P = L->Levels[0].PictureBullet) Widths.push_back(P->Width);
+    EXPECT_EQ(Widths, (std::vector<int32_t>{1440, 240, 480}));
+    // The library was read from the folder on the way.
+    ASSERT_NE(ClipLibrary().Root(), nullptr);
+    EXPECT_NE(FindClipFolder(ClipLibrary().Root(), (Dir / "Images/Bullets/").string()), nullptr);
 }
 
 TEST_F(ListGalleryTest, SavedGalleryReadsBackListForList) {
