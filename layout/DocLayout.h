@@ -138,6 +138,9 @@ public:
 
     // ---- Page view -------------------------------------------------------------------------
     uint8_t PrintPreview = 0;
+    // Off-screen painting (a preview of a clip) still shows the user's formatting marks and
+    // field shading, as the view options have them.
+    bool PreviewKeepsViewMarks = false;
     int32_t Zoom = 100;
     uint8_t FitMode = 0; // 0 fixed, 1 page width, 2 text width, 3 whole page, 4 two pages
     int32_t LayoutZoom = 100;

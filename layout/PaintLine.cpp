@@ -252,7 +252,9 @@ void TLinePainter::PaintHighlight() {
 void TLinePainter::PaintFieldShading() {
     const int32_t mode = Options.View.FldShading;
     if (Doc.Fields.empty()) return;
-    const bool shade = P.Direct ? false : (mode == 2 && !L.PrintPreview) || (mode == 1 && Marks);
+    const bool shade = P.Direct && !L.PreviewKeepsViewMarks
+                           ? false
+                           : (mode == 2 && !L.PrintPreview) || (mode == 1 && Marks);
     if (!shade) return;
     const int32_t par = Par.Index, first = Line.FirstChar, last = Line.FirstChar + N;
     for (const auto& f : Doc.Fields) {
@@ -928,7 +930,7 @@ void TLinePainter::Paint() {
         Paper = clWhite;
         AutoText = clBlack;
     }
-    Marks = !P.Direct && Options.View.SpecSymbols && !L.PrintPreview;
+    Marks = (!P.Direct || L.PreviewKeepsViewMarks) && Options.View.SpecSymbols && !L.PrintPreview;
     Types = Options.View.SpecSymbTypesEx;
 
     const int saved = DC.SaveDC();

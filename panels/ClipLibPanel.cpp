@@ -99,6 +99,7 @@ std::unique_ptr<platform::TDeviceContext> RenderClip(const std::string& Path, bo
         }
         TDocPreviewer Previewer;
         Previewer.ScreenWidth = Previewer.ScreenHeight = 1;
+        Previewer.KeepViewMarks = true;
         if (!Previewer.LoadFile(Path, 7)) return nullptr;
         Previewer.Document()->UpdateAllFields(nullptr, nullptr);
         std::unique_ptr<platform::TDeviceContext> Page = Previewer.Render();

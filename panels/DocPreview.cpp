@@ -25,8 +25,9 @@ TColor PageBackground() {
 }
 
 // Painted as printing paints: paper, text and pictures, none of the screen's marks (formatting
-// marks, field shading), whatever the view options say.
-void PaintPreviewPage(TDoc& D, TPage& Page, platform::TDeviceContext& DC) {
+// marks, field shading) unless the preview keeps the user's view of them.
+void PaintPreviewPage(TDoc& D, TPage& Page, platform::TDeviceContext& DC, bool KeepViewMarks) {
+    DocLayout(D).PreviewKeepsViewMarks = KeepViewMarks;
     {
         TFlagScope Offscreen(D, dfPrintDrawing);
         Page.Paint(DC, 0, NotSet, 0);
@@ -106,7 +107,7 @@ std::unique_ptr<platform::TDeviceContext> TDocPreviewer::Render() {
         std::max(ScreenW, PageWidth + 2 * PageGap), std::max(ScreenH, PageHeight + 2 * PageGap));
     const TColor Background = PageBackground();
     DC->FillRect(TRect{0, 0, DC->Width(), DC->Height()}, Background);
-    PaintPreviewPage(D, Page, *DC);
+    PaintPreviewPage(D, Page, *DC, KeepViewMarks);
     return DC;
 }
 
@@ -158,7 +159,7 @@ std::unique_ptr<platform::TDeviceContext> TDocPreviewer::RenderPage(int32_t Inde
         std::make_unique<platform::TDeviceContext>(std::max(1, Layout.TwipsToZoomedX(Page.Width)),
                                                    std::max(1, Layout.TwipsToZoomedY(Page.Height)));
     DC->FillRect(TRect{0, 0, DC->Width(), DC->Height()}, PageBackground());
-    PaintPreviewPage(D, Page, *DC);
+    PaintPreviewPage(D, Page, *DC, KeepViewMarks);
     return DC;
 }
 

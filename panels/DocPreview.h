@@ -47,9 +47,12 @@ public:
     // The screen's size in pixels; the image is at least this large. Zero takes the primary
     // screen's size (without a screen, the page alone).
     int32_t ScreenWidth = 0, ScreenHeight = 0;
+    // The pages show formatting marks and field shading as the user's view options have them
+    // (the clip previews); otherwise neither shows.
+    bool KeepViewMarks = false;
 
     // Paints the first page at 100 %, as printing paints it (no formatting marks or field
-    // shading), into a new image of at least the screen's size (the
+    // shading unless KeepViewMarks), into a new image of at least the screen's size (the
     // page and 20 pixels when it is larger), filled with the "Page Background" colour, the
     // page at its top left; null without a document or a page.
     std::unique_ptr<platform::TDeviceContext> Render();

@@ -149,13 +149,15 @@ TEST_F(DocPreviewTest, ReadableScalesWideObjectsDown) {
 }
 
 // The page is painted as printed: formatting marks do not show, whatever the view options
-// say, and the options are left as they were.
+// say, unless the preview keeps the user's view of them (the clip previews); the options are
+// left as they were.
 TEST_F(DocPreviewTest, MarksDoNotShowAndOptionsStay) {
     const fs::path File = WriteFile(Dir, "a.rtf", PagedRtf(1));
     const bool Marks = Options.View.SpecSymbols;
-    const auto Image = [&](bool WithMarks) {
+    const auto Image = [&](bool WithMarks, bool Keep = false) {
         Options.View.SpecSymbols = WithMarks;
         TDocPreviewer P;
+        P.KeepViewMarks = Keep;
         P.ScreenWidth = P.ScreenHeight = 100;
         EXPECT_TRUE(P.LoadFile(File.string(), dfmtDetect));
         auto DC = P.Render();
@@ -163,11 +165,18 @@ TEST_F(DocPreviewTest, MarksDoNotShowAndOptionsStay) {
         return DC;
     };
     auto Plain = Image(false), Marked = Image(true);
+    auto KeptPlain = Image(false, true), KeptMarked = Image(true, true);
     Options.View.SpecSymbols = Marks;
-    ASSERT_TRUE(Plain && Marked);
+    ASSERT_TRUE(Plain && Marked && KeptPlain && KeptMarked);
+    int32_t Differ = 0;
     for (int Y = 0; Y < Plain->Height(); Y += 2)
-        for (int X = 0; X < Plain->Width(); X += 2)
+        for (int X = 0; X < Plain->Width(); X += 2) {
             ASSERT_EQ(Plain->GetPixel(X, Y), Marked->GetPixel(X, Y)) << X << "," << Y;
+            ASSERT_EQ(Plain->GetPixel(X, Y), KeptPlain->GetPixel(X, Y)) << X << "," << Y;
+            Differ += Plain->GetPixel(X, Y) != KeptMarked->GetPixel(X, Y);
+        }
+    // The kept marks show: pilcrows and space dots.
+    EXPECT_GT(Differ, 0);
 }
 
 // A file that does not read, or does not fit the format asked for, loads nothing and asks
