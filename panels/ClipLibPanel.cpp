@@ -738,12 +738,15 @@ void TClipLibPanel::PaintPreview() {
 }
 
 void TClipLibPanel::FullPreview() {
-    if (!Options.ClipLib.Preview) {
+    // With the preview area closed its image has no room to render into, so whether the clip
+    // reads is left to the full-size render itself.
+    const bool AreaShown = Options.ClipLib.Preview;
+    if (!AreaShown) {
         Options.ClipLib.Preview = true;
         UpdatePreview();
         Options.ClipLib.Preview = false;
     }
-    if (!FPreview || FPreviewPath.empty()) return;
+    if (FPreviewPath.empty() || (AreaShown && !FPreview)) return;
     bool Sizeable = false;
     std::unique_ptr<platform::TDeviceContext> Image = RenderClip(FPreviewPath, Sizeable);
     if (Image) ShowImagePreview(*Image, FPreviewPath, Sizeable);

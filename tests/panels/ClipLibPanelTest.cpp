@@ -13,6 +13,7 @@
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/ClipLibPanel.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/ImagePreviewForm.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -188,6 +189,35 @@ TEST_F(ClipLibPanelTest, PreviewOfPictureDocumentAndDamagedClip) {
     Sheet->SetBounds(0, 0, 172, 300);
     Panel->ArrangeControls();
     EXPECT_FALSE(Panel->PreviewArea->Visible());
+}
+
+// The preview button opens the highlighted clip at full size whether or not the preview
+// area shows it ("Preview" is left as it was); a clip that does not read opens nothing.
+TEST_F(ClipLibPanelTest, PreviewButtonOpensTheClipWithThePreviewShownOrNot) {
+    const std::string Greeting = (Lib / "Letters" / "Greeting.rtf").string();
+    const std::string Broken = (Lib / "Letters" / "Broken.bmp").string();
+    for (const bool Shown : {true, false}) {
+        Options.ClipLib.Preview = Shown;
+        Panel->PreviewBox->SetChecked(Shown);
+        Panel->ArrangeControls();
+        for (const std::string& Clip : {Greeting, Broken}) {
+            Panel->List->SetItemIndex(Clip == Greeting ? 2 : 0);
+            Panel->List->Click();
+            ASSERT_EQ(Options.ClipLib.RecentClip, Clip);
+            int Opened = 0;
+            platform::Application->OnModalBegin = [&](platform::TComponent* W) {
+                ++Opened;
+                auto* F = dynamic_cast<TImagePreviewForm*>(W);
+                ASSERT_NE(F, nullptr);
+                EXPECT_FALSE(F->Sizeable());
+                F->SetModalResult(platform::mrCancel);
+            };
+            Panel->FullPreview();
+            platform::Application->OnModalBegin = nullptr;
+            EXPECT_EQ(Opened, Clip == Greeting ? 1 : 0) << Shown << " " << Clip;
+            EXPECT_EQ(Options.ClipLib.Preview, Shown);
+        }
+    }
 }
 
 TEST_F(ClipLibPanelTest, RenameAndDeleteCommands) {
