@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "document/Doc.h"
+#include "document/Services.h"
+#include "docwindow/DocForm.h"
 #include "foundation/CodePages.h"
 #include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
@@ -320,11 +322,35 @@ int ShowSpellcheckDialog(TDoc&, TSpellcheckQuery& Query) {
     return R == platform::mrCancel || R == platform::mrNone ? SpellDialogCancel : Form->Chosen;
 }
 
+namespace {
+
+// The Spellcheck command: the word being typed is finished first (checked, and underlined when
+// misspelt), then the interactive run goes through the document. While the caret stays in
+// the word just typed the run leaves that word alone, as it does during typing.
+void RunSpellcheckCommand(TDoc& Doc) {
+    TDocSpan Typed;
+    const bool Typing = ProofingServices().TrackedWord(Doc, Typed) &&
+                        Doc.Caret.Par == Typed.Pos.Par && Doc.Caret.Char >= Typed.Pos.Char &&
+                        Doc.Caret.Char <= Typed.Pos.Char + Typed.Count;
+    ProofingServices().CheckTrackedWord(Doc, true);
+    TDocForm* Form = DocFormOf(Doc);
+    struct TTypingWord {
+        TDocForm* Form;
+        ~TTypingWord() {
+            if (Form) Form->SetTypedCharIsWordChar(false);
+        }
+    } Restore{Typing ? Form : nullptr};
+    if (Restore.Form) Restore.Form->SetTypedCharIsWordChar(true);
+    RunDocumentSpellcheck(Doc, smInteractive);
+}
+
+} // namespace
+
 void AddSpellcheckCommands(TPanelCommandWindows& Table) {
     Table.Add(cmSpellcheck, {nullptr, [](TCommandManager& M, const void*) {
                                  TDoc* Doc = M.GetCommandDoc();
                                  if (!Doc) return false;
-                                 RunDocumentSpellcheck(*Doc, smInteractive);
+                                 RunSpellcheckCommand(*Doc);
                                  return true;
                              }});
 }

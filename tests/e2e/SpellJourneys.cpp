@@ -97,6 +97,40 @@ TEST_F(Spelling, ChangeOneIgnoreTheOtherThenUndo) {
     EXPECT_EQ(Text(Doc()), Typed);
 }
 
+// Spellcheck run straight after typing: the word still being typed is finished first, so it
+// is checked and underlined as misspelt; the run itself leaves it alone while the caret stays
+// in it, and goes through the rest of the document as before.
+TEST_F(Spelling, SpellcheckRightAfterTypingChecksTheWordJustTyped) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+    Step("type a misspelling as the last word", [&] { Type("I saw the cat and a dogx"); });
+    TDocPos Typed;
+    MakePos(0, 20, Typed);
+    ASSERT_TRUE(IsTrackedWordAt(Doc(), Typed)) << "the last word is being typed";
+    auto Underlined = [&] {
+        const std::vector<TSpellMark>& Marks = Doc().Par(0).SpellMarks();
+        return std::any_of(Marks.begin(), Marks.end(), [](const TSpellMark& M) {
+            return M.From == 20 && M.To == 24 && M.Color == SpellMarkMisspelt;
+        });
+    };
+    ASSERT_FALSE(Underlined()) << "a word being typed is not underlined yet";
+    std::vector<std::string> Shown;
+    Step("Spellcheck from the menu at once", [&] {
+        AnswerDialogs({[&](platform::TComponent* Box) {
+            auto* Message = dynamic_cast<TMessageDlgWindow*>(Box);
+            ASSERT_NE(Message, nullptr) << "only the final message was expected";
+            Shown.push_back(Message->Logic().Text);
+            AnswerMessage(platform::VK_RETURN)(Box);
+        }});
+        Menu(cmSpellcheck);
+    });
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].rfind("Spellchecking complete.", 0), 0u) << Shown[0];
+    EXPECT_FALSE(IsTrackedWordAt(Doc(), Typed)) << "the word is no longer being typed";
+    EXPECT_TRUE(Underlined()) << "the word just typed is not underlined";
+    EXPECT_EQ(Text(Doc()), "I saw the cat and a dogx");
+}
+
 TEST_F(Spelling, AWordAddedToANewUserDictionaryIsKnownAfterARestart) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
     Step("type an unknown word", [&] { Type("a dogx and a cat"); });
