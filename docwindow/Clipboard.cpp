@@ -384,7 +384,15 @@ bool TClipboardManager::Copy(TDoc& Doc, bool Html) {
     }
     if (!platform::SetClipboardItems(Items)) return false;
     LastCopyFormat = Doc.FormatCode;
+    FLastCopySource = &Doc;
+    FLastCopyCount = platform::ClipboardChangeCount();
     return true;
+}
+
+bool TClipboardManager::IsOwnCopyFrom(const TDoc* Doc) {
+    // Any later change of the clipboard, the program's own included, replaced that copy.
+    return Doc && Doc == FLastCopySource && platform::OwnsClipboard() &&
+           platform::ClipboardChangeCount() == FLastCopyCount;
 }
 
 void TClipboardManager::SetText(const WideString& Text) {
@@ -649,14 +657,14 @@ TClipboardManager& ClipboardManager() {
     return Manager;
 }
 
-bool CollectClipboardIntoDididoVori() {
+bool CollectClipboardIntoDididoVori(const TDoc* ActiveDoc, bool MainWindowEnabled) {
     TClipboardManager& Clipboard = ClipboardManager();
     // While the bank collects, the history keeps nothing; otherwise new content joins it.
     if (!Options.View.DididoVori) {
         if (Clipboard.HistorySize > 0 && Clipboard.ContentChanged()) Clipboard.AddHistoryItem();
         return false;
     }
-    return CollectClipboardIntoDididoVori(Clipboard);
+    return CollectClipboardIntoDididoVori(Clipboard, ActiveDoc, MainWindowEnabled);
 }
 
 } // namespace mv

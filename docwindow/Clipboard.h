@@ -118,6 +118,8 @@ public:
     bool ContentChanged() override;
     // Collecting into the Didido Vori: the Paste command into the bank.
     bool PasteInto(TDoc& Doc, bool PlainText) override { return Paste(Doc, PlainText); }
+    // The clipboard still holds what Copy put there from Doc.
+    bool IsOwnCopyFrom(const TDoc* Doc) override;
     // Keeps the clipboard's best format as the newest history item, unless the Didido Vori
     // collects the clipboard.
     void AddHistoryItem();
@@ -147,6 +149,9 @@ public:
 
 private:
     bool FOpened = false;
+    // The document the last copy came from; only compared, never read (it may be closed).
+    const TDoc* FLastCopySource = nullptr;
+    uint32_t FLastCopyCount = 0; // the clipboard's change count right after that copy
     std::vector<std::string> FFormats;
     std::string FSeenFormat;
     std::vector<uint8_t> FSeenData;
@@ -177,7 +182,8 @@ TClipboardManager& ClipboardManager();
 
 // The main window's idle pass: collects new clipboard content into the standing Didido Vori
 // through the clipboard manager when the option is on, else into the clipboard history.
-// True when something was collected into the bank.
-bool CollectClipboardIntoDididoVori();
+// ActiveDoc: the document being edited (its own copies are not collected). True when
+// something was collected into the bank.
+bool CollectClipboardIntoDididoVori(const TDoc* ActiveDoc, bool MainWindowEnabled);
 
 } // namespace mv

@@ -20,6 +20,7 @@
 #include "files/InsertFile.h"
 #include "files/LoadDocument.h"
 #include "foundation/MsgBox.h"
+#include "foundation/OptionalMsgs.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
@@ -444,12 +445,81 @@ void PasteStandingDididoVori(TDoc& Doc) {
     Bank.PasteInto(Doc);
 }
 
-bool CollectClipboardIntoDididoVori(TDididoVoriClipboard& Clipboard) {
-    if (!Options.View.DididoVori || !Clipboard.ContentChanged()) return false;
+namespace {
+
+// The optional question before collecting anywhere but at the bank's end.
+constexpr uint8_t OptionalDididoVoriPasteQuestion = 33;
+
+TDocPos BankEnd(TDoc& Bank) {
+    const int32_t Last = LastBodyPar(Bank);
+    return TDocPos{Last, std::max(0, Bank.Par(Last).CharCount() - 1)};
+}
+
+// The steps of one collection (paragraph mark, paste) are taken back by one Undo: each
+// operation recorded after the collection's first is joined to the one before it.
+class TJoinedSteps {
+public:
+    explicit TJoinedSteps(TDoc& Doc) : FDoc(Doc), FLast(Doc.LastOperation()) {}
+    void StepDone() {
+        TOperation* Op = FDoc.LastOperation();
+        if (!Op || Op == FLast) return;
+        if (FSteps++ > 0) Op->UndoWithPrevious = 1;
+        FLast = Op;
+    }
+
+private:
+    TDoc& FDoc;
+    TOperation* FLast;
+    int FSteps = 0;
+};
+
+// A paragraph end at the bank's caret, so that the collected content starts a paragraph.
+void InsertParagraphMark(TDoc& Bank) {
+    TMemory Mark;
+    Mark.AppendByte(13);
+    Bank.PerformOperation(opTypeFormattedText, {&Mark, uint16_t(0)});
+}
+
+} // namespace
+
+bool ConfirmDididoVoriPaste(TDoc& Bank) {
+    const TDocPos End = BankEnd(Bank);
+    if (Bank.Caret.Par == End.Par && Bank.Caret.Char >= End.Char) return true;
+    switch (ShowOptionalMsgDlg(OptionalMsgTexts[OptionalDididoVoriPasteQuestion], mtConfirmation,
+                               OptionalDididoVoriPasteQuestion)) {
+    case mrYes:
+        Bank.SetCaret(End, 4);
+        return true;
+    case mrNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CollectClipboardIntoDididoVori(TDididoVoriClipboard& Clipboard, const TDoc* ActiveDoc,
+                                    bool MainWindowEnabled) {
+    if (!Options.View.DididoVori || !Clipboard.ContentChanged() || !MainWindowEnabled) return false;
+    // A copy the program made from the document being edited is not collected again.
+    if (Clipboard.IsOwnCopyFrom(ActiveDoc)) return false;
     TDoc& B = StandingDididoVori().Doc();
-    const int32_t Last = LastBodyPar(B);
-    B.SetCaret(TDocPos{Last, B.Par(Last).CharCount() - 1}, 4);
-    if (!Clipboard.PasteInto(B, Options.Edit.DididoVoriCollectsPlainText)) return false;
+    const bool WasEmpty = StandingDididoVori().IsEmpty();
+    if (B.EditedHeaderFooter) B.ToggleHeaderFooter(nullptr, 0, nullptr);
+    if (!ConfirmDididoVoriPaste(B)) return false;
+    TJoinedSteps Steps(B);
+    const TOperation* BeforeMark = B.LastOperation();
+    if (!WasEmpty && !B.HasSelection()) {
+        InsertParagraphMark(B);
+        Steps.StepDone();
+    }
+    const TOperation* Mark = B.LastOperation() != BeforeMark ? B.LastOperation() : nullptr;
+    const bool Pasted = Clipboard.PasteInto(B, Options.Edit.DididoVoriCollectsPlainText);
+    Steps.StepDone();
+    if (!Pasted) {
+        // Nothing came: the paragraph mark made for it goes again.
+        if (Mark && B.LastOperation() == Mark) B.Undo();
+        return false;
+    }
     DocWindowServices().Sounds->PlayEvent(SoundCollected);
     return true;
 }

@@ -98,11 +98,22 @@ public:
     // Runs the Paste command (PlainText: Paste as plain text) into the document at its caret;
     // true when something was pasted.
     virtual bool PasteInto(TDoc& /*Doc*/, bool /*PlainText*/) { return false; }
+    // The clipboard holds the program's own last copy, made from Doc (compared, never read).
+    virtual bool IsOwnCopyFrom(const TDoc* /*Doc*/) { return false; }
 };
 
-// The main window's idle pass: when the option that the bank collects the clipboard is on and
-// the clipboard content changed, the clipboard is pasted at the end of the standing bank and
-// sound event 2380 plays. True when something was collected.
-bool CollectClipboardIntoDididoVori(TDididoVoriClipboard& Clipboard);
+// The main window's idle pass: when the option that the bank collects the clipboard is on, the
+// clipboard content changed and it is not the program's own copy from the active document
+// (ActiveDoc), the content goes into the standing bank: at its end, or at its caret when the
+// user answers so (ConfirmDididoVoriPaste), on a paragraph of its own in a bank that holds
+// something; one Undo in the bank takes the whole collection back; sound event 2380 plays.
+// MainWindowEnabled false (a modal window is up): the change is taken as seen and nothing is
+// collected. True when something was collected.
+bool CollectClipboardIntoDididoVori(TDididoVoriClipboard& Clipboard, const TDoc* ActiveDoc,
+                                    bool MainWindowEnabled = true);
+// Whether collected content may go into the bank: true at once when the bank's caret is at
+// its very end; otherwise the optional question 33 (Yes: the caret moves to the end; No: the
+// content goes in at the caret; Cancel: false).
+bool ConfirmDididoVoriPaste(TDoc& Bank);
 
 } // namespace mv

@@ -130,7 +130,7 @@ void TIdleProcessing::IdleDocument(TDoc& Doc, bool) {
 }
 
 void TIdleProcessing::CollectClipboard() {
-    CollectClipboardIntoDididoVori();
+    CollectClipboardIntoDididoVori(ActiveDoc(), MainServices().Program->MainWindowEnabled());
 }
 
 bool TIdleProcessing::ServeDeferredMessage() {

@@ -8,11 +8,13 @@
 #include "document/PerformOp.h"
 #include "docwindow/Clipboard.h"
 #include "files/Hooks.h"
+#include "foundation/OptionalMsgs.h"
 #include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/docwindow/WindowFixture.h"
+#include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::test {
@@ -48,7 +50,9 @@ public:
     bool Changed = true;
     std::string Text = "clip";
     bool Plain = false;
+    const TDoc* OwnCopySource = nullptr;
     bool ContentChanged() override { return Changed; }
+    bool IsOwnCopyFrom(const TDoc* D) override { return D && D == OwnCopySource; }
     bool PasteInto(TDoc& D, bool PlainText) override {
         Plain = PlainText;
         TMemory T;
@@ -172,9 +176,9 @@ TEST_F(DididoVoriTest, ClearingTakesTheTemplatesListStyleWithItsList) {
     ASSERT_TRUE(StylePar.HasList());
     const TAutoList* List = StylePar.GetList();
     ASSERT_TRUE(List) << "the style's list outlives the template";
-    EXPECT_TRUE(std::any_of(B.Lists.begin(), B.Lists.end(),
-                            [&](const auto& L) { return L.get() == List; }))
-        << "the bank owns the copy";
+    EXPECT_TRUE(std::any_of(B.Lists.begin(), B.Lists.end(), [&](const auto& L) {
+        return L.get() == List;
+    })) << "the bank owns the copy";
     const TParFormat& Par = B.Par(0).ParFormat;
     EXPECT_EQ(Par.Style, Numbered);
     EXPECT_EQ(Par.List, StylePar.List) << "the list style's list is applied";
@@ -319,17 +323,17 @@ TEST_F(DididoVoriTest, IdleCollectsChangedClipboardWhenSwitchedOn) {
     Open("x");
     TFakeClipboard Clip;
     Options.View.DididoVori = false;
-    EXPECT_FALSE(CollectClipboardIntoDididoVori(Clip));
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Clip, nullptr));
     EXPECT_FALSE(IsDididoVoriOn());
 
     Options.View.DididoVori = true;
     Options.Edit.DididoVoriCollectsPlainText = true;
-    EXPECT_TRUE(CollectClipboardIntoDididoVori(Clip));
+    EXPECT_TRUE(CollectClipboardIntoDididoVori(Clip, nullptr));
     EXPECT_TRUE(Clip.Plain);
     EXPECT_EQ(Body(StandingDididoVori().Doc()), "clip");
     EXPECT_TRUE(VoriHost.Log.Has("PlayEvent 2380"));
     Clip.Changed = false;
-    EXPECT_FALSE(CollectClipboardIntoDididoVori(Clip));
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Clip, nullptr));
 }
 
 // Through the clipboard manager and the real (offscreen) clipboard: new content is collected
@@ -345,13 +349,13 @@ TEST_F(DididoVoriTest, IdleCollectsThroughTheClipboardManager) {
     Options.View.DididoVori = true;
     Options.Edit.DididoVoriCollectsPlainText = false;
     Put("first");
-    EXPECT_TRUE(CollectClipboardIntoDididoVori(Manager));
+    EXPECT_TRUE(CollectClipboardIntoDididoVori(Manager, nullptr));
     EXPECT_EQ(Body(StandingDididoVori().Doc()), "first");
-    EXPECT_FALSE(CollectClipboardIntoDididoVori(Manager)) << "nothing changed";
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Manager, nullptr)) << "nothing changed";
     Put("first");
-    EXPECT_FALSE(CollectClipboardIntoDididoVori(Manager)) << "the same content again";
-    Put("\r\nsecond");
-    EXPECT_TRUE(CollectClipboardIntoDididoVori(Manager));
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Manager, nullptr)) << "the same content again";
+    Put("second");
+    EXPECT_TRUE(CollectClipboardIntoDididoVori(Manager, nullptr));
     EXPECT_EQ(Body(StandingDididoVori().Doc()), "first|second");
     EXPECT_EQ(VoriHost.Log.Count("PlayEvent 2380"), 2);
     Manager.AddHistoryItem();
@@ -360,9 +364,75 @@ TEST_F(DididoVoriTest, IdleCollectsThroughTheClipboardManager) {
     // Switched off: the clipboard's changes go to the history again.
     Options.View.DididoVori = false;
     Put("third");
-    EXPECT_FALSE(CollectClipboardIntoDididoVori(Manager));
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Manager, nullptr));
     Manager.AddHistoryItem();
     EXPECT_EQ(Manager.History().size(), 1u);
+}
+
+// Collected content starts a paragraph of its own in a bank that holds something; away from
+// the bank's end the user chooses: appended (Yes), at the caret (No) or nothing (Cancel). One
+// Undo in the bank takes the paragraph mark and the content back together.
+TEST_F(DididoVoriTest, CollectingStartsAParagraphAndAsksAwayFromTheBanksEnd) {
+    Open("x");
+    TMessageRecorder Messages;
+    SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
+    Options.View.DididoVori = true;
+    Options.Edit.DididoVoriCollectsPlainText = true;
+    struct TCase {
+        bool CaretAtStart;
+        TMessageButton Answer;
+        bool Collected;
+        const char* Body;
+    };
+    for (const TCase& C :
+         {TCase{false, mbCancel, true, "first|second"}, TCase{true, mbYes, true, "first|second"},
+          TCase{true, mbNo, true, "|secondfirst"}, TCase{true, mbCancel, false, "first"}}) {
+        SCOPED_TRACE(C.Body);
+        FreeStandingDididoVori();
+        Messages.Clear();
+        TFakeClipboard Clip;
+        Clip.Text = "first";
+        EXPECT_TRUE(CollectClipboardIntoDididoVori(Clip, nullptr));
+        EXPECT_TRUE(Messages.Questions.empty()) << "an empty bank asks nothing";
+        TDoc& B = StandingDididoVori().Doc();
+        if (C.CaretAtStart) B.SetCaret(TDocPos{0, 0}, 4);
+        Messages.Answer = C.Answer;
+        Clip.Text = "second";
+        EXPECT_EQ(CollectClipboardIntoDididoVori(Clip, nullptr), C.Collected);
+        EXPECT_EQ(Body(B), C.Body);
+        ASSERT_EQ(Messages.Questions.size(), C.CaretAtStart ? 1u : 0u);
+        if (C.CaretAtStart) EXPECT_EQ(Messages.Questions[0], OptionalMsgTexts[33]);
+        if (!C.Collected) continue;
+        B.Undo();
+        EXPECT_EQ(Body(B), "first") << "one Undo takes the whole collection back";
+    }
+    SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
+}
+
+// A copy the program made from the active document is not collected again (the copy command
+// already fed the bank); the same clipboard seen while another document is active is, and
+// nothing is collected while a modal window disables the main window.
+TEST_F(DididoVoriTest, OwnCopyOfTheActiveDocumentAndDisabledMainWindowCollectNothing) {
+    Open("abc");
+    Options.View.DididoVori = true;
+    Options.Edit.DididoVoriCollectsPlainText = true;
+    TFakeClipboard Clip;
+    Clip.OwnCopySource = Doc.get();
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Clip, Doc.get()));
+    EXPECT_FALSE(StandingDididoVori().HasContent());
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Clip, nullptr, false));
+    EXPECT_FALSE(StandingDididoVori().HasContent());
+    EXPECT_TRUE(CollectClipboardIntoDididoVori(Clip, nullptr));
+    EXPECT_EQ(Body(StandingDididoVori().Doc()), "clip");
+
+    // The clipboard manager knows its own copy while the clipboard still holds it.
+    TClipboardManager Manager;
+    Select(0, 0, 0, 3);
+    ASSERT_TRUE(Manager.Copy(*Doc));
+    EXPECT_TRUE(Manager.IsOwnCopyFrom(Doc.get()));
+    EXPECT_FALSE(Manager.IsOwnCopyFrom(nullptr));
+    ASSERT_TRUE(platform::SetClipboardItems({{cf::Text, {'z'}}}));
+    EXPECT_FALSE(Manager.IsOwnCopyFrom(Doc.get())) << "another copy replaced it";
 }
 
 } // namespace didido_vori_test
