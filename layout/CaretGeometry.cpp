@@ -297,16 +297,8 @@ void TDocLayout::ScrollCaretIntoView(int Mode) {
         R.Bottom += std::min(ClientH - R.Height(), 6 * R.Height());
     }
     const TDocPos& C = Doc.Caret;
-    if (C.Char == 0 && C.Par >= 0 && C.Par < Doc.ParCount()) {
-        TPar& P = Doc.Par(C.Par);
-        if (!P.Lines.empty() && ShowsListLabel(*P.Lines[0]) && P.LabelPar &&
-            !P.LabelPar->Lines.empty()) {
-            const TLine& Label = *P.LabelPar->Lines[0];
-            const int32_t Units =
-                Label.Positions.empty() ? 0 : Label.Positions.back() - Label.Positions.front();
-            R.Left -= std::min(ClientW * 9 / 10, ZoomY(DivRound8(Units)));
-        }
-    }
+    if (C.Char == 0 && C.Par >= 0 && C.Par < Doc.ParCount())
+        R.Left -= std::min(ClientW * 9 / 10, ListLabelWidth(Doc.Par(C.Par)));
     const TRect V = VisibleRect();
     const bool Inside =
         R.Left >= V.Left && R.Right <= V.Right && R.Top >= V.Top && R.Bottom <= V.Bottom;
@@ -315,6 +307,15 @@ void TDocLayout::ScrollCaretIntoView(int Mode) {
         CalcScrollToRect(R, Mode, Origin);
         SetScrollPos(Origin);
     }
+}
+
+int32_t TDocLayout::ListLabelWidth(const TPar& P) const {
+    if (P.Lines.empty() || !ShowsListLabel(*P.Lines[0]) || !P.LabelPar || P.LabelPar->Lines.empty())
+        return 0;
+    const TLine& Label = *P.LabelPar->Lines[0];
+    const int32_t Units =
+        Label.Positions.empty() ? 0 : Label.Positions.back() - Label.Positions.front();
+    return ZoomY(DivRound8(Units));
 }
 
 TPoint TDocLayout::SystemCaretPos() const {

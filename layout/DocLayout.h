@@ -234,6 +234,9 @@ public:
     // (left and right: the page's); false when none is edited or it is not laid out.
     bool EditedHeaderFooterRect(TRect& R) const;
     void ScrollCaretIntoView(int Mode);
+    // The width in window pixels of the list label drawn before the paragraph's first line
+    // (0 when it shows none): the caret at the paragraph's start stands right of it.
+    int32_t ListLabelWidth(const TPar& Par) const;
     // The caret's place in the window (view origin + caret - scroll position).
     TPoint SystemCaretPos() const;
     // Draws (or, drawn again, erases) the caret shape inverted on the window.

@@ -212,7 +212,12 @@ void TBulletModeForm::PlaceNearCaret(bool KeepLeft) {
     TDocForm* Form = Doc ? DocFormOf(*Doc) : nullptr;
     platform::TCustomControl* View = Form ? Form->View() : nullptr;
     if (!View) return;
-    const TPoint Caret = DocLayout(*Doc).SystemCaretPos();
+    // The anchor is the left edge of the caret item's list label, so that the toolbar leaves
+    // the label the user clicked (and the labels below it) free.
+    TDocLayout& Layout = DocLayout(*Doc);
+    TPoint Caret = Layout.SystemCaretPos();
+    if (Doc->Caret.Par >= 0 && Doc->Caret.Par < Doc->ParCount())
+        Caret.X -= Layout.ListLabelWidth(Doc->Par(Doc->Caret.Par));
     const TPoint Anchor = View->ClientToScreen(Caret);
     const int ViewLeft = View->ClientToScreen(TPoint{0, 0}).X;
     const TPoint P = BulletsBarPosition(Anchor, ViewLeft, TSize{Width(), Height()}, KeepLeft,

@@ -277,7 +277,7 @@ void TIdleProcessing::OnAppIdle() {
     // 14.-17.
     if (std::exchange(Requests.DocWindowsRefreshRequested, false))
         GetDocDispatcher().RefreshAllDocWindows();
-    if (Main.Program->MainWindowEnabled()) Requests.ProgressShown = false;
+    if (Main.Program->MainWindowEnabled()) Main.Progress->ClearProgressShown();
     Main.Upkeep->UpdateListPreviewButton();
     if (std::exchange(Requests.SpellMenuRequested, false)) Main.Upkeep->ShowSpellingMenuAtCaret();
 

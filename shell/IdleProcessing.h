@@ -35,7 +35,6 @@ struct TUIRequests {
     // document window is not seen as maximised while its area is being laid out).
     bool MainCaptionStale = false;
     bool DocBarActiveChanged = false;
-    bool ProgressShown = false;
     TDoc* DocToActivate = nullptr;
 };
 

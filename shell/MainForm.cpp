@@ -706,6 +706,10 @@ bool TMainForm::ProgressShown() {
     return StatusBar->ProgressShown();
 }
 
+void TMainForm::ClearProgressShown() {
+    StatusBar->ClearProgressShown();
+}
+
 void TMainForm::UpdateStatusPanels() {
     StatusBar->UpdateStatusPanels();
 }

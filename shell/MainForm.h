@@ -274,6 +274,7 @@ public:
     void SaveProgressState() override;
     void RestoreProgressState() override;
     bool ProgressShown() override;
+    void ClearProgressShown() override;
     void UpdateStatusPanels() override;
     void StatusBarBlink(int Phase) override;
     bool DocProjectDialog(bool Save, std::string& FileName) override;

@@ -83,6 +83,9 @@ public:
     virtual void SaveProgressState() {}
     virtual void RestoreProgressState() {}
     virtual bool ProgressShown() { return false; }
+    // A progress that an operation left open when it failed no longer counts as shown (the
+    // idle pass, whenever the main window is enabled).
+    virtual void ClearProgressShown() {}
 };
 
 // The status bar: its mode, its single text and its nesting, its panels.

@@ -41,7 +41,8 @@ struct TRecordingMain : TInterfaceRefresh,
                         TProgramState,
                         TSoundControl,
                         TDesktop,
-                        TToolWindowUpkeep {
+                        TToolWindowUpkeep,
+                        TProgressDisplay {
     std::vector<std::string> Log;
     bool Startup = false;
     bool Muted = false;
@@ -66,6 +67,11 @@ struct TRecordingMain : TInterfaceRefresh,
     void RejoinClipboardChain() override { Log.push_back("RejoinClipboard"); }
     bool FullScreen = false;
     bool FullScreenMode() override { return FullScreen; }
+    bool Enabled = true;
+    bool MainWindowEnabled() override { return Enabled; }
+    bool Progress = false;
+    bool ProgressShown() override { return Progress; }
+    void ClearProgressShown() override { Progress = false; }
 };
 
 // The idle pass over a fake clock and a document list of the test's.
@@ -144,6 +150,18 @@ TEST_F(IdleTest, ManyRequestsLeadToOneRefreshAndEachRequestIsCarriedOutOnce) {
     Idle.Requests.UIUpdatesLocked = false;
     Idle.OnAppIdle();
     EXPECT_EQ(Main.MenuUpdates, 3);
+}
+
+// A progress left open by a failed operation stops counting as shown once the main window is
+// enabled again (not while a modal window disables it).
+TEST_F(IdleTest, AProgressLeftOpenIsForgottenWhenTheMainWindowIsEnabled) {
+    Main.Progress = true;
+    Main.Enabled = false;
+    Idle.OnAppIdle();
+    EXPECT_TRUE(Main.Progress);
+    Main.Enabled = true;
+    Idle.OnAppIdle();
+    EXPECT_FALSE(Main.Progress);
 }
 
 TEST_F(IdleTest, NothingRunsWhileStartUpIsPending) {

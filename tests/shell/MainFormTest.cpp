@@ -40,11 +40,11 @@
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
-#include "shell/TrayArea.h"
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
 #include "shell/ProgramHosts.h"
 #include "shell/StatusBar.h"
+#include "shell/TrayArea.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/MainFormTestEnv.h"
 #include "tests/support/Hooks.h"
@@ -525,6 +525,15 @@ TEST_F(MainFormTest, ProgressAndStatusTextsReachTheStatusBar) {
     EXPECT_EQ(Bar.StatusMode(), smSimpleText);
     WindowHostImpl.SetStatusMode(smPanels);
     EXPECT_EQ(Bar.StatusMode(), smPanels);
+
+    // A progress that a failed operation never ended stops counting as running at the next
+    // idle pass (long operations then show their own progress again).
+    Main->AfterStart(0); // the idle pass runs once start-up is over
+    S.Progress->BeginProgress(100, "Failing");
+    ASSERT_TRUE(S.Progress->ProgressShown());
+    Main->Idle().OnAppIdle();
+    EXPECT_FALSE(S.Progress->ProgressShown());
+    S.Progress->EndProgress();
 }
 
 TEST_F(MainFormTest, TheOwnedTimersRunWithTheWindowAndReachTheOpenDocuments) {
@@ -794,7 +803,8 @@ TEST_F(MainFormTest, MessageBoxesHoldTheBackgroundSpellcheck) {
         }
     } Boxes;
     Boxes.Main = Main;
-    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, static_cast<TMsgDlgPresenter*>(&Boxes));
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter,
+                            static_cast<TMsgDlgPresenter*>(&Boxes));
     Main->Timers().SpellcheckPaused = false;
     Boxes.Nest = true;
     ShowInfoMsg("outer");
@@ -804,7 +814,8 @@ TEST_F(MainFormTest, MessageBoxesHoldTheBackgroundSpellcheck) {
     ShowInfoMsg("again");
     EXPECT_TRUE(Main->Timers().SpellcheckPaused);
     Main->Timers().SpellcheckPaused = false;
-    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, static_cast<TMsgDlgPresenter*>(&Messages));
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter,
+                            static_cast<TMsgDlgPresenter*>(&Messages));
     test::SetFoundationHook(&TFoundationHooks::MsgDlgHost, static_cast<TMsgDlgHost*>(nullptr));
 }
 

@@ -12,6 +12,9 @@
 #include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
+#include "layout/DocLayout.h"
+#include "platform/ui/Controls.h"
+#include "shell/FloatingToolbar.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/ShellTestEnv.h"
@@ -157,7 +160,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmChooseBulletSymbol, false},
         {cmSendBulletPictureToClipboard, false},
         {cmRemoveBulletsNumbers, false},
-        {cmNewStyle, true}, // the panels' style editor runs it
+        {cmNewStyle, true},    // the panels' style editor runs it
         {cmDeleteStyle, true}, // the panels' styles tab runs it
         {9999, true},
     };
@@ -577,6 +580,33 @@ TEST_F(ParagraphCommandsTest, SendBulletPictureToClipboardCopiesAPictureDocument
     L->Levels[0].PictureBullet = nullptr;
     Form->BulletMode = false;
     Form->BulletPars.clear();
+}
+
+// The bullets toolbar stands left of the list label of the caret's item (or above it when
+// there is no room on the left), never over the label the user clicked: the caret at the
+// item's start lies right of its label.
+TEST_F(ParagraphCommandsTest, BulletsToolbarLeavesTheCaretItemsLabelFree) {
+    TDoc& D = Open(2);
+    Join(D, 0, 1, AddList(D, true, nfBullet));
+    Caret(D, 1);
+    TDocForm* Form = DocFormOf(D);
+    ASSERT_NE(Form, nullptr);
+    ASSERT_NE(Form->View(), nullptr);
+    TDocLayout& Layout = DocLayout(D);
+    const int32_t Label = Layout.ListLabelWidth(D.Par(1));
+    // A bullet and the gap to the text: a quarter inch of indent at 100 %.
+    ASSERT_GT(Label, 10);
+    const TPoint Caret = Form->View()->ClientToScreen(Layout.SystemCaretPos());
+    const int LabelLeft = Caret.X - Label;
+
+    TBulletModeForm Bar(nullptr);
+    Bar.Doc = &D;
+    Bar.PlaceNearCaret(false);
+    if (Bar.Top() < Caret.Y)
+        EXPECT_LE(Bar.Left(), LabelLeft - 5) << "above the item, starting left of its label";
+    else
+        EXPECT_LE(Bar.Left() + Bar.Width(), LabelLeft) << "left of the label";
+    Bar.Doc = nullptr;
 }
 
 } // namespace paragraph_commands_test
