@@ -389,6 +389,14 @@ bool TClipboardManager::Copy(TDoc& Doc, bool Html) {
     return true;
 }
 
+bool TClipboardManager::HoldsText() {
+    const bool WasOpen = FOpened;
+    Open(0);
+    const bool Text = IsTextContent();
+    if (!WasOpen) Close();
+    return Text;
+}
+
 bool TClipboardManager::IsOwnCopyFrom(const TDoc* Doc) {
     // Any later change of the clipboard, the program's own included, replaced that copy.
     return Doc && Doc == FLastCopySource && platform::OwnsClipboard() &&

@@ -120,6 +120,7 @@ public:
     bool PasteInto(TDoc& Doc, bool PlainText) override { return Paste(Doc, PlainText); }
     // The clipboard still holds what Copy put there from Doc.
     bool IsOwnCopyFrom(const TDoc* Doc) override;
+    bool HoldsText() override;
     // Keeps the clipboard's best format as the newest history item, unless the Didido Vori
     // collects the clipboard.
     void AddHistoryItem();

@@ -1,6 +1,7 @@
 #include "docwindow/DididoVori.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
@@ -466,6 +467,8 @@ public:
         if (FSteps++ > 0) Op->UndoWithPrevious = 1;
         FLast = Op;
     }
+    // Something of the collection was recorded and is the bank's last step.
+    bool Any() const { return FSteps > 0 && FDoc.LastOperation() == FLast; }
 
 private:
     TDoc& FDoc;
@@ -478,6 +481,34 @@ void InsertParagraphMark(TDoc& Bank) {
     TMemory Mark;
     Mark.AppendByte(13);
     Bank.PerformOperation(opTypeFormattedText, {&Mark, uint16_t(0)});
+}
+
+// The insertion point takes the character and then the paragraph format of the first style of
+// the default template (the text documents' one for text), so that collected content does not
+// carry on the look of the collection before it. A template opened only for this is freed.
+void ApplyTemplateFormats(TDoc& Bank, bool Text, TJoinedSteps& Steps) {
+    TDocWindowDocuments& Documents = *DocWindowServices().Documents;
+    const std::string Name = Documents.DefaultTemplateName(Text);
+    if (Name.empty()) return;
+    std::unique_ptr<TDoc> Owned;
+    const TDoc* Template = Documents.OpenTemplateDoc(Name, Owned);
+    if (!Template || !Template->Styles || Template->Styles->Count() == 0) return;
+    const TStyle& First = (*Template->Styles)[0];
+    {
+        // Formatting at the insertion point only, not the word around it.
+        const bool Widen = std::exchange(Options.Edit.FmtWithoutSel, false);
+        Bank.PerformOperation(opFormatFont, TOpArgs{std::monostate{}, std::monostate{},
+                                                    First.CharFormat, uint8_t(0)});
+        Options.Edit.FmtWithoutSel = Widen;
+    }
+    Steps.StepDone();
+    {
+        // The paragraph's format keeps the typing format just set.
+        TFlagScope Held(Bank, dfTypingFormatHeld);
+        Bank.PerformOperation(opFormatParagraph,
+                              TOpArgs{std::monostate{}, std::monostate{}, First.ParFormat});
+    }
+    Steps.StepDone();
 }
 
 } // namespace
@@ -507,17 +538,17 @@ bool CollectClipboardIntoDididoVori(TDididoVoriClipboard& Clipboard, const TDoc*
     if (B.EditedHeaderFooter) B.ToggleHeaderFooter(nullptr, 0, nullptr);
     if (!ConfirmDididoVoriPaste(B)) return false;
     TJoinedSteps Steps(B);
-    const TOperation* BeforeMark = B.LastOperation();
     if (!WasEmpty && !B.HasSelection()) {
         InsertParagraphMark(B);
         Steps.StepDone();
     }
-    const TOperation* Mark = B.LastOperation() != BeforeMark ? B.LastOperation() : nullptr;
+    if (!Options.Edit.DididoVoriCollectsPlainText)
+        ApplyTemplateFormats(B, Clipboard.HoldsText(), Steps);
     const bool Pasted = Clipboard.PasteInto(B, Options.Edit.DididoVoriCollectsPlainText);
     Steps.StepDone();
     if (!Pasted) {
-        // Nothing came: the paragraph mark made for it goes again.
-        if (Mark && B.LastOperation() == Mark) B.Undo();
+        // Nothing came: the paragraph mark and formats made for it go again (one joined step).
+        if (Steps.Any()) B.Undo();
         return false;
     }
     DocWindowServices().Sounds->PlayEvent(SoundCollected);

@@ -100,6 +100,8 @@ public:
     virtual bool PasteInto(TDoc& /*Doc*/, bool /*PlainText*/) { return false; }
     // The clipboard holds the program's own last copy, made from Doc (compared, never read).
     virtual bool IsOwnCopyFrom(const TDoc* /*Doc*/) { return false; }
+    // The clipboard's best content is text.
+    virtual bool HoldsText() { return false; }
 };
 
 // The main window's idle pass: when the option that the bank collects the clipboard is on, the

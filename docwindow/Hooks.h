@@ -211,6 +211,9 @@ public:
     // receives. Null when there is none. Default: loaded from the files library's templates
     // folder.
     virtual TDoc* OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>& Owned);
+    // The name of the default template of new documents: the text documents' one (Text) or
+    // the general one. Default: none.
+    virtual std::string DefaultTemplateName(bool /*Text*/) { return {}; }
     // Files dropped on a document window (the dispatcher's OpenDroppedFiles) at its caret:
     // Mode 1 inserts pictures as pictures and other files' contents, Mode 2 inserts them as
     // hyperlinks. True when anything went in.

@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "docwindow/DididoVori.h"
 #include "files/Encryption.h"
+#include "files/LoadState.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Files.h"
 #include "foundation/Settings.h"
@@ -112,6 +113,11 @@ std::vector<TDoc*> TDocDispatcherWindowHost::OpenDocuments() {
 TDoc* TDocDispatcherWindowHost::OpenTemplateDoc(const std::string& Name,
                                                 std::unique_ptr<TDoc>& Owned) {
     return GetDocDispatcher().OpenTemplateDoc(Name, Owned);
+}
+std::string TDocDispatcherWindowHost::DefaultTemplateName(bool Text) {
+    std::string Name;
+    GetDefDocTemplate(Text ? dfmtText : dfmtRtf, Name);
+    return Name;
 }
 
 } // namespace mv

@@ -53,6 +53,7 @@ public:
     void CloseDocument(TDoc& Doc) override;
     std::vector<TDoc*> OpenDocuments() override;
     TDoc* OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>& Owned) override;
+    std::string DefaultTemplateName(bool Text) override;
     // Text moved between the two documents shown side by side: the source's window follows
     // the target's as synchronised scrolling has it.
     void MovedBetweenWindows(TDoc& Source, TDoc& Target) override;

@@ -35,6 +35,12 @@ public:
         if (Folder.empty()) return nullptr;
         return OpenTemplateFile((Folder / Name).string(), Owned);
     }
+    std::string DefaultName;
+    std::vector<bool> DefaultAsked; // Text asked for, at each call
+    std::string DefaultTemplateName(bool Text) override {
+        DefaultAsked.push_back(Text);
+        return DefaultName;
+    }
 };
 
 // The bank file lies in a scratch folder.
@@ -53,6 +59,7 @@ public:
     const TDoc* OwnCopySource = nullptr;
     bool ContentChanged() override { return Changed; }
     bool IsOwnCopyFrom(const TDoc* D) override { return D && D == OwnCopySource; }
+    bool HoldsText() override { return true; }
     bool PasteInto(TDoc& D, bool PlainText) override {
         Plain = PlainText;
         TMemory T;
@@ -433,6 +440,43 @@ TEST_F(DididoVoriTest, OwnCopyOfTheActiveDocumentAndDisabledMainWindowCollectNot
     EXPECT_FALSE(Manager.IsOwnCopyFrom(nullptr));
     ASSERT_TRUE(platform::SetClipboardItems({{cf::Text, {'z'}}}));
     EXPECT_FALSE(Manager.IsOwnCopyFrom(Doc.get())) << "another copy replaced it";
+}
+
+// Unless plain text is collected, the collected content takes the character and paragraph
+// format of the default template's first style (the text documents' template for text), not
+// the look of the bank's last paragraph; one Undo still takes the collection back.
+TEST_F(DididoVoriTest, CollectedContentTakesTheDefaultTemplatesFirstStyle) {
+    Open("x");
+    std::ofstream(Dir / "Normal.rtf")
+        << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{"
+           "\\sb240\\fs28 Normal;}}\\pard\\plain\\sb240\\fs28 x\\par}";
+    VoriHost.Folder = Dir.path();
+    VoriHost.DefaultName = "Normal.rtf";
+    Options.View.DididoVori = true;
+    Options.Edit.DididoVoriCollectsPlainText = false;
+    TFakeClipboard Clip;
+    Clip.Text = "first";
+    ASSERT_TRUE(CollectClipboardIntoDididoVori(Clip, nullptr));
+    TDoc& B = StandingDididoVori().Doc();
+    Clip.Text = "second";
+    ASSERT_TRUE(CollectClipboardIntoDididoVori(Clip, nullptr));
+    EXPECT_EQ(Body(B), "first|second");
+    EXPECT_EQ(VoriHost.DefaultAsked, std::vector<bool>({true, true}));
+    for (int32_t Par : {0, 1}) {
+        SCOPED_TRACE(Par);
+        TCharFormat F;
+        B.GetCharFormatAt(TDocPos{Par, 1}, F);
+        EXPECT_EQ(F.Size, 28);
+        EXPECT_EQ(B.Par(Par).ParFormat.SpaceBefore, 240);
+    }
+    B.Undo();
+    EXPECT_EQ(Body(B), "first");
+
+    // Plain text keeps the bank's formats and asks for no template.
+    Options.Edit.DididoVoriCollectsPlainText = true;
+    VoriHost.DefaultAsked.clear();
+    ASSERT_TRUE(CollectClipboardIntoDididoVori(Clip, nullptr));
+    EXPECT_TRUE(VoriHost.DefaultAsked.empty());
 }
 
 } // namespace didido_vori_test
