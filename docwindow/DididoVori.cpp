@@ -456,7 +456,7 @@ TDocPos BankEnd(TDoc& Bank) {
     return TDocPos{Last, std::max(0, Bank.Par(Last).CharCount() - 1)};
 }
 
-// The steps of one collection (paragraph mark, paste) are taken back by one Undo: each
+// The steps of one collection (paragraph mark, formats, paste) are taken back by one Undo: each
 // operation recorded after the collection's first is joined to the one before it.
 class TJoinedSteps {
 public:
@@ -496,10 +496,12 @@ void ApplyTemplateFormats(TDoc& Bank, bool Text, TJoinedSteps& Steps) {
     const TStyle& First = (*Template->Styles)[0];
     {
         // Formatting at the insertion point only, not the word around it.
-        const bool Widen = std::exchange(Options.Edit.FmtWithoutSel, false);
+        struct TNoWordFormatting {
+            bool Saved = std::exchange(Options.Edit.FmtWithoutSel, false);
+            ~TNoWordFormatting() { Options.Edit.FmtWithoutSel = Saved; }
+        } AtInsertionPoint;
         Bank.PerformOperation(opFormatFont, TOpArgs{std::monostate{}, std::monostate{},
                                                     First.CharFormat, uint8_t(0)});
-        Options.Edit.FmtWithoutSel = Widen;
     }
     Steps.StepDone();
     {

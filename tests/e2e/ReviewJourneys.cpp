@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "docwindow/DocForm.h"
 #include "foundation/CommandIds.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ui/DlgButtons.h"
@@ -80,6 +81,13 @@ TEST_F(Review, ListCommandOnAStyleControlledListEditsTheStylesList) {
     TBulletModeForm* Bar = GetFloatingToolbars().BulletsBar();
     ASSERT_NE(Bar, nullptr);
     ASSERT_NE(Bar->Button(cmEditListFormat), nullptr);
+    {
+        const TPoint P = PointAt(0, 0);
+        const TPoint Clicked = Form().View()->ClientToScreen(TPoint{P.X - 12, P.Y});
+        const TRect Area{Bar->Left(), Bar->Top(), Bar->Left() + Bar->Width(),
+                         Bar->Top() + Bar->Height()};
+        EXPECT_FALSE(Area.Contains(Clicked)) << "the toolbar leaves the clicked number free";
+    }
     int32_t OpenedOn = -1;
     Step("Edit list format on the bullets toolbar: Yes, then a bulleted list, OK", [&] {
         AnswerDialogs({[](platform::TComponent* D) {
