@@ -217,8 +217,12 @@ TClipboardManager::~TClipboardManager() {
 
 bool TClipboardManager::Open(int32_t /*TimeoutMs*/) {
     // The toolkit's clipboard is never locked by another program: one try suffices.
-    if (FOpened) return true;
+    // Open already: the formats are read again when the clipboard changed since, so that the
+    // change notice of the program's own copy, which comes while the copy holds it open, sees
+    // what the copy put there.
+    if (FOpened && (FDataObject || FFormatsCount == platform::ClipboardChangeCount())) return true;
     FFormats = FDataObject ? FDataObject->Formats() : platform::ClipboardFormats();
+    FFormatsCount = platform::ClipboardChangeCount();
     FOpened = true;
     return true;
 }
@@ -665,14 +669,20 @@ TClipboardManager& ClipboardManager() {
     return Manager;
 }
 
-bool CollectClipboardIntoDididoVori(const TDoc* ActiveDoc, bool MainWindowEnabled) {
+void CollectClipboardIntoHistory() {
     TClipboardManager& Clipboard = ClipboardManager();
-    // While the bank collects, the history keeps nothing; otherwise new content joins it.
+    // While the bank collects, the history keeps nothing.
+    if (Options.View.DididoVori) return;
+    if (Clipboard.HistorySize > 0 && Clipboard.ContentChanged()) Clipboard.AddHistoryItem();
+}
+
+bool CollectClipboardIntoDididoVori(const TDoc* ActiveDoc, bool MainWindowEnabled) {
     if (!Options.View.DididoVori) {
-        if (Clipboard.HistorySize > 0 && Clipboard.ContentChanged()) Clipboard.AddHistoryItem();
+        // A change whose notice was lost is taken here.
+        CollectClipboardIntoHistory();
         return false;
     }
-    return CollectClipboardIntoDididoVori(Clipboard, ActiveDoc, MainWindowEnabled);
+    return CollectClipboardIntoDididoVori(ClipboardManager(), ActiveDoc, MainWindowEnabled);
 }
 
 } // namespace mv

@@ -154,6 +154,7 @@ private:
     const TDoc* FLastCopySource = nullptr;
     uint32_t FLastCopyCount = 0; // the clipboard's change count right after that copy
     std::vector<std::string> FFormats;
+    uint32_t FFormatsCount = 0; // the clipboard's change count when FFormats was read
     std::string FSeenFormat;
     std::vector<uint8_t> FSeenData;
     bool FSeenAny = false;
@@ -186,5 +187,10 @@ TClipboardManager& ClipboardManager();
 // ActiveDoc: the document being edited (its own copies are not collected). True when
 // something was collected into the bank.
 bool CollectClipboardIntoDididoVori(const TDoc* ActiveDoc, bool MainWindowEnabled);
+
+// New clipboard content joins the clipboard history (while the history keeps items and the
+// Didido Vori does not collect). The main window calls it on every change notice, so that
+// each copy reaches the history even when the next one follows before the idle pass.
+void CollectClipboardIntoHistory();
 
 } // namespace mv

@@ -153,6 +153,9 @@ public:
 
     // ==== DocForm.cpp: the window, its controls, view rectangle and caret =================
     bool CanProcess() const;
+    // The desktop switched keyboard layouts: the next typed character first reads the layout
+    // again (ReadKeyboardLayout), so that it takes the new layout's language.
+    void MarkKeyboardLayoutChanged() { FKeyboardLayoutChanged = true; }
     void UpdateIcon();
     void ArrangeControls(const TRect& ClientRect);
     void UpdateScrollPageSizes();
@@ -468,6 +471,7 @@ public:
     } FPageHint;
     int32_t FPageHintWidth = 0;
     int32_t FLastKeyCode = 0;
+    bool FKeyboardLayoutChanged = false;
     bool FScrollAnchorShown = false;
     TPoint FPendingLinkClick;
     const void* FPopupPlacement = nullptr;

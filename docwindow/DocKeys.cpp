@@ -992,11 +992,27 @@ int TDocForm::WMSysChar(uint16_t Ch) {
     return 0;
 }
 
+namespace {
+// After a switch of the keyboard layout the document's current format takes the language new
+// text gets from the layout (and its font the variant for that language's character set), as
+// the document works it out for typing. The first character typed with the new layout then
+// has its language, also when it goes in as a symbol that keeps the current language. With a
+// selection the current format is the selection's, which typing over it reads again anyway.
+void ReadKeyboardLayout(TDoc& D) {
+    if (D.HasSelection()) return;
+    int32_t Lang = D.CurCharFormat.Language, Font = D.CurCharFormat.Font;
+    D.GetTypingLanguageFont(D.CurCharFormat.Font, Lang, Font);
+    D.CurCharFormat.Language = Lang;
+    D.CurCharFormat.Font = Font;
+}
+} // namespace
+
 // ==== I. Typing ===========================================================================
 
 int TDocForm::CNChar(uint16_t Ch) {
     const TDocWindowServices& Services = DocWindowServices();
     int Result = 0;
+    if (CanProcess() && std::exchange(FKeyboardLayoutChanged, false)) ReadKeyboardLayout(Doc());
     if (CanProcess() && Ch >= 32 && !Services.Keys->KeyStrokeHandled()) {
         // A character without a key of its own (composed, or beyond the 8-bit range) counts
         // as the key that stands for Unicode characters.

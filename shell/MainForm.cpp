@@ -22,6 +22,7 @@
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
 #include "platform/system/InstanceChannel.h"
+#include "platform/system/Keyboard.h"
 #include "platform/system/Shell.h"
 #include "platform/system/Signals.h"
 #include "platform/ui/Clipboard.h"
@@ -357,6 +358,12 @@ TMainFormInstall::TMainFormInstall(TMainForm& Main) : FMain(Main) {
     // Program-wide hot keys arrive at the main window.
     platform::SetHotKeyHandler([&Main](int32_t Id) { Main.HotKeyPressed(Id); });
     platform::SetClipboardChangeHandler([&Main] { Main.ClipboardContentChanged(); });
+    // A switch of the desktop's keyboard layout: every open document reads it again before
+    // the next character typed.
+    platform::SetKeyboardLayoutChangeHandler([] {
+        for (const auto& Doc : GetDocDispatcher().Docs)
+            if (TDocForm* Form = Doc ? DocFormOf(*Doc) : nullptr) Form->MarkKeyboardLayoutChanged();
+    });
     // The roles the main window does not serve keep what the start-up root installed.
     TMainServices Roles = RolesOf(Main);
     const TMainServices& Installed = MainServices();
@@ -382,6 +389,7 @@ TMainFormInstall::~TMainFormInstall() {
     platform::SetControlKeyHandler({});
     platform::SetHotKeyHandler(nullptr);
     platform::SetClipboardChangeHandler({});
+    platform::SetKeyboardLayoutChangeHandler({});
     // Roles another owner installed meanwhile stay.
     if (MainServices().Refresh == static_cast<TInterfaceRefresh*>(&FMain)) {
         // Only the main window's own roles go; those of other owners stay.
@@ -1053,6 +1061,8 @@ void TMainForm::ApplicationActivated(bool Active) {
 void TMainForm::ClipboardContentChanged() {
     if (IsTerminating() || EmergencyInProgress()) return;
     GetCommandManager().SetStateFlag(TCommandStateFlags::ClipboardChanged, true);
+    // The history takes the content now: a second copy before the pause would replace it.
+    CollectClipboardIntoHistory();
     FIdle->ClipboardNotified();
     LastActivityTick();
     RequestUpdateUI();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -473,18 +474,36 @@ bool ActivateKeyboardLayout(uint32_t handle) {
     return true;
 }
 
+namespace {
+std::function<void()>& LayoutChangeHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void SetKeyboardLayoutChangeHandler(std::function<void()> handler) {
+    LayoutChangeHandler() = std::move(handler);
+}
+
 void NoteKeyboardGroup(int group) {
-    TKeyboardRegistry& r = Registry();
-    std::lock_guard<std::mutex> g(r.Lock);
-    if (group == r.Group) return;
-    r.Group = group;
-    const std::string name = ConfiguredLayoutName(group);
-    if (name.empty()) return;
-    r.ListLayouts();
-    if (const auto* l = r.FindName(name)) {
-        r.Active = l->Handle;
-        r.ActiveKnown = true;
+    bool changed = false;
+    {
+        TKeyboardRegistry& r = Registry();
+        std::lock_guard<std::mutex> g(r.Lock);
+        if (group == r.Group) return;
+        r.Group = group;
+        const std::string name = ConfiguredLayoutName(group);
+        if (name.empty()) return;
+        r.ListLayouts();
+        if (const auto* l = r.FindName(name)) {
+            changed = !r.ActiveKnown || r.Active != l->Handle;
+            r.Active = l->Handle;
+            r.ActiveKnown = true;
+        }
     }
+    // Outside the lock: the handler reads the layout again.
+    if (changed)
+        if (const std::function<void()> handler = LayoutChangeHandler()) handler();
 }
 
 uint32_t KeyboardLayoutByName(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ uint32_t GetActiveKeyboardLayout();
 // groups since the last key press, the layout configured for the new group becomes the active
 // one (a group without a configured, listed layout changes nothing).
 void NoteKeyboardGroup(int group);
+// Called when a key press showed that the desktop switched to another layout (after the
+// active layout changed, before the key is handled), so that what depends on the layout
+// reads it again before that key. One handler; an empty one removes it.
+void SetKeyboardLayoutChangeHandler(std::function<void()> handler);
 // Makes a listed layout the active one; false for an unknown handle.
 bool ActivateKeyboardLayout(uint32_t handle);
 // The handle of a listed layout by its keymap name; 0 when not listed.

@@ -12,6 +12,7 @@
 #include "platform/system/Keyboard.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DragDrop.h"
+#include "shell/MainForm.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"

@@ -16,6 +16,7 @@
 #include "panels/ColorPalRules.h"
 #include "panels/ToolbarGalleries.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Encoding.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "shell/DocDispatcher.h"
@@ -404,6 +405,39 @@ TEST_F(ToolbarDropDownJourney, PasteDropDownOffersEarlierCopies) {
     ASSERT_GE(Alpha, 0);
     Step("choose the earlier copy", [&] { ClickItem(Alpha); });
     EXPECT_EQ(Text(Doc()), "alpha beta alpha");
+}
+
+// Copies made one right after the other each join the history, with no pause between them.
+TEST_F(ToolbarDropDownJourney, CopiesInQuickSuccessionAllJoinTheHistory) {
+    ClipboardManager().ClearHistory();
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type three words", [&] { Type("one two three"); });
+    Step("copy the first word, then the second, without a pause", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key(platform::VK_RIGHT, CtrlShift);
+        Key('C', Ctrl);
+        Key(platform::VK_RIGHT);
+        Key(platform::VK_RIGHT, CtrlShift);
+        Key('C', Ctrl);
+        HoldsClipboard(true);
+        std::vector<std::string> Captions;
+        for (const auto& Item : ClipboardManager().History())
+            Captions.push_back(platform::WideToUtf8(Item->Caption));
+        EXPECT_EQ(Captions, (std::vector<std::string>{"\"two\"", "\"one\""}))
+            << "each copy is in the history at once, the newest first";
+    });
+    Step("go to the end", [&] { Key(platform::VK_END, Ctrl); });
+    Step("open the drop-down of the Paste button", [&] { ClickArrow(0, cmPaste); });
+    ASSERT_NE(Menu_(), nullptr);
+    int One = -1;
+    for (size_t I = 0; I < Menu_()->Items().size(); ++I)
+        if (Menu_()->Items()[I].Caption == "\"one\"") One = int(I);
+    ASSERT_GE(One, 0) << "the first copy is offered";
+    Step("choose the first copy", [&] { ClickItem(One); });
+    const std::string Pasted = Text(Doc());
+    ASSERT_GE(Pasted.size(), 13u);
+    EXPECT_EQ(Pasted.substr(0, 13), "one two three");
+    EXPECT_NE(Pasted.find("one", 13), std::string::npos) << Pasted;
 }
 
 } // namespace
