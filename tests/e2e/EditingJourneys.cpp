@@ -234,6 +234,26 @@ TEST_F(Editing, TextFromAnotherProgramDropsInsideAWord) {
 // Text typed after the desktop switched its keyboard to another layout takes that layout's
 // language (in a document without a default language of its own, which would win), and
 // switching back brings the first layout's language back.
+// Select Current Word selects the word and leaves the caret, and the anchor, at its start.
+TEST_F(Editing, SelectCurrentWordLeavesTheCaretAtTheWordsStart) {
+    Step("new document with Ctrl+N and three words", [&] {
+        Key('N', Ctrl);
+        Type("alpha beta gamma");
+    });
+    Step("into the middle word", [&] {
+        Key(platform::VK_HOME);
+        Key(platform::VK_RIGHT, Ctrl);
+        Key(platform::VK_RIGHT);
+        Key(platform::VK_RIGHT);
+    });
+    Step("Select Current Word", [&] { Main().ExecuteCommand(cmSelectCurrentWord); });
+    ASSERT_TRUE(Doc().HasSelection());
+    EXPECT_EQ(Doc().Selection->First()->From.Char, 6);
+    EXPECT_GE(Doc().Selection->First()->To.Char, 10);
+    EXPECT_EQ(Doc().Caret.Char, 6) << "the caret stands at the word's start";
+    EXPECT_EQ(Doc().SelAnchor.Char, 6);
+}
+
 TEST_F(Editing, TypedTextTakesTheLanguageOfTheDesktopsKeyboard) {
     if (!platform::KeyboardLayoutByName("us") || !platform::KeyboardLayoutByName("ru"))
         GTEST_SKIP() << "keymap data (xkb-data) not installed";

@@ -174,6 +174,38 @@ TEST_F(Wiring, SavingALongDocumentShowsItsProgress) {
     EXPECT_FALSE(Bar.ProgressBarVisible()) << "the bar goes when the save ends";
 }
 
+// The status bar names the file being saved as the program shows file names: without its
+// folders unless the options ask for full paths.
+TEST_F(Wiring, TheSaveProgressNamesTheFileWithoutItsFolders) {
+    ASSERT_FALSE(Options.General.FullPaths);
+    std::string Body;
+    for (int i = 0; i < 3000; ++i)
+        Body += (i ? "|" : "") + std::string("Paragraph ") + std::to_string(i) +
+                " of a document long enough for the status bar to show its progress.";
+    Step("open a long document", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("named.rtf", Body))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    ASSERT_NE(Doc().FileName, "named.rtf");
+    std::string Shown;
+    TMainStatusBar& Bar = *Main().StatusBar;
+    TFilesHooks Watch = FilesHooks();
+    Watch.OutputWrite = [&](int Fd, const void* Data, size_t Count) -> long {
+        if (Shown.empty() && Bar.ProgressBarVisible()) Shown = Bar.GetStatusText();
+        return ::write(Fd, Data, Count);
+    };
+    {
+        TFilesHooksScope Scope(Watch);
+        Step("type a word and save with Ctrl+S", [&] {
+            Type("x");
+            AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+            Key('S', Ctrl);
+        });
+    }
+    EXPECT_EQ(Shown, "Saving document \"named.rtf\" ...");
+}
+
 // Shrinking a long document by a page lays it out again and again; the page count it shows
 // meanwhile goes afterwards and the status bar's panels come back.
 TEST_F(Wiring, ShrinkingALongDocumentGivesTheStatusBarBack) {
