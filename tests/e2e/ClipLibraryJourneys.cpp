@@ -4,6 +4,7 @@
 // tab: the selection added as a clip and typed back by name through the popup at the caret; a
 // picture clip dragged from the tab into the document; a folder typed by name, listed with its
 // picture and opened with Enter.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -144,6 +145,32 @@ TEST_F(ClipLibraryTab, AddSelectionThenInsertItByName) {
     // One undo takes back the clip with the request it replaced.
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()).find("|Kind"), std::string::npos) << Text(Doc());
+}
+
+// A selection saved with Save Selection As into the library's folder shows in the Clip
+// Library tab at once, although the most recent clip stays the one added before.
+TEST_F(ClipLibraryTab, SaveSelectionAsIntoTheLibraryShowsTheNewClip) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type a line", [&] { Type("Best wishes"); });
+    TClipLibPanel* Panel = OpenTab();
+    ASSERT_NE(Panel, nullptr);
+    Step("select the line with Shift+Home", [&] { Key(platform::VK_HOME, Shift); });
+    const std::string First = Options.ClipLib.Folder + "/Wishes.rtf";
+    Step("Add to Clip Library under the name Wishes", [&] {
+        AnswerDialogs({AnswerFileDialog(First)});
+        Menu(cmAddToClipLibrary);
+    });
+    ASSERT_EQ(Rows(*Panel), std::vector<std::string>{"Wishes.rtf"});
+    const std::string Second = Options.ClipLib.Folder + "/Greeting.rtf";
+    Step("Save Selection As into the library's folder", [&] {
+        AnswerDialogs({AnswerFileDialog(Second)});
+        GetCommandManager().Execute(cmSaveSelectionAs);
+    });
+    ASSERT_TRUE(std::filesystem::exists(Second));
+    EXPECT_EQ(Options.ClipLib.RecentClip, First);
+    std::vector<std::string> Shown = Rows(*Panel);
+    std::sort(Shown.begin(), Shown.end());
+    EXPECT_EQ(Shown, (std::vector<std::string>{"Greeting.rtf", "Wishes.rtf"}));
 }
 
 // The desktop's colours change while a document clip is previewed: the preview is drawn
