@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QPainter>
 #include <QSlider>
 #include <QStyle>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Graphics.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace mv::platform {
@@ -426,6 +428,11 @@ int TTreeNode::Index() const {
     return -1;
 }
 
+void TTreeNode::SetImageIndex(int Value) {
+    FImageIndex = Value;
+    FImpl->Item->setIcon(0, ImageIcon(FTree->FImages, Value));
+}
+
 bool TTreeNode::Expanded() const {
     return FImpl->Item->isExpanded();
 }
@@ -472,6 +479,39 @@ TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QTreeWid
                     : nullptr;
             OnChange(this, n);
         });
+    const auto NodeOf = [](QTreeWidgetItem* Item) {
+        return reinterpret_cast<TTreeNode*>(Item->data(0, Qt::UserRole).value<quintptr>());
+    };
+    QObject::connect(t, &QTreeWidget::itemExpanded, t, [this, NodeOf](QTreeWidgetItem* Item) {
+        if (!FSetting && OnExpanded) OnExpanded(this, NodeOf(Item));
+    });
+    QObject::connect(t, &QTreeWidget::itemCollapsed, t, [this, NodeOf](QTreeWidgetItem* Item) {
+        if (!FSetting && OnCollapsed) OnCollapsed(this, NodeOf(Item));
+    });
+}
+
+void TTreeView::SetImages(TImageList* Value) {
+    if (FImages) RemoveFreeNotification(FImages);
+    FImages = Value;
+    if (Value) {
+        FreeNotification(Value);
+        WidgetAs<QTreeWidget>(this)->setIconSize(QSize(Value->Width(), Value->Height()));
+    }
+    ShowImages(FRoots);
+}
+
+void TTreeView::ShowImages(const std::vector<std::unique_ptr<TTreeNode>>& Nodes) {
+    for (const auto& N : Nodes) {
+        N->SetImageIndex(N->FImageIndex);
+        ShowImages(N->FChildren);
+    }
+}
+
+void TTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation != opRemove || AComponent != FImages) return;
+    FImages = nullptr;
+    ShowImages(FRoots);
 }
 
 TTreeView::~TTreeView() {

@@ -11,6 +11,7 @@
 
 namespace mv::platform {
 
+class TImageList;
 class TPageControl;
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
 
@@ -189,8 +190,9 @@ public:
     void SetText(const AnsiString& Value) { SetTextW(TStrings::ToWide(Value)); }
     void* Data() const { return FData; }
     void SetData(void* Value) { FData = Value; }
+    // The picture of the tree's image list shown left of the text (-1: none).
     int ImageIndex() const { return FImageIndex; }
-    void SetImageIndex(int Value) { FImageIndex = Value; }
+    void SetImageIndex(int Value);
     TTreeNode* Parent() const { return FParent; }
     int Count() const { return static_cast<int>(FChildren.size()); }
     TTreeNode* Item(int Index) const { return FChildren.at(Index).get(); }
@@ -215,6 +217,7 @@ private:
 };
 
 using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
 
 class TTreeView : public TWinControl {
 public:
@@ -228,11 +231,22 @@ public:
     TTreeNode* Selected() const;
     void SetSelected(TTreeNode* Node);
     TTreeNode* GetNodeAt(int X, int Y) const;
+    // The pictures the nodes show by their image index (not owned; forgotten when freed).
+    TImageList* Images() const { return FImages; }
+    void SetImages(TImageList* Value);
     TTVChangedEvent OnChange;
+    // A node was opened or closed, by the user or by SetExpanded.
+    TTVExpandedEvent OnExpanded;
+    TTVExpandedEvent OnCollapsed;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     friend class TTreeNode;
     void Forget(TTreeNode* Node);
+    void ShowImages(const std::vector<std::unique_ptr<TTreeNode>>& Nodes);
+    TImageList* FImages = nullptr;
     std::vector<std::unique_ptr<TTreeNode>> FRoots;
     bool FSetting = false;
 };

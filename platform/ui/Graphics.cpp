@@ -1,6 +1,8 @@
 #include "platform/ui/Graphics.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -281,6 +283,11 @@ TBitmapPixels FromQImage(const QImage& src) {
 QImage ToQImage(const TBitmapPixels& p) {
     return QImage(reinterpret_cast<const uchar*>(p.Pixels.data()), p.Width, p.Height, p.Width * 4,
                   QImage::Format_ARGB32);
+}
+
+QIcon ImageIcon(const TImageList* Images, int Index) {
+    if (!Images || Index < 0 || Index >= Images->Count()) return QIcon();
+    return QIcon(QPixmap::fromImage(ToQImage(Images->Image(Index)).copy()));
 }
 
 // ---- TImageList ----

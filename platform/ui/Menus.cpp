@@ -58,12 +58,6 @@ QAction* ItemAction(TMenuItem* item) {
     return item->Impl()->Action.get();
 }
 
-QIcon ImageIcon(TImageList* images, int index) {
-    if (!images || index < 0 || index >= images->Count()) return QIcon();
-    const TBitmapPixels& p = images->Image(index);
-    return QIcon(QPixmap::fromImage(ToQImage(p).copy()));
-}
-
 void UpdateAction(TMenuItem* item) {
     QAction* a = ItemAction(item);
     QString text = ToQ(item->CaptionW());

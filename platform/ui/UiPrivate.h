@@ -18,12 +18,15 @@
 
 #include "platform/ui/Controls.h"
 
+class QIcon;
 class QImage;
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 
 namespace mv::platform {
+
+class TImageList;
 
 inline QString ToQ(const WideString& s) {
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
@@ -49,6 +52,8 @@ inline TRect FromQRect(const QRect& r) {
 TBitmapPixels FromQImage(const QImage& img);
 // The picture's pixels seen as an image, without a copy: it lives no longer than the picture.
 QImage ToQImage(const TBitmapPixels& p);
+// Picture Index of the list as an icon; an empty icon without a list or out of its range.
+QIcon ImageIcon(const TImageList* Images, int Index);
 Qt::CursorShape CursorShapeOf(TCursor c);
 void ApplyCursor(QWidget* w, TCursor c);
 

@@ -7,7 +7,9 @@ Usage: make_toolbar_images.py TABLE ICON_DIR OUT_DIR
 TABLE lists identifier, icon, glyph text and glyph colour a line (toolbar_icons.txt). An icon
 is taken from ICON_DIR (the icon theme's 16x16 folder) when that file exists and reads as an
 8-bit RGB(A) PNG; otherwise the glyph is drawn with the little font below, so the strips are
-complete even without the icon theme.
+complete even without the icon theme. An icon written BASE+BADGE is the icon BASE with BADGE
+shrunk to half size over its bottom-right quarter (a folder of pictures: the folder with a
+small picture); the glyph stands for both when either is missing.
 """
 import os
 import struct
@@ -86,6 +88,57 @@ def read_png(path):
         prev = line
     if width != SIZE or height != SIZE:
         return None
+    return rows
+
+
+def shrunk(rows):
+    """The image at half size: each 2 x 2 block averaged, colours weighted by their alpha."""
+    half = SIZE // 2
+    out = []
+    for y in range(half):
+        line = []
+        for x in range(half):
+            block = [rows[2 * y + dy][2 * x + dx] for dy in (0, 1) for dx in (0, 1)]
+            alpha = sum(p[3] for p in block)
+            if alpha == 0:
+                line.append((0, 0, 0, 0))
+                continue
+            line.append(tuple(sum(p[c] * p[3] for p in block) // alpha for c in range(3)) +
+                        (alpha // 4,))
+        out.append(line)
+    return out
+
+
+def with_badge(rows, badge):
+    """The image with the badge, shrunk to half size, laid over its bottom-right quarter."""
+    out = [list(row) for row in rows]
+    half = SIZE // 2
+    for y, line in enumerate(shrunk(badge)):
+        for x, (r, g, b, a) in enumerate(line):
+            dr, dg, db, da = out[half + y][half + x]
+            # Straight-alpha "over".
+            oa = a + da * (255 - a) // 255
+            if oa == 0:
+                continue
+            mix = [(s * a + d * da * (255 - a) // 255) // oa for s, d in ((r, dr), (g, dg), (b, db))]
+            out[half + y][half + x] = (mix[0], mix[1], mix[2], oa)
+    return out
+
+
+def read_icon(icon_dir, icon):
+    """The icon named in the table (BASE or BASE+BADGE); None when a part is missing."""
+    if icon == '-':
+        return None
+    layers = []
+    for name in icon.split('+'):
+        path = os.path.join(icon_dir, name + '.png')
+        rows = read_png(path) if os.path.exists(path) else None
+        if rows is None:
+            return None
+        layers.append(rows)
+    rows = layers[0]
+    for badge in layers[1:]:
+        rows = with_badge(rows, badge)
     return rows
 
 
@@ -180,11 +233,7 @@ def main():
     normal = []
     for ident in ids:
         icon, text, colour = entries[ident]
-        rows = None
-        path = os.path.join(icon_dir, icon + '.png') if icon != '-' else ''
-        if path and os.path.exists(path):
-            rows = read_png(path)
-        normal.append(rows or draw_glyph(text, colour))
+        normal.append(read_icon(icon_dir, icon) or draw_glyph(text, colour))
     write_png(os.path.join(out_dir, 'BITMAP', 'NORMALTOOLBARIMAGES.png'), normal)
     write_png(os.path.join(out_dir, 'BITMAP', 'GRAYEDTOOLBARIMAGES.png'), [greyed(i) for i in normal])
     write_if_changed(os.path.join(out_dir, 'TOOLBARIMAGECOMMANDS', 'TOOLBARIMAGECOMMANDS.bin'),
