@@ -31,6 +31,8 @@
 #include "platform/ui/Graphics.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarImages.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -53,6 +55,10 @@ constexpr int32_t SymbolThumbColumn = 35;
 constexpr int32_t DragDistance = 5;
 constexpr const char* NoClips = "(No clips in this folder)";
 constexpr const char* NoPreview = "(None)";
+// The tree's pictures, by image index: a folder, open; a folder of pictures (in Images),
+// open; a folder of symbols (in Symbols), open.
+constexpr int32_t TreeImageIds[] = {1000001000, 1000001010, 1000001020,
+                                    1000001030, 1000001040, 1000001050};
 
 TClipLibPanel* GPanel = nullptr;
 bool GRescanPending = true;
@@ -64,6 +70,39 @@ TColor SchemeColor(int32_t Slot, TColor Fallback) {
 
 std::string NameOnly(const std::string& Path) {
     return fs::path(Path).stem().string();
+}
+
+// The picture of a folder's node: 4 in Symbols, 2 in Images, 1 more while open.
+int32_t TreeImageIndex(const TClipLibFolder* F, bool Expanded) {
+    return 4 * IsInSymbolsFolder(F) + 2 * IsInImagesFolder(F) + Expanded;
+}
+
+// Fills the tree's image list with the six folder pictures of the toolbar images (an image
+// the set lacks shows the plain folder, so every index stays valid).
+void FillTreeImages(platform::TImageList& List) {
+    std::unique_ptr<TToolbarButtonImages> Own;
+    TToolbarButtonImages* Images = nullptr;
+    if (ToolbarManagerExists()) {
+        Images = &GetToolbarManager().GetButtonImages();
+    } else {
+        Own = std::make_unique<TToolbarButtonImages>();
+        Images = Own.get();
+    }
+    Images->LoadImages(false);
+    const int32_t Plain = Images->ImageIndexOf(TreeImageIds[0]);
+    for (const int32_t Id : TreeImageIds) {
+        int32_t Index = Images->ImageIndexOf(Id);
+        if (Index < 0) Index = Plain;
+        if (Index >= 0 && Index < Images->Images()->Count())
+            List.Add(Images->Images()->Image(Index));
+    }
+}
+
+// Keeps a node's picture in step with its open state. The folder's kind was fixed when the
+// node was made; its data is not read, as the library may have been read again since.
+void ShowNodeState(platform::TTreeNode* Node) {
+    if (Node && Node->ImageIndex() >= 0)
+        Node->SetImageIndex((Node->ImageIndex() & ~1) | int(Node->Expanded()));
 }
 
 TColor Rgb24(TColor C) {
@@ -318,6 +357,11 @@ TClipLibPanel::TClipLibPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
     Tree = new platform::TTreeView(this);
     Tree->SetParent(this);
     Tree->OnChange = [this](TObject*, platform::TTreeNode*) { TreeChange(); };
+    TreeImages = new platform::TImageList(this);
+    FillTreeImages(*TreeImages);
+    Tree->SetImages(TreeImages);
+    Tree->OnExpanded = [](TObject*, platform::TTreeNode* Node) { ShowNodeState(Node); };
+    Tree->OnCollapsed = Tree->OnExpanded;
     ClipsTitle = Bold("Clips:");
     ThumbBox = new TCheckBox(this);
     ThumbBox->SetParent(this);
@@ -422,7 +466,7 @@ void TClipLibPanel::RebuildTree() {
     Tree->Clear();
     const auto Add = [this](auto& Self, platform::TTreeNode* Parent, TClipLibFolder* F) -> void {
         platform::TTreeNode* Node = Tree->AddChild(Parent, platform::TStrings::ToWide(F->Name), F);
-        Node->SetImageIndex(4 * IsInSymbolsFolder(F) + 2 * IsInImagesFolder(F));
+        Node->SetImageIndex(TreeImageIndex(F, false));
         for (auto& Sub : F->Subfolders)
             Self(Self, Node, Sub.get());
     };

@@ -18,6 +18,7 @@ namespace platform {
 class TCheckBox;
 class TDataObject;
 class TDeviceContext;
+class TImageList;
 class TLabel;
 class TListBox;
 class TPaintBox;
@@ -47,6 +48,8 @@ public:
 
     platform::TLabel* FoldersTitle = nullptr;
     platform::TTreeView* Tree = nullptr;
+    // The six folder pictures; a node's index = 4 in Symbols + 2 in Images + 1 while open.
+    platform::TImageList* TreeImages = nullptr;
     platform::TLabel* ClipsTitle = nullptr;
     platform::TCheckBox* ThumbBox = nullptr;
     platform::TListBox* List = nullptr; // tag 5200

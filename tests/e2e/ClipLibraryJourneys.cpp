@@ -3,7 +3,8 @@
 // and the dialog closed; the switch holds at once, the document is untouched. The Clip Library
 // tab: the selection added as a clip and typed back by name through the popup at the caret; a
 // picture clip dragged from the tab into the document; a folder typed by name, listed with its
-// picture and opened with Enter.
+// picture and opened with Enter; the tab's folders opened and closed with the keys, each
+// showing the picture of its kind and state.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
@@ -285,6 +287,39 @@ TEST_F(ClipLibraryTab, TypedFolderRequestListsFoldersWithTheirPicture) {
     EXPECT_EQ(Popup->Entries, std::vector<std::string>{Picture});
     EXPECT_EQ(Popup->MainLbl->Caption(), "Press Enter to insert highlighted clip:");
     EXPECT_EQ(Text(Doc()), "See **ima") << "opening a folder leaves the request typed";
+}
+
+// The tree shows each folder with its picture: the open root, the closed Images folder, and
+// the Images folder opened and closed again with the arrow keys.
+TEST_F(ClipLibraryTab, FolderPicturesFollowTheKeysThatOpenAndCloseThem) {
+    const std::string Folder = Options.ClipLib.Folder + "/Images/Animals";
+    std::filesystem::create_directories(Folder);
+    {
+        platform::TBitmap B;
+        B.SetSize(8, 8);
+        B.SaveToFile(Folder + "/Cat.bmp");
+    }
+    MarkClipLibraryForRescan(true);
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    TClipLibPanel* Panel = OpenTab();
+    ASSERT_NE(Panel, nullptr);
+    ASSERT_EQ(Panel->Tree->Images(), Panel->TreeImages);
+    ASSERT_EQ(Panel->TreeImages->Count(), 6);
+    platform::TTreeNode* Root = Panel->Tree->TopItem(0);
+    ASSERT_EQ(Panel->Tree->Selected(), Root);
+    ASSERT_EQ(Root->Count(), 1);
+    platform::TTreeNode* Images = Root->Item(0);
+    EXPECT_EQ(Root->ImageIndex(), 1) << "the open plain folder";
+    EXPECT_EQ(Images->ImageIndex(), 2) << "the closed folder of pictures";
+    Step("Down to the Images folder", [&] { KeyTo(Panel->Tree, platform::VK_DOWN); });
+    ASSERT_EQ(Panel->Tree->Selected(), Images);
+    Step("Right opens it", [&] { KeyTo(Panel->Tree, platform::VK_RIGHT); });
+    EXPECT_TRUE(Images->Expanded());
+    EXPECT_EQ(Images->ImageIndex(), 3) << "the open folder of pictures";
+    EXPECT_EQ(Images->Item(0)->ImageIndex(), 2) << "its closed subfolder";
+    Step("Left closes it", [&] { KeyTo(Panel->Tree, platform::VK_LEFT); });
+    EXPECT_FALSE(Images->Expanded());
+    EXPECT_EQ(Images->ImageIndex(), 2);
 }
 
 // A symbol sent from the symbols window to the library lands in its "Symbols" folder, and the

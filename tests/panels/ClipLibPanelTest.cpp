@@ -1,7 +1,8 @@
-// The clip library tab: its tree and list over a library on disk (the folder of "RecentClip"
-// chosen, list and thumbnail rows, the empty folder's row), the preview of a picture and of a
-// document (margins trimmed, "(None)" for a damaged clip), the rename and delete commands, the
-// drag's data object, and page trimming as a pure function.
+// The clip library tab: its tree (each folder's picture by its kind and open state) and list
+// over a library on disk (the folder of "RecentClip" chosen, list and thumbnail rows, the empty
+// folder's row), the preview of a picture and of a document (margins trimmed, "(None)" for a
+// damaged clip), the rename and delete commands, the drag's data object, and page trimming as
+// a pure function.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/panels/ClipFixtures.h"
 #include "tests/panels/DialogTestEnv.h"
@@ -165,6 +167,68 @@ TEST_F(ClipLibPanelTest, ARebuiltTreeKeepsTheFolderOpenOrClosed) {
         Panel->Refresh();
         ASSERT_EQ(Panel->GetSelectedFolder()->Name, "Letters");
         EXPECT_EQ(Letters()->Expanded(), Open);
+    }
+}
+
+// Each folder's node shows one of six distinct folder pictures: 4 in Symbols + 2 in Images
+// + 1 while open, below the top folders too, following the node as it opens and closes.
+TEST_F(ClipLibPanelTest, TreePicturesFollowFolderKindAndOpenState) {
+    WritePicture(Lib / "Images" / "Animals" / "cat.bmp", 10, 10);
+    fs::create_directories(Lib / "Symbols" / "Arrows" / "Bent");
+    fs::create_directories(Lib / "Letters" / "Old");
+    MarkClipLibraryForRescan(true);
+    Panel->Refresh();
+    ASSERT_EQ(Panel->Tree->Images(), Panel->TreeImages);
+    ASSERT_EQ(Panel->TreeImages->Count(), 6);
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j)
+            EXPECT_FALSE(Panel->TreeImages->Image(i).Pixels == Panel->TreeImages->Image(j).Pixels)
+                << "pictures " << i << " and " << j << " are the same";
+
+    const auto NodeOf = [&](const std::vector<std::string>& Names) {
+        platform::TTreeNode* N = Panel->Tree->TopItem(0);
+        for (const std::string& Name : Names) {
+            platform::TTreeNode* Next = nullptr;
+            for (int i = 0; i < N->Count(); ++i)
+                if (N->Item(i)->Text() == Name) Next = N->Item(i);
+            if (!Next) return static_cast<platform::TTreeNode*>(nullptr);
+            N = Next;
+        }
+        return N;
+    };
+    // The folder of "RecentClip" was opened by the refresh.
+    ASSERT_EQ(Panel->GetSelectedFolder()->Name, "Letters");
+    EXPECT_TRUE(NodeOf({"Letters"})->Expanded());
+    EXPECT_EQ(NodeOf({"Letters"})->ImageIndex(), 1);
+
+    const struct {
+        std::vector<std::string> Path;
+        int Closed;
+    } Cases[] = {
+        {{}, 0},
+        {{"Letters"}, 0},
+        {{"Letters", "Old"}, 0},
+        {{"Images"}, 2},
+        {{"Images", "Animals"}, 2},
+        {{"Symbols"}, 4},
+        {{"Symbols", "Arrows"}, 4},
+        {{"Symbols", "Arrows", "Bent"}, 4},
+    };
+    for (const auto& C : Cases) {
+        platform::TTreeNode* N = NodeOf(C.Path);
+        ASSERT_NE(N, nullptr) << testing::PrintToString(C.Path);
+        N->SetExpanded(false);
+        EXPECT_EQ(N->ImageIndex(), C.Closed) << testing::PrintToString(C.Path);
+        N->SetExpanded(true);
+        EXPECT_EQ(N->ImageIndex(), C.Closed + 1) << testing::PrintToString(C.Path);
+    }
+    // A rebuilt tree gives every node its picture again, closed ones without the open mark.
+    MarkClipLibraryForRescan(true);
+    Panel->Refresh();
+    for (const auto& C : Cases) {
+        platform::TTreeNode* N = NodeOf(C.Path);
+        ASSERT_NE(N, nullptr);
+        EXPECT_EQ(N->ImageIndex(), C.Closed + int(N->Expanded())) << testing::PrintToString(C.Path);
     }
 }
 

@@ -1,6 +1,7 @@
 // Common controls, check lists, combo boxes and the file dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/TestSupport.h"
@@ -123,6 +125,45 @@ TEST(CommonControls, TreeViewNodes) {
     tv.TopItem(0)->Delete();
     EXPECT_EQ(tv.TopCount(), 1);
     EXPECT_EQ(tv.TopItem(0)->Index(), 0);
+}
+
+// Nodes show the picture of their image index from the tree's image list (a list freed
+// first leaves the nodes without pictures, not with a dangling list), and opening or closing
+// a node is reported, from code as from the user.
+TEST(CommonControls, TreeViewPicturesAndOpenEvents) {
+    TForm f(nullptr);
+    f.SetClientSize(150, 100);
+    auto* tv = new TTreeView(&f);
+    tv->SetParent(&f);
+    tv->SetBounds(0, 0, 150, 100);
+    auto* images = new TImageList(&f);
+    TBitmapPixels red;
+    red.Width = red.Height = 16;
+    red.Pixels.assign(256, 0xFFFF0000u);
+    images->Add(red);
+    TTreeNode* a = tv->AddChild(nullptr, u"a");
+    TTreeNode* a1 = tv->AddChild(a, u"a1");
+    a->SetImageIndex(0);
+    a1->SetImageIndex(5); // beyond the list: no picture
+    tv->SetImages(images);
+    EXPECT_EQ(tv->Images(), images);
+    std::vector<std::pair<TTreeNode*, bool>> events;
+    tv->OnExpanded = [&](TObject*, TTreeNode* n) { events.push_back({n, true}); };
+    tv->OnCollapsed = [&](TObject*, TTreeNode* n) { events.push_back({n, false}); };
+    a->SetExpanded(true);
+    a->SetExpanded(false);
+    EXPECT_EQ(events, (std::vector<std::pair<TTreeNode*, bool>>{{a, true}, {a, false}}));
+    f.Show();
+    const auto RedPixels = [&] {
+        const TBitmapPixels shot = test::GrabImage(tv);
+        return std::count(shot.Pixels.begin(), shot.Pixels.end(), 0xFFFF0000u);
+    };
+    EXPECT_GE(RedPixels(), 200) << "the node's picture is painted";
+    delete images;
+    EXPECT_EQ(tv->Images(), nullptr);
+    EXPECT_EQ(a->ImageIndex(), 0) << "the node keeps its index";
+    EXPECT_EQ(RedPixels(), 0);
+    f.Hide();
 }
 
 TEST(StandardControls, CheckListAndComboEvents) {
