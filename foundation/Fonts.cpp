@@ -303,6 +303,13 @@ std::string TFontManager::GetRegFontName(int32_t FontNumber) const {
     return fam ? fam->Name : f->Name;
 }
 
+std::string TFontManager::SavedFontName(int32_t FontNumber) const {
+    const TRegFont* f = RegFont(FontNumber);
+    if (!f) return {};
+    const TFontFamily* fam = FamilyOf(*f);
+    return fam && !SameText(fam->Name, f->Name) ? f->Name : GetRegFontName(FontNumber);
+}
+
 void TFontManager::EnumerateFamilies() {
     Families.clear();
     std::string lastFace;
@@ -494,8 +501,11 @@ int32_t TFontManager::FindFamily(std::string_view Name, bool MatchPrefix) const 
     return found;
 }
 
-int32_t TFontManager::RegisterFont(std::string_view Name, int32_t Charset, bool MatchPrefix) {
+int32_t TFontManager::RegisterFont(std::string_view Name, int32_t Charset, bool MatchPrefix,
+                                   bool KeepName) {
     const int32_t family = FindFamily(Name, MatchPrefix);
+    // Found by a prefix and kept apart: only a font of that very name will do.
+    const bool ByName = KeepName && family >= 0 && !SameText(Families[size_t(family)]->Name, Name);
     int32_t reuseId = -1;
     const TRegFontIndex& Index = RegFontIndex();
     static const std::vector<int32_t> None;
@@ -510,9 +520,14 @@ int32_t TFontManager::RegisterFont(std::string_view Name, int32_t Charset, bool 
                 if (SameText(RegFonts[size_t(i)]->Name, Name)) return i;
             Charset = FDefaultCharset;
         }
+        // A font of that very name in that set, registered before (by a reader that takes
+        // no prefix, not installed), is the one the name stands for.
+        if (ByName)
+            for (int32_t i = Index.FirstNamed(Name); i >= 0; i = Index.NextSameName[size_t(i)])
+                if (RegFonts[size_t(i)]->Charset == Charset) return i;
         for (size_t k = Same.size(); k-- > 0;) {
             const TRegFont& F = *RegFonts[size_t(Same[k])];
-            if (F.Charset == Charset) return Same[k];
+            if (F.Charset == Charset && !ByName) return Same[k];
             reuseId = F.FontId;
         }
     } else {

@@ -95,7 +95,11 @@ public:
     std::vector<std::unique_ptr<TFontFamily>> Families;
     std::vector<std::unique_ptr<TRegFont>> RegFonts;
 
-    int32_t RegisterFont(std::string_view Name, int32_t Charset, bool MatchPrefix);
+    // KeepName: a font whose family was found by a prefix of its name (a "Times New Roman
+    // CE" of "Times New Roman") is one of its own under that name, so that a file written
+    // from it names it as it was read (SavedFontName).
+    int32_t RegisterFont(std::string_view Name, int32_t Charset, bool MatchPrefix,
+                         bool KeepName = false);
     int32_t IndexOfFamily(std::string_view Name) const;
     int32_t IndexOfFont(std::string_view Name) const;
     bool CheckFontName(int32_t& FontNumber, const std::string& Name);
@@ -114,6 +118,9 @@ public:
 
     // The display name of a registered font: the family's name when installed.
     std::string GetRegFontName(int32_t FontNumber) const;
+    // The name a file is given for a registered font: the display name, or the name it was
+    // registered under when its family was found by a prefix of that name.
+    std::string SavedFontName(int32_t FontNumber) const;
     const TRegFont* RegFont(int32_t FontNumber) const;
     // The family of a registered font (null when not installed or out of range).
     const TFontFamily* FamilyOf(const TRegFont& Font) const;

@@ -142,7 +142,7 @@ void TWordReader::ReadFonts() {
         const std::string Alt = Narrow(F.AltName);
         if (!Alt.empty() && FontManager && FontManager->IndexOfFont(Name) < 0) Name = Alt;
         const int32_t Font = FontManager && !Name.empty()
-                                 ? FontManager->RegisterFont(Name, F.Charset, true)
+                                 ? FontManager->RegisterFont(Name, F.Charset, true, true)
                                  : State.DefaultCharFormat.Font;
         FontMap.push_back(Font);
         FontCharsets.push_back(F.Charset);

@@ -84,7 +84,7 @@ void TWordWriter::WriteFontTable() {
             F.Name = u"Symbol";
             F.Charset = 2;
         } else if (FontManager) {
-            F.Name = platform::AnsiToWideAcp(FontManager->GetRegFontName(Font));
+            F.Name = platform::AnsiToWideAcp(FontManager->SavedFontName(Font));
             if (const TRegFont* R = FontManager->RegFont(Font)) F.Charset = uint8_t(R->Charset);
         }
         Fonts.push_back(F);

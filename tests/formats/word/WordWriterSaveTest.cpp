@@ -23,6 +23,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/Styles.h"
 #include "platform/ole/CompoundFile.h"
+#include "tests/files/LoadTestSupport.h"
 #include "tests/files/SaveTestSupport.h"
 #include "tests/support/DescribeDoc.h"
 #include "tests/support/Hooks.h"
@@ -120,27 +121,76 @@ TEST_F(WordWriterSaveTest, SaveInterruptedAtEveryWrite) {
     mv::test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
 }
 
+// The bytes of a document saved as Word 97.
+std::vector<uint8_t> SaveWord(TDoc& Doc) {
+    TMemory M;
+    TDocSavingOptions O;
+    O.Format = dfmtWord97;
+    O.ToMemory = true;
+    O.Target = &M;
+    Doc.GetMainTextRange(O.Range);
+    EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+    return std::vector<uint8_t>(M.Data, M.Data + M.Size);
+}
+
+// Opens the bytes of a Word file and saves the document as Word 97 again.
+std::vector<uint8_t> ReopenAndSave(const std::vector<uint8_t>& First) {
+    TDoc Reopened(true);
+    DocFiles(Reopened).NoQuestions = true;
+    TDocOpeningOptions Again;
+    Again.Source = 1;
+    Again.Format = dfmtWord97;
+    Again.Buffer = First.data();
+    Again.Size = int32_t(First.size());
+    if (!LoadDocument(Reopened, Again)) {
+        ADD_FAILURE() << "the saved file does not open";
+        return {};
+    }
+    return SaveWord(Reopened);
+}
+
+// A font whose name only begins with an installed family's ("Times New Roman CE" in its
+// Central European set) is written back under the name it was read with, in its place in
+// the font table, and its text stays in it: letters of the Western code page as much as
+// those only the Central European one holds.
+TEST(WordWriterCorpusTest, AFontNamedAfterAFamilyKeepsItsNameAndText) {
+    const std::string Rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
+        "Roman;}{\\f1\\froman\\fcharset238 Times New Roman CE;}{\\f2\\fswiss Uninstalled "
+        "Face;}}\\pard\\plain\\f1 \\'c1rv\\'edzt\\'fbr\\'f5 t\\'fck\\'f6rf\\'far\\'f3g\\'e9p "
+        "\\'8a\\'9e \\'e0 1998\\par\\f0 plain \\f2 other\\par}";
+    // Read back by the program that wrote it, where the name is known as the RTF reader
+    // registered it, and by a program of its own, which knows the family only.
+    for (const bool Fresh : {false, true}) {
+        SCOPED_TRACE(Fresh ? "a program of its own" : "the same program");
+        std::vector<uint8_t> First;
+        auto Env = std::make_unique<TWindowlessRoot>();
+        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
+        {
+            TDoc Source(true);
+            ASSERT_TRUE(mv::test::LoadRtfFromMemory(Source, Rtf));
+            First = SaveWord(Source);
+        }
+        if (Fresh) {
+            Env.reset();
+            Env = std::make_unique<TWindowlessRoot>();
+            mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
+        }
+        EXPECT_TRUE(ReopenAndSave(First) == First) << "the second save differs";
+        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
+    }
+}
+
 // Save, reopen, save gives the same bytes: a file we wrote, read back and written again is
 // the file we wrote, for every file of the corpus we read (Word, DOCX and RTF files). The
 // few exceptions are named with what still changes.
 TEST(WordWriterCorpusTest, SavingAReopenedFileGivesItsBytesBack) {
     MV_REQUIRE_CORPUS(Word, "word");
     MV_REQUIRE_CORPUS(Rtf, "rtf/rtfpipe");
-    // Font names the Word reader takes as another font's character-set variant ("Times New
-    // Roman CE" as "Times New Roman"), and a Cyrillic letter in a Chinese font, which reads
-    // back in a Cyrillic variant of that font.
-    const std::vector<std::string> Unstable = {"Issue46.rtf", "Issue52.rtf",
-                                               "RtfParserTest_8.rtf"};
-    const auto Save = [](TDoc& Doc) {
-        TMemory M;
-        TDocSavingOptions O;
-        O.Format = dfmtWord97;
-        O.ToMemory = true;
-        O.Target = &M;
-        Doc.GetMainTextRange(O.Range);
-        EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
-        return std::vector<uint8_t>(M.Data, M.Data + M.Size);
-    };
+    // Latin text in a font of a Chinese character set, which reads back in the font's Western
+    // set, and a Cyrillic letter in a Chinese font, which reads back in a Cyrillic variant
+    // of that font.
+    const std::vector<std::string> Unstable = {"Issue52.rtf", "RtfParserTest_8.rtf"};
     int Files = 0, Same = 0;
     for (const fs::path& Dir : {Word, Rtf})
         for (const auto& E : fs::directory_iterator(Dir)) {
@@ -160,17 +210,10 @@ TEST(WordWriterCorpusTest, SavingAReopenedFileGivesItsBytesBack) {
             Open.FileName = E.path().string();
             Open.Format = dfmtDetect;
             if (!LoadDocument(Source, Open)) continue;
-            const std::vector<uint8_t> First = Save(Source);
-            TDoc Reopened(true);
-            DocFiles(Reopened).NoQuestions = true;
-            TDocOpeningOptions Again;
-            Again.Source = 1;
-            Again.Format = dfmtWord97;
-            Again.Buffer = First.data();
-            Again.Size = int32_t(First.size());
-            ASSERT_TRUE(LoadDocument(Reopened, Again));
             ++Files;
-            const bool Equal = Save(Reopened) == First;
+            const std::vector<uint8_t> First = SaveWord(Source);
+            const std::vector<uint8_t> Second = ReopenAndSave(First);
+            const bool Equal = Second == First;
             Same += Equal;
             if (std::find(Unstable.begin(), Unstable.end(), Name) == Unstable.end())
                 EXPECT_TRUE(Equal) << "the second save differs";
