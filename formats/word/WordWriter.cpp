@@ -354,22 +354,26 @@ void TWordWriter::AddPapx(uint32_t StartFc, uint32_t EndFc, const std::vector<ui
     if (!PapPage->TryAdd(EndFc, Entry)) Failed = true;
 }
 
-void TWordWriter::CloseRun() {
-    if (Fc() <= RunStart) return;
+TCharFormat TWordWriter::RunChanges() const {
     TCharFormat F = RunFormat;
     CharFormatDiff(F, BaseChar);
+    // Another character set of the style's face is a font of its own in the file: without
+    // it the text would read back in the style's set.
+    if (RunFormat.Font != BaseChar.Font) F.Font = RunFormat.Font;
     F.CharStyle = NotSet;
-    AddChpx(Fc(), CharProps(F));
+    return F;
+}
+
+void TWordWriter::CloseRun() {
+    if (Fc() <= RunStart) return;
+    AddChpx(Fc(), CharProps(RunChanges()));
     RunStart = Fc();
 }
 
 void TWordWriter::SpecialRun(char16_t C, const std::vector<uint8_t>& Extra) {
     CloseRun();
     PutChar(C);
-    TCharFormat F = RunFormat;
-    CharFormatDiff(F, BaseChar);
-    F.CharStyle = NotSet;
-    std::vector<uint8_t> Props = CharProps(F);
+    std::vector<uint8_t> Props = CharProps(RunChanges());
     Props.insert(Props.end(), Extra.begin(), Extra.end());
     Code8(Props, 0x0855, 1);
     AddChpx(Fc(), Props);

@@ -149,6 +149,8 @@ private:
     void PutChar(char16_t C);
     void PutText8(std::string_view Bytes);
     bool DecideUnicode() const;
+    // The run's character format as it differs from the paragraph style's.
+    TCharFormat RunChanges() const;
     void CloseRun();
     void SpecialRun(char16_t C, const std::vector<uint8_t>& Extra = {});
     void AddChpx(uint32_t EndFc, const std::vector<uint8_t>& Props);

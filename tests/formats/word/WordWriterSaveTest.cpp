@@ -149,36 +149,48 @@ std::vector<uint8_t> ReopenAndSave(const std::vector<uint8_t>& First) {
     return SaveWord(Reopened);
 }
 
-// A font whose name only begins with an installed family's ("Times New Roman CE" in its
-// Central European set) is written back under the name it was read with, in its place in
-// the font table, and its text stays in it: letters of the Western code page as much as
-// those only the Central European one holds.
-TEST(WordWriterCorpusTest, AFontNamedAfterAFamilyKeepsItsNameAndText) {
-    const std::string Rtf =
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
-        "Roman;}{\\f1\\froman\\fcharset238 Times New Roman CE;}{\\f2\\fswiss Uninstalled "
-        "Face;}}\\pard\\plain\\f1 \\'c1rv\\'edzt\\'fbr\\'f5 t\\'fck\\'f6rf\\'far\\'f3g\\'e9p "
-        "\\'8a\\'9e \\'e0 1998\\par\\f0 plain \\f2 other\\par}";
-    // Read back by the program that wrote it, where the name is known as the RTF reader
-    // registered it, and by a program of its own, which knows the family only.
-    for (const bool Fresh : {false, true}) {
-        SCOPED_TRACE(Fresh ? "a program of its own" : "the same program");
-        std::vector<uint8_t> First;
-        auto Env = std::make_unique<TWindowlessRoot>();
-        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
-        {
-            TDoc Source(true);
-            ASSERT_TRUE(mv::test::LoadRtfFromMemory(Source, Rtf));
-            First = SaveWord(Source);
-        }
-        if (Fresh) {
-            Env.reset();
-            Env = std::make_unique<TWindowlessRoot>();
+// Fonts that are another character set of an installed face come back from a saved file as
+// they went in, so that a second save writes the same bytes:
+// - a font whose name only begins with an installed family's ("Times New Roman CE" in its
+//   Central European set) is written back under the name it was read with, in its place in
+//   the font table, and its text stays in it: letters of the Western code page as much as
+//   those only the Central European one holds;
+// - a run in another character set of its paragraph style's face (Latin text in a Chinese
+//   "Arial" over a Western one) keeps that set.
+TEST(WordWriterCorpusTest, AFontOfAnotherCharacterSetComesBackAsItWent) {
+    const std::vector<std::pair<const char*, std::string>> Cases = {
+        {"a name after a family's",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
+         "Roman;}{\\f1\\froman\\fcharset238 Times New Roman CE;}{\\f2\\fswiss Uninstalled "
+         "Face;}}\\pard\\plain\\f1 \\'c1rv\\'edzt\\'fbr\\'f5 t\\'fck\\'f6rf\\'far\\'f3g\\'e9p "
+         "\\'8a\\'9e \\'e0 1998\\par\\f0 plain \\f2 other\\par}"},
+        {"the style's face in another set",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+         "{\\f1\\fswiss\\fcharset136 Arial;}}{\\stylesheet{\\f0\\fs24 Normal;}}"
+         "\\pard\\plain\\f0\\fs24 Western \\f1 Phone: (999) 9-9999\\f0  end\\par}"},
+    };
+    for (const auto& [What, Rtf] : Cases)
+        // Read back by the program that wrote it, where the name is known as the RTF reader
+        // registered it, and by a program of its own, which knows the family only.
+        for (const bool Fresh : {false, true}) {
+            SCOPED_TRACE(std::string(What) +
+                         (Fresh ? ", a program of its own" : ", the same program"));
+            std::vector<uint8_t> First;
+            auto Env = std::make_unique<TWindowlessRoot>();
             mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
+            {
+                TDoc Source(true);
+                ASSERT_TRUE(mv::test::LoadRtfFromMemory(Source, Rtf));
+                First = SaveWord(Source);
+            }
+            if (Fresh) {
+                Env.reset();
+                Env = std::make_unique<TWindowlessRoot>();
+                mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
+            }
+            EXPECT_TRUE(ReopenAndSave(First) == First) << "the second save differs";
+            mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
         }
-        EXPECT_TRUE(ReopenAndSave(First) == First) << "the second save differs";
-        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
-    }
 }
 
 // Save, reopen, save gives the same bytes: a file we wrote, read back and written again is
@@ -187,10 +199,9 @@ TEST(WordWriterCorpusTest, AFontNamedAfterAFamilyKeepsItsNameAndText) {
 TEST(WordWriterCorpusTest, SavingAReopenedFileGivesItsBytesBack) {
     MV_REQUIRE_CORPUS(Word, "word");
     MV_REQUIRE_CORPUS(Rtf, "rtf/rtfpipe");
-    // Latin text in a font of a Chinese character set, which reads back in the font's Western
-    // set, and a Cyrillic letter in a Chinese font, which reads back in a Cyrillic variant
-    // of that font.
-    const std::vector<std::string> Unstable = {"Issue52.rtf", "RtfParserTest_8.rtf"};
+    // A Cyrillic letter in a Chinese font, which reads back in a Cyrillic variant of that
+    // font.
+    const std::vector<std::string> Unstable = {"RtfParserTest_8.rtf"};
     int Files = 0, Same = 0;
     for (const fs::path& Dir : {Word, Rtf})
         for (const auto& E : fs::directory_iterator(Dir)) {
