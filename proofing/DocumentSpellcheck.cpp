@@ -697,7 +697,9 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
         Run.CheckRanges();
         if ((Mode == smInteractive && !Selection) ||
             ((Mode == smNextMisspelt || Mode == smNextUncheckable) && !Run.Stopped)) {
-            Run.Ranges.assign(1, TDocRange{Editable.From, CaretStart});
+            // The rest is the text before the first range as it was widened to whole words,
+            // so a word the caret stood in is not met a second time.
+            Run.Ranges.assign(1, TDocRange{Editable.From, First.front().From});
             Run.CheckRanges();
         }
         const bool SingleWord = GetSpellcheckManager().SingleWordCheck;

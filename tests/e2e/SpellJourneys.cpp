@@ -81,7 +81,8 @@ protected:
 
 TEST_F(Spelling, ChangeOneIgnoreTheOtherThenUndo) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
-    Step("type two misspellings", [&] { Type("I saw teh cat and a dogx"); });
+    // The space after the last word ends its typing, so the run meets both words.
+    Step("type two misspellings", [&] { Type("I saw teh cat and a dogx "); });
     const std::string Typed = Text(Doc());
     UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
 
@@ -91,7 +92,7 @@ TEST_F(Spelling, ChangeOneIgnoreTheOtherThenUndo) {
                        AnswerMessage(platform::VK_RETURN)});
         Menu(cmSpellcheck);
     });
-    EXPECT_EQ(Text(Doc()), "I saw the cat and a dogx");
+    EXPECT_EQ(Text(Doc()), "I saw the cat and a dogx ");
 
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), Typed);

@@ -129,6 +129,24 @@ TEST_F(DocumentSpellcheckTest, ChangeOneIgnoreTheOtherThenOneUndoRevertsTheRun) 
     EXPECT_EQ(Text(1), "a dogg ran home");
 }
 
+// A caret placed inside a misspelt word (or at its end): the run starts at the word's start,
+// and the wrap round from the document's start stops before that word, so it is asked about
+// once however it is answered.
+TEST_F(DocumentSpellcheckTest, AWordTheCaretStandsInIsAskedAboutOnce) {
+    for (const int32_t At : {10, 12}) {
+        SCOPED_TRACE(At);
+        Body({"the cat szat on teh mat"});
+        MakePos(0, At, Doc->Caret);
+        std::vector<std::string> Asked;
+        UseDialog([&](TDoc&, TSpellcheckQuery& Q) {
+            Asked.push_back(Q.Word);
+            return SpellDialogLeave;
+        });
+        RunDocumentSpellcheck(*Doc, smInteractive);
+        EXPECT_EQ(Asked, (std::vector<std::string>{"szat", "teh"}));
+    }
+}
+
 TEST_F(DocumentSpellcheckTest, CancelStopsOnTheWordAndDoubledWordsNeedTheOption) {
     Body({"went home home and xqz then"});
     int Shown = 0;
