@@ -46,14 +46,20 @@ bool TakeFromSelection(TDoc& Doc, int32_t HitPar, std::vector<int32_t>& Pars) {
 
 } // namespace
 
+bool TDocForm::BulletMode() const {
+    return DocLayout(Doc()).BulletMode;
+}
+
 void TDocForm::BulletModeClick(const THitInfo& Info, uint8_t Mode, int32_t Par) {
     TDoc& D = Doc();
+    TDocLayout& Layout = DocLayout(D);
+    std::vector<int32_t>& BulletPars = Layout.BulletPars;
     const int32_t HitPar = Info.Pos.Par;
     TDocPos HitPos = Info.Pos;
 
     if (Par == kNone) {
         bool FromSelection = false;
-        if (D.HasSelection() && !BulletMode) {
+        if (D.HasSelection() && !Layout.BulletMode) {
             if (Mode == 1) FromSelection = TakeFromSelection(D, HitPar, BulletPars);
             D.SetCaret(HitPos, 4);
         } else {
@@ -94,7 +100,7 @@ void TDocForm::BulletModeClick(const THitInfo& Info, uint8_t Mode, int32_t Par) 
 
     const TDocWindowServices& Services = DocWindowServices();
     if (!BulletPars.empty()) {
-        BulletMode = true;
+        Layout.BulletMode = true;
         int32_t From = BulletPars.front(), To = BulletPars.back();
         if (Par != kNone) {
             From = std::min(From, Par);
@@ -117,25 +123,27 @@ void TDocForm::BulletModeClick(const THitInfo& Info, uint8_t Mode, int32_t Par) 
         Services.Bullets->UpdateBulletsToolbar(D);
     } else {
         Services.Bullets->CloseBulletsToolbar(D);
-        BulletMode = false;
+        Layout.BulletMode = false;
         D.ClearSelection(0);
     }
 }
 
 void TDocForm::BulletModePress(const THitInfo& Info, uint32_t Keys, uint8_t Clicks) {
-    if (Keys == (MK_LBUTTON | MK_CONTROL) && BulletMode && Clicks != 3) {
+    if (Keys == (MK_LBUTTON | MK_CONTROL) && BulletMode() && Clicks != 3) {
         BulletModeClick(Info, 1, Info.Pos.Par);
         return;
     }
-    if (BulletMode) EndBulletMode();
+    if (BulletMode()) EndBulletMode();
     BulletModeClick(Info, Clicks == 2 ? 2 : Clicks == 3 ? 3 : 1, kNone);
 }
 
 void TDocForm::EndBulletMode() {
-    const bool WasOn = BulletMode || !BulletPars.empty();
-    BulletPars.clear();
-    BulletMode = false;
-    if (WasOn) DocLayout(Doc()).RepaintView();
+    // The labels were painted selected: the whole view is painted again without them.
+    TDocLayout& Layout = DocLayout(Doc());
+    const bool WasOn = Layout.BulletMode || !Layout.BulletPars.empty();
+    Layout.BulletPars.clear();
+    Layout.BulletMode = false;
+    if (WasOn) Layout.RepaintView();
 }
 
 } // namespace mv

@@ -432,10 +432,10 @@ public:
     // Ends bullet mode: the listed paragraphs are forgotten and the view repainted (the
     // bullets toolbar's close handler calls it too).
     void EndBulletMode();
-    // Bullet mode: the selection is the paragraphs listed in BulletPars (ascending), one
-    // whole-paragraph range each, and the floating bullets toolbar works on them.
-    bool BulletMode = false;
-    std::vector<int32_t> BulletPars;
+    // Bullet mode (TDocLayout::BulletMode and BulletPars, where line painting reads them): the
+    // selection is the listed paragraphs, one whole-paragraph range each, and the floating
+    // bullets toolbar works on them.
+    bool BulletMode() const;
     // The minimised-by-all mark the window carries: the state it had before the main window's
     // Minimize All minimised it, -1 without the mark. It goes with the window, so that a
     // window opened later never inherits it.

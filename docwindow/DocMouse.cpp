@@ -57,7 +57,6 @@ constexpr int32_t cmdToolNone = 700;
 constexpr int32_t cmdUndo = 3840;
 constexpr int32_t cmdFootnote = 5050;
 
-
 TLine* MouseLineOf(TDoc& Doc, const TDocPos& Pos) {
     if (Pos.Par < 0 || Pos.Par >= Doc.ParCount()) return nullptr;
     TPar& P = Doc.Par(Pos.Par);
@@ -121,7 +120,6 @@ bool TDocForm::OverHyperlink() const {
     return !FAtPointer.Links.empty() ||
            (!FAtPointer.Fields.empty() && FieldHasHyperlinkSwitch(FAtPointer.Fields.front()));
 }
-
 
 // Selects the whole story from the selection bar: the anchors and the caret go to its start,
 // and the mouse tool applies to it.
@@ -206,7 +204,7 @@ bool TDocForm::LeftPress(uint32_t Keys, int32_t X, int32_t Y) {
 
     // Pressing a list label in bullet mode leaves the focus with the bullets toolbar.
     bool KeepFocusAway = false;
-    if (BulletMode) {
+    if (BulletMode()) {
         HitTest(X, Y, Hit);
         KeepFocusAway = Hit.OnListLabel;
     }

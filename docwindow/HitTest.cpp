@@ -624,8 +624,8 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
     FAtPointer.Tocs.clear();
     FAtPointer.NoteRefs.clear();
     FAtPointer.Notes.clear();
-    THitTestRun Run(Doc(), ClientToView(TPoint{X, Y}), (FFlags & dwMouseSelecting) != 0, BulletMode,
-                    FAtPointer, Info);
+    THitTestRun Run(Doc(), ClientToView(TPoint{X, Y}), (FFlags & dwMouseSelecting) != 0,
+                    BulletMode(), FAtPointer, Info);
     if (!Run.Locate()) return;
     // Click & Type, from the unclamped page-relative point.
     if (Run.ClickAndTypeApplies(DocWindowServices().MouseTools->MouseToolMode()))

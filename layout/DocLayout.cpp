@@ -20,6 +20,10 @@ const TDocLayout& DocLayout(const TDoc& Doc) {
     return DocLayout(const_cast<TDoc&>(Doc));
 }
 
+bool TDocLayout::IsBulletPar(int32_t Par) const {
+    return BulletMode && std::binary_search(BulletPars.begin(), BulletPars.end(), Par);
+}
+
 int32_t TDocLayout::PageIndexOf(const TPage* Page) const {
     for (size_t i = 0; i < Pages.size(); ++i)
         if (Pages[i].get() == Page) return int32_t(i);

@@ -214,6 +214,13 @@ public:
     int32_t CaretAscent = 0;  // of the caret font
     int32_t CaretDescent = 0; // of the caret font
     bool BlockCaret = false;  // overtype mode: the caret is the shared caret bitmap
+    // Bullet mode: list labels rather than text are selected, those of the paragraphs in
+    // BulletPars (ascending). The document window sets both (it enters and ends the mode);
+    // line painting then inverts those labels and paints no text selection.
+    bool BulletMode = false;
+    std::vector<int32_t> BulletPars;
+    // Bullet mode is on and paragraph Par's label is selected.
+    bool IsBulletPar(int32_t Par) const;
     // Fills Pos.Line and Pos.Page, paginating as far as the position needs.
     void LocatePosition(TDocPos& Pos, bool PreferLineEnd);
     void UpdateCaretPos();

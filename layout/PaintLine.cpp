@@ -141,6 +141,12 @@ private:
         return L.ScaledTwipsToZoomedY(Points * 20, 100);
     }
     int32_t CharX(int32_t I) const { return X0 + Xs[size_t(std::clamp(I, 0, N))]; }
+    // The top of what selection marks on this line: below the separator space and the bottom
+    // push, and below a positive spacing overlap.
+    int32_t SelectionTop() const {
+        return Y0 + ZoomPx(std::max(0, Line.SeparatorSpace + Line.BottomPush +
+                                           std::max(0, Line.SpacingOverlap)));
+    }
     TColor SchemeAdjust(TColor C) const {
         return Options.Colors.SmrtClrs ? AdjustColorToBackground(C, Paper) : C;
     }
@@ -687,7 +693,8 @@ void TLinePainter::PaintSpellMarks() {
 }
 
 void TLinePainter::PaintSelection() {
-    if (P.Direct || (Par.Flags & pfListLabel) || !Doc.Selection) return;
+    // In bullet mode the labels show what is selected, not the text.
+    if (P.Direct || (Par.Flags & pfListLabel) || !Doc.Selection || L.BulletMode) return;
     // Header and footer lines show the selection only while their area is edited.
     if (Doc.StoryOfPar(Par.Index) == stHeadersFooters && !Doc.EditedHeaderFooter) return;
     const TCompoundFragment& sel = *Doc.Selection;
@@ -704,8 +711,7 @@ void TLinePainter::PaintSelection() {
     int32_t firstRange = 0, lastRange = -1;
     if (!GetSelectionRangeIndexes(Line, firstRange, lastRange)) return;
     const int32_t par = Par.Index, first = Line.FirstChar, last = Line.FirstChar + N;
-    const int32_t top = Y0 + ZoomPx(std::max(0, Line.SeparatorSpace + Line.BottomPush +
-                                                    std::max(0, Line.SpacingOverlap)));
+    const int32_t top = SelectionTop();
     const int32_t slant = std::max(0, Baseline - (top - Y0)) / 4;
     platform::TRegion region;
     const uint8_t* chars = Par.Chars.Bytes().data();
@@ -899,6 +905,9 @@ void TLinePainter::PaintListLabel() {
 
     Par.LabelPar->ParFormat = savedFormat;
     saved.ApplyTo(label);
+    // A label selected in bullet mode is shown inverted, on screen only.
+    if (!P.Direct && L.IsBulletPar(Par.Index))
+        DC.InvertRect(TRect{X0 + Xs[0] - labelWidth, SelectionTop(), X0 + Xs[0], Y0 + H});
 }
 
 // ---- The whole line ------------------------------------------------------------------------

@@ -237,7 +237,7 @@ void TBulletModeForm::ButtonClick(int32_t Command) {
     // The bullet-mode paragraphs must all still belong to a list.
     TDocForm* Form = DocFormOf(*Doc);
     if (!Form) return;
-    for (int32_t Par : Form->BulletPars)
+    for (int32_t Par : DocLayout(*Doc).BulletPars)
         if (Par < 0 || Par >= Doc->ParCount() || !Doc->Par(Par).ParFormat.HasList()) {
             CloseBar();
             return;
@@ -250,7 +250,7 @@ void TBulletModeForm::CloseBar() {
     FClosing = true;
     FKeys.reset();
     if (Doc && GetDocDispatcher().IsOpenDocument(*Doc))
-        if (TDocForm* Form = DocFormOf(*Doc); Form && Form->BulletMode) {
+        if (TDocForm* Form = DocFormOf(*Doc); Form && Form->BulletMode()) {
             Form->EndBulletMode();
             Doc->ClearSelection(0);
             Doc->SetCaret(Doc->Caret, 0);

@@ -63,9 +63,10 @@ int32_t LevelOr0(int32_t Level) {
 // The document window's bullet selection: the list paragraphs whose bullets or numbers were
 // clicked; null when the document is not in bullet selection.
 const std::vector<int32_t>* BulletSelection(TDoc& Doc) {
-    TDocForm* Form = DocFormOf(Doc);
-    if (!Form || !Form->BulletMode || Form->BulletPars.empty()) return nullptr;
-    return &Form->BulletPars;
+    if (!DocFormOf(Doc)) return nullptr;
+    const TDocLayout& Layout = DocLayout(Doc);
+    if (!Layout.BulletMode || Layout.BulletPars.empty()) return nullptr;
+    return &Layout.BulletPars;
 }
 
 // The paragraphs the ranges of a fragment touch, each once, in order.

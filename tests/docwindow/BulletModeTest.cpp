@@ -1,6 +1,7 @@
 #include "document/Lists.h"
 #include "document/PerformOp.h"
 #include "docwindow/HitTest.h"
+#include "layout/DocLayout.h"
 #include "tests/docwindow/WindowFixture.h"
 
 namespace mv::test {
@@ -100,8 +101,8 @@ TEST_F(BulletModeFixture, ClicksSelectLabelsOfTheList) {
     for (const auto& R : Rows) {
         SCOPED_TRACE(testing::Message() << "par " << R.Par << " clicks " << int(R.Clicks));
         F.BulletModePress(LabelOf(R.Par), MK_LBUTTON, R.Clicks);
-        EXPECT_EQ(F.BulletPars, R.Expected);
-        EXPECT_EQ(F.BulletMode, !R.Expected.empty());
+        EXPECT_EQ(DocLayout(F.Doc()).BulletPars, R.Expected);
+        EXPECT_EQ(F.BulletMode(), !R.Expected.empty());
         if (!R.Expected.empty()) {
             EXPECT_EQ(SelectedPars(), R.Expected);
         }
@@ -115,7 +116,7 @@ TEST_F(BulletModeFixture, ClickInsideSelectionTakesItsListParagraphs) {
     TDocForm& F = OpenLists();
     Doc->SetSelection(1, 0, 5, 1, 0);
     F.BulletModePress(LabelOf(3), MK_LBUTTON, 1);
-    EXPECT_EQ(F.BulletPars, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(DocLayout(F.Doc()).BulletPars, (std::vector<int32_t>{1, 2, 3, 4}));
     EXPECT_EQ(SelectedPars(), (std::vector<int32_t>{1, 2, 3, 4}));
     EXPECT_TRUE(Toolbar.Log.Has("Show reset"));
     EXPECT_TRUE(Toolbar.Log.Has("Update"));
@@ -128,14 +129,14 @@ TEST_F(BulletModeFixture, CtrlClickTogglesParagraphs) {
     F.BulletModePress(LabelOf(1), MK_LBUTTON, 1);
     Toolbar.Log.Clear();
     F.BulletModePress(LabelOf(4), MK_LBUTTON | MK_CONTROL, 1);
-    EXPECT_EQ(F.BulletPars, (std::vector<int32_t>{1, 4}));
+    EXPECT_EQ(DocLayout(F.Doc()).BulletPars, (std::vector<int32_t>{1, 4}));
     EXPECT_EQ(SelectedPars(), (std::vector<int32_t>{1, 4}));
     EXPECT_FALSE(Toolbar.Log.HasPrefix("Show")) << "a visible toolbar is only updated";
     F.BulletModePress(LabelOf(1), MK_LBUTTON | MK_CONTROL, 1);
     EXPECT_EQ(SelectedPars(), (std::vector<int32_t>{4}));
     F.BulletModePress(LabelOf(4), MK_LBUTTON | MK_CONTROL, 1);
-    EXPECT_TRUE(F.BulletPars.empty());
-    EXPECT_FALSE(F.BulletMode);
+    EXPECT_TRUE(DocLayout(F.Doc()).BulletPars.empty());
+    EXPECT_FALSE(F.BulletMode());
     EXPECT_TRUE(Toolbar.Log.Has("Close"));
     EXPECT_FALSE(Doc->HasSelection());
 }
@@ -144,7 +145,7 @@ TEST_F(BulletModeFixture, CtrlClickTogglesParagraphs) {
 TEST_F(BulletModeFixture, FormattingAppliesToTheListedParagraphs) {
     TDocForm& F = OpenLists();
     F.BulletModePress(LabelOf(0), MK_LBUTTON, 2);
-    ASSERT_EQ(F.BulletPars, (std::vector<int32_t>{0, 3}));
+    ASSERT_EQ(DocLayout(F.Doc()).BulletPars, (std::vector<int32_t>{0, 3}));
     TParFormat Centre;
     ResetParFormat(Centre);
     Centre.Alignment = 1;

@@ -5,6 +5,7 @@
 #include "document/SmallCommands.h"
 #include "docwindow/HitTest.h"
 #include "foundation/Options.h"
+#include "layout/DocLayout.h"
 #include "layout/LineLayout.h"
 #include "tests/docwindow/WindowFixture.h"
 
@@ -267,9 +268,9 @@ TEST_F(WindowFixture, HitTestObjectsAndHandles) {
     Doc->SetSelection(0, 2, 0, 3, 0);
     ASSERT_TRUE(Doc->IsObjectSelected());
     // In bullet mode selected text does not count as selected under the pointer.
-    Form().BulletMode = true;
+    DocLayout(Form().Doc()).BulletMode = true;
     EXPECT_FALSE(G.Hit(X + 5, Y).InSelection);
-    Form().BulletMode = false;
+    DocLayout(Form().Doc()).BulletMode = false;
     H = G.Hit(X + 5, Y);
     const TRect R = H.ObjectRect;
     ASSERT_TRUE(H.InSelection);

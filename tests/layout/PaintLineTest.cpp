@@ -504,6 +504,69 @@ TEST_F(PaintLineTest, ListLabelEndsWhereTheTextStarts) {
     EXPECT_EQ(ink.Bottom, text.Bottom);
 }
 
+// Bullet mode: the labels of the listed paragraphs show inverted and the text shows no
+// selection, though the selection holds the listed paragraphs; print output shows neither.
+TEST_F(PaintLineTest, BulletModeInvertsTheListedLabelsInsteadOfTheSelection) {
+    SetPlainText(Doc, "one\ntwo");
+    for (int32_t i = 0; i < 2; ++i) {
+        TPar& p = Doc.Par(i);
+        p.ParFormat.List = 1;
+        p.LabelPar = std::make_unique<TPar>(&Doc);
+        TPar& label = *p.LabelPar;
+        label.Flags |= pfListLabel;
+        label.Extra().OwnerPar = &p;
+        label.ParFormat = DefaultParFormat;
+        PutText(label, i == 0 ? "1." : "2.");
+        BuildParLines(p, 0, 600 * 8);
+        ASSERT_FALSE(label.Lines.empty());
+        ASSERT_TRUE(ShowsListLabel(*p.Lines[0]));
+    }
+    auto paint = [&](int32_t ParIndex, bool Direct) {
+        auto dc = std::make_unique<TDeviceContext>(700, 80);
+        TLinePaintParams params;
+        params.Direct = Direct;
+        PaintLine(DocLayout(Doc), *Doc.Par(ParIndex).Lines[0], *dc, X, Y, params);
+        dc->Flush();
+        return dc;
+    };
+    // Where the label of a paragraph lies: it ends where the text starts.
+    auto labelBox = [&](int32_t ParIndex) {
+        TLine& line = *Doc.Par(ParIndex).Lines[0];
+        TLine& label = *Doc.Par(ParIndex).LabelPar->Lines.back();
+        FormatForZoom(line);
+        FormatForZoom(label);
+        const int32_t textX =
+            X + int32_t(int64_t(line.Positions[0]) * DocLayout(Doc).LayoutZoom / 800);
+        int32_t width = 0;
+        for (int32_t w : ZoomWidthsOf(label))
+            width += w;
+        return TRect{textX - width, Y, textX, Y + PaintHeight(line)};
+    };
+    std::unique_ptr<TDeviceContext> plain[2] = {paint(0, false), paint(1, false)};
+    std::unique_ptr<TDeviceContext> printed[2] = {paint(0, true), paint(1, true)};
+
+    Doc.Selection->SetRange(1, 0, 1, Doc.Par(1).CharCount());
+    DocLayout(Doc).BulletMode = true;
+    DocLayout(Doc).BulletPars = {1};
+    for (int32_t i = 0; i < 2; ++i) {
+        auto shown = paint(i, false);
+        const TRect box = labelBox(i);
+        ASSERT_GT(box.Right, box.Left);
+        int32_t differing = 0;
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = 0; x < 700; ++x) {
+                const TColor before = PixelColor(*plain[i], x, y);
+                const bool inverted = i == 1 && box.Contains(TPoint{x, y});
+                const TColor want = inverted ? TColor(~before & 0xFFFFFF) : before;
+                if (!SameColor(PixelColor(*shown, x, y), want, 8)) ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "paragraph " << i;
+        auto direct = paint(i, true);
+        EXPECT_EQ(test::CountPixels(*direct, TRect{0, 0, 700, 80}, clBlack, 8),
+                  test::CountPixels(*printed[i], TRect{0, 0, 700, 80}, clBlack, 8));
+    }
+}
+
 TEST_F(PaintLineTest, FieldShadingFollowsItsOptionAndSkipsLinkFields) {
     PutText(Par(), "see ");
     auto field = std::make_unique<TField>();

@@ -467,8 +467,8 @@ TEST_F(ParagraphCommandsTest, BulletSelectionRemovesBulletsUnlessStyleControlled
     ASSERT_NE(Form, nullptr);
     EXPECT_FALSE(M.IsCommandEnabled(cmRemoveBulletsNumbers));
     EXPECT_FALSE(M.IsCommandEnabled(cmEditListFormat));
-    Form->BulletMode = true;
-    Form->BulletPars = {0};
+    DocLayout(D).BulletMode = true;
+    DocLayout(D).BulletPars = {0};
     Select(D, 0, 0);
     ASSERT_TRUE(M.IsCommandEnabled(cmRemoveBulletsNumbers));
     EXPECT_TRUE(M.IsCommandEnabled(cmEditListFormat));
@@ -488,8 +488,8 @@ TEST_F(ParagraphCommandsTest, BulletSelectionRemovesBulletsUnlessStyleControlled
     M.Execute(cmRemoveBulletsNumbers);
     EXPECT_EQ(ListOfPar(D, 0), nullptr);
     EXPECT_EQ(ListOfPar(D, 1), L);
-    Form->BulletMode = false;
-    Form->BulletPars.clear();
+    DocLayout(D).BulletMode = false;
+    DocLayout(D).BulletPars.clear();
 }
 
 // A bullet chosen for one bullet of a list gives that paragraph a changed copy; chosen for
@@ -501,8 +501,8 @@ TEST_F(ParagraphCommandsTest, ChooseBulletSymbolCopiesOrChangesTheList) {
     TDocForm* Form = DocFormOf(D);
     ASSERT_NE(Form, nullptr);
     EXPECT_FALSE(M.IsCommandEnabled(cmChooseBulletSymbol));
-    Form->BulletMode = true;
-    Form->BulletPars = {0};
+    DocLayout(D).BulletMode = true;
+    DocLayout(D).BulletPars = {0};
     Select(D, 0, 0);
     ASSERT_TRUE(M.IsCommandEnabled(cmChooseBulletSymbol));
     M.Execute(cmChooseBulletSymbol);
@@ -512,13 +512,13 @@ TEST_F(ParagraphCommandsTest, ChooseBulletSymbolCopiesOrChangesTheList) {
     EXPECT_EQ(Copy->Levels[0].LevelText, u"*");
     EXPECT_EQ(ListOfPar(D, 1), L);
     EXPECT_NE(L->Levels[0].LevelText, u"*");
-    Form->BulletPars = {1};
+    DocLayout(D).BulletPars = {1};
     Select(D, 1, 1);
     M.Execute(cmChooseBulletSymbol);
     EXPECT_EQ(ListOfPar(D, 1), L);
     EXPECT_EQ(L->Levels[0].LevelText, u"*");
-    Form->BulletMode = false;
-    Form->BulletPars.clear();
+    DocLayout(D).BulletMode = false;
+    DocLayout(D).BulletPars.clear();
 }
 
 } // namespace paragraph_commands_test
@@ -558,8 +558,8 @@ TEST_F(ParagraphCommandsTest, SendBulletPictureToClipboardCopiesAPictureDocument
     D.AddObject(std::move(Pic));
     TDocForm* Form = DocFormOf(D);
     ASSERT_NE(Form, nullptr);
-    Form->BulletMode = true;
-    Form->BulletPars = {0, 1};
+    DocLayout(D).BulletMode = true;
+    DocLayout(D).BulletPars = {0, 1};
     Select(D, 0, 1);
     EXPECT_FALSE(M.IsCommandEnabled(cmSendBulletPictureToClipboard)); // no picture bullet
     L->Levels[0].PictureBullet = Bullet;
@@ -578,8 +578,8 @@ TEST_F(ParagraphCommandsTest, SendBulletPictureToClipboardCopiesAPictureDocument
     EXPECT_EQ(D.Objects.size(), 1u); // the document keeps its own picture only
 
     L->Levels[0].PictureBullet = nullptr;
-    Form->BulletMode = false;
-    Form->BulletPars.clear();
+    DocLayout(D).BulletMode = false;
+    DocLayout(D).BulletPars.clear();
 }
 
 // The bullets toolbar stands left of the list label of the caret's item (or above it when
