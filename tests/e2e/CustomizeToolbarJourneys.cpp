@@ -1,8 +1,9 @@
 // Journeys with the toolbar customisation and the floating toolbars: a button added in the
 // Toolbars dialog shows on the toolbar after Apply and goes again with Cancel, OK keeps it; the
 // Status Bar dialog takes a panel away at once; the bullets toolbar comes with a click on a
-// list label and goes on a key; side by side shows its floating toolbar, whose buttons leave
-// the keyboard in the document.
+// list label, which shows inverted while the text shows no selection, and goes on a key; side
+// by side shows its floating toolbar, whose buttons leave the keyboard in the document.
+#include <algorithm>
 #include <string>
 
 #include "document/Doc.h"
@@ -14,6 +15,7 @@
 #include "panels/CustomizeToolbarForm.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolWindows.h"
@@ -66,6 +68,20 @@ protected:
         return nullptr;
     }
     static bool OnFormatting(int32_t Command) { return RowWith(1, Command) != nullptr; }
+    // The share of dark pixels in a band of the document view as shown (caret hidden).
+    double DarkShare(const TRect& Band) {
+        Main().HideDocCaret();
+        const platform::TBitmapPixels Shot = platform::GrabPixels(Form().View(), true);
+        Main().ShowDocCaret();
+        int Dark = 0, All = 0;
+        for (int Y = std::max(0, Band.Top); Y < std::min(Shot.Height, Band.Bottom); ++Y)
+            for (int X = std::max(0, Band.Left); X < std::min(Shot.Width, Band.Right); ++X) {
+                const uint32_t C = Shot.Pixels[size_t(Y) * size_t(Shot.Width) + size_t(X)];
+                Dark += ((C >> 16) & 255) + ((C >> 8) & 255) + (C & 255) < 3 * 128;
+                ++All;
+            }
+        return All ? double(Dark) / All : 0;
+    }
 };
 
 TEST_F(ToolbarCustomizing, AddAButtonApplyCancelAndOk) {
@@ -141,11 +157,17 @@ TEST_F(ToolbarCustomizing, BulletsToolbarFromAListLabelClosesOnAKey) {
     TBulletModeForm* Bar = GetFloatingToolbars().BulletsBar();
     ASSERT_NE(Bar, nullptr);
     EXPECT_TRUE(Bar->Visible());
-    EXPECT_TRUE(Form().BulletMode);
+    EXPECT_TRUE(Form().BulletMode());
     EXPECT_TRUE(platform::IsNonActivatingToolWindow(*Bar));
+    {
+        // The clicked bullet shows selected (inverted), the paragraph's text does not.
+        const TPoint P = PointAt(0, 0);
+        EXPECT_GT(DarkShare(TRect{P.X - 10, P.Y - 2, P.X - 3, P.Y + 3}), 0.8);
+        EXPECT_LT(DarkShare(TRect{P.X + 2, P.Y - 2, P.X + 30, P.Y + 3}), 0.5);
+    }
     Step("press a key", [&] { Key('X'); });
     EXPECT_FALSE(Bar->Visible());
-    EXPECT_FALSE(Form().BulletMode);
+    EXPECT_FALSE(Form().BulletMode());
     EXPECT_EQ(Text(Doc()), "Apples|Pears") << "the key closed the toolbar and typed nothing";
 }
 
