@@ -253,17 +253,12 @@ TEST(WordWriterCorpusTest, CorpusRtfFilesWriteWhole) {
         ++Files;
         const std::vector<std::string> Before = mv::test::DescribeWrittenBody(Doc);
         const int32_t Styles = Doc.Styles ? Doc.Styles->Count() : 0;
-        TMemory M;
-        TDocSavingOptions O;
-        O.Format = dfmtWord97;
-        O.ToMemory = true;
-        O.Target = &M;
-        Doc.GetMainTextRange(O.Range);
-        ASSERT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+        const std::vector<uint8_t> Saved = SaveWord(Doc);
+        ASSERT_FALSE(Saved.empty());
         EXPECT_EQ(mv::test::DescribeWrittenBody(Doc), Before);
         EXPECT_EQ(Doc.Styles ? Doc.Styles->Count() : 0, Styles);
 
-        auto Cf = platform::TCompoundFile::OpenBytes(std::span(M.Data, size_t(M.Size)));
+        auto Cf = platform::TCompoundFile::OpenBytes(std::span(Saved.data(), Saved.size()));
         ASSERT_NE(Cf, nullptr);
         std::vector<uint8_t> D, T;
         ASSERT_TRUE(Cf->OpenStream(u"WordDocument")->ReadAll(D));
