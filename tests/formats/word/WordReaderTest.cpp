@@ -249,6 +249,57 @@ TEST(WordReaderTest, JpegBlipsThatDoNotDecodeLeaveNoPicture) {
     }
 }
 
+// A paragraph property list too large for its page is kept in "Data" and named by its offset.
+// Such a list may name another one; four deep are still read, and a list that names itself
+// (a damaged file) stops there.
+TEST(WordReaderTest, LargeParagraphListsInDataAreReadFourDeep) {
+    // A list at each offset: its length, then its codes.
+    const auto List = [](std::vector<uint8_t> Codes) {
+        std::vector<uint8_t> L = {uint8_t(Codes.size()), 0};
+        L.insert(L.end(), Codes.begin(), Codes.end());
+        return L;
+    };
+    const auto Names = [](uint32_t At) {
+        return std::vector<uint8_t>{0x46, 0x66, uint8_t(At), uint8_t(At >> 8), 0, 0};
+    };
+    // A chain of lists 16 bytes apart, the last one centring the paragraph.
+    const auto Chain = [&](int Lists) {
+        std::vector<uint8_t> Data;
+        for (int I = 0; I < Lists; ++I) {
+            std::vector<uint8_t> L = List(I + 1 < Lists ? Names(uint32_t(16 * (I + 1)))
+                                                        : std::vector<uint8_t>{0x03, 0x24, 1});
+            L.resize(16, 0);
+            Data.insert(Data.end(), L.begin(), L.end());
+        }
+        return Data;
+    };
+    struct TRow {
+        const char* Name;
+        std::vector<uint8_t> Data;
+        uint32_t At;
+        int32_t Alignment;
+    };
+    std::vector<uint8_t> Self = List(Names(0));
+    std::vector<uint8_t> Short = {40, 0, 0x03, 0x24, 1};
+    const TRow Rows[] = {
+        {"one list", Chain(1), 0, 1},
+        {"four lists deep", Chain(4), 0, 1},
+        {"five lists deep: the last is not read", Chain(5), 0, NotSet},
+        {"a list naming itself", Self, 0, NotSet},
+        {"an offset past the data", Chain(1), 200, NotSet},
+        {"a length past the data", Short, 0, NotSet},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TCodeBench B;
+        B.Reader.W97 = true;
+        B.Reader.Data = Row.Data;
+        TWordParProps P = UnsetPar();
+        B.Reader.ApplyParSprm(P, MakeSprm(0x6646, {uint8_t(Row.At), 0, 0, 0}), false, -1);
+        EXPECT_EQ(P[pfAlignment], Row.Alignment);
+    }
+}
+
 // ---- Whole documents -----------------------------------------------------------------------
 
 using TMadeDoc = TMadeWordDoc;
@@ -768,6 +819,23 @@ TEST_F(WordReaderDocTest, Word95RunsWithoutFontTakeTheCharacterSetOfFontZero) {
     EXPECT_EQ(F->Charset, 204);
     Doc.Par(0).BuildWideText();
     EXPECT_EQ(Doc.Par(0).WideText().substr(0, 6), u"\u041F\u0440\u0438\u0432\u0435\u0442");
+}
+
+// A Word 97 file whose font 0 is a Cyrillic one: its runs that name no font keep the
+// program's default font (Word 97 text says its own code page), and a run naming a font past
+// the font table takes the default font too.
+TEST_F(WordReaderDocTest, Word97RunsWithoutAKnownFontTakeTheDefaultFont) {
+    TMadeDoc D;
+    TFfn Cyrillic;
+    Cyrillic.Name = u"Times New Roman Cyr";
+    Cyrillic.Charset = 204;
+    D.Fonts = {Cyrillic};
+    D.Runs = {{"a", {}}, {"b", {0x4F, 0x4A, 1, 0}}, {"\r", {}}};
+    ASSERT_TRUE(Read(D));
+    const auto C = Chars(0, cfFont);
+    ASSERT_EQ(C.size(), 2u);
+    EXPECT_EQ(C[0].second, DefaultCharFormat.Font) << "a run naming no font";
+    EXPECT_EQ(C[1].second, DefaultCharFormat.Font) << "a run naming font 1 of one";
 }
 
 } // namespace
