@@ -162,7 +162,7 @@ protected:
 TEST_F(WordWriterTest, FileInformationAndEightBitText) {
     TWritten W;
     ASSERT_TRUE(FromRtf(
-        R"({\rtf1\ansi\deftab360\viewscale150\viewzk2 Hello world\par Second\tab line\emdash end\par})",
+        R"({\rtf1\ansi\deftab360\deflang1031\viewscale150\viewzk2 Hello world\par Second\tab line\emdash end\par})",
         W));
     EXPECT_EQ(W.Fib.Ident, FibIdentWord97);
     EXPECT_EQ(W.Fib.NFib, 193);
@@ -192,6 +192,7 @@ TEST_F(WordWriterTest, FileInformationAndEightBitText) {
     EXPECT_EQ(Dop.ZoomPercent, 150);
     EXPECT_EQ(Dop.ZoomKind, 2); // page width
     EXPECT_EQ(Dop.DefaultTab, 360);
+    EXPECT_EQ(Dop.Language, 1031); // the document's language: German
     TSttb Summary;
     ASSERT_TRUE(DecodeSttb(W.TableBytes(TFibTable::SttbfAssoc), true, Summary));
     EXPECT_EQ(Summary.Strings.size(), 18u);
@@ -450,6 +451,45 @@ TEST_F(WordWriterTest, SectionDescriptors) {
     EXPECT_EQ(Operand(Codes[1], 0x301D), std::vector<uint8_t>{2});
     for (uint16_t Always : {0xB020, 0xB021, 0xB022, 0x9023, 0x9024, 0x300E, 0x303B, 0x5041})
         EXPECT_TRUE(HasCode(Codes[1], Always)) << std::hex << Always;
+}
+
+// Unequal columns filling the page's 8640 twips of text: each column's width, and the gap
+// after every column but the last, in the order the columns come.
+TEST_F(WordWriterTest, UnequalColumnsKeepTheirWidthsAndGaps) {
+    TWritten W;
+    ASSERT_TRUE(
+        FromRtf(R"({\rtf1\ansi\sectd\cols2\colno1\colw3040\colsr600\colno2\colw5000 a\par})", W));
+    TPlc Sed;
+    ASSERT_TRUE(DecodePlc(W.TableBytes(TFibTable::Plcfsed), SedSize, Sed));
+    TSed D;
+    ASSERT_TRUE(DecodeSed(Sed.Element(0), D));
+    std::vector<uint8_t> Codes;
+    ASSERT_TRUE(ReadSepx(W.Doc, D.FcSepx, Codes));
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Columns;
+    TSprmWalker Walk(Codes, true);
+    TSprm S;
+    while (Walk.Next(S))
+        if (S.Code == 0xF203 || S.Code == 0xF204)
+            Columns.push_back({S.Code, {S.Operand.begin(), S.Operand.end()}});
+    const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Expected = {
+        {0xF203, {0, 0xE0, 0x0B}}, // column 1: 3040 wide
+        {0xF204, {0, 0x58, 0x02}}, // then a gap of 600
+        {0xF203, {1, 0x88, 0x13}}, // column 2: 5000 wide
+    };
+    EXPECT_EQ(Columns, Expected);
+}
+
+// The font a SYMBOL field names is in the font table even when no text is in it.
+TEST_F(WordWriterTest, FontOfASymbolFieldIsWritten) {
+    TWritten W;
+    ASSERT_TRUE(FromRtf(
+        R"({\rtf1\ansi a{\field{\*\fldinst SYMBOL 74 \\f "Webdings"}{\fldrslt J}}\par})", W));
+    std::vector<TFfn> Fonts;
+    ASSERT_TRUE(DecodeFontTable(W.TableBytes(TFibTable::Sttbfffn), true, Fonts));
+    bool Found = false;
+    for (const TFfn& F : Fonts)
+        Found = Found || F.Name == u"Webdings";
+    EXPECT_TRUE(Found);
 }
 
 // Lists: one definition and one override per list in use, paragraphs naming it.
