@@ -249,6 +249,35 @@ TEST(WordReaderTest, JpegBlipsThatDoNotDecodeLeaveNoPicture) {
     }
 }
 
+// A metafile picture in "Data" keeps the scales its header gives, in whole percent: down to
+// 1 % and up to 1000 %.
+TEST(WordReaderTest, InlineMetafilePicturesKeepTheirScales) {
+    struct TRow {
+        uint16_t Tenths;
+        int32_t Percent;
+    };
+    const TRow Rows[] = {{500, 50}, {10, 1}, {15000, 1000}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Tenths);
+        TCodeBench B;
+        TPicf Picf;
+        Picf.Size = PicfSize + 8;
+        Picf.HeaderSize = PicfSize;
+        Picf.MappingMode = 8;
+        Picf.Width = Picf.Height = 1440;
+        Picf.ScaleX = Row.Tenths;
+        Picf.ScaleY = 1000;
+        B.Reader.Data = EncodePicf(Picf);
+        B.Reader.Data.resize(Picf.Size, 0x11);
+        B.Reader.Run[rfPicture] = 0;
+        B.Reader.ReadInlinePicture(0);
+        ASSERT_EQ(B.Doc.Objects.size(), 1u);
+        const auto& Picture = static_cast<const TDocPicture&>(*B.Doc.Objects[0]);
+        EXPECT_EQ(Picture.ScaleX, Row.Percent);
+        EXPECT_EQ(Picture.ScaleY, 100);
+    }
+}
+
 // A paragraph property list too large for its page is kept in "Data" and named by its offset.
 // Such a list may name another one; four deep are still read, and a list that names itself
 // (a damaged file) stops there.
