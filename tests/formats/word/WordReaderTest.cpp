@@ -278,6 +278,61 @@ TEST(WordReaderTest, InlineMetafilePicturesKeepTheirScales) {
     }
 }
 
+// A drawn object: its anchor in the main text's shape table names a shape whose properties
+// name its blip in the drawing group's store. The first anchor of the table is found too.
+TEST(WordReaderTest, DrawnObjectTakesTheBlipItsShapeNames) {
+    const auto Rec = [](uint8_t Version, uint16_t Instance, uint16_t Type,
+                        const std::vector<uint8_t>& Content) {
+        std::vector<uint8_t> Out;
+        EncodeArtHeader({Version, Instance, Type, uint32_t(Content.size())}, Out);
+        Out.insert(Out.end(), Content.begin(), Content.end());
+        return Out;
+    };
+    const auto Join = [](std::vector<uint8_t> A, const std::vector<uint8_t>& B) {
+        A.insert(A.end(), B.begin(), B.end());
+        return A;
+    };
+    const std::vector<uint8_t> Image = {0x89, 'P', 'N', 'G', 1, 2, 3, 4};
+    std::vector<uint8_t> BlipContent(17, 0); // its id and tag
+    BlipContent.insert(BlipContent.end(), Image.begin(), Image.end());
+    const auto Blip = Rec(0, 0x6E0, BlipPng, BlipContent);
+    const auto Store =
+        Rec(0x0F, 1, ArtBlipStore, Rec(2, 6, ArtBse, Join(std::vector<uint8_t>(36, 0), Blip)));
+    const auto Shape = [&](uint32_t Spid, uint32_t Pib) {
+        const std::vector<uint8_t> Fsp = {uint8_t(Spid), uint8_t(Spid >> 8), 0, 0, 0, 0, 0, 0};
+        const std::vector<uint8_t> Opt = {0x04, 0x41, uint8_t(Pib), 0, 0, 0};
+        return Rec(0x0F, 0, ArtShapeContainer,
+                   Join(Rec(2, 0, ArtFsp, Fsp), Rec(3, 1, ArtOpt, Opt)));
+    };
+    const auto Dgg = Join(Rec(0x0F, 0, ArtDggContainer, Store),
+                          Rec(0x0F, 0, ArtDgContainer, Join(Shape(1025, 1), Shape(1026, 1))));
+    TPlc Spa;
+    Spa.ElementSize = FspaSize;
+    Spa.Positions = {0, 4, 9};
+    for (uint32_t Spid : {1025u, 1026u}) {
+        TFspa F;
+        F.Spid = Spid;
+        F.Right = Spid == 1025 ? 1440 : 720;
+        F.Bottom = 720;
+        const auto B = EncodeFspa(F);
+        Spa.Data.insert(Spa.Data.end(), B.begin(), B.end());
+    }
+    const auto Plc = EncodePlc(Spa);
+    for (const auto& [Cp, Width] : {std::pair<uint32_t, int32_t>{0, 1440}, {4, 720}}) {
+        SCOPED_TRACE(Cp);
+        TCodeBench B;
+        B.Reader.W97 = true;
+        B.Reader.Table = Join(Plc, Dgg);
+        B.Reader.Fib.Table(TFibTable::PlcspaMom) = {0, uint32_t(Plc.size())};
+        B.Reader.Fib.Table(TFibTable::DggInfo) = {uint32_t(Plc.size()), uint32_t(Dgg.size())};
+        B.Reader.ReadDrawnObject(Cp);
+        ASSERT_EQ(B.Doc.Objects.size(), 1u);
+        const auto& Picture = static_cast<const TDocPicture&>(*B.Doc.Objects[0]);
+        EXPECT_EQ(Picture.Width, Width);
+        EXPECT_EQ(Picture.Image->Packed, Image);
+    }
+}
+
 // A paragraph property list too large for its page is kept in "Data" and named by its offset.
 // Such a list may name another one; four deep are still read, and a list that names itself
 // (a damaged file) stops there.
