@@ -279,7 +279,8 @@ TEST(WordReaderTest, InlineMetafilePicturesKeepTheirScales) {
 }
 
 // A drawn object: its anchor in the main text's shape table names a shape whose properties
-// name its blip in the drawing group's store. The first anchor of the table is found too.
+// name its blip in the drawing group's store. The first anchor of the table is found too, and
+// a blip that follows its entry's name.
 TEST(WordReaderTest, DrawnObjectTakesTheBlipItsShapeNames) {
     const auto Rec = [](uint8_t Version, uint16_t Instance, uint16_t Type,
                         const std::vector<uint8_t>& Content) {
@@ -296,8 +297,14 @@ TEST(WordReaderTest, DrawnObjectTakesTheBlipItsShapeNames) {
     std::vector<uint8_t> BlipContent(17, 0); // its id and tag
     BlipContent.insert(BlipContent.end(), Image.begin(), Image.end());
     const auto Blip = Rec(0, 0x6E0, BlipPng, BlipContent);
-    const auto Store =
-        Rec(0x0F, 1, ArtBlipStore, Rec(2, 6, ArtBse, Join(std::vector<uint8_t>(36, 0), Blip)));
+    // The second entry of the store has a name (its length in byte 33), between the entry
+    // and its blip.
+    std::vector<uint8_t> Named(36, 0);
+    Named[33] = 4;
+    Named.insert(Named.end(), {'a', 0, 'b', 0});
+    const auto Store = Rec(0x0F, 2, ArtBlipStore,
+                           Join(Rec(2, 6, ArtBse, Join(std::vector<uint8_t>(36, 0), Blip)),
+                                Rec(2, 6, ArtBse, Join(Named, Blip))));
     const auto Shape = [&](uint32_t Spid, uint32_t Pib) {
         const std::vector<uint8_t> Fsp = {uint8_t(Spid), uint8_t(Spid >> 8), 0, 0, 0, 0, 0, 0};
         const std::vector<uint8_t> Opt = {0x04, 0x41, uint8_t(Pib), 0, 0, 0};
@@ -305,7 +312,7 @@ TEST(WordReaderTest, DrawnObjectTakesTheBlipItsShapeNames) {
                    Join(Rec(2, 0, ArtFsp, Fsp), Rec(3, 1, ArtOpt, Opt)));
     };
     const auto Dgg = Join(Rec(0x0F, 0, ArtDggContainer, Store),
-                          Rec(0x0F, 0, ArtDgContainer, Join(Shape(1025, 1), Shape(1026, 1))));
+                          Rec(0x0F, 0, ArtDgContainer, Join(Shape(1025, 1), Shape(1026, 2))));
     TPlc Spa;
     Spa.ElementSize = FspaSize;
     Spa.Positions = {0, 4, 9};
