@@ -340,6 +340,56 @@ TEST(WordReaderTest, DrawnObjectTakesTheBlipItsShapeNames) {
     }
 }
 
+// An inline picture's shape: its property table holds as many properties as its count says;
+// the bytes after them are complex data, not properties. The picture keeps its aspect unless
+// property 127 turns that off.
+TEST(WordReaderTest, InlinePictureShapeReadsOnlyItsCountedProperties) {
+    const auto Rec = [](uint8_t Version, uint16_t Instance, uint16_t Type,
+                        const std::vector<uint8_t>& Content) {
+        std::vector<uint8_t> Out;
+        EncodeArtHeader({Version, Instance, Type, uint32_t(Content.size())}, Out);
+        Out.insert(Out.end(), Content.begin(), Content.end());
+        return Out;
+    };
+    const auto Join = [](std::vector<uint8_t> A, const std::vector<uint8_t>& B) {
+        A.insert(A.end(), B.begin(), B.end());
+        return A;
+    };
+    std::vector<uint8_t> BlipContent(17, 0);
+    BlipContent.insert(BlipContent.end(), {0x89, 'P', 'N', 'G', 1, 2, 3, 4});
+    const auto Bse =
+        Rec(2, 6, ArtBse, Join(std::vector<uint8_t>(36, 0), Rec(0, 0x6E0, BlipPng, BlipContent)));
+    struct TRow {
+        const char* Name;
+        uint16_t Count;
+        std::vector<uint8_t> Props;
+        int32_t LockAspect;
+    };
+    const TRow Rows[] = {
+        {"aspect turned off", 1, {127, 0, 0, 0, 0, 0}, 0},
+        {"one property, then complex data like property 127",
+         1,
+         {0x04, 0x41, 0x01, 0, 0, 0, 127, 0, 0, 0, 0, 0},
+         1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const auto Body =
+            Join(Rec(0x0F, 0, ArtShapeContainer, Rec(3, Row.Count, ArtOpt, Row.Props)), Bse);
+        TCodeBench B;
+        B.Reader.W97 = true;
+        TPicf Picf;
+        Picf.Size = uint32_t(PicfSize + Body.size());
+        Picf.Width = Picf.Height = 1440;
+        Picf.ScaleX = Picf.ScaleY = 1000;
+        B.Reader.Data = Join(EncodePicf(Picf), Body);
+        B.Reader.Run[rfPicture] = 0;
+        B.Reader.ReadInlinePicture(0);
+        ASSERT_EQ(B.Doc.Objects.size(), 1u);
+        EXPECT_EQ(static_cast<const TDocPicture&>(*B.Doc.Objects[0]).LockAspect, Row.LockAspect);
+    }
+}
+
 // A paragraph property list too large for its page is kept in "Data" and named by its offset.
 // Such a list may name another one; four deep are still read, and a list that names itself
 // (a damaged file) stops there.
