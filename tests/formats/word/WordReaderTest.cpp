@@ -390,6 +390,26 @@ TEST(WordReaderTest, InlinePictureShapeReadsOnlyItsCountedProperties) {
     }
 }
 
+// A device-independent bitmap blip loads as a bitmap: its pixels follow its 40-byte header
+// directly when it has no palette and no bit masks.
+TEST(WordReaderTest, DibBlipLoadsAsABitmap) {
+    TWindowlessRoot Env;
+    // One pixel, 24 bits, uncompressed: the header, then one row of 4 bytes.
+    std::vector<uint8_t> Dib(40, 0);
+    Dib[0] = 40;
+    Dib[4] = Dib[8] = 1; // 1 x 1
+    Dib[12] = 1;         // one plane
+    Dib[14] = 24;
+    Dib.insert(Dib.end(), {0x10, 0x20, 0x30, 0});
+    std::vector<uint8_t> Blip;
+    EncodeArtHeader({0, 0x7A8, BlipDib, uint32_t(17 + Dib.size())}, Blip);
+    Blip.insert(Blip.end(), 17, 0);
+    Blip.insert(Blip.end(), Dib.begin(), Dib.end());
+    TCodeBench B;
+    EXPECT_TRUE(B.Reader.InsertBlip(Blip, 1440, 1440, 100, 100, true));
+    ASSERT_EQ(B.Doc.Objects.size(), 1u);
+}
+
 // A paragraph property list too large for its page is kept in "Data" and named by its offset.
 // Such a list may name another one; four deep are still read, and a list that names itself
 // (a damaged file) stops there.
