@@ -249,6 +249,20 @@ TEST(WordReaderTest, JpegBlipsThatDoNotDecodeLeaveNoPicture) {
     }
 }
 
+// An OfficeArt record: its header, then its content.
+std::vector<uint8_t> Rec(uint8_t Version, uint16_t Instance, uint16_t Type,
+                         const std::vector<uint8_t>& Content) {
+    std::vector<uint8_t> Out;
+    EncodeArtHeader({Version, Instance, Type, uint32_t(Content.size())}, Out);
+    Out.insert(Out.end(), Content.begin(), Content.end());
+    return Out;
+}
+
+std::vector<uint8_t> Join(std::vector<uint8_t> A, const std::vector<uint8_t>& B) {
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+}
+
 // A metafile picture in "Data" keeps the scales its header gives, in whole percent: down to
 // 1 % and up to 1000 %.
 TEST(WordReaderTest, InlineMetafilePicturesKeepTheirScales) {
@@ -282,17 +296,6 @@ TEST(WordReaderTest, InlineMetafilePicturesKeepTheirScales) {
 // name its blip in the drawing group's store. The first anchor of the table is found too, and
 // a blip that follows its entry's name.
 TEST(WordReaderTest, DrawnObjectTakesTheBlipItsShapeNames) {
-    const auto Rec = [](uint8_t Version, uint16_t Instance, uint16_t Type,
-                        const std::vector<uint8_t>& Content) {
-        std::vector<uint8_t> Out;
-        EncodeArtHeader({Version, Instance, Type, uint32_t(Content.size())}, Out);
-        Out.insert(Out.end(), Content.begin(), Content.end());
-        return Out;
-    };
-    const auto Join = [](std::vector<uint8_t> A, const std::vector<uint8_t>& B) {
-        A.insert(A.end(), B.begin(), B.end());
-        return A;
-    };
     const std::vector<uint8_t> Image = {0x89, 'P', 'N', 'G', 1, 2, 3, 4};
     std::vector<uint8_t> BlipContent(17, 0); // its id and tag
     BlipContent.insert(BlipContent.end(), Image.begin(), Image.end());
@@ -344,17 +347,6 @@ TEST(WordReaderTest, DrawnObjectTakesTheBlipItsShapeNames) {
 // the bytes after them are complex data, not properties. The picture keeps its aspect unless
 // property 127 turns that off.
 TEST(WordReaderTest, InlinePictureShapeReadsOnlyItsCountedProperties) {
-    const auto Rec = [](uint8_t Version, uint16_t Instance, uint16_t Type,
-                        const std::vector<uint8_t>& Content) {
-        std::vector<uint8_t> Out;
-        EncodeArtHeader({Version, Instance, Type, uint32_t(Content.size())}, Out);
-        Out.insert(Out.end(), Content.begin(), Content.end());
-        return Out;
-    };
-    const auto Join = [](std::vector<uint8_t> A, const std::vector<uint8_t>& B) {
-        A.insert(A.end(), B.begin(), B.end());
-        return A;
-    };
     std::vector<uint8_t> BlipContent(17, 0);
     BlipContent.insert(BlipContent.end(), {0x89, 'P', 'N', 'G', 1, 2, 3, 4});
     const auto Bse =
