@@ -536,8 +536,15 @@ bool TEventRouter::HandleKeyDown(QWidget* w, QKeyEvent* e) {
     QString text = e->text();
     if (text.isEmpty()) return keyGone;
     // The desktop gives Alt+letter the letter's text: it is a command key, never typed (an
-    // edit box would insert it, a list or combo box would search for it).
-    if (altOnly) return true;
+    // edit box would insert it, a list or combo box would search for it). A control marked for
+    // the hot keys offers the character (not the space bar) there as well, for keys bound as
+    // the character they type (Alt+= on any layout).
+    if (altOnly) {
+        for (QChar qc : text)
+            if (qc != QLatin1Char(' ') && !Gone())
+                RouteControlKey(wc, ckSysChar, qc.unicode(), shift);
+        return true;
+    }
     QString out;
     for (QChar qc : text) {
         WideChar ch = qc.unicode();

@@ -196,5 +196,32 @@ TEST(KeyRouting, MarkedControlsOfferKeysButEnterAndDelete) {
     EXPECT_EQ(Marked->Text(), "a");
 }
 
+TEST(KeyRouting, AltCharactersOfMarkedControlsReachTheHandlerButTheSpaceBar) {
+    std::unique_ptr<TForm> F(TForm::Create<TForm>(nullptr));
+    auto* Marked = new TEdit(F.get());
+    Marked->SetParent(F.get());
+    auto* Plain = new TEdit(F.get());
+    Plain->SetParent(F.get());
+    SetHotKeysActive(Marked, true);
+    F->SetVisible(true);
+    std::vector<std::pair<TControlKeyKind, uint16_t>> Seen;
+    SetControlKeyHandler([&](TWinControl*, TControlKeyKind Kind, uint16_t Key, TShiftState) {
+        Seen.emplace_back(Kind, Key);
+        return false;
+    });
+    SendKey(Marked, VK_OEM_PLUS, {ssAlt}, u'=');
+    SendKey(Marked, VK_SPACE, {ssAlt}, u' ');
+    SendKey(Plain, VK_OEM_PLUS, {ssAlt}, u'=');
+    SetControlKeyHandler({});
+    const std::vector<std::pair<TControlKeyKind, uint16_t>> Want{{ckSysKeyDown, VK_OEM_PLUS},
+                                                                 {ckSysChar, u'='},
+                                                                 {ckKeyUp, VK_OEM_PLUS},
+                                                                 {ckSysKeyDown, VK_SPACE},
+                                                                 {ckKeyUp, VK_SPACE}};
+    EXPECT_EQ(Seen, Want);
+    // Alt characters are never typed.
+    EXPECT_EQ(Marked->Text(), "");
+}
+
 } // namespace MdiClientTest
 } // namespace mv::platform
