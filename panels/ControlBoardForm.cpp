@@ -175,16 +175,28 @@ public:
         FEdge->SetWidth(BoardEdgeWidth);
         FEdge->SetAlign(platform::alRight);
         FEdge->SetCursor(platform::crSizeWE);
+        // The drag holds the mouse, so that Escape (wherever the keyboard is) or a lost
+        // capture ends it with the width it began with.
         FEdge->OnMouseDown = [this](TObject*, platform::TMouseButton Button, TShiftState, int X,
                                     int) {
             FEdgeDrag = Button == platform::mbLeft;
             FEdgePress = X;
+            if (!FEdgeDrag) return;
+            FWidthAtPress = Parent() ? Parent()->Width() : 0;
+            FEdge->SetCapture();
         };
         FEdge->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int) {
             if (FEdgeDrag && Shift.Contains(platform::ssLeft)) DragEdge(X - FEdgePress);
         };
         FEdge->OnMouseUp = [this](TObject*, platform::TMouseButton, TShiftState, int, int) {
             FEdgeDrag = false;
+            if (FEdge->HasCapture()) FEdge->ReleaseCapture();
+        };
+        FEdge->OnCancelMode = [this](TObject*) {
+            if (!FEdgeDrag) return;
+            FEdgeDrag = false;
+            if (FEdge->HasCapture()) FEdge->ReleaseCapture();
+            if (platform::TWinControl* Place = Parent()) DragEdge(FWidthAtPress - Place->Width());
         };
         FEdge->OnDblClick = [](TObject*) { GetCommandManager().Execute(cmControlBoard); };
         FButtonBar = new platform::TPanel(this);
@@ -313,6 +325,7 @@ private:
     platform::TPanel* FEdge = nullptr;
     bool FEdgeDrag = false;
     int32_t FEdgePress = 0;
+    int32_t FWidthAtPress = 0;
     platform::TPanel* FButtonBar = nullptr;
 
     // The control of the document's window that takes the keys.

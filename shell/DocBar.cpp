@@ -314,11 +314,13 @@ void TDocBar::MouseDown(platform::TMouseButton Button, platform::TShiftState Shi
         // hides the bar).
         if (Shift.Contains(platform::ssDouble)) return;
         FResizingRows = true;
+        FRowsAtPress = FRows;
         SetCapture();
         return;
     }
     if (OnWidthEdge(X)) {
         FResizingWidth = true;
+        FWidthAtPress = Width();
         FPressPoint = {X, Y};
         SetCapture();
         return;
@@ -441,9 +443,22 @@ void TDocBar::DblClick() {
 
 void TDocBar::CancelMode() {
     TCustomControl::CancelMode();
+    if (FResizingRows || FResizingWidth) CancelResizing();
+    if (FPressed >= 0) EndDrag();
+}
+
+// An edge drag that did not end with a release leaves the bar as it was before the press.
+void TDocBar::CancelResizing() {
+    if (FResizingRows && FRows != FRowsAtPress) {
+        SetRows(FRowsAtPress);
+        if (OnRowsChanged) OnRowsChanged(FRowsAtPress);
+    }
+    if (FResizingWidth && Width() != FWidthAtPress && OnWidthChanged) OnWidthChanged(FWidthAtPress);
     FResizingRows = false;
     FResizingWidth = false;
-    if (FPressed >= 0) EndDrag();
+    if (HasCapture()) ReleaseCapture();
+    const TPoint P = ScreenToClient(platform::GetCursorPos());
+    ShowEdgeCursor(P.X, P.Y);
 }
 
 void TDocBar::EndDrag() {

@@ -123,6 +123,7 @@ private:
     bool OnWidthEdge(int32_t X) const;
     // The pointer over the bar, pressing nothing: a sizing shape on an inner edge.
     void ShowEdgeCursor(int32_t X, int32_t Y);
+    void CancelResizing();
     void SetProgramCursor(int32_t Shape);
     void EndDrag();
     void PaintButton(int32_t Index);
@@ -145,8 +146,11 @@ private:
     bool FDragging = false;
     TPoint FDragPoint{};
     // Dragging the inner edge to change the rows, or (at the left or right) the width.
+    // Escape or a lost capture puts back the rows or width the drag began with.
     bool FResizingRows = false;
     bool FResizingWidth = false;
+    int32_t FRowsAtPress = 1;
+    int32_t FWidthAtPress = 0;
 };
 
 } // namespace mv

@@ -357,6 +357,10 @@ TMainFormInstall::TMainFormInstall(TMainForm& Main) : FMain(Main) {
     });
     // Program-wide hot keys arrive at the main window.
     platform::SetHotKeyHandler([&Main](int32_t Id) { Main.HotKeyPressed(Id); });
+    // Mouse captures and drags make Escape a program-wide hot key, so that it ends them
+    // wherever the keyboard is.
+    platform::SetEscHotKeyHooks([] { GetHotKeyManager().RegisterEscHotKey(); },
+                                [] { GetHotKeyManager().UnregisterEscHotKey(); });
     platform::SetClipboardChangeHandler([&Main] { Main.ClipboardContentChanged(); });
     // A switch of the desktop's keyboard layout: every open document reads it again before
     // the next character typed.
@@ -388,6 +392,7 @@ TMainFormInstall::~TMainFormInstall() {
     }
     platform::SetControlKeyHandler({});
     platform::SetHotKeyHandler(nullptr);
+    platform::SetEscHotKeyHooks(nullptr, nullptr);
     platform::SetClipboardChangeHandler({});
     platform::SetKeyboardLayoutChangeHandler({});
     // Roles another owner installed meanwhile stay.
@@ -1035,13 +1040,19 @@ void TMainForm::HotKeyPressed(int32_t Id) {
             M.RequestCancel();
         return;
     }
-    // Otherwise a running drag ends cancelled, a control that holds the mouse lets it go,
-    // and the focused control sees Escape as well.
+    // Otherwise a running drag ends cancelled, the control that holds the mouse (wherever the
+    // focus is) ends its mouse mode and lets it go, and the focused control sees Escape as well.
     platform::TWinControl* Focused = platform::Screen ? platform::Screen->ActiveControl() : nullptr;
-    if (platform::DragRunning())
+    if (platform::DragRunning()) {
         platform::CancelDrag();
-    else if (Focused && Focused->HasCapture())
-        Focused->CancelMode();
+    } else if (platform::TWinControl* Holder = platform::CaptureControl()) {
+        // A focused holder that takes Escape itself ends its mouse mode with the key below
+        // (one press must not also close its dialog).
+        if (Holder != Focused || !Holder->WantsKey(platform::VK_ESCAPE)) {
+            Holder->CancelMode();
+            if (Holder->HasCapture()) Holder->ReleaseCapture();
+        }
+    }
     if (Focused) platform::SendKey(Focused, platform::VK_ESCAPE);
 }
 

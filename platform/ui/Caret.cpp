@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace mv::platform {
@@ -98,10 +99,11 @@ void RemoveCaptureFilter() {
     g_captureFilter = nullptr;
 }
 
-// Lets go of the capture without telling its holder.
+// Lets go of the capture without telling its holder; Escape is no longer the program's.
 void DropCapture() {
     g_capture = nullptr;
     RemoveCaptureFilter();
+    UnregisterEscHotKey();
 }
 
 bool TCaptureFilter::eventFilter(QObject* Watched, QEvent* E) {
@@ -243,6 +245,8 @@ void TWinControl::SetCapture() {
     InstallCaptureFilter();
     // The control that lost the capture ends its mouse mode.
     if (previous) previous->CancelMode();
+    // Escape ends the capture wherever the keyboard is.
+    if (g_capture == this) RegisterEscHotKey();
 }
 
 void TWinControl::ReleaseCapture() {
@@ -251,6 +255,10 @@ void TWinControl::ReleaseCapture() {
 
 bool TWinControl::HasCapture() const {
     return g_capture == this;
+}
+
+TWinControl* CaptureControl() {
+    return g_capture;
 }
 
 void ForgetCaretAndCapture(TWinControl* Control) {

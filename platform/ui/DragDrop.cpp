@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/ui/KeyState.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace mv::platform {
@@ -283,8 +284,13 @@ TDragResult DoDragDrop(TWinControl* Source, const TDataObject& Data, uint32_t Al
     TDragState& S = State();
     if (S.Running) return TDragResult::Canceled;
     S.Running = true;
+    // Escape cancels the drag wherever the keyboard is, until the drag ends.
+    RegisterEscHotKey();
     struct TEnd {
-        ~TEnd() { State().Running = false; }
+        ~TEnd() {
+            State().Running = false;
+            UnregisterEscHotKey();
+        }
     } End;
     if (S.TestLoop) return S.TestLoop(Data, Allowed, Effect);
     QWidget* W = DropWidgetOf(Source);

@@ -33,6 +33,7 @@ struct THotKeyRegistration {
 struct THotKeyTable {
     std::map<int32_t, THotKeyRegistration> ById;
     std::function<void(int32_t)> Handler;
+    std::function<void()> RegisterEsc, UnregisterEsc;
 };
 
 THotKeyTable& HotKeys() {
@@ -207,6 +208,19 @@ bool DispatchRegisteredHotKey(uint32_t Modifiers, uint16_t VirtualKey) {
     auto handler = t.Handler;
     handler(id);
     return true;
+}
+
+void SetEscHotKeyHooks(std::function<void()> Register, std::function<void()> Unregister) {
+    HotKeys().RegisterEsc = std::move(Register);
+    HotKeys().UnregisterEsc = std::move(Unregister);
+}
+
+void RegisterEscHotKey() {
+    if (auto hook = HotKeys().RegisterEsc) hook();
+}
+
+void UnregisterEscHotKey() {
+    if (auto hook = HotKeys().UnregisterEsc) hook();
 }
 
 void InstallKeyStateFilter() {

@@ -56,6 +56,19 @@ bool DispatchRegisteredHotKey(uint32_t Modifiers, uint16_t VirtualKey);
 // registrations (once; does nothing without an application object).
 void InstallKeyStateFilter();
 
+// ---- Escape during mouse captures and drags -----------------------------------------------------
+// While a control holds the mouse capture or a drag of the program runs, Escape cancels it
+// wherever the keyboard is: SetCapture and DoDragDrop call RegisterEscHotKey, releasing the
+// capture and the end of the drag UnregisterEscHotKey. Both hand over to the hooks (the main
+// window installs the hot-key manager's registration of Escape; its hot-key handler then ends
+// the capture or drag). Without hooks they do nothing; nullptr removes a hook.
+void SetEscHotKeyHooks(std::function<void()> Register, std::function<void()> Unregister);
+void RegisterEscHotKey();
+void UnregisterEscHotKey();
+class TWinControl;
+// The control holding the mouse capture; nullptr when none does.
+TWinControl* CaptureControl();
+
 // ---- Blocking the user's input ----------------------------------------------------------------
 // While a scope lives, the program's windows take nothing from the user: keys, mouse buttons,
 // the wheel, context menus, drops and closing by the window manager are swallowed, while the

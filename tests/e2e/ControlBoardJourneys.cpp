@@ -20,6 +20,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MainMenu.h"
@@ -184,6 +185,28 @@ TEST_F(ControlBoard, TabClickFocusesTheDocumentAndPanelsPassHotKeys) {
     Step("the Sections tab's button", [&] { ClickOn(Board.TabButton(cbtSections)); });
     EXPECT_TRUE(Form().View()->Focused()) << "the tab click leaves the keys with the board";
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+}
+
+// Escape pressed in the document while the board's edge is dragged ends the drag with the
+// board as wide as before; Escape is the document's own key again afterwards.
+TEST_F(ControlBoard, EscapeEndsAnEdgeDragWhereverTheKeysAre) {
+    Step("new document", [&] { Menu(cmNewDocument); });
+    TControlBoardHost& Board = ShowTab(cbtStyles);
+    platform::TControl* Edge = Board.SizingEdge();
+    ASSERT_NE(Edge, nullptr);
+    const int32_t Was = Options.View.ControlBoardWidth;
+    Step("the board's edge dragged 40 pixels to the right, then Escape in the document", [&] {
+        test::SendMouse(Edge, platform::mbLeft, 1, 10, {}, test::TMouseKind::Down);
+        test::SendMouse(Edge, platform::mbLeft, 41, 10, {platform::ssLeft}, test::TMouseKind::Move);
+        EXPECT_EQ(Options.View.ControlBoardWidth, Was + 40);
+        Key(platform::VK_ESCAPE);
+        test::SendMouse(Edge, platform::mbLeft, 81, 10, {platform::ssLeft}, test::TMouseKind::Move);
+        test::SendMouse(Edge, platform::mbLeft, 81, 10, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Options.View.ControlBoardWidth, Was);
+    EXPECT_EQ(Edge->Parent()->Parent()->Width(), Was);
+    EXPECT_EQ(platform::CaptureControl(), nullptr);
+    EXPECT_EQ(platform::FindRegisteredHotKey(0, platform::VK_ESCAPE), -1);
 }
 
 // The Lists tab of a document without lists shows its one grey row in a box that can't be

@@ -12,10 +12,12 @@
 #include "foundation/Options.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/KeyState.h"
 #include "shell/DocBar.h"
 #include "shell/DocBarLayout.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
+#include "shell/HotKeys.h"
 #include "shell/MainForm.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -155,6 +157,24 @@ TEST_F(DocBarJourney, LeftBarWidthBevelAndPointers) {
     });
     EXPECT_EQ(Bar().Width(), 168);
     EXPECT_EQ(Options.View.DocBarWidth, 168);
+    // Escape ends an edge drag wherever the keyboard is (here in the document): the bar keeps
+    // the width it had before the press, and Escape is no longer the program's hot key.
+    Step("the inner edge dragged 30 pixels further, then Escape in the document", [&] {
+        const int X = Bar().Width() - 2;
+        test::SendMouse(&Bar(), platform::mbLeft, X, Y);
+        EXPECT_EQ(platform::FindRegisteredHotKey(0, platform::VK_ESCAPE), EscHotKeyId);
+        test::SendMouse(&Bar(), platform::mbLeft, X + 30, Y, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        EXPECT_EQ(Bar().Width(), 196);
+        Key(platform::VK_ESCAPE);
+        test::SendMouse(&Bar(), platform::mbLeft, X + 60, Y, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        test::SendMouse(&Bar(), platform::mbLeft, X + 60, Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Bar().Width(), 168);
+    EXPECT_EQ(Options.View.DocBarWidth, 168);
+    EXPECT_FALSE(Bar().HasCapture());
+    EXPECT_EQ(platform::FindRegisteredHotKey(0, platform::VK_ESCAPE), -1);
     const platform::TBitmapPixels Shot = platform::GrabPixels(&Bar(), true);
     ASSERT_FALSE(Shot.Empty());
     const size_t Row = size_t(Y) * size_t(Shot.Width);
