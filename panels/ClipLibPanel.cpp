@@ -55,10 +55,6 @@ constexpr int32_t SymbolThumbColumn = 35;
 constexpr int32_t DragDistance = 5;
 constexpr const char* NoClips = "(No clips in this folder)";
 constexpr const char* NoPreview = "(None)";
-// The tree's pictures, by image index: a folder, open; a folder of pictures (in Images),
-// open; a folder of symbols (in Symbols), open.
-constexpr int32_t TreeImageIds[] = {1000001000, 1000001010, 1000001020,
-                                    1000001030, 1000001040, 1000001050};
 
 TClipLibPanel* GPanel = nullptr;
 bool GRescanPending = true;
@@ -70,11 +66,6 @@ TColor SchemeColor(int32_t Slot, TColor Fallback) {
 
 std::string NameOnly(const std::string& Path) {
     return fs::path(Path).stem().string();
-}
-
-// The picture of a folder's node: 4 in Symbols, 2 in Images, 1 more while open.
-int32_t TreeImageIndex(const TClipLibFolder* F, bool Expanded) {
-    return 4 * IsInSymbolsFolder(F) + 2 * IsInImagesFolder(F) + Expanded;
 }
 
 // Fills the tree's image list with the six folder pictures of the toolbar images (an image
@@ -89,8 +80,8 @@ void FillTreeImages(platform::TImageList& List) {
         Images = Own.get();
     }
     Images->LoadImages(false);
-    const int32_t Plain = Images->ImageIndexOf(TreeImageIds[0]);
-    for (const int32_t Id : TreeImageIds) {
+    const int32_t Plain = Images->ImageIndexOf(ClipFolderImageIds[0]);
+    for (const int32_t Id : ClipFolderImageIds) {
         int32_t Index = Images->ImageIndexOf(Id);
         if (Index < 0) Index = Plain;
         if (Index >= 0 && Index < Images->Images()->Count())
@@ -466,7 +457,7 @@ void TClipLibPanel::RebuildTree() {
     Tree->Clear();
     const auto Add = [this](auto& Self, platform::TTreeNode* Parent, TClipLibFolder* F) -> void {
         platform::TTreeNode* Node = Tree->AddChild(Parent, platform::TStrings::ToWide(F->Name), F);
-        Node->SetImageIndex(TreeImageIndex(F, false));
+        Node->SetImageIndex(ClipFolderImageIndex(F, false));
         for (auto& Sub : F->Subfolders)
             Self(Self, Node, Sub.get());
     };

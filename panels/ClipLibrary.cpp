@@ -180,6 +180,10 @@ bool IsInSymbolsFolder(const TClipLibFolder* Folder) {
     return Top && platform::SameTextAscii(Top->Name, "Symbols");
 }
 
+int32_t ClipFolderImageIndex(const TClipLibFolder* Folder, bool Open) {
+    return 4 * IsInSymbolsFolder(Folder) + 2 * IsInImagesFolder(Folder) + int32_t(Open);
+}
+
 void CollectClipMatches(TClipLibFolder* Folder, const std::string& Prefix, int32_t Mode,
                         std::vector<TClipMatch>& List) {
     if (!Folder) return;

@@ -81,6 +81,12 @@ TClipLibFolder* FindClipFolder(TClipLibFolder* Folder, const std::string& Path);
 // root.
 bool IsInImagesFolder(const TClipLibFolder* Folder);
 bool IsInSymbolsFolder(const TClipLibFolder* Folder);
+// The folder pictures (toolbar image ids) in the order of the tree's image list: a folder,
+// open; a folder of pictures (in Images), open; a folder of symbols (in Symbols), open.
+inline constexpr int32_t ClipFolderImageIds[6] = {1000001000, 1000001010, 1000001020,
+                                                  1000001030, 1000001040, 1000001050};
+// A folder's place in that list: 4 in Symbols, 2 in Images, 1 more while open.
+int32_t ClipFolderImageIndex(const TClipLibFolder* Folder, bool Open);
 
 // Modes of CollectClipMatches.
 enum TClipMatchMode : int32_t {

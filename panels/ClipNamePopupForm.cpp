@@ -49,11 +49,8 @@ void DrawFolderPicture(TCanvas& C, int32_t X, int32_t Y, const TClipLibFolder* F
     if (!ToolbarManagerExists()) return;
     TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
     Images.LoadImages(false);
-    const int32_t Own = F && IsInSymbolsFolder(F)  ? 1000001040
-                        : F && IsInImagesFolder(F) ? 1000001020
-                                                   : 1000001000;
-    int32_t Index = Images.ImageIndexOf(Own);
-    if (Index < 0) Index = Images.ImageIndexOf(1000001000);
+    int32_t Index = Images.ImageIndexOf(ClipFolderImageIds[ClipFolderImageIndex(F, false)]);
+    if (Index < 0) Index = Images.ImageIndexOf(ClipFolderImageIds[0]);
     if (Index >= 0 && Index < Images.Images()->Count()) Images.Images()->Draw(C, X, Y, Index);
 }
 
