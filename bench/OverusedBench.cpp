@@ -31,6 +31,7 @@
 #include "proofing/SpellcheckDescription.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/WordCompletion.h"
+#include "proofing/WordFrequencies.h"
 
 using namespace mv;
 
@@ -198,6 +199,24 @@ BENCHMARK(BM_CompletionAfterTypedCharacter)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(bench::Runs(2000));
 
+// A digest of a frequency list: its entries' texts in order with their occurrence records
+// (a change of speed must not change the list).
+uint64_t FrequencyListDigest(const std::vector<TFrequencyEntry>& Entries,
+                             const TMemory& Occurrences) {
+    uint64_t H = 14695981039346656037ull;
+    auto Mix = [&](const void* Bytes, size_t Size) {
+        for (size_t i = 0; i < Size; ++i)
+            H = (H ^ static_cast<const uint8_t*>(Bytes)[i]) * 1099511628211ull;
+    };
+    for (const TFrequencyEntry& E : Entries) {
+        Mix(E.Text.data(), E.Text.size());
+        const int32_t Count = EntryCount(E, Occurrences);
+        if (Count > 0 && E.Offset + int64_t(Count) * WordOccurrenceSize <= Occurrences.Size)
+            Mix(Occurrences.Data + E.Offset, size_t(Count) * WordOccurrenceSize);
+    }
+    return H;
+}
+
 // The frequency list as the window builds it from the document's collected frequencies;
 // with Collect, the collection (the document's own, cached until the next edit) is timed too.
 void FrequencyList(benchmark::State& State, bool Collect) {
@@ -223,6 +242,8 @@ void FrequencyList(benchmark::State& State, bool Collect) {
         benchmark::DoNotOptimize(Entries.data());
     }
     State.counters["entries"] = double(Entries.size());
+    // The low 32 bits keep the digest exact in a counter's double.
+    State.counters["digest"] = double(FrequencyListDigest(Entries, Occurrences) & 0xFFFFFFFFu);
 }
 
 void BM_FrequencyList(benchmark::State& State) {
