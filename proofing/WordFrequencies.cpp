@@ -302,9 +302,46 @@ struct TWordFreqGroup {
     TWordSpan Text;        // its text in the collection's copy (single-byte code pages)
 };
 
+// The collation keys of folded texts under one language, kept from one collection to the
+// next: a count repeated after an edit finds the keys of nearly all its texts made.
+class TWordFreqCollationKeys {
+public:
+    // Starts over for another language or code page, or when the texts kept are many more
+    // than Needed (texts edited away would otherwise pile up).
+    void Prepare(int32_t Lang, uint32_t CodePage, size_t Needed) {
+        if (Lang == Language && CodePage == Page && size_t(Texts.Count()) <= 2 * Needed + 65536)
+            return;
+        *this = TWordFreqCollationKeys();
+        Language = Lang;
+        Page = CodePage;
+    }
+    // The number of a text; its key is made (by MakeKey) when the text is new.
+    template <class TMakeKey> int32_t Number(std::string_view Text, TMakeKey MakeKey) {
+        const int32_t Id = Texts.Number(Text, true);
+        if (size_t(Id) == KeyEnds.size()) {
+            Keys += MakeKey(Text);
+            KeyEnds.push_back(Keys.size());
+        }
+        return Id;
+    }
+    std::string_view Text(int32_t Id) const { return Texts.Text(Id); }
+    std::string_view Key(int32_t Id) const {
+        const size_t From = Id > 0 ? KeyEnds[size_t(Id) - 1] : 0;
+        return std::string_view(Keys).substr(From, KeyEnds[size_t(Id)] - From);
+    }
+
+private:
+    int32_t Language = -1;
+    uint32_t Page = 0;
+    TWordFreqStrings Texts;
+    std::string Keys;
+    std::vector<size_t> KeyEnds; // of each text's key in Keys
+};
+
 // The collection's largest working lists, kept from one collection to the next so that a
 // count repeated after an edit finds their room ready (a nested collection takes its own).
 struct TWordFreqScratch {
+    TWordFreqCollationKeys Collation;
     TWordFreqTree Tree;
     std::vector<int32_t> Steps, OwnSteps, StepStart, StepEnd, EntryNode, Rank, RecordEntry, HeadOf;
     std::vector<TWordFreqCursor> Active;
@@ -751,14 +788,16 @@ private:
     bool RankNodes() {
         Rank.assign(Nodes, -1);
         RankStart.assign(1, 0);
+        TWordFreqCollationKeys& Collation = Work.Collation;
+        Collation.Prepare(Data.Language, platform::AnsiCodePage(), Nodes);
+        // Each listed node's text and key by number; the sort compares the keys' first eight
+        // bytes as one number before it reads the keys.
         struct TNodeKey {
-            std::string_view Collation;
+            uint64_t Prefix;
+            int32_t Text;
             int32_t Node;
-            std::string_view Text;
         };
         std::vector<TNodeKey> Keys;
-        std::string Texts, Collations;
-        std::vector<size_t> TextEnds, CollationEnds;
         std::string Text;
         for (size_t n = 1; n < Nodes; ++n) {
             if (Tree.Count[n] == 0) continue;
@@ -767,27 +806,25 @@ private:
                 continue;
             Text.clear();
             Tree.AppendText(int32_t(n), Runs, Text);
-            Texts += Text;
-            TextEnds.push_back(Texts.size());
-            Collations += CollationKey(Text);
-            CollationEnds.push_back(Collations.size());
-            Keys.push_back(TNodeKey{{}, int32_t(n), {}});
+            const int32_t Id =
+                Collation.Number(Text, [&](std::string_view T) { return CollationKey(T); });
+            const std::string_view Key = Collation.Key(Id);
+            uint64_t Prefix = 0;
+            for (size_t i = 0; i < 8; ++i)
+                Prefix = Prefix << 8 | (i < Key.size() ? uint8_t(Key[i]) : 0u);
+            Keys.push_back(TNodeKey{Prefix, Id, int32_t(n)});
         }
-        for (size_t k = 0; k < Keys.size(); ++k) {
-            const size_t From = k ? TextEnds[k - 1] : 0;
-            const size_t KeyFrom = k ? CollationEnds[k - 1] : 0;
-            Keys[k].Text = std::string_view(Texts).substr(From, TextEnds[k] - From);
-            Keys[k].Collation =
-                std::string_view(Collations).substr(KeyFrom, CollationEnds[k] - KeyFrom);
-        }
-        std::sort(Keys.begin(), Keys.end(), [](const TNodeKey& A, const TNodeKey& B) {
-            if (A.Collation != B.Collation) return A.Collation < B.Collation;
-            return A.Text < B.Text;
+        std::sort(Keys.begin(), Keys.end(), [&](const TNodeKey& A, const TNodeKey& B) {
+            if (A.Prefix != B.Prefix) return A.Prefix < B.Prefix;
+            if (A.Text == B.Text) return false;
+            const std::string_view KA = Collation.Key(A.Text), KB = Collation.Key(B.Text);
+            if (KA != KB) return KA < KB;
+            return Collation.Text(A.Text) < Collation.Text(B.Text);
         });
         for (size_t r = 0; r < Keys.size(); ++r) {
             Rank[size_t(Keys[r].Node)] = int32_t(r);
             RankStart.push_back(RankStart.back() + Tree.Count[size_t(Keys[r].Node)]);
-            RankSize.push_back(int32_t(Keys[r].Text.size()));
+            RankSize.push_back(int32_t(Collation.Text(Keys[r].Text).size()));
         }
         Listed = RankStart.back();
         const int32_t Needed = Listed * WordOccurrenceSize;
