@@ -157,6 +157,16 @@ public:
         return Id;
     }
     uint64_t Key(int32_t Id) const { return Keys[size_t(Id)]; }
+    // Brings the slot a key is looked up in towards the cache, and (Deep) the key its number
+    // names: a walk that asks for many keys at random places asks ahead to hide the waits.
+    void Prefetch(uint64_t Key, bool Deep) const {
+        const int32_t* Slot = &Slots[SlotOf(Key)];
+        if (!Deep) {
+            __builtin_prefetch(Slot);
+            return;
+        }
+        if (*Slot >= 0) __builtin_prefetch(&Keys[size_t(*Slot)]);
+    }
     // No keys; the room stays.
     void Clear() {
         Keys.clear();
@@ -238,6 +248,11 @@ public:
         if (Id < 0) return -1;
         if (size_t(Id) + 1 == Passing.size()) NewNode();
         return Id + 1;
+    }
+
+    // Asks ahead for the lookup of a node's child (see TWordFreqKeys::Prefetch).
+    void PrefetchChild(int32_t Node, int32_t Step, bool Deep) const {
+        Nodes.Prefetch(WordFreqPair(Node, Step), Deep);
     }
 
     // The folded text of a node: its steps' runs from the root (Runs numbers them).
@@ -727,19 +742,25 @@ private:
         ++C.Entry;
     }
 
+    // The step a chain takes next.
+    int32_t NextStep(const TCursor& C) const {
+        if (C.End >= 0) return OwnSteps[size_t(C.Step)];
+        const int32_t Step = Steps[size_t(C.Step)];
+        return C.Node == 0 ? Tree.BareStep(Step) : Step; // a text begins with its first word
+    }
+
     // The chain one step on.
     void Advance(TCursor& C) {
         if (C.End < 0) {
-            int32_t Step = Steps[size_t(C.Step)];
-            if (C.Node == 0) Step = Tree.BareStep(Step); // a text begins with its first word
-            C.Node = Tree.Child(C.Node, Step, true);
+            C.Node = Tree.Child(C.Node, NextStep(C), true);
             ++Tree.Passing[size_t(C.Node)];
             const int32_t At = StepEnd[size_t(C.Step++)];
             const int32_t* Ends = EntryNode.data() + ParOrdinal[size_t(C.Par)];
             while (C.Entry < C.Last && -2 - Ends[C.Entry] == At)
                 Record(C);
         } else {
-            C.Node = Tree.Child(C.Node, OwnSteps[size_t(C.Step++)], true);
+            C.Node = Tree.Child(C.Node, NextStep(C), true);
+            ++C.Step;
             ++Tree.Passing[size_t(C.Node)];
             if (C.Step == C.End) Record(C);
         }
@@ -750,9 +771,21 @@ private:
     // unwanted text: a text that no other chain reaches occurs once.
     bool WalkChains() {
         Tree.Reserve(Active.size());
+        // The chains' lookups are asked for this many chains ahead, the slot first.
+        constexpr size_t Ahead = 8;
         while (!Active.empty()) {
-            for (TCursor& C : Active)
-                Advance(C);
+            const size_t N = Active.size();
+            for (size_t k = 0; k < N; ++k) {
+                if (k + 2 * Ahead < N) {
+                    const TCursor& F = Active[k + 2 * Ahead];
+                    Tree.PrefetchChild(F.Node, NextStep(F), false);
+                }
+                if (k + Ahead < N) {
+                    const TCursor& F = Active[k + Ahead];
+                    Tree.PrefetchChild(F.Node, NextStep(F), true);
+                }
+                Advance(Active[k]);
+            }
             // The chains that go on move to the front, in order.
             size_t Going = 0;
             for (const TCursor& C : Active)
