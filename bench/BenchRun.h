@@ -6,6 +6,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,5 +30,15 @@ inline int Size(int Full) {
 inline int Runs(int Full) {
     return FullRun() ? Full : 1;
 }
+
+// A digest of bytes mixed in one after another (64-bit FNV-1a): equal digests before and
+// after a change of speed show that a result did not change.
+struct TDigest {
+    uint64_t Value = 14695981039346656037ull;
+    void Mix(const void* Bytes, size_t Size) {
+        for (size_t i = 0; i < Size; ++i)
+            Value = (Value ^ static_cast<const uint8_t*>(Bytes)[i]) * 1099511628211ull;
+    }
+};
 
 } // namespace mv::bench

@@ -52,18 +52,14 @@ TDoc* DocOrSkip(benchmark::State& State) {
 // A digest of the collected data (every listed text, its group's records): equal digests
 // before and after a change of the collection show that its result did not change.
 uint64_t WordFrequencyDigest(const TWordFrequencyData& Data) {
-    uint64_t H = 14695981039346656037ull;
-    auto Mix = [&](const void* Bytes, size_t Size) {
-        for (size_t i = 0; i < Size; ++i)
-            H = (H ^ static_cast<const uint8_t*>(Bytes)[i]) * 1099511628211ull;
-    };
+    bench::TDigest H;
     if (!Data.Exists()) return 0;
     for (const TWordListEntry& E : *Data.WordList) {
-        Mix(E.Text.data(), E.Text.size());
+        H.Mix(E.Text.data(), E.Text.size());
         const TWordOccurrence First = ReadWordOccurrence(Data.Occurrences, E.Object);
-        Mix(Data.Occurrences.Data + E.Object, size_t(First.Count) * WordOccurrenceSize);
+        H.Mix(Data.Occurrences.Data + E.Object, size_t(First.Count) * WordOccurrenceSize);
     }
-    return H;
+    return H.Value;
 }
 
 // Fresh: every run builds the paragraphs' word indexes too, as the first collection does;

@@ -203,18 +203,14 @@ BENCHMARK(BM_CompletionAfterTypedCharacter)
 // (a change of speed must not change the list).
 uint64_t FrequencyListDigest(const std::vector<TFrequencyEntry>& Entries,
                              const TMemory& Occurrences) {
-    uint64_t H = 14695981039346656037ull;
-    auto Mix = [&](const void* Bytes, size_t Size) {
-        for (size_t i = 0; i < Size; ++i)
-            H = (H ^ static_cast<const uint8_t*>(Bytes)[i]) * 1099511628211ull;
-    };
+    bench::TDigest H;
     for (const TFrequencyEntry& E : Entries) {
-        Mix(E.Text.data(), E.Text.size());
+        H.Mix(E.Text.data(), E.Text.size());
         const int32_t Count = EntryCount(E, Occurrences);
         if (Count > 0 && E.Offset + int64_t(Count) * WordOccurrenceSize <= Occurrences.Size)
-            Mix(Occurrences.Data + E.Offset, size_t(Count) * WordOccurrenceSize);
+            H.Mix(Occurrences.Data + E.Offset, size_t(Count) * WordOccurrenceSize);
     }
-    return H;
+    return H.Value;
 }
 
 // The frequency list as the window builds it from the document's collected frequencies;
