@@ -706,6 +706,12 @@ TEST_F(AutocorrectEngineTest, WholeDocumentRunWithAScriptedNotice) {
     EXPECT_EQ(AutocorrectDocument(*F), 0);
     EXPECT_EQ(ParText(*F), "Say teh cat and teh dog.");
     EXPECT_EQ(Shown.size(), 1u);
+    // The next run asks again: a rejection holds for the run it was given in.
+    auto F2 = LoadRtf(Rtf);
+    Shown.clear();
+    EXPECT_EQ(AutocorrectDocument(*F2), 2);
+    EXPECT_EQ(ParText(*F2), "Say the cat and the dog.");
+    EXPECT_EQ(Shown.size(), 2u);
 
     // The notice names the pair as stored, whatever the case of the text it matched.
     auto G = LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 Teh end.\\par}");
