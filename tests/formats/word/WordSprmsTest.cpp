@@ -48,6 +48,11 @@ TEST(WordSprms97, SizesFromTheCodeAndTheSpecialCases) {
     };
     for (const TCase& C : Cases)
         EXPECT_EQ(Sprm97Size(C.Bytes), C.Size) << std::hex << U16At(C.Bytes, 0);
+    // The table definition of a row of many cells runs past 255 bytes: its length is the whole
+    // 16-bit word, not its low byte.
+    std::vector<uint8_t> WideRow = Bytes({0x08, 0xD6, 0x2C, 0x01});
+    WideRow.resize(3 + 0x12C, 0);
+    EXPECT_EQ(Sprm97Size(WideRow), 3u + 0x12C);
     // Lists that end inside a code or its operand.
     for (const auto& Short : {Bytes({0x35}), Bytes({0x12, 0x64, 1, 2, 3}), Bytes({0x0D, 0xC6}),
                               Bytes({0x0D, 0xC6, 5, 1}), Bytes({0x08, 0xD6, 3}),
@@ -158,7 +163,7 @@ TEST(WordSprms, ColourIndexesAndUnderlineKinds) {
         EXPECT_EQ(WordColorFromIco(Ico), Color) << Ico;
     EXPECT_EQ(WordHighlightColor(0x27), 0x00FFFFu);     // bits 0-4: 7, yellow
     EXPECT_EQ(WordHighlightColor(0x11), WordAutoColor); // 17
-    for (uint8_t Kept : {0, 1, 3, 11, 20, 27, 39, 43, 55})
+    for (uint8_t Kept : {0, 1, 2, 3, 4, 6, 7, 9, 10, 11, 20, 23, 25, 26, 27, 39, 43, 55})
         EXPECT_EQ(WordUnderlineKind(Kept), Kept);
     for (uint8_t Other : {5, 8, 12, 56, 255})
         EXPECT_EQ(WordUnderlineKind(Other), 1) << int(Other);

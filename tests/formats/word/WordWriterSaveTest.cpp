@@ -332,7 +332,8 @@ TEST(WordWriterRoundTripTest, RtfThroughWordKeepsEverything) {
         R"(\pard note{\super\chftn{\footnote\pard\plain{\super\chftn} the foot}} and)"
         R"({\super\chftn{\footnote\ftnalt\pard\plain{\super\chftn} the end}}\par)"
         R"(\pard\tx2000\tqr\tx5000 a\tab b\tab c\'80\emdash\par)"
-        R"(\sect\sectd\sbkodd\lndscpsxn\sftnnalc\saftnnauc second section\par})";
+        R"(\sect\sectd\sbkodd\lndscpsxn\sftnnalc\saftnnauc\sftnrstpg\saftnrestart)"
+        R"( second section\par})";
     mv::test::TempDir Dir;
     TDoc A(true);
     ASSERT_TRUE(mv::test::LoadRtfFromMemory(A, Rtf));
@@ -386,12 +387,19 @@ TEST(WordWriterRoundTripTest, RtfThroughWordKeepsEverything) {
         EXPECT_EQ(B.Sections[I]->EndnoteSettings.NumberFormat,
                   A.Sections[I]->EndnoteSettings.NumberFormat)
             << I;
+        // Where note numbers restart (the second section: each page, each section).
+        EXPECT_EQ(B.Sections[I]->FootnoteSettings.Restart, A.Sections[I]->FootnoteSettings.Restart)
+            << I;
+        EXPECT_EQ(B.Sections[I]->EndnoteSettings.Restart, A.Sections[I]->EndnoteSettings.Restart)
+            << I;
     }
     ASSERT_EQ(A.Sections.size(), 2u);
     EXPECT_EQ(A.Sections[0]->FootnoteSettings.NumberFormat, 1);
     EXPECT_EQ(A.Sections[0]->EndnoteSettings.NumberFormat, 4);
     EXPECT_EQ(A.Sections[1]->FootnoteSettings.NumberFormat, 4);
     EXPECT_EQ(A.Sections[1]->EndnoteSettings.NumberFormat, 3);
+    EXPECT_NE(A.Sections[1]->FootnoteSettings.Restart, A.Sections[0]->FootnoteSettings.Restart);
+    EXPECT_NE(A.Sections[1]->EndnoteSettings.Restart, A.Sections[0]->EndnoteSettings.Restart);
     const auto Kinds = [](TDoc& D) {
         std::vector<std::string> Out;
         for (const auto& F : D.Fields)

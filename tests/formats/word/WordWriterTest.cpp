@@ -583,6 +583,17 @@ TEST_F(WordWriterTest, PictureRecords) {
     EXPECT_TRUE(std::equal(Png.begin(), Png.begin() + 16, Image));
 }
 
+// A picture whose image has nothing to show (its bytes are no PNG, so no rendering is made of
+// them) is left out of the file: no picture character, no record; the text around it stays.
+TEST_F(WordWriterTest, PictureThatDoesNotDecodeIsLeftOut) {
+    TWritten W;
+    ASSERT_TRUE(FromRtf(
+        R"({\rtf1\ansi a{\pict\pngblip\picw2\pich2 000102030405060708090a0b0c0d0e0f}b\par})", W));
+    EXPECT_EQ(W.Story(TStory::Main), u"ab\r");
+    EXPECT_FALSE(W.Fib.HasPictures());
+    EXPECT_TRUE(W.Data.empty());
+}
+
 // A bullet picture of a list is written as an object inside the "_PictureBullets" bookmark at
 // the end of the text, its level names it, and the document stays as it was.
 TEST_F(WordWriterTest, PictureBulletsAtTheEnd) {
