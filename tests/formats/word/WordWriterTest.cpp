@@ -4,6 +4,7 @@
 // office suite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -278,6 +279,8 @@ TEST_F(WordWriterTest, StyleSheetNumbersAndCharacterStyles) {
     TStsh Sheet;
     ASSERT_TRUE(DecodeStsh(W.TableBytes(TFibTable::Stshf), true, Sheet));
     ASSERT_EQ(Sheet.Styles.size(), 17u); // user styles 15 and 16
+    // The header tells readers that the fixed slots end where the user styles begin.
+    EXPECT_EQ(U16At(Sheet.Stshi, 8), 15);
     EXPECT_EQ(Sheet.Styles[0].Name(), u"Normal");
     EXPECT_EQ(Sheet.Styles[3].Name(), u"Heading 3");
     EXPECT_EQ(Sheet.Styles[3].Sti, 3);
@@ -562,6 +565,9 @@ TEST_F(WordWriterTest, PictureRecords) {
     EXPECT_EQ(Picf.Height, 300);
     EXPECT_EQ(Picf.ScaleX, 500);
     EXPECT_EQ(Picf.ScaleY, 1000);
+    // Not cropped, no borders, no origin shift, no further properties.
+    EXPECT_TRUE(std::all_of(W.Data.begin() + long(At) + 36, W.Data.begin() + long(At + PicfSize),
+                            [](uint8_t B) { return B == 0; }));
     TArtHeader Shape, Fsp, Opt, Bse;
     ASSERT_TRUE(DecodeArtHeader(W.Data, At + PicfSize, Shape));
     EXPECT_EQ(Shape.Type, 0xF004);
