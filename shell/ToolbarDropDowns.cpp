@@ -535,13 +535,12 @@ public:
     }
     void MouseMove(platform::TShiftState Shift, int X, int Y) override {
         platform::TCustomControl::MouseMove(Shift, X, Y);
-        const int I = F.ItemAt(X, Y);
-        F.SetHighlighted(F.Choosable(I) ? I : -1);
+        F.PointerAt(X, Y, false);
     }
     void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X,
                  int Y) override {
         platform::TCustomControl::MouseUp(Button, Shift, X, Y);
-        if (Button == platform::mbLeft) F.Choose(F.ItemAt(X, Y));
+        if (Button == platform::mbLeft) F.PointerAt(X, Y, true);
     }
 
 private:
@@ -646,6 +645,14 @@ void TDropDownMenuForm::Choose(int Index) {
     if (Click) Click();
 }
 
+void TDropDownMenuForm::PointerAt(int X, int Y, bool Released) {
+    const int I = ItemAt(X, Y);
+    if (Released)
+        Choose(I);
+    else
+        SetHighlighted(Choosable(I) ? I : -1);
+}
+
 void TDropDownMenuForm::SetHighlighted(int Index) {
     if (Index == FHighlighted) return;
     FHighlighted = Index;
@@ -739,6 +746,12 @@ void TToolbarDropDowns::Open(int32_t Command, const TRect& Button) {
 
 void TToolbarDropDowns::Close() {
     if (FWindow && FWindow->Visible()) FWindow->Hide();
+}
+
+void TToolbarDropDowns::PointerFromButton(TPoint ScreenPoint, bool Released) {
+    if (!FWindow || !FWindow->Visible()) return;
+    const TPoint P = FWindow->View()->ScreenToClient(ScreenPoint);
+    FWindow->PointerAt(P.X, P.Y, Released);
 }
 
 bool TToolbarDropDowns::IsOpen() const {

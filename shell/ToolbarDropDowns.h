@@ -94,6 +94,9 @@ public:
     void SetHighlighted(int Index);
     bool Choosable(int Index) const;
     void Choose(int Index);
+    // The pointer at a point of View (outside it too): the item under it is highlighted;
+    // released there, that item is chosen (elsewhere the menu stays open).
+    void PointerAt(int X, int Y, bool Released);
     // The images of the items' ImageIndex (the toolbars' images; null: none shown).
     const platform::TImageList* Images = nullptr;
 
@@ -140,6 +143,9 @@ public:
     // closes when an item is chosen, on Escape and when it loses activation.
     void Open(int32_t Command, const TRect& ButtonOnScreen);
     void Close();
+    // The mouse button that opened the menu is still held: the pointer's screen point as it
+    // moves, and where it is released (an item there is chosen).
+    void PointerFromButton(TPoint ScreenPoint, bool Released);
     // A menu or a colour palette is open.
     bool IsOpen() const;
     // The command of the menu built last.

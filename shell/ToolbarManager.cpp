@@ -407,12 +407,16 @@ void TToolbarManager::RebuildToolbars() {
         for (size_t r = 0; r < Fitted.size(); ++r) {
             if (r >= Rows.size()) {
                 TToolbarRow* Row = new TToolbarRow(nullptr, t, int(r));
-                // A press on a drop-down button's arrow part opens its menu.
-                Row->OnItemClick = [this](TToolbarRow& R, const TToolItem& Item, bool Arrow) {
-                    if (Arrow)
-                        OpenDropDown(R, Item.Command);
-                    else
-                        ButtonClick(R, Item);
+                // A press on a drop-down button's arrow part opens its menu at once; the
+                // held button then points into the menu.
+                Row->OnItemClick = [this](TToolbarRow& R, const TToolItem& Item) {
+                    ButtonClick(R, Item);
+                };
+                Row->OnArrowPress = [this](TToolbarRow& R, const TToolItem& Item) {
+                    OpenDropDown(R, Item.Command);
+                };
+                Row->OnMenuPointer = [this](TPoint ScreenPoint, bool Released) {
+                    DropDowns().PointerFromButton(ScreenPoint, Released);
                 };
                 Rows.push_back(Row);
             }

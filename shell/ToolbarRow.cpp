@@ -197,21 +197,55 @@ void TToolbarRow::PaintButton(const TButton& B) {
     }
 }
 
+bool TToolbarRow::OnArrowPart(const TToolItem& Item, int X) const {
+    return Item.Kind == TToolItemKind::DropDown && X >= Item.Left + FButtonWidth;
+}
+
 void TToolbarRow::MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X,
                             int Y) {
     platform::TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button != platform::mbLeft) return;
+    // A menu press whose release never came here (the row was hidden meanwhile) is over.
+    FMenuPress = false;
     const int I = ItemAt(X, Y);
     if (I < 0) return;
     const TButton& B = FButtons[size_t(I)];
     if (B.Item.Kind == TToolItemKind::Separator || !B.Enabled) return;
     FPressed = I;
     FPressedInside = true;
+    if (OnArrowPart(B.Item, X) && OnArrowPress) {
+        PressArrow(I);
+        return;
+    }
     Invalidate();
+}
+
+// The arrow shows pressed and its menu opens below the button while the mouse button is still
+// down; then the row takes its release at once, so that no button stays down, and leaves what
+// the held button does next to the menu.
+void TToolbarRow::PressArrow(int Index) {
+    Repaint();
+    const TToolItem Item = FButtons[size_t(Index)].Item;
+    auto Handler = OnArrowPress;
+    Handler(*this, Item);
+    FPressed = -1;
+    FMenuPress = true;
+    Invalidate();
+}
+
+void TToolbarRow::MenuPointer(int X, int Y, bool Released) {
+    // The handler may run a command that rebuilds or frees this row.
+    if (!OnMenuPointer) return;
+    auto Handler = OnMenuPointer;
+    Handler(ClientToScreen(TPoint{X, Y}), Released);
 }
 
 void TToolbarRow::MouseMove(platform::TShiftState Shift, int X, int Y) {
     platform::TCustomControl::MouseMove(Shift, X, Y);
+    if (FMenuPress) {
+        MenuPointer(X, Y, false);
+        return;
+    }
     if (FPressed < 0) return;
     const bool Inside = ItemAt(X, Y) == FPressed;
     if (Inside != FPressedInside) {
@@ -223,22 +257,28 @@ void TToolbarRow::MouseMove(platform::TShiftState Shift, int X, int Y) {
 void TToolbarRow::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X,
                           int Y) {
     platform::TCustomControl::MouseUp(Button, Shift, X, Y);
-    if (Button != platform::mbLeft || FPressed < 0) return;
+    if (Button != platform::mbLeft) return;
+    if (FMenuPress) {
+        FMenuPress = false;
+        MenuPointer(X, Y, true);
+        return;
+    }
+    if (FPressed < 0) return;
     const int Pressed = FPressed;
     FPressed = -1;
     Invalidate();
     if (ItemAt(X, Y) != Pressed) return;
     // The handler may rebuild or free this row: nothing of it is used afterwards.
     const TToolItem Item = FButtons[size_t(Pressed)].Item;
-    const bool Arrow = Item.Kind == TToolItemKind::DropDown && X >= Item.Left + FButtonWidth;
     if (OnItemClick) {
         auto Handler = OnItemClick;
-        Handler(*this, Item, Arrow);
+        Handler(*this, Item);
     }
 }
 
 void TToolbarRow::CancelMode() {
     platform::TCustomControl::CancelMode();
+    FMenuPress = false;
     if (FPressed >= 0) {
         FPressed = -1;
         Invalidate();

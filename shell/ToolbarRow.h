@@ -48,8 +48,13 @@ public:
     // The button a client point lies on; -1 when none.
     int ItemAt(int X, int Y) const;
 
-    // A button was clicked (the row passes the button and whether its arrow part was hit).
-    std::function<void(TToolbarRow&, const TToolItem&, bool Arrow)> OnItemClick;
+    // A button was clicked: pressed and released on it (a drop-down button on its face).
+    std::function<void(TToolbarRow&, const TToolItem&)> OnItemClick;
+    // The arrow part of a drop-down button was pressed: its menu opens at once.
+    std::function<void(TToolbarRow&, const TToolItem&)> OnArrowPress;
+    // While the press that opened a menu is held, the pointer's screen point as it moves and
+    // where the button is released: the menu takes them (a press-drag-release chooses).
+    std::function<void(TPoint ScreenPoint, bool Released)> OnMenuPointer;
 
     void Paint() override;
     void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X,
@@ -60,6 +65,9 @@ public:
 
 private:
     void PaintButton(const TButton& B);
+    bool OnArrowPart(const TToolItem& Item, int X) const;
+    void PressArrow(int Index);
+    void MenuPointer(int X, int Y, bool Released);
     int FToolbar;
     int FIndex;
     int FButtonWidth = 23;
@@ -69,6 +77,8 @@ private:
     std::vector<TButton> FButtons;
     int FPressed = -1;
     bool FPressedInside = false;
+    // The held button opened a menu: its moves and its release belong to the menu.
+    bool FMenuPress = false;
 };
 
 } // namespace mv

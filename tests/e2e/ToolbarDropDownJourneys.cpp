@@ -104,6 +104,62 @@ TEST_F(ToolbarDropDownJourney, ColumnsListsAndTheFormatBrushMenu) {
     EXPECT_EQ(Describe(Doc()), Formatted);
 }
 
+// The arrow part opens its menu on the press, while the mouse button is still down: a release
+// on the arrow leaves it open for a click on an item, and a press dragged onto an item and
+// released there chooses that item. A press on a drop-down button's face opens nothing; the
+// face acts on its release.
+TEST_F(ToolbarDropDownJourney, ArrowPressOpensTheMenuAtOnce) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a line", [&] { Type("Plain words here"); });
+    TToolbarRow* Row = M().Row(2, 0);
+    ASSERT_NE(Row, nullptr);
+    const TRect Button = Row->ItemRect(cmColumns);
+    ASSERT_FALSE(Button.IsEmpty());
+    const int X = Button.Right - 3, Y = (Button.Top + Button.Bottom) / 2;
+    Step("press on the arrow of the Columns button",
+         [&] { test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Down); });
+    ASSERT_NE(Menu_(), nullptr);
+    EXPECT_TRUE(Menu_()->Visible()) << "the menu opens on the press";
+    const TPoint Below = Menu_()->ClientToScreen(TPoint{0, 0});
+    EXPECT_EQ(Below.Y, Row->ClientToScreen(TPoint{0, Button.Bottom}).Y) << "below the button";
+    Step("release it there",
+         [&] { test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Up); });
+    EXPECT_TRUE(Menu_()->Visible()) << "the release on the arrow chooses nothing";
+    EXPECT_EQ(Menu_()->Highlighted(), -1);
+    Step("click 2 columns", [&] { ClickItem(4); });
+    EXPECT_FALSE(Menu_()->Visible());
+    EXPECT_EQ(Columns(), 2);
+
+    // The pointer travels to the item with the button held: the moves and the release reach
+    // the toolbar that took the press, as the desktop delivers them.
+    Step("press on the arrow, drag onto 1 column and release there", [&] {
+        test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        ASSERT_TRUE(Menu_()->Visible());
+        const TRect Item = Menu_()->ItemRect(0);
+        const TPoint At = Row->ScreenToClient(Menu_()->View()->ClientToScreen(
+            TPoint{(Item.Left + Item.Right) / 2, (Item.Top + Item.Bottom) / 2}));
+        test::SendMouse(Row, platform::mbLeft, At.X, At.Y, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        EXPECT_EQ(Menu_()->Highlighted(), 0) << "the item under the held pointer is marked";
+        test::SendMouse(Row, platform::mbLeft, At.X, At.Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_FALSE(Menu_()->Visible());
+    EXPECT_EQ(Columns(), 1);
+
+    Step("press on the face of the Underline button", [&] {
+        TToolbarRow* Formatting = M().Row(1, 0);
+        ASSERT_NE(Formatting, nullptr);
+        const TRect U = Formatting->ItemRect(cmUnderline);
+        test::SendMouse(Formatting, platform::mbLeft, U.Left + 4, U.Top + 4, {},
+                        test::TMouseKind::Down);
+        EXPECT_FALSE(Menu_()->Visible()) << "the face opens no menu";
+        test::SendMouse(Formatting, platform::mbLeft, U.Left + 4, U.Top + 4, {},
+                        test::TMouseKind::Up);
+    });
+    EXPECT_FALSE(Menu_()->Visible());
+    EXPECT_TRUE(Doc().CurCharFormat.Underline != 0) << "the face's release underlines";
+}
+
 TEST_F(ToolbarDropDownJourney, ZoomAndSizeBoxes) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
     Step("type a line", [&] { Type("Sized words"); });

@@ -23,6 +23,9 @@
 #   moved to a new one with its files.
 # SCENARIO "optional": the Optional Messages dialog with real keys: a question switched off
 #   with an assumed answer, kept in the settings written at the end.
+# SCENARIO "toolbars": a press on a toolbar button's drop-down arrow opens its menu while the
+#   mouse button is held; released there the menu stays for a click on an item, and a press
+#   dragged onto an item and released there chooses it.
 # CONVERTER (the build's mv_convert) reads the saved files back as plain text.
 #
 # Every process it starts runs with a private home, settings, data, cache, runtime and
@@ -871,6 +874,56 @@ scenario_optional() {
   step "the settings keep the assumed answer"
 }
 
+# The newest visible window of the process other than its main window.
+newest_window() {
+  windows_of "$1" '' | grep -vx "$(main_window_of "$1")" | tail -n 1
+}
+
+# The New button's drop-down (the first button of the Standard toolbar, its arrow part at
+# (29, 31) of the main window) with real mouse events, under a window manager when one is
+# installed (the menu window takes the activation from the main window while the mouse button
+# is held): the menu opens on the press, before the release; a release on the arrow leaves it
+# open, and a click on its first item ("New RTF Document") makes a new document; then a press
+# on the arrow dragged onto that item and released there makes another.
+scenario_toolbars() {
+  local Doc="$ROOT/docs/tools.rtf" Pid Main Before Menu Caption
+  write_rtf "$Doc" "Some text."
+  start_window_manager
+  step "start with $Doc"
+  start_with_document toolbars.log "$Doc" 'tools\.rtf'
+  Pid=$STARTED
+  Main=$MAIN
+  Before=$(window_count "$Pid")
+  xdotool mousemove --window "$Main" 29 31 mousedown 1
+  wait_until 15 "the New menu open while the mouse button is held" more_windows "$Pid" "$Before"
+  Menu=$(newest_window "$Pid")
+  step "the press on the arrow opened the menu: $(xdotool getwindowgeometry "$Menu" | tr '\n' ' ')"
+  xdotool mouseup 1
+  sleep 1
+  more_windows "$Pid" "$Before" || fail "the release on the arrow closed the menu"
+  step "the release on the arrow left the menu open"
+  Caption=$(xdotool getwindowname "$Main")
+  xdotool mousemove --window "$Menu" 40 10 click 1
+  wait_until 20 "a new document from the clicked item" caption_differs "$Main" "$Caption"
+  wait_until 10 "the menu closed after the click" fewer_windows "$Pid" "$Before"
+  step "a click on the first item made $(xdotool getwindowname "$Main")"
+
+  Caption=$(xdotool getwindowname "$Main")
+  xdotool mousemove --window "$Main" 29 31 mousedown 1
+  wait_until 15 "the New menu open again on the press" more_windows "$Pid" "$Before"
+  Menu=$(newest_window "$Pid")
+  xdotool mousemove --window "$Menu" 30 8
+  sleep 0.3
+  xdotool mousemove --window "$Menu" 40 10
+  sleep 0.5
+  xdotool mouseup 1
+  wait_until 20 "a new document from the item the press was dragged to" \
+    caption_differs "$Main" "$Caption"
+  wait_until 10 "the menu closed after the release on the item" fewer_windows "$Pid" "$Before"
+  step "a press dragged onto the first item made $(xdotool getwindowname "$Main")"
+  quit_program "$Pid" "$Main"
+}
+
 case "$SCENARIO" in
   controls) scenario_controls ;;
   handover) scenario_handover ;;
@@ -882,6 +935,7 @@ case "$SCENARIO" in
   password) scenario_password ;;
   backups) scenario_backups ;;
   optional) scenario_optional ;;
+  toolbars) scenario_toolbars ;;
   *) echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
 # The toolkit stayed quiet: no warning in any log of the programs the scenario ran.
