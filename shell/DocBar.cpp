@@ -321,6 +321,7 @@ void TDocBar::MouseDown(platform::TMouseButton Button, platform::TShiftState Shi
     if (OnWidthEdge(X)) {
         FResizingWidth = true;
         FWidthAtPress = Width();
+        FEdgeOffset = FAlign == dbaLeft ? Width() - X : X;
         FPressPoint = {X, Y};
         SetCapture();
         return;
@@ -359,10 +360,11 @@ void TDocBar::MouseMove(platform::TShiftState Shift, int X, int Y) {
         return;
     }
     if (FResizingWidth) {
-        // The inner edge follows the pointer: at the left its right edge, at the right its
-        // left edge (the outer edge stays).
+        // The inner edge follows the pointer at the distance the press had from it: at the
+        // left the right edge (X counts from the outer edge, which stays), at the right the
+        // left edge (X counts from that edge itself, which moves with the width).
         const int32_t ScreenWidth = platform::Screen ? platform::Screen->Width() : 1600;
-        const int32_t Wanted = FAlign == dbaLeft ? X : Width() - X;
+        const int32_t Wanted = FAlign == dbaLeft ? X + FEdgeOffset : Width() - X + FEdgeOffset;
         const int32_t NewWidth =
             std::clamp(Wanted, DocBarMinWidth, std::max(DocBarMinWidth, ScreenWidth / 3));
         if (NewWidth != Width() && OnWidthChanged) OnWidthChanged(NewWidth);

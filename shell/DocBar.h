@@ -151,6 +151,9 @@ private:
     bool FResizingWidth = false;
     int32_t FRowsAtPress = 1;
     int32_t FWidthAtPress = 0;
+    // How far inside the sizing strip the width drag began, measured from the inner edge: the
+    // edge keeps that distance to the pointer.
+    int32_t FEdgeOffset = 0;
 };
 
 } // namespace mv

@@ -144,19 +144,35 @@ TEST_F(DocBarJourney, LeftBarWidthBevelAndPointers) {
     ASSERT_GT(Bar().Left(), 0);
     const int Y = Bar().Height() - 4;
     Step("the pointer over the bar's inner edge", [&] {
-        test::SendMouse(&Bar(), platform::mbLeft, Bar().Width() - 2, Y, {},
-                        test::TMouseKind::Move);
+        test::SendMouse(&Bar(), platform::mbLeft, Bar().Width() - 2, Y, {}, test::TMouseKind::Move);
     });
     EXPECT_EQ(Bar().Cursor(), platform::crSizeWE);
-    Step("the inner edge dragged 50 pixels to the right", [&] {
+    // The edge keeps the distance the press had from it, wherever in the 4-pixel strip the
+    // press was: the width changes by exactly what the pointer moved.
+    Step("the inner edge pressed 2 pixels inside and dragged 50 pixels to the right", [&] {
         const int X = Bar().Width() - 2;
         test::SendMouse(&Bar(), platform::mbLeft, X, Y);
         test::SendMouse(&Bar(), platform::mbLeft, X + 50, Y, {platform::ssLeft},
                         test::TMouseKind::Move);
         test::SendMouse(&Bar(), platform::mbLeft, X + 50, Y, {}, test::TMouseKind::Up);
     });
-    EXPECT_EQ(Bar().Width(), 168);
-    EXPECT_EQ(Options.View.DocBarWidth, 168);
+    EXPECT_EQ(Bar().Width(), 170);
+    EXPECT_EQ(Options.View.DocBarWidth, 170);
+    for (const int Inside : {4, 1}) {
+        Step("the edge pressed " + std::to_string(Inside) +
+                 " pixels inside, dragged 30 pixels right, then 30 back",
+             [&] {
+                 const int X = Bar().Width() - Inside;
+                 test::SendMouse(&Bar(), platform::mbLeft, X, Y);
+                 test::SendMouse(&Bar(), platform::mbLeft, X + 30, Y, {platform::ssLeft},
+                                 test::TMouseKind::Move);
+                 EXPECT_EQ(Bar().Width(), 200);
+                 test::SendMouse(&Bar(), platform::mbLeft, X, Y, {platform::ssLeft},
+                                 test::TMouseKind::Move);
+                 test::SendMouse(&Bar(), platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+             });
+        EXPECT_EQ(Bar().Width(), 170);
+    }
     // Escape ends an edge drag wherever the keyboard is (here in the document): the bar keeps
     // the width it had before the press, and Escape is no longer the program's hot key.
     Step("the inner edge dragged 30 pixels further, then Escape in the document", [&] {
@@ -165,14 +181,14 @@ TEST_F(DocBarJourney, LeftBarWidthBevelAndPointers) {
         EXPECT_EQ(platform::FindRegisteredHotKey(0, platform::VK_ESCAPE), EscHotKeyId);
         test::SendMouse(&Bar(), platform::mbLeft, X + 30, Y, {platform::ssLeft},
                         test::TMouseKind::Move);
-        EXPECT_EQ(Bar().Width(), 196);
+        EXPECT_EQ(Bar().Width(), 200);
         Key(platform::VK_ESCAPE);
         test::SendMouse(&Bar(), platform::mbLeft, X + 60, Y, {platform::ssLeft},
                         test::TMouseKind::Move);
         test::SendMouse(&Bar(), platform::mbLeft, X + 60, Y, {}, test::TMouseKind::Up);
     });
-    EXPECT_EQ(Bar().Width(), 168);
-    EXPECT_EQ(Options.View.DocBarWidth, 168);
+    EXPECT_EQ(Bar().Width(), 170);
+    EXPECT_EQ(Options.View.DocBarWidth, 170);
     EXPECT_FALSE(Bar().HasCapture());
     EXPECT_EQ(platform::FindRegisteredHotKey(0, platform::VK_ESCAPE), -1);
     const platform::TBitmapPixels Shot = platform::GrabPixels(&Bar(), true);
@@ -212,6 +228,51 @@ TEST_F(DocBarJourney, LeftBarWidthBevelAndPointers) {
     EXPECT_FALSE(Options.View.DocBar);
     Step("the bar shown again", [&] { Menu(cmDocumentBar); });
     EXPECT_TRUE(Bar().Visible());
+}
+
+// The bar at the right: its left edge is the one dragged, and it moves with the width, so the
+// pointer's place in the bar changes under a still pointer. The edge keeps the distance the
+// press had from it, for a press anywhere in the strip.
+TEST_F(DocBarJourney, RightBarEdgeFollowsThePointerFromWhereItWasPressed) {
+    const auto SavedView = Options.View;
+    Open("open one.rtf", WriteRtf("one.rtf", "First document"));
+    Step("the bar to the right, 120 pixels wide", [&] {
+        Options.View.DocBar = true;
+        Options.View.DocBarAlign = dbaRight;
+        Options.View.DocBarWidth = 120;
+        Main().ArrangeRegions();
+    });
+    ASSERT_TRUE(Bar().Visible());
+    ASSERT_EQ(Bar().Width(), 120);
+    const int Y = Bar().Height() / 2;
+    // A move of the pointer to a screen point given from the press.
+    auto MoveTo = [&](TPoint Screen, bool Release) {
+        const TPoint P = Bar().ScreenToClient(Screen);
+        if (Release)
+            test::SendMouse(&Bar(), platform::mbLeft, P.X, P.Y, {}, test::TMouseKind::Up);
+        else
+            test::SendMouse(&Bar(), platform::mbLeft, P.X, P.Y, {platform::ssLeft},
+                            test::TMouseKind::Move);
+    };
+    for (const int Inside : {0, 2, 3}) {
+        const int Before = Bar().Width();
+        Step("the left edge pressed " + std::to_string(Inside) +
+                 " pixels inside, dragged 30 pixels left, then 10 more",
+             [&] {
+                 const TPoint Press = Bar().ClientToScreen(TPoint{Inside, Y});
+                 test::SendMouse(&Bar(), platform::mbLeft, Inside, Y);
+                 MoveTo(TPoint{Press.X - 30, Press.Y}, false);
+                 EXPECT_EQ(Bar().Width(), Before + 30);
+                 MoveTo(TPoint{Press.X - 40, Press.Y}, false);
+                 MoveTo(TPoint{Press.X - 40, Press.Y}, true);
+             });
+        EXPECT_EQ(Bar().Width(), Before + 40);
+        EXPECT_EQ(Options.View.DocBarWidth, Before + 40);
+    }
+    Step("the bar back where it was", [&] {
+        Options.View = SavedView;
+        Main().ArrangeRegions();
+    });
 }
 
 } // namespace
