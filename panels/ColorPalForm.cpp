@@ -178,6 +178,19 @@ void TColorPalForm::ClosePopup() {
     if (Visible()) Hide();
 }
 
+void TColorPalForm::ReleasedAt(TPoint ScreenPoint) {
+    if (!Visible()) return;
+    const TPoint P = ScreenToClient(ScreenPoint);
+    std::vector<TSpeedButton*> All(Buttons.begin(), Buttons.end());
+    All.push_back(MoreBtn);
+    All.push_back(CustomizeBtn);
+    for (TSpeedButton* B : All)
+        if (B && B->Visible() && B->BoundsRect().Contains(P)) {
+            B->Click();
+            return;
+        }
+}
+
 void TColorPalForm::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (Key == VK_ESCAPE) {
         Key = 0;

@@ -56,6 +56,9 @@ public:
     // Shows the pop-up at a screen point, laid out afresh for Command (as BuildButtons).
     void Popup(TPoint ScreenPos, int32_t Command = 0);
     void ClosePopup();
+    // The mouse button that opened the pop-up was held and released at a screen point: a
+    // button of the pop-up there is clicked (a press dragged onto a colour picks it).
+    void ReleasedAt(TPoint ScreenPoint);
 
     TColorPopupLayout Layout;
     std::vector<TColorPalButton*> Buttons; // specials, then the colours

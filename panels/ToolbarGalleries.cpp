@@ -266,6 +266,10 @@ bool TToolbarGalleries::ColorPaletteOpen() {
     return FPalette && FPalette->Visible();
 }
 
+void TToolbarGalleries::ColorPaletteReleasedAt(TPoint ScreenPoint) {
+    if (FPalette) FPalette->ReleasedAt(ScreenPoint);
+}
+
 std::string TToolbarGalleries::CurrentFormatName() {
     const TFormatPalette* Palette = ExistingFormatPalette();
     return Palette ? Palette->GetCurrentFormatName() : std::string();

@@ -36,6 +36,7 @@ public:
                     int RoomAbove) override;
     bool ShowColorPalette(int32_t Command, const TRect& ButtonOnScreen) override;
     bool ColorPaletteOpen() override;
+    void ColorPaletteReleasedAt(TPoint ScreenPoint) override;
     std::string CurrentFormatName() override;
     // The palette window (null until first shown).
     TColorPalForm* Palette() const { return FPalette.get(); }

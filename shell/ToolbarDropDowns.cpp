@@ -749,9 +749,12 @@ void TToolbarDropDowns::Close() {
 }
 
 void TToolbarDropDowns::PointerFromButton(TPoint ScreenPoint, bool Released) {
-    if (!FWindow || !FWindow->Visible()) return;
-    const TPoint P = FWindow->View()->ScreenToClient(ScreenPoint);
-    FWindow->PointerAt(P.X, P.Y, Released);
+    if (FWindow && FWindow->Visible()) {
+        const TPoint P = FWindow->View()->ScreenToClient(ScreenPoint);
+        FWindow->PointerAt(P.X, P.Y, Released);
+    } else if (Released && FSource && FSource->ColorPaletteOpen()) {
+        FSource->ColorPaletteReleasedAt(ScreenPoint);
+    }
 }
 
 bool TToolbarDropDowns::IsOpen() const {

@@ -123,6 +123,9 @@ public:
     virtual bool ShowColorPalette(int32_t Command, const TRect& ButtonOnScreen) = 0;
     // The colour palette is open.
     virtual bool ColorPaletteOpen() = 0;
+    // The mouse button that opened the palette was held and released at a screen point: a
+    // colour there is picked.
+    virtual void ColorPaletteReleasedAt(TPoint ScreenPoint) { (void)ScreenPoint; }
     // The name of the format palette's item that the selection has, for the Format Brush
     // button's hint; "" when none matches or the palette has not been made.
     virtual std::string CurrentFormatName() = 0;

@@ -146,9 +146,34 @@ TEST_F(ToolbarDropDownJourney, ArrowPressOpensTheMenuAtOnce) {
     EXPECT_FALSE(Menu_()->Visible());
     EXPECT_EQ(Columns(), 1);
 
+    // The Font Color palette opens on the press too, and the held press picks a colour.
+    TToolbarRow* Formatting = M().Row(1, 0);
+    ASSERT_NE(Formatting, nullptr);
+    const TRect Color = Formatting->ItemRect(cmToolFontColor);
+    ASSERT_FALSE(Color.IsEmpty());
+    const int CX = Color.Right - 3, CY = (Color.Top + Color.Bottom) / 2;
+    auto* Source = dynamic_cast<TToolbarGalleries*>(M().DropDowns().Source());
+    ASSERT_NE(Source, nullptr);
+    TColor Picked = 0;
+    Step("press on the Font Color arrow, drag onto a colour and release there", [&] {
+        test::SendMouse(Formatting, platform::mbLeft, CX, CY, {}, test::TMouseKind::Down);
+        TColorPalForm* Palette = Source->Palette();
+        ASSERT_TRUE(Palette && Palette->Visible()) << "the palette opens on the press";
+        ASSERT_GT(Palette->Buttons.size(), 3u);
+        TColorPalButton* B = Palette->Buttons[3];
+        Picked = B->Value;
+        const TPoint At =
+            Formatting->ScreenToClient(B->ClientToScreen(TPoint{B->Width() / 2, B->Height() / 2}));
+        test::SendMouse(Formatting, platform::mbLeft, At.X, At.Y, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        test::SendMouse(Formatting, platform::mbLeft, At.X, At.Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_FALSE(Source->Palette()->Visible());
+    EXPECT_EQ(TColor(Options.Internal.FontCol), Picked);
+    EXPECT_EQ(MainServices().Modes->ToolMode(), 5) << "the font colour tool is on";
+    Step("the tool off again with its button", [&] { Menu(cmToolFontColor); });
+
     Step("press on the face of the Underline button", [&] {
-        TToolbarRow* Formatting = M().Row(1, 0);
-        ASSERT_NE(Formatting, nullptr);
         const TRect U = Formatting->ItemRect(cmUnderline);
         test::SendMouse(Formatting, platform::mbLeft, U.Left + 4, U.Top + 4, {},
                         test::TMouseKind::Down);
