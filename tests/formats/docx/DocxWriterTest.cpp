@@ -679,6 +679,16 @@ TEST_F(DocxWriterTest, Pictures) {
     EXPECT_EQ(Attr(*Extents[0], "cy"), "457200");
     EXPECT_EQ(Attr(*Extents[1], "cx"), "228600"); // 720 twips at 50 %
     EXPECT_EQ(Attr(*FindAll(*Doc, "a:picLocks")[0], "noChangeAspect"), "1");
+    // Both non-visual properties of every drawing carry the id and name the format requires
+    // of them (empty names): a checking reader refuses a drawing without them.
+    for (const char* Name : {"wp:docPr", "pic:cNvPr"}) {
+        const auto Props = FindAll(*Doc, Name);
+        ASSERT_EQ(Props.size(), 2u) << Name;
+        for (const TXML* P : Props) {
+            EXPECT_NE(Attr(*P, "id"), "<none>") << Name;
+            EXPECT_EQ(Attr(*P, "name"), "") << Name;
+        }
+    }
     EXPECT_EQ(ParText((*Doc).FindChild("w:body").Child(0)), "ab");
 }
 
