@@ -935,28 +935,37 @@ TEST_F(DocxReaderTest, NoDocumentWithoutMessage) {
 }
 
 // Valid packages other programs write: the main part typed only by a Default (found through
-// the package's relationships), the WordprocessingML namespace under another prefix or as the
-// default namespace (read by namespace).
+// the package's relationships; a one-letter extension is an extension too), the
+// WordprocessingML namespace under another prefix or as the default namespace (read by
+// namespace).
 TEST_F(DocxReaderTest, MainPartByDefaultTypeAndNamesByNamespace) {
     const std::string MainType = "application/vnd.openxmlformats-officedocument."
                                  "wordprocessingml.document.main+xml";
-    const std::string RootRels =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+    const auto RootRels = [](const std::string& Main) {
+        return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+               "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats."
+               "org/officeDocument/2006/relationships/officeDocument\" Target=\"" +
+               Main + "\"/></Relationships>";
+    };
     const std::string Ns = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
     struct TCase {
         const char* Name;
         std::string Types;
         std::string Main;
+        std::string Part = "word/document.xml";
     };
+    const std::string Body = std::string("<w:document ") + WNs + "><w:body>" +
+                             WPar(WRun("one"), "<w:jc w:val=\"center\"/>") +
+                             WPar(WRun("two", "<w:b/>")) + "</w:body></w:document>";
     const TCase Cases[] = {
         {"Default type",
          "<Types><Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-"
          "package.relationships+xml\"/><Default Extension=\"XML\" ContentType=\"" +
              MainType + "\"/></Types>",
-         std::string("<w:document ") + WNs + "><w:body>" + WPar(WRun("one"), "<w:jc w:val=\"center\"/>") +
-             WPar(WRun("two", "<w:b/>")) + "</w:body></w:document>"},
+         Body},
+        {"one-letter extension",
+         "<Types><Default Extension=\"d\" ContentType=\"" + MainType + "\"/></Types>", Body,
+         "word/main.d"},
         {"other prefix",
          "<Types><Override PartName=\"/word/document.xml\" ContentType=\"" + MainType +
              "\"/></Types>",
@@ -974,8 +983,8 @@ TEST_F(DocxReaderTest, MainPartByDefaultTypeAndNamesByNamespace) {
         Messages.Clear();
         test::WriteFileBytes(Dir / "ns.docx",
                              test::RawZip({{"[Content_Types].xml", C.Types, true},
-                                           {"_rels/.rels", RootRels, true},
-                                           {"word/document.xml", C.Main, true}}));
+                                           {"_rels/.rels", RootRels(C.Part), true},
+                                           {C.Part, C.Main, true}}));
         auto Doc = Load(Dir / "ns.docx");
         ASSERT_NE(Doc, nullptr);
         EXPECT_EQ(BodyTexts(*Doc), (std::vector<std::string>{"one", "two"}));
