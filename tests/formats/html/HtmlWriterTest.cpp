@@ -18,13 +18,17 @@
 #include "files/Hooks.h"
 #include "files/SaveToFile.h"
 #include "files/WriterOutput.h"
+#include "formats/html/HtmlGlyphs.h"
 #include "formats/html/HtmlPictures.h"
 #include "formats/html/HtmlWriter.h"
+#include "formats/images/Png.h"
 #include "foundation/Fonts.h"
 #include "foundation/Hooks.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
+#include "platform/base/Streams.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Picture.h"
 #include "tests/files/LoadTestSupport.h"
@@ -119,6 +123,12 @@ std::string PageThroughTheProgram(const std::string& Rtf) {
     const std::string File = (Dir / "page.htm").string();
     EXPECT_EQ(DocFiles(Doc).WriteToFile(File, 1), 0);
     return ReadText(File);
+}
+
+// Whether this machine draws text at all (it has fonts): symbol glyphs are drawn text.
+bool DrawsText() {
+    platform::TDeviceContext DC(1, 1);
+    return DC.GetTextExtentA("S").cx > 0;
 }
 
 size_t CountOf(const std::string& S, const std::string& Part) {
@@ -438,7 +448,7 @@ TEST_F(HtmlWriterTest, PicturesAndSymbolGlyphsBecomeFiles) {
     std::vector<std::string> Glyphs;
     for (const auto& E : fs::directory_iterator(Dir / "Page_files"))
         if (E.path().filename().string().rfind("symbol", 0) == 0) Glyphs.push_back(E.path());
-    if (Glyphs.empty()) GTEST_SKIP() << "no glyph could be drawn here";
+    if (!DrawsText()) GTEST_SKIP() << "no text can be drawn here";
     EXPECT_EQ(Glyphs.size(), 4u); // two pages, two glyphs each
     const size_t First = Html.find("<img src=\"Page_files/symbol");
     ASSERT_NE(First, std::string::npos);
@@ -446,6 +456,31 @@ TEST_F(HtmlWriterTest, PicturesAndSymbolGlyphsBecomeFiles) {
     EXPECT_EQ(CountOf(Html, Src + "\""), 2u) << Html;
     EXPECT_EQ(CountOf(Html, "<img src=\"Page_files/symbol"), 3u);
     EXPECT_EQ(CountOf(Html, ".png\" alt=\"\xC2\xB7\">"), 3u) << Html;
+}
+
+// A glyph picture is drawn in its run's weight: in a family with a bold face, the glyph of a
+// bold run carries more ink than the same character's in a normal run.
+TEST_F(HtmlWriterTest, SymbolGlyphsAreDrawnInTheRunsWeight) {
+    auto Doc = Load("\\pard\\fs48{\\f0 S}{\\f0\\b S}\\par");
+    const auto InkOf = [&](int32_t Char) {
+        TPar& P = Doc->Par(0);
+        TCharFormat F = DefaultCharFormat;
+        ApplyCharFormatRecords(F, P.Text.Bytes(), P.CharIndexToOffset(Char));
+        std::vector<uint8_t> Png;
+        if (!PaintHtmlGlyph(F, u'S', Png)) return -1;
+        TPNGImage Image;
+        platform::TMemoryStream Stream(Png);
+        Image.LoadFromStream(Stream);
+        int Ink = 0;
+        for (int32_t Y = 0; Y < Image.Height(); ++Y)
+            for (int32_t X = 0; X < Image.Width(); ++X)
+                Ink += Image.GetPixel(X, Y) != clWhite;
+        return Ink;
+    };
+    if (!DrawsText()) GTEST_SKIP() << "no text can be drawn here";
+    const int Normal = InkOf(0), Bold = InkOf(1);
+    EXPECT_GT(Normal, 0);
+    EXPECT_GT(Bold, Normal);
 }
 
 // The web-page dialog's pictures: numbered names that pass over taken files, the optimal
