@@ -131,6 +131,16 @@ TEST_F(OverusedFinderTest, InflectedFormsHomophonesAndIgnoredPairs) {
     EXPECT_EQ(Find(), "none");
 }
 
+// A forward search from the caret inside a word starts after that word; from the word's
+// first letter it takes the word in.
+TEST_F(OverusedFinderTest, ForwardSearchFromInsideAWordStartsAfterIt) {
+    Body({"dog cat dog bird cat"});
+    MakePos(0, 1, Doc->Caret);
+    EXPECT_EQ(Find(), "0:4-7 0:17-20");
+    MakePos(0, 0, Doc->Caret);
+    EXPECT_EQ(Find(), "0:0-3 0:8-11");
+}
+
 TEST_F(OverusedFinderTest, BackwardSearchChoosesFromTheRight) {
     Body({"dog and dog then cat and cat"});
     MakePos(0, 28, Doc->Caret);
