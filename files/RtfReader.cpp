@@ -500,7 +500,16 @@ void TRtfReader::ReadUnicode(const TRtfToken& Token) {
     }
     const AnsiString S = WideToAnsi(std::u16string_view(&Ch, 1), Cp);
     const uint8_t B = S.size() == 1 ? uint8_t(S[0]) : uint8_t('?');
-    if (!(Flags & rfInStyleSheet) && FontManager && FontCodePage(CharFormat.Font) != Cp) {
+    const uint32_t FontPage = FontCodePage(CharFormat.Font);
+    // A character the font's own code page holds keeps the font, as that page's byte (a
+    // Polish letter in a Baltic font), as the other readers keep it.
+    AnsiString Held;
+    if (!(Flags & rfInStyleSheet) && FontPage != Cp &&
+        CodePageHoldsText(FontPage, std::u16string_view(&Ch, 1), Held) == TPageHold::Bytes) {
+        AddTextByte(uint8_t(Held[0]), false);
+        return;
+    }
+    if (!(Flags & rfInStyleSheet) && FontManager && FontPage != Cp) {
         if (const TRegFont* Reg = FontManager->RegFont(CharFormat.Font)) {
             const int32_t Variant =
                 FontManager->GetCharsetVariant(Reg->FontId, CodePageToCharset(Cp));

@@ -239,6 +239,18 @@ void SplitIntoCodePageRuns(std::u16string_view text, AnsiString& out,
     }
 }
 
+TPageHold CodePageHoldsText(uint32_t codePage, std::u16string_view text, AnsiString& bytes) {
+    bytes.clear();
+    if (text.empty() || !platform::IsCodePageSupported(codePage)) return TPageHold::None;
+    bool usedDefault = false;
+    bytes = platform::WideToMultiByte(codePage, text, '?', &usedDefault);
+    if (usedDefault || bytes.empty() || platform::MultiByteToWide(codePage, bytes) != text) {
+        bytes.clear();
+        return TPageHold::None;
+    }
+    return bytes.size() == text.size() ? TPageHold::Bytes : TPageHold::Characters;
+}
+
 // ---- Conversions ------------------------------------------------------------------------
 
 AnsiString WideToAnsi(std::u16string_view text, uint32_t codePage) {

@@ -75,6 +75,13 @@ AnsiString WideToAnsiAutoCodePage(std::u16string_view text, uint32_t& codePage);
 void SplitIntoCodePageRuns(std::u16string_view text, AnsiString& out,
                            std::vector<uint32_t>& codePages, std::vector<int32_t>& runEnds);
 
+// How a code page holds a text: `Bytes`, one byte per character (a single-byte page, or only
+// ASCII); `Characters`, every character but some of them as two bytes (a double-byte page,
+// whose text is kept as characters of their own); `None` when a character is missing or would
+// come back as another. `bytes` gets the text in the page (empty for `None`).
+enum class TPageHold { None, Bytes, Characters };
+TPageHold CodePageHoldsText(uint32_t codePage, std::u16string_view text, AnsiString& bytes);
+
 // ---- Conversions ------------------------------------------------------------------------
 
 // The whole text in the code page (double-byte pages may give more bytes than characters).

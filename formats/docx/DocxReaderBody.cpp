@@ -171,14 +171,21 @@ void TDocxReadContext::ApplyDocxRunFormat() {
 }
 
 void TDocxReadContext::ReadText(const WideString& Text) {
-    // Runs of one code page go in as bytes in that code page's variant of the run's font;
-    // characters of none (and of double-byte pages) as Unicode records; dashes and special
-    // spaces as special characters.
+    // Runs of one code page go in as bytes in that code page's variant of the run's font,
+    // unless the font's own code page holds them: then they stay in the font, as its page's
+    // bytes or, in a double-byte page, as Unicode records. Characters of none (and of
+    // double-byte pages) go in as Unicode records; dashes and special spaces as special
+    // characters.
     const int32_t RunFont = RunFmt.Font != NotSet ? RunFmt.Font : InForce.Font;
     size_t Start = 0;
-    AnsiString Bytes;
+    AnsiString Bytes, Held;
     std::vector<uint32_t> Pages;
     std::vector<int32_t> Ends;
+    const auto UseFont = [&](int32_t Font) {
+        if (Font < 0 || Font == InForce.Font) return;
+        AddRecord(cfFont, Font);
+        InForce.Font = Font;
+    };
     const auto Flush = [&](size_t End) {
         if (End <= Start) return;
         const std::u16string_view Part(Text.data() + Start, End - Start);
@@ -187,21 +194,27 @@ void TDocxReadContext::ReadText(const WideString& Text) {
         for (size_t Run = 0; Run < Pages.size(); ++Run) {
             const int32_t To = Ends[Run];
             const uint32_t Page = Pages[Run];
+            const std::u16string_view RunText = Part.substr(size_t(From), size_t(To - From));
+            TPageHold Hold = TPageHold::None;
             if (SingleByteCodePage(Page) && FontManager) {
                 if (const TRegFont* Reg = FontManager->RegFont(RunFont)) {
-                    const int32_t V =
-                        FontManager->GetCharsetVariant(Reg->FontId, CodePageToCharset(Page));
-                    if (V >= 0 && V != InForce.Font) {
-                        AddRecord(cfFont, V);
-                        InForce.Font = V;
-                    }
+                    const uint32_t FontPage = FontCodePage(RunFont);
+                    if (Reg->Charset != platform::SYMBOL_CHARSET && FontPage != Page)
+                        Hold = CodePageHoldsText(FontPage, RunText, Held);
+                    if (Hold == TPageHold::None)
+                        UseFont(
+                            FontManager->GetCharsetVariant(Reg->FontId, CodePageToCharset(Page)));
+                    else
+                        UseFont(RunFont);
                 }
             }
+            if (Hold == TPageHold::Bytes) std::copy(Held.begin(), Held.end(), Bytes.begin() + From);
             for (int32_t I = From; I < To; ++I) {
                 const char16_t U = Part[size_t(I)];
                 const uint8_t B = uint8_t(Bytes[size_t(I)]);
-                const bool AsByte = U < 0x80 || (SingleByteCodePage(Page) && B >= 0x80 &&
-                                                 B != 150 && B != 151 && B != 160);
+                const bool AsByte =
+                    U < 0x80 || (SingleByteCodePage(Page) && Hold != TPageHold::Characters &&
+                                 B >= 0x80 && B != 150 && B != 151 && B != 160);
                 if (AsByte && B >= 32) {
                     Cur().Text.AppendByte(B);
                     Cur().Chars.AppendByte(B);

@@ -355,15 +355,16 @@ void TWordReader::ComposeRun() {
     }
     if (R[cfFont] == State.DefaultCharFormat.Font && FileDefaultFont >= 0)
         R[cfFont] = FileDefaultFont;
-    // Word 97 text in UTF-16 takes the font's variant for its code page. Characters of no
-    // code page (dashes and spaces that become special characters, others wide-character
-    // records) are kept as Unicode whatever the font's character set: their font stays as
-    // the file gives it, so that a file read and written again keeps its fonts.
+    // Word 97 text in UTF-16 takes the font's variant for its code page, unless the font's
+    // own page holds it. Characters of no code page (dashes and spaces that become special
+    // characters, others wide-character records) are kept as Unicode whatever the font's
+    // character set: their font stays as the file gives it, so that a file read and written
+    // again keeps its fonts.
     if (W97 && FontManager && CurCodePage != 0 && CurCodePage != NoCodePageRun) {
         const TRegFont* F = FontManager->RegFont(R[cfFont]);
         const int32_t Charset = CodePageToCharset(CurCodePage);
         if (F && F->Charset != Charset && CharsetToCodePage(F->Charset) != CurCodePage &&
-            F->Charset != 2 && !FontHoldsRun(F->Charset)) {
+            F->Charset != 2 && !KeepRunInFont(R[cfFont])) {
             const int32_t V = FontManager->GetCharsetVariant(F->FontId, Charset);
             if (V >= 0) R[cfFont] = V;
         }
@@ -371,18 +372,24 @@ void TWordReader::ComposeRun() {
     Run = R;
 }
 
-bool TWordReader::FontHoldsRun(int32_t Charset) const {
-    // Characters that the font's own code page holds as the same bytes (spaces, digits and
-    // no-break spaces between Cyrillic words, in a Cyrillic font) keep the font: the file is
-    // read back as it was written.
-    if (HeldFrom >= HeldTo || HeldTo > PieceUnits.size() || HeldTo > PieceBytes.size())
+bool TWordReader::KeepRunInFont(int32_t Font) {
+    // Characters that the font's own code page holds keep the font, so that the file is read
+    // back as it was written: as the same bytes (spaces, digits and no-break spaces between
+    // Cyrillic words, in a Cyrillic font), as that page's bytes (a Polish letter in a Baltic
+    // font), or as characters of their own in a double-byte page (a Cyrillic letter in a
+    // Chinese font).
+    if (HeldFrom >= HeldTo || HeldTo > PieceUnits.size() || HeldTo > PieceBytes.size() ||
+        HeldTo > PieceText.size())
         return false;
-    const uint32_t Page = CharsetToCodePage(Charset);
-    if (Page == 0 || !platform::IsCodePageSupported(Page)) return false;
-    bool Default = false;
-    const AnsiString Held = platform::WideToMultiByte(
-        Page, PieceUnits.substr(HeldFrom, HeldTo - HeldFrom), '?', &Default);
-    return !Default && Held == PieceBytes.substr(HeldFrom, HeldTo - HeldFrom);
+    AnsiString Held;
+    const TPageHold Hold =
+        CodePageHoldsText(FontCodePage(Font), PieceUnits.substr(HeldFrom, HeldTo - HeldFrom), Held);
+    if (Hold == TPageHold::None) return false;
+    if (Hold == TPageHold::Characters)
+        HeldAsCharacters = true;
+    else
+        std::copy(Held.begin(), Held.end(), PieceText.begin() + HeldFrom);
+    return true;
 }
 
 // ---- Stories -------------------------------------------------------------------------------
@@ -491,20 +498,29 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
     CurCodePage = Wide ? (CodePages.empty() ? 0 : CodePages[0]) : 0;
     // The piece's text for FontHoldsRun, and the stretch the next composed run covers: to
     // the end of its code-page run or of its character entry, whichever comes first.
+    const std::string RunBytes = Wide ? Bytes : std::string();
     PieceUnits = Units;
-    PieceBytes = Bytes;
+    PieceBytes = RunBytes;
+    PieceText = std::span<char>(Wide ? Bytes.data() : nullptr, Wide ? Bytes.size() : 0);
     struct TPieceViewsGuard {
         TWordReader& R;
         ~TPieceViewsGuard() {
             R.PieceUnits = {};
             R.PieceBytes = {};
+            R.PieceText = {};
+            R.HeldAsCharacters = false;
         }
     } PieceViewsGuard{*this};
+    // A new stretch starts in its code-page run's bytes; the run composed for it decides.
     const auto Covering = [&](uint32_t Pos) {
         HeldFrom = Pos;
         uint32_t To = RunIndex < RunEnds.size() ? uint32_t(RunEnds[RunIndex]) : Count;
         if (ChpCache.Hi > Fc) To = std::min<uint32_t>(To, (ChpCache.Hi - Fc + Step - 1) / Step);
         HeldTo = std::max(Pos, std::min(To, Count));
+        HeldAsCharacters = false;
+        if (HeldTo <= PieceBytes.size())
+            std::copy(PieceBytes.begin() + HeldFrom, PieceBytes.begin() + HeldTo,
+                      PieceText.begin() + HeldFrom);
     };
 
     LookupPar(Fc);
@@ -551,7 +567,8 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
             SkipToFieldMark = false;
         }
         const TPar* const ParBefore = State.CurPar;
-        const bool NoPage = Wide && CodePages[RunIndex] == NoCodePageRun;
+        const bool NoPage = Wide && (CodePages[RunIndex] == NoCodePageRun ||
+                                     (HeldAsCharacters && P < HeldTo && Units[P] >= 0x80));
         if (NoPage && Run[rfSpecial] != 1) {
             if (!DeepFields.empty() && DeepFields.back()) continue;
             // Within a field code it joins the code as the 8-bit text the run holds.

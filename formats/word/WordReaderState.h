@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -158,13 +159,17 @@ public:
     std::vector<uint8_t> PieceExtra; // the piece's property list
     bool ApplyingExtra = false;
     uint32_t CurCodePage = 0; // code page of the current run of UTF-16 text (0 none)
-    // The text of the piece being read (as UTF-16 and as the 8-bit bytes of its code-page
-    // runs) and the stretch of it the run being composed covers.
+    // The text of the piece being read (as UTF-16, as the 8-bit bytes of its code-page runs,
+    // and as the bytes the text is read from, which a run kept in its font's code page
+    // rewrites) and the stretch of it the run being composed covers.
     std::u16string_view PieceUnits;
     std::string_view PieceBytes;
+    std::span<char> PieceText;
     uint32_t HeldFrom = 0, HeldTo = 0;
-    // Whether the character set's code page holds that stretch as the same bytes.
-    bool FontHoldsRun(int32_t Charset) const;
+    // The stretch is kept in its double-byte font as characters of their own.
+    bool HeldAsCharacters = false;
+    // Whether the font's own code page holds that stretch; if so, the stretch is read in it.
+    bool KeepRunInFont(int32_t Font);
     std::string Pending;          // plain bytes not yet appended
     bool SkipToFieldMark = false; // after an unmarked 19: skipping up to the next 20 or 21
     int32_t Sections = 0;

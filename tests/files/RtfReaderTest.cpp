@@ -251,6 +251,22 @@ TEST(RtfReaderTest, FontTableAndUnicodeVariants) {
     // "\u1092" with a Western font switches to the Cyrillic variant of the font and stays.
     EXPECT_EQ(Reg->Name, "Arial");
     EXPECT_EQ(Reg->Charset, 204);
+    // A character the font's own code page holds stays in the font, as that page's byte (a
+    // Polish letter in a Baltic font); one it lacks goes to the variant of its page.
+    const struct {
+        const char* Font;
+        const char* Text;
+        int32_t Charset;
+    } Held[] = {{"\\fcharset186 Baltic Face", "\xE0", 186},
+                {"\\fcharset204 Cyrillic Face", "\xB9", 238}};
+    for (const auto& C : Held) {
+        SCOPED_TRACE(C.Font);
+        TRtfLoad H(Rtf(std::string("{\\fonttbl{\\f1") + C.Font + ";}}\\f1\\u261?"));
+        EXPECT_EQ(H.Text(), C.Text);
+        const TRegFont* Font = Managers.Fonts.RegFont(H.FormatAtEnd(0).Font);
+        ASSERT_NE(Font, nullptr);
+        EXPECT_EQ(Font->Charset, C.Charset);
+    }
 
     // Entries without groups end at their semicolons; an unknown number takes the first
     // entry of the sorted table.

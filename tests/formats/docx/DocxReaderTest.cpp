@@ -27,6 +27,7 @@
 #include "files/DocFiles.h"
 #include "files/LoadDocument.h"
 #include "files/LoadState.h"
+#include "foundation/Fonts.h"
 #include "foundation/Hooks.h"
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
@@ -417,6 +418,40 @@ TEST_F(DocxReaderTest, FontNamesOfAnyScript) {
     ASSERT_NE(Doc, nullptr);
     EXPECT_EQ(FontNameUtf8(FormatAt(*Doc, 0, 0).Font), "\xE5\xAE\x8B\xE4\xBD\x93");
     EXPECT_FALSE(FontNameUtf8(FormatAt(*Doc, 0, 1).Font).empty());
+}
+
+// Text that its run font's own code page holds stays in that font: ASCII, Cyrillic and Greek
+// in a Chinese font (the letters as Unicode records), a Polish letter in a Baltic font (as the
+// Baltic page's byte). A letter the page lacks (Hebrew in the Chinese font) goes into the
+// font's variant for its own page.
+TEST_F(DocxReaderTest, TextTheFontsOwnPageHoldsStaysInTheFont) {
+    const auto Font = [](const std::string& Name) {
+        return "<w:rFonts w:ascii=\"" + Name + "\"/>";
+    };
+    const std::string Song = "\xE5\xAE\x8B\xE4\xBD\x93", Baltic = "\xC4\x96ta";
+    auto Doc = LoadPackage(
+        WithStyles(WPar(WRun("ab \xD0\x96\xCE\xB1", Font(Song)) + WRun("\xD7\x90", Font(Song)) +
+                        WRun("\xC4\x85", Font(Baltic)))));
+    ASSERT_NE(Doc, nullptr);
+    const auto CharsetAt = [&](int32_t Char) {
+        const TRegFont* F = FontManager->RegFont(FormatAt(*Doc, 0, Char).Font);
+        return F ? F->Charset : -1;
+    };
+    const int32_t Charsets[] = {134, 134, 134, 134, 134, 177, 186};
+    for (int32_t Char = 0; Char < 7; ++Char)
+        EXPECT_EQ(CharsetAt(Char), Charsets[Char]) << "character " << Char;
+    TPar& P = Doc->Par(0);
+    std::u16string Records;
+    std::string Bytes;
+    for (int32_t Pos = 0; Pos < P.Text.Size;) {
+        const TTextItem It = TextItemAt(P.Text, Pos);
+        if (It.Code == rcUnicodeChar) Records += char16_t(It.Value);
+        if (It.Code == TTextItem::Plain)
+            Bytes.append(P.Text.Data + Pos, P.Text.Data + Pos + It.Len);
+        Pos += It.Len;
+    }
+    EXPECT_EQ(Records, u"\u0416\u03B1");
+    EXPECT_EQ(Bytes, "ab \xE0\xE0") << "Hebrew alef in 1255, Polish a-ogonek in 1257";
 }
 
 // Styles with their inheritance: a paragraph takes its style's resolved formats, a run its

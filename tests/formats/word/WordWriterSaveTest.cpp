@@ -24,6 +24,7 @@
 #include "foundation/Styles.h"
 #include "platform/ole/CompoundFile.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/files/ReaderTestSupport.h"
 #include "tests/files/SaveTestSupport.h"
 #include "tests/support/DescribeDoc.h"
 #include "tests/support/Hooks.h"
@@ -133,19 +134,23 @@ std::vector<uint8_t> SaveWord(TDoc& Doc) {
     return std::vector<uint8_t>(M.Data, M.Data + M.Size);
 }
 
-// Opens the bytes of a Word file and saves the document as Word 97 again.
-std::vector<uint8_t> ReopenAndSave(const std::vector<uint8_t>& First) {
-    TDoc Reopened(true);
+// Opens the bytes of a Word file.
+bool Reopen(TDoc& Reopened, const std::vector<uint8_t>& Saved) {
     DocFiles(Reopened).NoQuestions = true;
     TDocOpeningOptions Again;
     Again.Source = 1;
     Again.Format = dfmtWord97;
-    Again.Buffer = First.data();
-    Again.Size = int32_t(First.size());
-    if (!LoadDocument(Reopened, Again)) {
-        ADD_FAILURE() << "the saved file does not open";
-        return {};
-    }
+    Again.Buffer = Saved.data();
+    Again.Size = int32_t(Saved.size());
+    if (LoadDocument(Reopened, Again)) return true;
+    ADD_FAILURE() << "the saved file does not open";
+    return false;
+}
+
+// Opens the bytes of a Word file and saves the document as Word 97 again.
+std::vector<uint8_t> ReopenAndSave(const std::vector<uint8_t>& First) {
+    TDoc Reopened(true);
+    if (!Reopen(Reopened, First)) return {};
     return SaveWord(Reopened);
 }
 
@@ -156,7 +161,9 @@ std::vector<uint8_t> ReopenAndSave(const std::vector<uint8_t>& First) {
 //   the font table, and its text stays in it: letters of the Western code page as much as
 //   those only the Central European one holds;
 // - a run in another character set of its paragraph style's face (Latin text in a Chinese
-//   "Arial" over a Western one) keeps that set.
+//   "Arial" over a Western one) keeps that set;
+// - letters that the font's own code page holds stay in the font: a Polish letter in a
+//   Baltic font, Cyrillic and Greek letters in a Chinese or Japanese font.
 TEST(WordWriterCorpusTest, AFontOfAnotherCharacterSetComesBackAsItWent) {
     const std::vector<std::pair<const char*, std::string>> Cases = {
         {"a name after a family's",
@@ -168,6 +175,14 @@ TEST(WordWriterCorpusTest, AFontOfAnotherCharacterSetComesBackAsItWent) {
          "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
          "{\\f1\\fswiss\\fcharset136 Arial;}}{\\stylesheet{\\f0\\fs24 Normal;}}"
          "\\pard\\plain\\f0\\fs24 Western \\f1 Phone: (999) 9-9999\\f0  end\\par}"},
+        {"a letter a single-byte font's page holds as another byte",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+         "{\\f1\\fswiss\\fcharset186 Baltic Face;}}\\pard\\plain\\f1 \\'e0\\'f9\\'e6 z\\par}"},
+        {"letters a double-byte font's page holds",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+         "{\\f1\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f2\\fnil\\fcharset128 Gothic "
+         "Face;}}\\pard\\plain\\f1 \\'d6\\'d0\\'a7\\'b0\\'a7\\'d1 \\u1046?\\'a6\\'c1 x\\par\\f2 "
+         "\\u945?\\u1078? \\u26085? 7\\par}"},
     };
     for (const auto& [What, Rtf] : Cases)
         // Read back by the program that wrote it, where the name is known as the RTF reader
@@ -193,15 +208,32 @@ TEST(WordWriterCorpusTest, AFontOfAnotherCharacterSetComesBackAsItWent) {
         }
 }
 
+// A letter its font's code page lacks (Hebrew in a Chinese font) reads back from a saved file
+// in the font's variant for the letter's own page; the Cyrillic letter beside it, which the
+// page holds, stays in the font.
+TEST(WordWriterCorpusTest, ALetterItsFontsPageLacksReadsBackInTheFontsVariant) {
+    TWindowlessRoot Env;
+    mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
+    TDoc Source(true);
+    ASSERT_TRUE(mv::test::LoadRtfFromMemory(
+        Source, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 Song Face;}}"
+                "\\pard\\plain\\f1 \\u1046?\\u1488?\\par}"));
+    TDoc Reopened(true);
+    ASSERT_TRUE(Reopen(Reopened, SaveWord(Source)));
+    const auto CharsetAt = [&](int32_t Char) {
+        const TRegFont* F = FontManager->RegFont(mv::test::FormatAt(Reopened.Par(0), Char).Font);
+        return F ? F->Charset : -1;
+    };
+    EXPECT_EQ(CharsetAt(0), 134);
+    EXPECT_EQ(CharsetAt(1), 177);
+    mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
+}
+
 // Save, reopen, save gives the same bytes: a file we wrote, read back and written again is
-// the file we wrote, for every file of the corpus we read (Word, DOCX and RTF files). The
-// few exceptions are named with what still changes.
+// the file we wrote, for every file of the corpus we read (Word, DOCX and RTF files).
 TEST(WordWriterCorpusTest, SavingAReopenedFileGivesItsBytesBack) {
     MV_REQUIRE_CORPUS(Word, "word");
     MV_REQUIRE_CORPUS(Rtf, "rtf/rtfpipe");
-    // A Cyrillic letter in a Chinese font, which reads back in a Cyrillic variant of that
-    // font.
-    const std::vector<std::string> Unstable = {"RtfParserTest_8.rtf"};
     int Files = 0, Same = 0;
     for (const fs::path& Dir : {Word, Rtf})
         for (const auto& E : fs::directory_iterator(Dir)) {
@@ -226,8 +258,7 @@ TEST(WordWriterCorpusTest, SavingAReopenedFileGivesItsBytesBack) {
             const std::vector<uint8_t> Second = ReopenAndSave(First);
             const bool Equal = Second == First;
             Same += Equal;
-            if (std::find(Unstable.begin(), Unstable.end(), Name) == Unstable.end())
-                EXPECT_TRUE(Equal) << "the second save differs";
+            EXPECT_TRUE(Equal) << "the second save differs";
             mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
         }
     std::printf("%d of %d files saved twice to the same bytes\n", Same, Files);
