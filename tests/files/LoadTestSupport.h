@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/Doc.h"
@@ -94,6 +95,26 @@ inline bool LoadRtfFromMemory(TDoc& Doc, const std::string& Bytes) {
     O.Size = int32_t(Bytes.size());
     DocFiles(Doc).NoQuestions = true;
     return LoadDocument(Doc, O);
+}
+
+// RTF documents with fonts that are another character set of an installed face, each with
+// what it shows: a font whose name only begins with an installed family's ("Times New Roman
+// CE" in its Central European set) with letters of the Western page and of its own, and a run
+// in another character set of its paragraph style's face (Latin text in a Chinese "Arial" over
+// a Western one).
+inline const std::vector<std::pair<const char*, std::string>>& FontsOfAnotherCharacterSet() {
+    static const std::vector<std::pair<const char*, std::string>> Cases = {
+        {"a name after a family's",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
+         "Roman;}{\\f1\\froman\\fcharset238 Times New Roman CE;}{\\f2\\fswiss Uninstalled "
+         "Face;}}\\pard\\plain\\f1 \\'c1rv\\'edzt\\'fbr\\'f5 t\\'fck\\'f6rf\\'far\\'f3g\\'e9p "
+         "\\'8a\\'9e \\'e0 1998\\par\\f0 plain \\f2 other\\par}"},
+        {"the style's face in another set",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+         "{\\f1\\fswiss\\fcharset136 Arial;}}{\\stylesheet{\\f0\\fs24 Normal;}}"
+         "\\pard\\plain\\f0\\fs24 Western \\f1 Phone: (999) 9-9999\\f0  end\\par}"},
+    };
+    return Cases;
 }
 
 // Installs the presenter and the script reader for the fixture's lifetime; files go into a

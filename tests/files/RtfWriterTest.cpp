@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Lists.h"
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
 #include "files/RtfWriter.h"
 #include "files/SaveToFile.h"
+#include "foundation/Fonts.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
@@ -27,6 +29,21 @@ namespace mv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The document (or Range of it) written as RTF into memory.
+std::string WriteRtfBytes(TDoc& Doc, const TDocRange* Range = nullptr) {
+    TMemory M;
+    TDocSavingOptions O;
+    O.Format = dfmtRtf;
+    O.ToMemory = true;
+    O.Target = &M;
+    if (Range)
+        O.Range = *Range;
+    else
+        Doc.GetMainTextRange(O.Range);
+    EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+    return std::string(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
+}
 
 class RtfWriterTest : public test::LoadTest {
 protected:
@@ -47,17 +64,7 @@ protected:
         return test::LoadRtfFromMemory(Doc, Bytes);
     }
     static std::string WriteRtf(TDoc& Doc, const TDocRange* Range = nullptr) {
-        TMemory M;
-        TDocSavingOptions O;
-        O.Format = dfmtRtf;
-        O.ToMemory = true;
-        O.Target = &M;
-        if (Range)
-            O.Range = *Range;
-        else
-            Doc.GetMainTextRange(O.Range);
-        EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
-        return std::string(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
+        return WriteRtfBytes(Doc, Range);
     }
     // RTF read, then written.
     std::string RoundWrite(const std::string& Rtf) {
@@ -655,6 +662,56 @@ TEST_F(RtfWriterTest, FaceNamesWithSemicolonsReadBack) {
     TDoc Again(true);
     ASSERT_TRUE(LoadRtf(Again, Out));
     EXPECT_EQ(test::DescribeWrittenBody(Again), test::DescribeWrittenBody(Doc));
+}
+
+// The fonts of a document's text in order (one entry for each change between characters),
+// each as its saved name and character set.
+std::vector<std::string> TextFonts(TDoc& Doc) {
+    std::vector<std::string> Out;
+    for (int32_t P = 0; P < Doc.ParCount(); ++P) {
+        const TPar& Par = Doc.Par(P);
+        int32_t Font = NotSet;
+        for (int32_t Pos = 0; Pos < Par.Text.Size;) {
+            const TTextItem It = TextItemAt(Par.Text, Pos);
+            Pos += It.Len;
+            if (It.Code == cfFont) Font = It.Value;
+            if (It.Code != TTextItem::Plain && It.Code != rcUnicodeChar) continue;
+            const TRegFont* F = FontManager->RegFont(Font);
+            const std::string Name =
+                F ? FontManager->SavedFontName(Font) + " " + std::to_string(F->Charset) : "none";
+            if (Out.empty() || Out.back() != Name) Out.push_back(Name);
+        }
+    }
+    return Out;
+}
+
+// Fonts that are another character set of an installed face keep their name and set through
+// an RTF save, in the program that wrote the file and in a program of its own, and a second
+// save writes the same bytes: a font whose name only begins with an installed family's, and a
+// run in another character set of its paragraph style's face.
+TEST(RtfWriterFontsTest, AFontOfAnotherCharacterSetComesBackAsItWent) {
+    for (const auto& [What, Rtf] : test::FontsOfAnotherCharacterSet())
+        for (const bool Fresh : {false, true}) {
+            SCOPED_TRACE(std::string(What) +
+                         (Fresh ? ", a program of its own" : ", the same program"));
+            auto Env = std::make_unique<TWindowlessRoot>();
+            std::string First;
+            std::vector<std::string> Fonts;
+            {
+                TDoc Source(true);
+                ASSERT_TRUE(test::LoadRtfFromMemory(Source, Rtf));
+                Fonts = TextFonts(Source);
+                First = WriteRtfBytes(Source);
+            }
+            if (Fresh) {
+                Env.reset();
+                Env = std::make_unique<TWindowlessRoot>();
+            }
+            TDoc Reopened(true);
+            ASSERT_TRUE(test::LoadRtfFromMemory(Reopened, First));
+            EXPECT_EQ(TextFonts(Reopened), Fonts);
+            EXPECT_EQ(WriteRtfBytes(Reopened), First) << "the second save differs";
+        }
 }
 
 std::vector<fs::path> WriterCorpusFiles() {

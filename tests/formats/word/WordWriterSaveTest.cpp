@@ -165,25 +165,20 @@ std::vector<uint8_t> ReopenAndSave(const std::vector<uint8_t>& First) {
 // - letters that the font's own code page holds stay in the font: a Polish letter in a
 //   Baltic font, Cyrillic and Greek letters in a Chinese or Japanese font.
 TEST(WordWriterCorpusTest, AFontOfAnotherCharacterSetComesBackAsItWent) {
-    const std::vector<std::pair<const char*, std::string>> Cases = {
-        {"a name after a family's",
-         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
-         "Roman;}{\\f1\\froman\\fcharset238 Times New Roman CE;}{\\f2\\fswiss Uninstalled "
-         "Face;}}\\pard\\plain\\f1 \\'c1rv\\'edzt\\'fbr\\'f5 t\\'fck\\'f6rf\\'far\\'f3g\\'e9p "
-         "\\'8a\\'9e \\'e0 1998\\par\\f0 plain \\f2 other\\par}"},
-        {"the style's face in another set",
-         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
-         "{\\f1\\fswiss\\fcharset136 Arial;}}{\\stylesheet{\\f0\\fs24 Normal;}}"
-         "\\pard\\plain\\f0\\fs24 Western \\f1 Phone: (999) 9-9999\\f0  end\\par}"},
-        {"a letter a single-byte font's page holds as another byte",
-         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
-         "{\\f1\\fswiss\\fcharset186 Baltic Face;}}\\pard\\plain\\f1 \\'e0\\'f9\\'e6 z\\par}"},
-        {"letters a double-byte font's page holds",
-         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
-         "{\\f1\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f2\\fnil\\fcharset128 Gothic "
-         "Face;}}\\pard\\plain\\f1 \\'d6\\'d0\\'a7\\'b0\\'a7\\'d1 \\u1046?\\'a6\\'c1 x\\par\\f2 "
-         "\\u945?\\u1078? \\u26085? 7\\par}"},
-    };
+    std::vector<std::pair<const char*, std::string>> Cases = mv::test::FontsOfAnotherCharacterSet();
+    Cases.insert(
+        Cases.end(),
+        {
+            {"a letter a single-byte font's page holds as another byte",
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+             "{\\f1\\fswiss\\fcharset186 Baltic Face;}}\\pard\\plain\\f1 \\'e0\\'f9\\'e6 z\\par}"},
+            {"letters a double-byte font's page holds",
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+             "{\\f1\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f2\\fnil\\fcharset128 Gothic "
+             "Face;}}\\pard\\plain\\f1 \\'d6\\'d0\\'a7\\'b0\\'a7\\'d1 \\u1046?\\'a6\\'c1 "
+             "x\\par\\f2 "
+             "\\u945?\\u1078? \\u26085? 7\\par}"},
+        });
     for (const auto& [What, Rtf] : Cases)
         // Read back by the program that wrote it, where the name is known as the RTF reader
         // registered it, and by a program of its own, which knows the family only.
