@@ -296,8 +296,16 @@ void TRtfReader::AddDbcsChar(uint32_t CodePage, const uint8_t* Bytes, int32_t Co
     }
 }
 
+void TRtfReader::LeaveUnicodeVariant(const uint8_t* Bytes, int32_t Count) {
+    if (UnicodeVariant == NotSet || CharFormat.Font != UnicodeVariant) return;
+    // ASCII reads the same in either font.
+    if (std::all_of(Bytes, Bytes + Count, [](uint8_t B) { return B < 0x80; })) return;
+    SetCharField(CharFormat, cfFont, UnicodeVariantOf);
+}
+
 void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count, bool FileBytes) {
     if (Count <= 0) return;
+    if (FileBytes && !DbcsTrailPending) LeaveUnicodeVariant(Bytes, Count);
     TPar& Par = *State.CurPar;
     const int32_t Charset = CurrentFontCharset();
     if (const uint32_t CodePage = DbcsCodePage(Charset)) {
@@ -386,6 +394,7 @@ void TRtfReader::AddUnicodeChar(uint16_t Code) {
 void TRtfReader::SetCharField(TCharFormat& Target, int32_t Field, int32_t Value) {
     if (Field < 0 || Field >= CharFormatFieldCount) return;
     if (&Target == &CharFormat) {
+        if (Field == cfFont) UnicodeVariant = NotSet; // the file chooses a font
         if (CharFormat[Field] == Value) return;
         AddRecord(Field, Value);
     }
@@ -468,7 +477,12 @@ void TRtfReader::SkipUnicodeFallback() {
 void TRtfReader::ReadUnicode(const TRtfToken& Token) {
     if (Skipping()) return;
     const char16_t Ch = char16_t(uint16_t(uint32_t(Token.Param)));
-    const uint32_t Cp = CodePageOfChar(Ch, NoCodePage);
+    uint32_t Cp = CodePageOfChar(Ch, NoCodePage);
+    // The table places a few characters in a page by a look-alike (the ring above in 1252):
+    // one that the page has no byte for is a character of no page, not a "?".
+    const AnsiString S =
+        Cp == NoCodePage ? AnsiString() : WideToAnsi(std::u16string_view(&Ch, 1), Cp);
+    if (Ch >= 0x80 && S == "?") Cp = NoCodePage;
     SkipUnicodeFallback();
     if (Cp == NoCodePage) {
         switch (Ch) {
@@ -498,7 +512,6 @@ void TRtfReader::ReadUnicode(const TRtfToken& Token) {
         AddUnicodeChar(uint16_t(Ch));
         return;
     }
-    const AnsiString S = WideToAnsi(std::u16string_view(&Ch, 1), Cp);
     const uint8_t B = S.size() == 1 ? uint8_t(S[0]) : uint8_t('?');
     const uint32_t FontPage = FontCodePage(CharFormat.Font);
     // A character the font's own code page holds keeps the font, as that page's byte (a
@@ -513,7 +526,15 @@ void TRtfReader::ReadUnicode(const TRtfToken& Token) {
         if (const TRegFont* Reg = FontManager->RegFont(CharFormat.Font)) {
             const int32_t Variant =
                 FontManager->GetCharsetVariant(Reg->FontId, CodePageToCharset(Cp));
-            if (Variant >= 0) SetCharField(CharFormat, cfFont, Variant);
+            const int32_t Chosen =
+                CharFormat.Font == UnicodeVariant ? UnicodeVariantOf : CharFormat.Font;
+            if (Variant >= 0) {
+                SetCharField(CharFormat, cfFont, Variant);
+                if (Variant != Chosen) {
+                    UnicodeVariant = Variant;
+                    UnicodeVariantOf = Chosen;
+                }
+            }
         }
     }
     // The byte is already in the Windows code page: no Mac conversion.

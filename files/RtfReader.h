@@ -127,6 +127,10 @@ public:
     uint8_t PendingLeadByte = 0;
     int32_t DbcsFont = -1;   // the font whose character set DbcsCharset holds
     int32_t DbcsCharset = 0; // (CurrentFontCharset)
+    // The variant a Unicode character switched the font to (NotSet while none) and the font
+    // the file had chosen: the file's own 8-bit text after it is in the chosen font's code page.
+    int32_t UnicodeVariant = NotSet;
+    int32_t UnicodeVariantOf = NotSet;
     // Tab stop being prepared: its kind and leader.
     int32_t TabKind = 0;
     int32_t TabLeader = 0;
@@ -253,6 +257,9 @@ public:
     // Plain text bytes (converted from the Mac set when "\mac" was read and the bytes are the
     // file's own, not the Windows byte of a "\u" character).
     void AddText(const uint8_t* Bytes, int32_t Count, bool FileBytes = true);
+    // Before the file's own 8-bit text: back from a Unicode character's variant to the font
+    // the file chose.
+    void LeaveUnicodeVariant(const uint8_t* Bytes, int32_t Count);
     // A byte of text as read from an escape or "\u": special characters for 150, 151, 160;
     // other bytes below 32 and "\", "{", "}" are dropped.
     void AddTextByte(uint8_t B, bool FileBytes = true);

@@ -567,8 +567,11 @@ void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd
             SkipToFieldMark = false;
         }
         const TPar* const ParBefore = State.CurPar;
-        const bool NoPage = Wide && (CodePages[RunIndex] == NoCodePageRun ||
-                                     (HeldAsCharacters && P < HeldTo && Units[P] >= 0x80));
+        // A character its page has no byte for (the table places a few by a look-alike: the
+        // ring above in 1252) is read as a character of no page, not as "?".
+        const bool NoPage =
+            Wide && (CodePages[RunIndex] == NoCodePageRun ||
+                     (Units[P] >= 0x80 && (B == '?' || (HeldAsCharacters && P < HeldTo))));
         if (NoPage && Run[rfSpecial] != 1) {
             if (!DeepFields.empty() && DeepFields.back()) continue;
             // Within a field code it joins the code as the 8-bit text the run holds.

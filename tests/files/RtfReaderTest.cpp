@@ -251,6 +251,21 @@ TEST(RtfReaderTest, FontTableAndUnicodeVariants) {
     // "\u1092" with a Western font switches to the Cyrillic variant of the font and stays.
     EXPECT_EQ(Reg->Name, "Arial");
     EXPECT_EQ(Reg->Charset, 204);
+    // A character the table places in a page by a look-alike (the ring above in 1252, the
+    // crossed D) is kept as itself, not as "?".
+    TRtfLoad LookAlike(Rtf("{\\fonttbl{\\f1\\fcharset0 Arial;}}\\f1 a\\u730?b\\u272?c"));
+    EXPECT_EQ(LookAlike.ShownText(), "a\u02DAb\u0110c");
+    // The file's own 8-bit text after it is in the font the file chose again ("\'e9" is the
+    // Western "\u00E9", not a Cyrillic letter), also after a group or a second switch.
+    for (const char* Body : {"{\\fonttbl{\\f1\\fcharset0 Arial;}}\\f1\\u1092?\\'e9",
+                             "{\\fonttbl{\\f1\\fcharset0 Arial;}}\\f1\\u1092?{\\b\\'e9}",
+                             "{\\fonttbl{\\f1\\fcharset0 Arial;}}\\f1\\u1092?\\u279?\\'e9"}) {
+        SCOPED_TRACE(Body);
+        TRtfLoad Back(Rtf(Body));
+        const std::string Shown = Back.ShownText();
+        EXPECT_EQ(Shown.substr(Shown.size() - 2), "\u00E9");
+        EXPECT_EQ(Managers.Fonts.RegFont(Back.FormatAtEnd(0).Font)->Charset, 0);
+    }
     // A character the font's own code page holds stays in the font, as that page's byte (a
     // Polish letter in a Baltic font); one it lacks goes to the variant of its page.
     const struct {

@@ -1060,5 +1060,67 @@ TEST(DocxWriterCorpusTest, SavingAReopenedFileGivesItsPartsBack) {
     EXPECT_EQ(Same, Files);
 }
 
+// The note references of a document's paragraphs.
+int NoteReferences(TDoc& Doc) {
+    int Count = 0;
+    for (int32_t P = 0; P < Doc.ParCount(); ++P) {
+        const TPar& Par = Doc.Par(P);
+        for (int32_t Pos = 0; Pos < Par.Text.Size;) {
+            const TTextItem It = TextItemAt(Par.Text, Pos);
+            Count += It.Code == rcSpecialChar && It.Value == scNoteRefMark;
+            Pos += It.Len;
+        }
+    }
+    return Count;
+}
+
+// Every file of the corpus we read, written as RTF, Word 97 and DOCX and read back, keeps
+// every word of every story and every note.
+TEST(DocxWriterCorpusTest, EveryFileKeepsItsWordsAndNotesThroughEveryWriter) {
+    const fs::path Root = test::CorpusPath("");
+    if (Root.empty()) GTEST_SKIP() << "the shared corpus is absent";
+    std::vector<fs::path> Files;
+    for (const char* Folder : {"word", "rtf", "misc"})
+        for (const auto& E : fs::recursive_directory_iterator(Root / Folder)) {
+            const std::string Name = E.path().filename().string();
+            if (E.is_regular_file() && Name.find("_fail_") == std::string::npos &&
+                Name.rfind("bad", 0) != 0)
+                Files.push_back(E.path());
+        }
+    std::sort(Files.begin(), Files.end());
+    const std::pair<int32_t, const char*> Formats[] = {
+        {dfmtRtf, "RTF"}, {dfmtWord97, "Word 97"}, {dfmtDocx, "DOCX"}};
+    int Read = 0, Notes = 0;
+    int Kept[3] = {};
+    for (const fs::path& File : Files) {
+        SCOPED_TRACE(File.filename().string());
+        // Each file in a program of its own, as it is opened.
+        TWindowlessRoot Env;
+        TDoc Source(true);
+        DocFiles(Source).NoQuestions = true;
+        TDocOpeningOptions Open;
+        Open.FileName = File.string();
+        Open.Format = dfmtDetect;
+        if (!LoadDocument(Source, Open)) continue;
+        ++Read;
+        const std::vector<std::string> Words = WordsOfEveryStory(Source);
+        const int References = NoteReferences(Source);
+        Notes += References;
+        for (size_t K = 0; K < std::size(Formats); ++K) {
+            SCOPED_TRACE(Formats[K].second);
+            TDoc Back(true);
+            ASSERT_TRUE(LoadBytes(Back, WriteBytes(Source, Formats[K].first), Formats[K].first));
+            const bool Same =
+                WordsOfEveryStory(Back) == Words && NoteReferences(Back) == References;
+            EXPECT_TRUE(Same) << "a word or a note is lost";
+            Kept[K] += Same;
+        }
+    }
+    std::printf("%d corpus files (%d note references) keep every word and note: %d as RTF, %d as "
+                "Word 97, %d as DOCX\n",
+                Read, Notes, Kept[0], Kept[1], Kept[2]);
+    EXPECT_GE(Read, 200);
+}
+
 } // namespace
 } // namespace mv

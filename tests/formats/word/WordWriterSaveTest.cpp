@@ -224,6 +224,21 @@ TEST(WordWriterCorpusTest, ALetterItsFontsPageLacksReadsBackInTheFontsVariant) {
     mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
 }
 
+// Characters that the code-page table places in a page by a look-alike (the ring above in
+// 1252, the crossed D) come back from a saved file as themselves, not as "?".
+TEST(WordWriterCorpusTest, LookAlikeCharactersComeBackAsThemselves) {
+    TWindowlessRoot Env;
+    mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWordDocument);
+    TDoc Source(true);
+    ASSERT_TRUE(mv::test::LoadRtfFromMemory(
+        Source, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 a\\u730?b\\u272?c\\par}"));
+    TDoc Reopened(true);
+    ASSERT_TRUE(Reopen(Reopened, SaveWord(Source)));
+    Reopened.Par(0).BuildWideText();
+    EXPECT_EQ(Reopened.Par(0).WideText().substr(0, 5), u"a\u02DAb\u0110c");
+    mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
+}
+
 // Save, reopen, save gives the same bytes: a file we wrote, read back and written again is
 // the file we wrote, for every file of the corpus we read (Word, DOCX and RTF files).
 TEST(WordWriterCorpusTest, SavingAReopenedFileGivesItsBytesBack) {
