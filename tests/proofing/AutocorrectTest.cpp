@@ -175,7 +175,7 @@ TEST_F(AutocorrectTest, StoredSpacingTablesAndScalarsFallBackToDefaults) {
         out.Path = OptionsRootKey;
         out.OpenKey("Autocorrect\\12");
         out.WriteString("SepR", "");
-        out.WriteString("SepL", std::string("a(") + char(150));
+        out.WriteString("SepL", std::string("a(") + char(150) + char(128) + char(129));
         out.WriteInteger("Quotes", 9);
         out.UpdateFile();
     }
@@ -188,6 +188,8 @@ TEST_F(AutocorrectTest, StoredSpacingTablesAndScalarsFallBackToDefaults) {
     EXPECT_EQ(fr.SepL[size_t('(')], 1);
     EXPECT_EQ(fr.SepL[size_t('a')], 0); // not a separator
     EXPECT_EQ(fr.SepL[15], 1);          // the en dash is the buffer's code 15
+    EXPECT_EQ(fr.SepL[128], 1);         // the euro sign may be a separator
+    EXPECT_EQ(fr.SepL[129], 0);         // a byte with no character never is
     EXPECT_EQ(fr.SepL[size_t('#')], 0);
     EXPECT_EQ(fr.Quotes, 3);          // clamped
     EXPECT_EQ(fr.Flags, 0x7FFFFFFDu); // AcFrench: thousands separation off
