@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/core/WindowlessRoot.h"
+#include "document/Bookmarks.h"
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/DocObjects.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
@@ -273,7 +275,10 @@ TEST_F(OdtReaderTest, StylePropertiesAndInheritance) {
         "<text:notes-configuration text:note-class=\"footnote\" style:num-format=\"i\" "
         "text:start-value=\"4\" text:footnotes-position=\"page\" "
         "text:start-numbering-at=\"page\"/><text:notes-configuration "
-        "text:note-class=\"endnote\" style:num-format=\"x\"/>";
+        "text:note-class=\"endnote\" style:num-format=\"x\"/>"
+        // A paragraph style without a name is no style of the document.
+        "<style:style style:family=\"paragraph\"><style:text-properties fo:font-size=\"30pt\"/>"
+        "</style:style>";
     std::string Body;
     for (const char* S : {"Big", "Half", "Eighty", "HalfOfEighty", "Orphan", "Spaced", "Exact",
                           "Tabs", "NoTabs", "Lang", "Zxx", "P1"})
@@ -336,6 +341,8 @@ TEST_F(OdtReaderTest, StylePropertiesAndInheritance) {
     TNoteSettings Footnotes, Endnotes;
     SetDefaultNoteSettings(Footnotes, Endnotes);
     EXPECT_EQ(Doc.Sections[0]->EndnoteSettings.NumberFormat, Endnotes.NumberFormat);
+    // A configuration without a position leaves the endnotes at the end of the document.
+    EXPECT_EQ(Doc.Sections[0]->EndnoteSettings.Position, Endnotes.Position);
 }
 
 // A percentage size settled for a style counts as that style's own size for the styles based
@@ -399,6 +406,19 @@ TEST_F(OdtReaderTest, SettingsZoomAndAbsoluteTabs) {
     EXPECT_EQ(TabPosition(Tabs->Tabs[0]), 1440);
     EXPECT_EQ(DocLayout(Doc).FitMode, 1);
     EXPECT_EQ(DocLayout(Doc).Zoom, 85);
+    // Each zoom type the file names gives its fit mode; others fit nothing.
+    const struct {
+        const char* Type;
+        int32_t FitMode;
+    } Zooms[] = {{"0", 0}, {"1", 2}, {"2", 3}, {"4", 0}};
+    for (const auto& Z : Zooms) {
+        std::string S = Settings;
+        S.replace(S.find(">3<"), 3, std::string(">") + Z.Type + "<");
+        TDoc D(true);
+        ASSERT_TRUE(Load(
+            D, Package({{"content.xml", ContentXml("<text:p>t</text:p>")}, {"settings.xml", S}})));
+        EXPECT_EQ(DocLayout(D).FitMode, Z.FitMode) << Z.Type;
+    }
 }
 
 // Automatic styles of the same name in content.xml and styles.xml stay apart: the one of
@@ -461,6 +481,8 @@ TEST_F(OdtReaderTest, SameNamedAutomaticStylesAndHeaders) {
     ASSERT_LT(HeaderPar, Doc.ParCount());
     EXPECT_EQ(StoryText(Doc, HeaderPar, HeaderPar + 1), "head|");
     EXPECT_EQ(Doc.Par(HeaderPar).ParFormat.Alignment, 1);
+    // The header's one paragraph and the empty area below: no empty paragraph after "head".
+    EXPECT_EQ(Doc.StoryCounts[stHeadersFooters], 2);
     // The Landscape master page opens a new-page section; its columns add up to zero:
     // equal columns.
     const TSection& Second = *Doc.Sections[1];
@@ -514,8 +536,11 @@ TEST_F(OdtReaderTest, ListsNestedPastNineLevels) {
         EXPECT_EQ(Doc.Par(P).ParFormat.ListLevel, P) << P;
     }
     // Deeper items keep their text; no level past the ninth is ever set.
-    for (int P = 9; P < 11; ++P)
+    for (int P = 9; P < 11; ++P) {
         EXPECT_LE(Doc.Par(P).ParFormat.ListLevel, 8) << P;
+        // They are paragraphs of the ninth level's item: no label of their own.
+        EXPECT_EQ(Doc.Par(P).ParFormat.GetList(), nullptr) << P;
+    }
 }
 
 TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
@@ -540,7 +565,8 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
         "<text:list-style style:name=\"L2\"><text:list-level-style-number text:level=\"1\" "
         "style:num-format=\"1\"><style:list-level-properties "
         "text:list-level-position-and-space-mode=\"label-alignment\">"
-        "<style:list-level-label-alignment fo:margin-left=\"0.5in\" fo:text-indent=\"-0.25in\"/>"
+        "<style:list-level-label-alignment fo:margin-left=\"0.5in\" fo:text-indent=\"-0.25in\" "
+        "text:label-alignment=\"right\"/>"
         "</style:list-level-properties></text:list-level-style-number></text:list-style>";
     const std::string Body =
         "<text:list xml:id=\"a\" text:style-name=\"L1\"><text:list-item><text:p>one</text:p>"
@@ -608,6 +634,7 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
     ASSERT_NE(First.GetList(), nullptr);
     EXPECT_EQ(First.LeftIndent, 720);
     EXPECT_EQ(First.FirstIndent, -360);
+    EXPECT_EQ(First.GetList()->Levels[0].NumberAlignment, 2); // right-aligned label
     EXPECT_EQ(ListOf(9), nullptr);
     EXPECT_EQ(Doc.Par(9).ParFormat.LeftIndent, 720);
     EXPECT_EQ(Doc.Par(9).ParFormat.FirstIndent, 0);
@@ -642,6 +669,20 @@ TEST_F(OdtReaderTest, ImageBulletsSizeTheirLabelToThePicture) {
     EXPECT_EQ(Size % 2, 0);
     EXPECT_GE(std::abs(Doc.FontHeightScreen(PercentOf(Size, 85))), Picture) << Size;
     EXPECT_LT(std::abs(Doc.FontHeightScreen(PercentOf(Size - 2, 85))), Picture) << Size;
+
+    // A picture taller than a 1000-point label: the label stays at the largest size a
+    // character format holds.
+    platform::TBitmap TallPixels;
+    TallPixels.SetSize(2, 1600);
+    const std::vector<uint8_t> Tall = EncodePicturePng(TallPixels);
+    TDoc Big(true);
+    ASSERT_TRUE(Load(Big, Package({{"content.xml",
+                                    ContentXml("<text:list text:style-name=\"L1\"><text:list-item>"
+                                               "<text:p>one</text:p></text:list-item></text:list>",
+                                               Auto)},
+                                   {"Pictures/b.png", std::string(Tall.begin(), Tall.end())}})));
+    ASSERT_NE(Big.Par(0).ParFormat.GetList(), nullptr);
+    EXPECT_EQ(Big.Par(0).ParFormat.GetList()->Levels[0].CharFormat.Size, 2000);
 }
 
 // A list that continues the numbering of its style goes on with the last list of that style,
@@ -714,6 +755,40 @@ TEST_F(OdtReaderTest, LinksBookmarksNotesFieldsAndTables) {
     EXPECT_EQ(Doc.StoryCounts[stEndnotes], 1);
 }
 
+// A footnote's automatic mark stands in the text and opens the note; a list in the note is a
+// list of its own.
+TEST_F(OdtReaderTest, NotesHoldTheirMarkAndTheirLists) {
+    TDoc Doc(true);
+    ASSERT_TRUE(Load(Doc, Package({{"content.xml",
+                                    ContentXml("<text:p>n<text:note text:note-class=\"footnote\">"
+                                               "<text:note-citation>1</text:note-citation>"
+                                               "<text:note-body><text:list><text:list-item>"
+                                               "<text:p>item</text:p></text:list-item></text:list>"
+                                               "</text:note-body></text:note>.</text:p>")}})));
+    ASSERT_EQ(BodyText(Doc), "n.|");
+    ASSERT_EQ(Doc.StoryCounts[stFootnotes], 1);
+    EXPECT_EQ(Doc.Par(0).Chars.Data[1], scNoteRefMark);
+    const TPar& Note = Doc.Par(Doc.StoryCounts[stBody]);
+    EXPECT_EQ(Note.Chars.Data[0], scNoteRefMark);
+    EXPECT_NE(Note.ParFormat.GetList(), nullptr);
+}
+
+// Links in the text take the link format; the entries of a table of contents keep the text's.
+TEST_F(OdtReaderTest, LinksAfterTheContentsLookLikeLinks) {
+    TDoc Doc(true);
+    ASSERT_TRUE(Load(
+        Doc, Package({{"content.xml", ContentXml("<text:table-of-content><text:index-body><text:p>"
+                                                 "<text:a xlink:href=\"#x\">toc</text:a></text:p>"
+                                                 "</text:index-body></text:table-of-content>"
+                                                 "<text:p><text:a xlink:href=\"http://x.org/\">web"
+                                                 "</text:a></text:p>")}})));
+    ASSERT_EQ(BodyText(Doc), "toc|web|");
+    const TCharFormat Link = HyperlinkCharFormat();
+    EXPECT_NE(FormatAt(Doc.Par(0), 0).Color, Link.Color);
+    EXPECT_EQ(FormatAt(Doc.Par(1), 0).Underline, Link.Underline);
+    EXPECT_EQ(FormatAt(Doc.Par(1), 0).Color, Link.Color);
+}
+
 // Every field element becomes the field of its kind with the display it asks for: counts,
 // document properties, dates and times in their number styles (a 12-hour clock keeps its
 // AM/PM), and the file name with or without its folder.
@@ -741,6 +816,7 @@ TEST_F(OdtReaderTest, FieldElementsTakeTheirFieldCodes) {
         {"<text:creator>L</text:creator>", "LASTSAVEDBY"},
         {"<text:file-name text:display=\"full\">/a/t.odt</text:file-name>", "FILENAME \\p"},
         {"<text:file-name>t.odt</text:file-name>", "FILENAME"},
+        {"<text:page-number style:num-format=\"A\">C</text:page-number>", "PAGE \\* ALPHABETIC"},
     };
     std::string Body;
     for (const auto& C : Cases)
@@ -958,6 +1034,22 @@ TEST_F(OdtReaderTest, TablesBreakingThePageAndEmptySections) {
     EXPECT_EQ(Empty.Sections.size(), 3u);
     EXPECT_EQ(Empty.Sections[1]->Format.ColumnCount, 2);
     EXPECT_EQ(Empty.Par(1).Chars.Data[0], SectionBreakCharByte);
+}
+
+// A file inserted into a note or a header brings its text only: its sections add no breaks
+// and its notes are left out.
+TEST_F(OdtReaderTest, FileForANoteOrHeaderKeepsOnlyItsText) {
+    TDoc Doc(true);
+    Doc.SetFlag(dfDropBreaksAndNotes);
+    ASSERT_TRUE(Load(Doc, Package({{"content.xml",
+                                    ContentXml("<text:p>a</text:p><text:section><text:p>b</text:p>"
+                                               "</text:section><text:p>c<text:note "
+                                               "text:note-class=\"footnote\"><text:note-body>"
+                                               "<text:p>n</text:p></text:note-body></text:note>"
+                                               "</text:p>")}})));
+    EXPECT_EQ(BodyText(Doc), "a|b|c|");
+    EXPECT_EQ(Doc.Sections.size(), 1u);
+    EXPECT_EQ(Doc.StoryCounts[stFootnotes], 0);
 }
 
 // Pictures: a frame's picture with its size as scale; hrefs that are absolute or climb out of
