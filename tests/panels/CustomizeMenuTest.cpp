@@ -375,6 +375,9 @@ TEST_F(CustomizeMenuTest, MarksAndLightingFollowTheSelection) {
         D.AddBtn->Click();
         ASSERT_EQ(D.Duplicates.size(), 1u);
         ASSERT_EQ(Env.Messages.Infos.size(), 1u);
+        EXPECT_NE(Env.Messages.Infos[0].find(Manager.GetCommandHint(cmBold, false)),
+                  std::string::npos)
+            << "the message names the command twice in the menu";
         D.UpBtn->Click();
         EXPECT_TRUE(D.Duplicates.empty()) << "selecting the moved item clears the marks";
 
@@ -490,6 +493,20 @@ TEST_F(CustomizeMenuTest, CommandDraggedFromTheListIsAddedWhereItIsLetGo) {
         EXPECT_EQ(Menu->Items(2)->Tag(), cmBold);
         EXPECT_EQ(D.Current, Menu->Items(2));
         EXPECT_TRUE(D.Modified);
+        // Let go over the first item's upper half: the command becomes the menu's first.
+        PickCommand(D, cmItalic);
+        const TRect ItalicRow = D.CmdLstBx->ItemRect(D.CmdLstBx->ItemIndex());
+        const TPoint ItalicAt{(ItalicRow.Left + ItalicRow.Right) / 2,
+                              (ItalicRow.Top + ItalicRow.Bottom) / 2};
+        const TRect Top = D.ItemRect(Menu->Items(0));
+        const TPoint AtTop = D.CmdLstBx->ScreenToClient(
+            D.MenuView->ClientToScreen(TPoint{(Top.Left + Top.Right) / 2, Top.Top + 2}));
+        Mouse(ItalicAt, test::TMouseKind::Down);
+        Mouse(AtTop, test::TMouseKind::Move, Held);
+        EXPECT_EQ(D.Drag.Index, 0);
+        Mouse(AtTop, test::TMouseKind::Up);
+        ASSERT_EQ(Menu->Count(), Count + 2);
+        EXPECT_EQ(Menu->Items(0)->Tag(), cmItalic);
         test::PressCancel(F);
     });
 }
@@ -506,8 +523,11 @@ TEST_F(CustomizeMenuTest, GrowsAndScrollsToEveryItem) {
         EXPECT_LE(F.ClientHeight(), H);
         TMenuItem* Edit = D.Work->Items()->Items(1);
         ASSERT_GT(Edit->Count(), 20);
-        D.SelectItem(Edit->Items(0));
         const int Box = D.ScrlBx->Height() - D.HorzBar->Height();
+        // The vertical bar is usable exactly when the painted menu is taller than the box.
+        EXPECT_EQ(D.VertBar->Enabled(), D.MenuView->Height() > Box);
+        D.SelectItem(Edit->Items(0));
+        EXPECT_TRUE(D.VertBar->Enabled());
         for (int I = 0; I < Edit->Count(); ++I) {
             if (I > 0) test::SendKey(D.MenuView, platform::VK_DOWN);
             ASSERT_EQ(D.Current, Edit->Items(I));
@@ -515,6 +535,12 @@ TEST_F(CustomizeMenuTest, GrowsAndScrollsToEveryItem) {
             EXPECT_GE(R.Top + D.MenuView->Top(), 0) << I;
             EXPECT_LE(R.Bottom + D.MenuView->Top(), Box) << "item " << I << " out of view";
         }
+        // Right on an item without a submenu goes on to the next menu.
+        ASSERT_EQ(Edit->Items(0)->Count(), 0);
+        D.SelectItem(Edit->Items(0));
+        test::SendKey(D.MenuView, platform::VK_RIGHT);
+        ASSERT_NE(D.Current, nullptr);
+        EXPECT_EQ(D.Current->Parent(), D.Work->Items()->Items(2));
         test::PressCancel(F);
     });
 }

@@ -224,6 +224,35 @@ TEST_F(CustomizeToolbarTest, OkKeepsEditsAndTheToolbar) {
     });
 }
 
+// The list of the toolbar chosen, and edits of its first rows kept by OK alone: the first entry
+// taken off with "Remove", the first entry dragged back to the available list, the separator (the
+// first available row) dragged onto the top of the toolbar.
+TEST_F(CustomizeToolbarTest, EditsOfTheFirstRowsAreKeptByOk) {
+    TToolbarCommandList Expected;
+    Run(cmCustomizeToolbars, [&](platform::TForm& F) {
+        TCustomizeToolbarForm& D = Dialog(F);
+        test::Pick(D.ToolbarCmb, 2);
+        const TToolbarCommandList Old = D.Installed();
+        ASSERT_GT(Old.size(), 3u);
+        // The list shows the chosen toolbar's buttons.
+        ASSERT_EQ(D.InstalledLst->Items().Count(), int(Old.size()));
+        for (int I = 0; I < int(Old.size()); ++I)
+            EXPECT_EQ(intptr_t(D.InstalledLst->Items().Objects(I)), intptr_t(Old[size_t(I)])) << I;
+        test::Pick(D.InstalledLst, 0);
+        D.RemoveBtn->Click();
+        EXPECT_EQ(D.Installed(), TToolbarCommandList(Old.begin() + 1, Old.end()));
+        D.DropOnAvailable(0);
+        EXPECT_EQ(D.Installed(), TToolbarCommandList(Old.begin() + 2, Old.end()));
+        ASSERT_EQ(D.AvailableRows.front(), Sep);
+        D.DropOnInstalled(false, 0, 0);
+        Expected = {Sep};
+        Expected.insert(Expected.end(), Old.begin() + 2, Old.end());
+        EXPECT_EQ(D.Installed(), Expected);
+        test::PressOk(F);
+    });
+    EXPECT_EQ(M().Settings.Toolbar(2).Commands, Expected);
+}
+
 // "Restore Default" applies at once; Cancel brings back the settings of before the dialog.
 TEST_F(CustomizeToolbarTest, RestoreDefaultThenCancel) {
     M().Settings.Toolbar(0).Commands = {cmBold, Sep, cmItalic};
