@@ -545,6 +545,26 @@ TEST_F(CustomizeMenuTest, GrowsAndScrollsToEveryItem) {
     });
 }
 
+// A stored menu that fits the box: neither scroll bar is usable.
+TEST_F(CustomizeMenuTest, ShortMenuLeavesTheScrollBarsOff) {
+    platform::TPopupMenu Small(nullptr);
+    auto* File = new TMenuItem(nullptr);
+    File->SetCaption("&File");
+    Small.Items()->Add(File);
+    auto* Bold = new TMenuItem(nullptr);
+    Bold->SetTag(cmBold);
+    Bold->SetCaption("&Bold");
+    File->Add(Bold);
+    SaveMenuItems(&Small, Options.Internal.MainMenu);
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        ASSERT_EQ(D.Work->Items()->Count(), 1);
+        EXPECT_FALSE(D.VertBar->Enabled());
+        EXPECT_FALSE(D.HorzBar->Enabled());
+        test::PressCancel(F);
+    });
+}
+
 // A damaged stored menu: the dialog shows the built-in menu and OK stores a sound one.
 TEST_F(CustomizeMenuTest, DamagedStoredMenuFallsBackToTheBuiltInOne) {
     Options.Internal.MainMenu = {0x01, 0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0x00};
