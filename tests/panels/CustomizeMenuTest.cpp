@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "foundation/CommandIds.h"
 #include "foundation/MenuBytes.h"
@@ -561,6 +562,43 @@ TEST_F(CustomizeMenuTest, ShortMenuLeavesTheScrollBarsOff) {
         ASSERT_EQ(D.Work->Items()->Count(), 1);
         EXPECT_FALSE(D.VertBar->Enabled());
         EXPECT_FALSE(D.HorzBar->Enabled());
+        test::PressCancel(F);
+    });
+}
+
+// Items show their hot key apart from the label: a one-item menu is as wide as its label, six
+// spaces and its key, against a one-item menu of a label alone.
+TEST_F(CustomizeMenuTest, HotKeysStandApartFromTheLabel) {
+    platform::TPopupMenu Small(nullptr);
+    for (const auto& [Bar, Command, Caption] :
+         {std::tuple{"&File", cmCustomizeMenus, "Menus"}, std::tuple{"&Edit", cmCopy, "Copy"}}) {
+        auto* Menu = new TMenuItem(nullptr);
+        Menu->SetCaption(Bar);
+        Small.Items()->Add(Menu);
+        auto* Item = new TMenuItem(nullptr);
+        Item->SetTag(Command);
+        Item->SetCaption(Caption);
+        Menu->Add(Item);
+    }
+    SaveMenuItems(&Small, Options.Internal.MainMenu);
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        ASSERT_EQ(D.Work->Items()->Count(), 2);
+        const TMenuItem* Plain = D.Work->Items()->Items(0)->Items(0);
+        const TMenuItem* Keyed = D.Work->Items()->Items(1)->Items(0);
+        const auto Shown = [](const TMenuItem* I) {
+            const std::string C = I->Caption();
+            const size_t Tab = C.find('\t');
+            return Tab == std::string::npos ? C : C.substr(0, Tab) + "      " + C.substr(Tab + 1);
+        };
+        ASSERT_EQ(Plain->Caption().find('\t'), std::string::npos) << Plain->Caption();
+        ASSERT_NE(Keyed->Caption().find('\t'), std::string::npos) << Keyed->Caption();
+        platform::TCanvas& C = D.MenuView->Canvas();
+        const auto Width = [&C](const std::string& S) {
+            return C.TextWidth(platform::TStrings::ToWide(S));
+        };
+        EXPECT_EQ(D.ItemRect(Keyed).Width() - D.ItemRect(Plain).Width(),
+                  Width(Shown(Keyed)) - Width(Shown(Plain)));
         test::PressCancel(F);
     });
 }
