@@ -798,7 +798,9 @@ TEST_F(WordReaderDocTest, ALoadForPropertiesOnlyTakesTheSummaryStringsButNoText)
     TMadeDoc D;
     D.Runs = {{"first\r", {}}, {"second\r", {}}};
     TSttb Summary;
-    Summary.Strings = {u"", u"", u"The title", u"", u"", u"", u"The author"};
+    // The table goes on past the six properties (Word writes 18 strings): a string after
+    // them belongs to no property.
+    Summary.Strings = {u"", u"", u"The title", u"", u"", u"", u"The author", u"", u"Later"};
     D.Summary = Summary;
     DocFiles(Doc).NoText = true;
     ASSERT_TRUE(Read(D));
