@@ -329,7 +329,6 @@ void SaveSelectionAs(TDoc& Doc, const std::string& Folder) {
         break;
     }
     SaveHost().ClipLibraryChanged();
-    MainWindowRefresh().RequestUpdateUI();
 }
 
 std::string NextPictureFileName(const std::string& Folder, const std::string& Extension) {
@@ -427,7 +426,6 @@ bool SavePictureToFile(TDoc& /*Doc*/, TDocObject& Picture, const std::string& Fi
     if (Data && !Ok) ShowErrorMsg(FillPattern("Error writing file \"%s\"", {FileName}));
     if (Ok && !Options.ClipLib.Folder.empty() && InsideFolder(FileName, Options.ClipLib.Folder)) {
         SaveHost().ClipLibraryChanged();
-        MainWindowRefresh().RequestUpdateUI();
     }
     return Ok;
 }
@@ -538,7 +536,6 @@ void AddToClipLibrary(TDoc& Doc) {
             Clips.RecentClip = D.FileName;
             Clips.AddTextClip_RecentFolder = RelativeFolder(D.FileName, Library);
             SaveHost().ClipLibraryChanged();
-            MainWindowRefresh().RequestUpdateUI();
         }
         return;
     }

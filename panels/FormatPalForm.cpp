@@ -52,10 +52,8 @@ bool BrushOn() {
 
 // The palette changed: the panel and everything else that shows it are drawn anew.
 void PaletteChanged() {
-    GRepaintPending = true;
     if (GPanel) GPanel->Refill();
     MainServices().Refresh->RepaintFormatPalette();
-    MainServices().Refresh->RequestUpdateUI();
 }
 
 } // namespace format_pal_form

@@ -322,8 +322,6 @@ void ApplyFormatPaletteItem(int32_t Index, TCommandManager& M) {
         LoadBrushWithPaletteItem(Index);
         Main.Refresh->FormatBrushFormatChanged();
     }
-    Main.Refresh->RequestUpdateUI();
-    Main.Refresh->RepaintToolStates();
     Main.Refresh->RepaintFormatPalette();
 }
 

@@ -85,7 +85,6 @@ bool HasHighlightedStyle(TCommandManager& M) {
 // The board shows the sheet anew after a change.
 void SheetChanged() {
     MainServices().Refresh->RequestStyleListRefresh();
-    MainServices().Refresh->RequestUpdateUI();
 }
 
 } // namespace style_panel

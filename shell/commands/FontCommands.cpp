@@ -212,7 +212,6 @@ private:
             // Always the document's format, also while the brush is on.
             FontFormatClipboard.CharFormat = Doc.CurCharFormat;
             FontFormatClipboard.Filled = true;
-            MainServices().Refresh->RequestUpdateUI();
             MainServices().Refresh->FormatBrushFormatChanged();
             MainServices().Refresh->RepaintFormatPalette();
             break;

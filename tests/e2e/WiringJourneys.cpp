@@ -52,6 +52,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/StatusBar.h"
+#include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
 #include "tests/e2e/Journey.h"
@@ -367,6 +368,30 @@ TEST_F(Wiring, AContextMenuOpensOverAFreshToolbar) {
 }
 
 // One interface refresh that hides the control board and the document bar places the
+// The same for what the menu's own commands do not show: the font size box and the status
+// bar, read as the menu opens.
+TEST_F(Wiring, AContextMenuOpensOverAFreshFontSizeBox) {
+    Step("open a document of a small and a large word", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("sizes.rtf", "small {\\fs40 large} end"))});
+        Key('O', Ctrl);
+    });
+    TToolbarComboBox* Size = GetToolbarManager().Combos().Find(SizeBoxCommand);
+    if (!Size) GTEST_SKIP() << "no toolbar shows the font size box";
+    Step("to the start with Ctrl+Home", [&] { Key(platform::VK_HOME, Ctrl); });
+    ASSERT_EQ(Size->Text(), "12");
+    std::string Shown;
+    Step("right-click the large word", [&] {
+        AnswerDialogs({[&](platform::TComponent* Menu) {
+            Shown = Size->Text();
+            if (auto* P = dynamic_cast<platform::TPopupMenu*>(Menu)) P->CloseMenu();
+        }});
+        const TPoint At = PointAt(0, 8);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Shown, "20") << "the size box showed the old caret's size under the menu";
+}
+
 // document area once, not once for each.
 TEST_F(Wiring, ARefreshPlacesTheDocumentAreaOnce) {
     struct TPutBack {
@@ -436,6 +461,13 @@ TEST_F(Wiring, TheListsTabFollowsTheDocumentsLists) {
 
 TEST_F(Wiring, SaveAsGivesTheWindowTheIconOfItsNewType) {
     Step("open an RTF document", [&] {
+    Step("open a text file", [&] {
+        const std::string Text = PathOf("opened.txt");
+        std::ofstream(Text, std::ios::binary) << "Plain words\n";
+        AnswerDialogs({AnswerFileDialog(Text)});
+        Key('O', Ctrl);
+    });
+    EXPECT_EQ(Form().IconType(), ".txt") << "the window shows its file's type when it opens";
         AnswerDialogs({AnswerFileDialog(WriteRtf("icon.rtf", "Words"))});
         Key('O', Ctrl);
     });
@@ -518,6 +550,37 @@ TEST_F(Wiring, PrintPreviewBringsBackTheMouseToolChosenForIt) {
 }
 
 // A mouse tool chosen from the menu shows its pointer over the document at once, without
+// Going from a document in print preview to one being edited, and back, brings back the
+// tool each view kind keeps.
+TEST_F(Wiring, SwitchingDocumentsBringsBackTheToolOfEachViewKind) {
+    struct TPutBack {
+        uint8_t Preview = Options.Preview.Flags.MouseMode, View = Options.View.Flags.MouseMode;
+        ~TPutBack() {
+            Options.Preview.Flags.MouseMode = Preview;
+            Options.View.Flags.MouseMode = View;
+        }
+    } PutBack;
+    Options.Preview.Flags.MouseMode = 3;
+    Options.View.Flags.MouseMode = 0;
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    TDoc* Edited = &Doc();
+    Step("new document with Ctrl+N, shown in print preview", [&] {
+        Key('N', Ctrl);
+        Menu(cmPrintPreview);
+    });
+    TDoc* Previewed = &Doc();
+    ASSERT_NE(Edited, Previewed);
+    EXPECT_EQ(Main().CurrentToolMode, 3);
+    Step("back to the first document from the Window menu", [&] { Menu(cmActivateDocument1); });
+    ASSERT_EQ(&Doc(), Edited);
+    EXPECT_EQ(Main().CurrentToolMode, 0) << "the print preview's tool stayed in editing";
+    Step("to the document in print preview from the Window menu",
+         [&] { Menu(cmActivateDocument2); });
+    ASSERT_EQ(&Doc(), Previewed);
+    EXPECT_EQ(Main().CurrentToolMode, 3) << "print preview did not take back its own tool";
+    Step("print preview closed", [&] { Menu(cmPrintPreview); });
+}
+
 // the mouse being moved.
 TEST_F(Wiring, TheChosenMouseToolShowsItsPointerWhereThePointerRests) {
     struct TPutBack {
@@ -624,6 +687,54 @@ TEST_F(Wiring, AStylesHotKeyWaitsWhileAnUnexpectedErrorIsHandled) {
 
 namespace {
 std::string ReadAll(const std::string& File) {
+// The same wait for a hot key typed in a page of the control board: the key reaches the
+// hot keys without passing through the document's window.
+TEST_F(Wiring, AStylesHotKeyTypedInTheControlBoardWaitsWhileAnUnexpectedErrorIsHandled) {
+    Step("new document with Ctrl+N and a word", [&] {
+        Key('N', Ctrl);
+        Type("words");
+    });
+    TStyleList& Styles = *Doc().Styles;
+    ASSERT_GE(Styles.Count(), 2);
+    const int32_t Style = 1;
+    struct TPutBack {
+        TStyleList& Styles;
+        int32_t Style;
+        uint32_t Code;
+        bool Board = Options.View.ControlBoard;
+        ~TPutBack() {
+            Styles[Style].HotKeyCode = Code;
+            Options.View.ControlBoard = Board;
+        }
+    } PutBack{Styles, Style, Styles[Style].HotKeyCode};
+    Styles[Style].HotKeyCode = MakeKeyCode(kcCtrl | kcAlt | kcShift, 'J');
+    ASSERT_NE(Doc().Par(0).ParFormat.Style, Style);
+    if (!Options.View.ControlBoard)
+        Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+    TControlBoardHost* Board = ControlBoardHost();
+    ASSERT_NE(Board, nullptr);
+    Step("the Sections tab", [&] { ClickOn(Board->TabButton(cbtSections)); });
+    platform::TWinControl* Page = Board->Panel(cbtSections);
+    ASSERT_NE(Page, nullptr);
+    platform::TWinControl* Target = Page;
+    for (int i = 0; i < Page->ControlCount(); ++i)
+        if (auto* C = dynamic_cast<platform::TWinControl*>(Page->Controls(i));
+            C && C->Visible() && C->Enabled()) {
+            Target = C;
+            break;
+        }
+    const platform::TShiftState Keys{platform::ssCtrl, platform::ssAlt, platform::ssShift};
+    Step("the style's hot key in the tab while the error handler deals with a damaged document",
+         [&] {
+             SetEmergencyInProgress(true);
+             KeyTo(Target, 'J', Keys);
+             SetEmergencyInProgress(false);
+         });
+    EXPECT_NE(Doc().Par(0).ParFormat.Style, Style) << "the style was applied meanwhile";
+    Step("the style's hot key in the tab again", [&] { KeyTo(Target, 'J', Keys); });
+    EXPECT_EQ(Doc().Par(0).ParFormat.Style, Style) << "the key did not reach the hot keys";
+}
+
     std::ifstream In(File, std::ios::binary);
     std::ostringstream All;
     All << In.rdbuf();
