@@ -650,17 +650,11 @@ void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& Drop, int 
 }
 
 void TDocDispatcher::RestoreToolMode(TDoc& Doc) {
-    if (!IsOpenDocument(Doc)) return;
+    if (!IsOpenDocument(Doc) || !OptionsHolder) return;
+    // The view kind's settings (print preview's own, or the normal ones) become current.
     TTargetDocScope Pin(GetCommandManager(), &Doc);
-    const TMainServices& M = MainServices();
-    const int32_t Mode =
-        (DocLayout(Doc).PrintPreview ? Options.Preview.Flags : Options.View.Flags).MouseMode;
-    if (M.Modes->ToolMode() == Mode) return;
-    M.Modes->SetToolMode(Mode);
-    M.Refresh->RefreshCursorUnderMouse();
-    M.Refresh->RepaintToolStates();
-    // The menus show the tool's check at the next refresh.
-    M.Refresh->RequestUpdateUI();
+    OptionsHolder->ApplyViewFlags(DocLayout(Doc).PrintPreview ? Options.Preview.Flags
+                                                              : Options.View.Flags);
 }
 
 void TDocDispatcher::RefreshAllDocWindows() {

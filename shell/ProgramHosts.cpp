@@ -402,11 +402,18 @@ void TProgramOptionsHost::OptionsLoaded(TOptions& O) {
         GetToolbarManager().LoadSettings(OptionsHolder->GetStorage(), O.Internal.LastRunVer, false);
 }
 void TProgramOptionsHost::ApplyViewFlags(const TViewFlags& Flags) {
-    // The flags are the interface's own state; the main window's mouse tool follows them.
-    TMainForm* Main = GetMainForm();
-    if (!Main) return;
-    if (Main->ToolMode() != Flags.MouseMode) Main->ExecuteCommand(cmToolNone + Flags.MouseMode);
-    Main->RequestUpdateUI();
+    // The flags are the interface's own state (the rulers, bars and status bar read them where
+    // they are placed); the main window's mouse tool follows them. The tool is set, not run as
+    // its command: with a selection the command applies the brush or the highlight at once,
+    // which a change of view must not do.
+    if (!GetMainForm()) return;
+    const TMainServices& M = MainServices();
+    if (M.Modes->ToolMode() == Flags.MouseMode) return;
+    M.Modes->SetToolMode(Flags.MouseMode);
+    M.Refresh->RefreshCursorUnderMouse();
+    M.Refresh->RepaintToolStates();
+    // The menus show the tool's check at the next refresh.
+    M.Refresh->RequestUpdateUI();
 }
 void TProgramOptionsHost::ApplyOptions(TOptions& O) {
     if (ColorManager) ColorManager->LoadSchemePalette();
