@@ -172,6 +172,9 @@ std::vector<std::string> TakeToolkitWarnings();
 const std::filesystem::path& ArtifactsDir();
 // The files of other programs beside the project ("" when the corpus is absent).
 std::filesystem::path CorpusDir();
+// The font family the journeys' font configuration leaves out of the system's folders, for a
+// journey to install while the program runs (JourneyMain.cpp).
+inline constexpr const char* InstalledFontFamily = "Z003";
 
 } // namespace journey
 } // namespace mv

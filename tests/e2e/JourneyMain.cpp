@@ -49,6 +49,24 @@ void RecordToolkitMessage(QtMsgType Type, const QMessageLogContext& Context, con
         std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
 }
 
+// The fonts the journeys see: the system's configuration, less one family that a journey
+// installs into the user's font folder while the program runs. The folders are looked at
+// again on every check (no rescan interval), as the program's font timer expects of a desktop.
+void UsePrivateFontConfiguration() {
+    const std::filesystem::path Config = mv::test::ScratchRoot() / "fonts.conf";
+    std::ofstream(Config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                          << "<fontconfig>\n"
+                          << "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                          << "  <selectfont><rejectfont><glob>/usr/share/fonts/*/"
+                          << mv::journey::InstalledFontFamily
+                          << "-*</glob></rejectfont></selectfont>\n"
+                          << "  <config><rescan><int>0</int></rescan></config>\n"
+                          << "</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", Config.c_str(), 1);
+    // The user's font folder is there from the start, as on a desktop.
+    if (const char* Data = std::getenv("XDG_DATA_HOME"))
+        std::filesystem::create_directories(std::filesystem::path(Data) / "fonts");
+}
 } // namespace
 
 std::vector<std::string> mv::journey::TakeToolkitWarnings() {
@@ -65,6 +83,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     Printer = qInstallMessageHandler(RecordToolkitMessage);
     mv::test::UsePrivateFolders();
+    UsePrivateFontConfiguration();
     mv::journey::PrepareWriteOracle();
     // The offscreen screen at a desktop's size, so that the whole main window is on it.
     if (const char* Platform = std::getenv("QT_QPA_PLATFORM");

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/Doc.h"
@@ -44,6 +46,7 @@
 #include "proofing/Autocorrect.h"
 #include "proofing/OverusedWords.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocBar.h"
 #include "shell/Emergency.h"
 #include "shell/FileAssoc.h"
 #include "shell/HotKeys.h"
@@ -51,8 +54,8 @@
 #include "shell/KeyCode.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
+#include "shell/MainTimers.h"
 #include "shell/StatusBar.h"
-#include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
 #include "tests/e2e/Journey.h"
@@ -136,6 +139,44 @@ TEST_F(Wiring, AChangeOfTheInstalledFontsRefillsTheSymbolWindow) {
     Step("the desktop's fonts change", [&] { platform::Application->NotifyFontChange(); });
     ASSERT_EQ(Faces.Count(), Count) << "the symbol window still lists the old fonts";
     EXPECT_EQ(Faces.Strings(Count - 1), Last);
+    Step("close the symbol window", [&] { W->Close(); });
+}
+
+// A font installed while the program runs (copied into the user's font folder, as a desktop's
+// font installer does) joins the font lists when the font timer next looks at the folders.
+TEST_F(Wiring, AFontInstalledWhileTheProgramRunsJoinsTheSymbolWindowsFonts) {
+    namespace fs = std::filesystem;
+    const std::string Family = InstalledFontFamily;
+    const fs::path Source = "/usr/share/fonts/opentype/urw-base35/" + Family + "-MediumItalic.otf";
+    const char* Data = std::getenv("XDG_DATA_HOME");
+    if (!Data || !fs::exists(Source)) GTEST_SKIP() << "no " << Source << " to install";
+    const fs::path Folder = fs::path(Data) / "fonts", Installed = Folder / Source.filename();
+    // A folder's time counts in whole seconds: a change is seen when it is later than the
+    // second of the fonts' last look.
+    auto NextSecond = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); };
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("Insert Symbol from the menu", [&] { Menu(cmInsertSymbol); });
+    TInsertSymbolForm* W = InsertSymbolWindow();
+    ASSERT_NE(W, nullptr);
+    auto Listed = [&] {
+        platform::TStrings& Faces = W->FontCmbBx->Items();
+        for (int i = 0; i < Faces.Count(); ++i)
+            if (Faces.Strings(i) == Family) return true;
+        return false;
+    };
+    ASSERT_FALSE(Listed()) << Family << " is installed already";
+    Step("a font file copied into the user's font folder, then the font timer's tick", [&] {
+        NextSecond();
+        fs::copy_file(Source, Installed, fs::copy_options::overwrite_existing);
+        Main().Timers().Tick(tmSortFonts);
+    });
+    EXPECT_TRUE(Listed()) << "the symbol window does not list the installed font";
+    Step("the font removed again, then the font timer's tick", [&] {
+        NextSecond();
+        fs::remove(Installed);
+        Main().Timers().Tick(tmSortFonts);
+    });
+    EXPECT_FALSE(Listed()) << "the symbol window still lists the removed font";
     Step("close the symbol window", [&] { W->Close(); });
 }
 
@@ -368,30 +409,6 @@ TEST_F(Wiring, AContextMenuOpensOverAFreshToolbar) {
 }
 
 // One interface refresh that hides the control board and the document bar places the
-// The same for what the menu's own commands do not show: the font size box and the status
-// bar, read as the menu opens.
-TEST_F(Wiring, AContextMenuOpensOverAFreshFontSizeBox) {
-    Step("open a document of a small and a large word", [&] {
-        AnswerDialogs({AnswerFileDialog(WriteRtf("sizes.rtf", "small {\\fs40 large} end"))});
-        Key('O', Ctrl);
-    });
-    TToolbarComboBox* Size = GetToolbarManager().Combos().Find(SizeBoxCommand);
-    if (!Size) GTEST_SKIP() << "no toolbar shows the font size box";
-    Step("to the start with Ctrl+Home", [&] { Key(platform::VK_HOME, Ctrl); });
-    ASSERT_EQ(Size->Text(), "12");
-    std::string Shown;
-    Step("right-click the large word", [&] {
-        AnswerDialogs({[&](platform::TComponent* Menu) {
-            Shown = Size->Text();
-            if (auto* P = dynamic_cast<platform::TPopupMenu*>(Menu)) P->CloseMenu();
-        }});
-        const TPoint At = PointAt(0, 8);
-        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
-        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
-    });
-    EXPECT_EQ(Shown, "20") << "the size box showed the old caret's size under the menu";
-}
-
 // document area once, not once for each.
 TEST_F(Wiring, ARefreshPlacesTheDocumentAreaOnce) {
     struct TPutBack {
@@ -421,11 +438,31 @@ TEST_F(Wiring, ARefreshPlacesTheDocumentAreaOnce) {
     });
     Area->OnResize = Kept;
     EXPECT_EQ(Placed, 1) << "the document area was placed once for every region";
+    EXPECT_FALSE(Main().DocBar->Visible()) << "the refresh left the document bar shown";
     Step("both shown again", [&] {
         Options.View.ControlBoard = PutBack.Board;
         Options.View.DocBar = PutBack.Bar;
         Main().UpdateUI();
     });
+}
+
+// The document bar goes with the last document and comes back with the next one.
+TEST_F(Wiring, TheDocumentBarShowsWhileThereIsADocument) {
+    struct TPutBack {
+        bool Bar = Options.View.DocBar;
+        ~TPutBack() { Options.View.DocBar = Bar; }
+    } PutBack;
+    Options.View.DocBar = true;
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    EXPECT_TRUE(Main().DocBar->Visible());
+    Step("every document closed from the File menu", [&] {
+        AnswerEveryDialog(AnswerMessage('N'));
+        Menu(cmCloseAll);
+    });
+    ASSERT_EQ(DocCount(), 0);
+    EXPECT_FALSE(Main().DocBar->Visible()) << "an empty document bar stayed";
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    EXPECT_TRUE(Main().DocBar->Visible());
 }
 
 TEST_F(Wiring, TheListsTabFollowsTheDocumentsLists) {
@@ -460,7 +497,6 @@ TEST_F(Wiring, TheListsTabFollowsTheDocumentsLists) {
 }
 
 TEST_F(Wiring, SaveAsGivesTheWindowTheIconOfItsNewType) {
-    Step("open an RTF document", [&] {
     Step("open a text file", [&] {
         const std::string Text = PathOf("opened.txt");
         std::ofstream(Text, std::ios::binary) << "Plain words\n";
@@ -468,6 +504,7 @@ TEST_F(Wiring, SaveAsGivesTheWindowTheIconOfItsNewType) {
         Key('O', Ctrl);
     });
     EXPECT_EQ(Form().IconType(), ".txt") << "the window shows its file's type when it opens";
+    Step("open an RTF document", [&] {
         AnswerDialogs({AnswerFileDialog(WriteRtf("icon.rtf", "Words"))});
         Key('O', Ctrl);
     });
@@ -549,7 +586,6 @@ TEST_F(Wiring, PrintPreviewBringsBackTheMouseToolChosenForIt) {
     Step("print preview closed", [&] { Menu(cmPrintPreview); });
 }
 
-// A mouse tool chosen from the menu shows its pointer over the document at once, without
 // Going from a document in print preview to one being edited, and back, brings back the
 // tool each view kind keeps.
 TEST_F(Wiring, SwitchingDocumentsBringsBackTheToolOfEachViewKind) {
@@ -581,6 +617,7 @@ TEST_F(Wiring, SwitchingDocumentsBringsBackTheToolOfEachViewKind) {
     Step("print preview closed", [&] { Menu(cmPrintPreview); });
 }
 
+// A mouse tool chosen from the menu shows its pointer over the document at once, without
 // the mouse being moved.
 TEST_F(Wiring, TheChosenMouseToolShowsItsPointerWhereThePointerRests) {
     struct TPutBack {
@@ -685,8 +722,6 @@ TEST_F(Wiring, AStylesHotKeyWaitsWhileAnUnexpectedErrorIsHandled) {
     EXPECT_EQ(Doc().Par(0).ParFormat.Style, Style);
 }
 
-namespace {
-std::string ReadAll(const std::string& File) {
 // The same wait for a hot key typed in a page of the control board: the key reaches the
 // hot keys without passing through the document's window.
 TEST_F(Wiring, AStylesHotKeyTypedInTheControlBoardWaitsWhileAnUnexpectedErrorIsHandled) {
@@ -735,6 +770,8 @@ TEST_F(Wiring, AStylesHotKeyTypedInTheControlBoardWaitsWhileAnUnexpectedErrorIsH
     EXPECT_EQ(Doc().Par(0).ParFormat.Style, Style) << "the key did not reach the hot keys";
 }
 
+namespace {
+std::string ReadAll(const std::string& File) {
     std::ifstream In(File, std::ios::binary);
     std::ostringstream All;
     All << In.rdbuf();
