@@ -74,8 +74,6 @@ void TMainForm::CreateDocBar() {
 }
 
 void TMainForm::PlaceDocBar(bool Wanted) {
-    // Without an active document there is nothing for the bar to show.
-    Wanted = Wanted && GetActiveDoc();
     DocBar->SetVisible(Wanted);
     if (!Wanted) return;
     const int32_t Align = std::clamp(Options.View.DocBarAlign, int32_t(dbaTop), int32_t(dbaRight));
@@ -115,10 +113,11 @@ void TMainForm::PlaceDocBar(bool Wanted) {
 }
 
 void TMainForm::UpdateDocBar(bool Rebuild, bool ScrollToActive) {
-    // The bar shows while its option is on and there is an active document (full screen
-    // keeps it only when its option says so); a change is placed with the other regions.
+    // The bar shows while its option is on (full screen keeps it only when its option says
+    // so); a change is placed with the other regions. It stays without a document: hidden
+    // then, it would take its room from the document area under the first window opened.
     const bool Wanted = Options.View.DocBar && (!FullScreen || (Options.View.FS_GUI & fsgDocBar));
-    if (DocBar->Visible() != (Wanted && GetActiveDoc())) {
+    if (DocBar->Visible() != Wanted) {
         PlaceDocBar(Wanted);
         AlignControls();
     }

@@ -45,8 +45,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/OverusedWords.h"
-#include "shell/DocDispatcher.h"
 #include "shell/DocBar.h"
+#include "shell/DocDispatcher.h"
 #include "shell/Emergency.h"
 #include "shell/FileAssoc.h"
 #include "shell/HotKeys.h"
@@ -424,6 +424,7 @@ TEST_F(Wiring, ARefreshPlacesTheDocumentAreaOnce) {
         Options.View.DocBar = true;
         Main().UpdateUI();
     });
+    ASSERT_TRUE(Main().DocBar->Visible()) << "the refresh did not show the document bar";
     platform::TWinControl* Area = Main().MdiClient;
     int Placed = 0;
     const platform::TNotifyEvent Kept = Area->OnResize;
@@ -444,25 +445,6 @@ TEST_F(Wiring, ARefreshPlacesTheDocumentAreaOnce) {
         Options.View.DocBar = PutBack.Bar;
         Main().UpdateUI();
     });
-}
-
-// The document bar goes with the last document and comes back with the next one.
-TEST_F(Wiring, TheDocumentBarShowsWhileThereIsADocument) {
-    struct TPutBack {
-        bool Bar = Options.View.DocBar;
-        ~TPutBack() { Options.View.DocBar = Bar; }
-    } PutBack;
-    Options.View.DocBar = true;
-    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
-    EXPECT_TRUE(Main().DocBar->Visible());
-    Step("every document closed from the File menu", [&] {
-        AnswerEveryDialog(AnswerMessage('N'));
-        Menu(cmCloseAll);
-    });
-    ASSERT_EQ(DocCount(), 0);
-    EXPECT_FALSE(Main().DocBar->Visible()) << "an empty document bar stayed";
-    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
-    EXPECT_TRUE(Main().DocBar->Visible());
 }
 
 TEST_F(Wiring, TheListsTabFollowsTheDocumentsLists) {
