@@ -570,6 +570,7 @@ TEST(CompletionCacheTest, DamagedCachesAreAbsent) {
     const std::string one("\1\0\0\0", 4), two("\1\0\0\0\2\0\0\0", 8);
     EXPECT_FALSE(refused(handMade(std::string("a\r\n\0"sv), one)));
     EXPECT_TRUE(refused(handMade(std::string("a\r\n"sv), one)));          // no final 0
+    EXPECT_TRUE(refused(handMade(std::string("a\r\nb"sv), one)));         // a byte in its place
     EXPECT_TRUE(refused(handMade(std::string("a\r\nb\0"sv), two)));       // "b" not ended
     EXPECT_TRUE(refused(handMade(std::string("a\r\n\0b\r\n\0"sv), two))); // 0 inside
     EXPECT_TRUE(refused(handMade(std::string("a\nb\r\n\0"sv), one)));     // lone LF
