@@ -141,6 +141,25 @@ TEST_F(OverusedFinderTest, ForwardSearchFromInsideAWordStartsAfterIt) {
     EXPECT_EQ(Find(), "0:0-3 0:8-11");
 }
 
+// The unwanted mark of a frequency list's entries, the first and the last record of the
+// occurrence buffer included; an entry whose record lies outside the buffer takes none.
+TEST(FrequencyEntryMarks, EveryRecordOfTheBufferTakesTheMark) {
+    TMemory Occurrences;
+    Occurrences.SetSize(2 * WordOccurrenceSize);
+    for (int32_t I = 0; I < 2; ++I)
+        WriteWordOccurrence(Occurrences, I * WordOccurrenceSize,
+                            TWordOccurrence{I, 0, 3, 0, 0, 0, 0, 2});
+    std::vector<TFrequencyEntry> Entries = {
+        {"first", 0}, {"last", WordOccurrenceSize}, {"outside", 2 * WordOccurrenceSize}};
+    for (size_t I = 0; I < 2; ++I) {
+        EXPECT_FALSE(EntryIsUnwanted(Entries[I], Occurrences)) << I;
+        EXPECT_TRUE(SetEntryUnwanted(Entries, Occurrences, I, true)) << I;
+        EXPECT_TRUE(EntryIsUnwanted(Entries[I], Occurrences)) << I;
+    }
+    EXPECT_FALSE(SetEntryUnwanted(Entries, Occurrences, 2, true));
+    EXPECT_FALSE(EntryIsUnwanted(Entries[2], Occurrences));
+}
+
 TEST_F(OverusedFinderTest, BackwardSearchChoosesFromTheRight) {
     Body({"dog and dog then cat and cat"});
     MakePos(0, 28, Doc->Caret);
