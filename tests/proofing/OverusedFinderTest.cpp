@@ -160,6 +160,18 @@ TEST(FrequencyEntryMarks, EveryRecordOfTheBufferTakesTheMark) {
     EXPECT_FALSE(EntryIsUnwanted(Entries[2], Occurrences));
 }
 
+// Marking a word unwanted in the frequency data passes over a list entry whose record lies
+// outside the occurrence buffer (damaged data) and marks the word's own record.
+TEST_F(OverusedFinderTest, MarkingAWordPassesOverAnEntryOutsideTheBuffer) {
+    TWordFrequencyData Data;
+    Data.Occurrences.SetSize(WordOccurrenceSize);
+    WriteWordOccurrence(Data.Occurrences, 0, TWordOccurrence{0, 0, 3, 0, 0, 0, 0, 2});
+    Data.WordList = std::make_unique<std::vector<TWordListEntry>>(
+        std::vector<TWordListEntry>{{"cat", WordOccurrenceSize}, {"cat", 0}});
+    EXPECT_TRUE(SetUnwantedInFrequencies(Data, GetOverusedWordsData(English), "cat", true));
+    EXPECT_EQ(ReadWordOccurrence(Data.Occurrences, 0).IsUnwanted, 1);
+}
+
 TEST_F(OverusedFinderTest, BackwardSearchChoosesFromTheRight) {
     Body({"dog and dog then cat and cat"});
     MakePos(0, 28, Doc->Caret);
