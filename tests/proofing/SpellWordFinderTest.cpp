@@ -33,9 +33,9 @@ protected:
         Hooks.HomeFolder = Home.path().string();
         Hooks.UserDataFolder = (Home / "data").string();
         SetSpellcheckHooks(Hooks);
-        Describe("en", English, {"a",     "clock", "end",   "good", "goodnight", "hello", "is",
-                                 "known", "like",  "next",  "o",    "page",      "see",   "self",
-                                 "start", "the",   "thing", "well", "word",      "world"});
+        Describe("en", English, {"a",     "clock", "end",  "good",  "goodnight", "hello", "is",
+                                 "known", "like",  "next", "night", "o",         "page",  "see",
+                                 "self",  "start", "the",  "thing", "well",      "word",  "world"});
         Describe("fr", French, {"homme", "le", "la", "voir"});
         Options.Spellcheck.Systems = "en.kvq;fr.kvq";
     }
@@ -92,9 +92,15 @@ TEST_F(SpellWordFinderTest, CutsTheUnitAtAPosition) {
         {"see xqzt-blorf now", "blorf", 0, English, "xqzt-blorf"},
         {"see well-xqzt now", "well", 0, English, "well"},
         {"see well-xqzt now", "xqzt", 0, English, "xqzt"},
+        // Known parts whose joined form is a word too: split, whatever the parts' lengths.
+        {"a good-night kiss", "good", 0, English, "good"},
+        // A position on a hyphen before a word is in no unit, ellipsis or not.
+        {"see -xqzt...blorf now", "-xqzt", 0, English, ""},
         // A known word with a final period is cut without it; dotted initials keep it.
         {"the end. Next", "end", 0, English, "end"},
         {"see U.S.A. now", "U.S.A.", 1, English, "U.S.A."},
+        // An ellipsis parts the words on either side.
+        {"the end...start is", "end", 0, English, "end"},
         // Glued by punctuation without a blank: one unit; "(s)" stays apart.
         {"the end.Start is", "end", 0, English, "end.Start"},
         {"Hello,world is", "world", 0, English, "Hello,world"},
@@ -104,6 +110,7 @@ TEST_F(SpellWordFinderTest, CutsTheUnitAtAPosition) {
         {"at o' clock", "o'", 0, English, "o'"},
         {"voir l'homme", "homme", 1, French, "homme"},
         {"voir l'homme", "l'", 0, French, "l"},
+        {"voir l\x92homme", "homme", 0, French, "homme"}, // typographic apostrophe
         {"see l'homme", "homme", 1, English, "l'homme"},
         // Addresses are skipped; blanks give nothing.
         {"see www.example.com now", "example", 0, English, "<skip>"},
@@ -130,20 +137,28 @@ TEST_F(SpellWordFinderTest, FieldsCutWordsAndHideNumberResults) {
     DefaultCharFormat.Language = English;
     const std::string Text = "page xiv and wordxqzt end";
     test::SetPlainBody(Doc, std::vector<std::string>{Text});
-    auto Field = [&](uint8_t Type, int32_t From, int32_t To) {
+    auto Field = [&](uint8_t Type, const char* Code, int32_t From, int32_t To) {
         auto F = std::make_unique<TField>();
         F->Kind = fkField;
         F->FieldType = Type;
-        F->Code = Type == ftPage ? " PAGE \\* roman " : " DATE ";
+        F->Code = Code;
         ASSERT_NE(Doc.InsertFieldMarks(std::move(F), 0, From, 0, To), nullptr);
     };
-    Field(ftPage, 5, 8);   // "xiv"
-    Field(ftDate, 17, 21); // "xqzt"
+    Field(ftPage, " PAGE \\* roman ", 5, 8); // "xiv"
+    Field(ftDate, " DATE ", 17, 21);         // "xqzt"
     TDocPos P;
     MakePos(0, 6, P);
     EXPECT_EQ(FindAt(Text, P), "");
     MakePos(0, 14, P);
     EXPECT_EQ(FindAt(Text, P), "word");
+    // A unit that begins in a number field's roman result (the section's page count here) is
+    // not checked, also when a typed letter follows the result at once.
+    Doc.Fields.clear();
+    const std::string Sections = "of xii pages";
+    test::SetPlainBody(Doc, std::vector<std::string>{Sections});
+    Field(ftSectionPages, " SECTIONPAGES \\* roman ", 3, 5); // "xi", then a typed "i"
+    MakePos(0, 4, P);
+    EXPECT_EQ(FindAt(Sections, P), "");
     // Outside a number field a roman numeral is an ordinary word.
     EXPECT_EQ(Find("see xiv now", "xiv", English), "xiv");
 }
