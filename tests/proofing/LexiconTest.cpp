@@ -298,6 +298,12 @@ TEST(LexiconTest, LexiconFilesLoadByTheirMagic) {
     ASSERT_EQ(platform::SaveFileSafely(old, Bytes(obsolete)), 0);
     EXPECT_EQ(LoadLexiconFile(old, English, lex), TLexiconLoad::Failed);
     EXPECT_EQ(LoadLexiconFile((dir / "none.tlx").string(), English, lex), TLexiconLoad::Missing);
+    // A file over 512 MB is refused unread, however sound its start (the rest is a hole, so
+    // the disk holds none of it).
+    const std::string huge = (dir / "huge.zlx").string();
+    ASSERT_EQ(WriteCompiledLexicon(huge, {"alpha"}, English), 0);
+    std::filesystem::resize_file(huge, (uint64_t(512) << 20) + 1);
+    EXPECT_EQ(LoadLexiconFile(huge, English, lex), TLexiconLoad::Failed);
     EXPECT_EQ(WriteCompiledLexicon(zlx, {""}, English), EINVAL);
 
     // A text lexicon: comments dropped (so it is written back), entries sorted, CR LF.
