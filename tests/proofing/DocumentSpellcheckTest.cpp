@@ -147,6 +147,25 @@ TEST_F(DocumentSpellcheckTest, AWordTheCaretStandsInIsAskedAboutOnce) {
     }
 }
 
+// A run started on a selection asks about the selected words alone when the rest is declined;
+// a misspelt word that opens a paragraph is asked about like any other.
+TEST_F(DocumentSpellcheckTest, ARunCoversItsSelectionAndEveryParagraphFromItsFirstWord) {
+    std::vector<std::string> Asked;
+    UseDialog([&](TDoc&, TSpellcheckQuery& Q) {
+        Asked.push_back(Q.Word);
+        return SpellDialogLeave;
+    });
+    Body({"the cat szat on teh mat"});
+    Doc->SetSelection(0, 0, 0, 12, 0); // "the cat szat"
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Asked, (std::vector<std::string>{"szat"}));
+
+    Asked.clear();
+    Body({"the cat", "dogg ran home"});
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Asked, (std::vector<std::string>{"dogg"}));
+}
+
 TEST_F(DocumentSpellcheckTest, CancelStopsOnTheWordAndDoubledWordsNeedTheOption) {
     Body({"went home home and xqz then"});
     int Shown = 0;
@@ -172,6 +191,16 @@ TEST_F(DocumentSpellcheckTest, CancelStopsOnTheWordAndDoubledWordsNeedTheOption)
     });
     RunDocumentSpellcheck(*Doc, smInteractive);
     EXPECT_EQ(Text(), "went home");
+
+    // A pair on the replace-all list is replaced where it stands, without asking.
+    GetSpellcheckManager().GetSpellchecker(English, true)->AddReplaceAll("home home", "home");
+    Body({"went home home and ran"});
+    UseDialog([&](TDoc&, TSpellcheckQuery& Q) {
+        ADD_FAILURE() << Q.Word;
+        return SpellDialogLeave;
+    });
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Text(), "went home and ran");
 }
 
 TEST_F(DocumentSpellcheckTest, BackgroundSlicesStopAtTheTimeLimitAndMarkMisspellings) {
