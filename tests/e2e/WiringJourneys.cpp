@@ -543,16 +543,20 @@ TEST_F(Wiring, AWordOfTheAbbreviationListEndsNoSentence) {
     List = Kept;
 }
 
+// The mouse tools the options keep for print preview and for editing, put back at the end of
+// a journey that changes them.
+struct TKeepToolModes {
+    uint8_t Preview = Options.Preview.Flags.MouseMode, View = Options.View.Flags.MouseMode;
+    ~TKeepToolModes() {
+        Options.Preview.Flags.MouseMode = Preview;
+        Options.View.Flags.MouseMode = View;
+    }
+};
+
 // The mouse tool is remembered per view kind: print preview brings back its own (the
 // magnifying glass by default), editing its own.
 TEST_F(Wiring, PrintPreviewBringsBackTheMouseToolChosenForIt) {
-    struct TPutBack {
-        uint8_t Preview = Options.Preview.Flags.MouseMode, View = Options.View.Flags.MouseMode;
-        ~TPutBack() {
-            Options.Preview.Flags.MouseMode = Preview;
-            Options.View.Flags.MouseMode = View;
-        }
-    } PutBack;
+    const TKeepToolModes PutBack;
     Options.Preview.Flags.MouseMode = 3;
     Options.View.Flags.MouseMode = 0;
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
@@ -571,13 +575,7 @@ TEST_F(Wiring, PrintPreviewBringsBackTheMouseToolChosenForIt) {
 // Going from a document in print preview to one being edited, and back, brings back the
 // tool each view kind keeps.
 TEST_F(Wiring, SwitchingDocumentsBringsBackTheToolOfEachViewKind) {
-    struct TPutBack {
-        uint8_t Preview = Options.Preview.Flags.MouseMode, View = Options.View.Flags.MouseMode;
-        ~TPutBack() {
-            Options.Preview.Flags.MouseMode = Preview;
-            Options.View.Flags.MouseMode = View;
-        }
-    } PutBack;
+    const TKeepToolModes PutBack;
     Options.Preview.Flags.MouseMode = 3;
     Options.View.Flags.MouseMode = 0;
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });

@@ -22,6 +22,7 @@
 #include "shell/KeyCode.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/support/DescribeDoc.h"
+#include "tests/support/SaveToMemory.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 
@@ -32,17 +33,7 @@ namespace fs = std::filesystem;
 
 // The document (or Range of it) written as RTF into memory.
 std::string WriteRtfBytes(TDoc& Doc, const TDocRange* Range = nullptr) {
-    TMemory M;
-    TDocSavingOptions O;
-    O.Format = dfmtRtf;
-    O.ToMemory = true;
-    O.Target = &M;
-    if (Range)
-        O.Range = *Range;
-    else
-        Doc.GetMainTextRange(O.Range);
-    EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
-    return std::string(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
+    return mv::test::SaveToMemory(Doc, dfmtRtf, Range);
 }
 
 class RtfWriterTest : public test::LoadTest {

@@ -33,6 +33,7 @@
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Picture.h"
 #include "tests/support/DescribeDoc.h"
+#include "tests/support/SaveToMemory.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipFixtures.h"
 
@@ -53,17 +54,7 @@ bool LoadBytes(TDoc& Doc, const std::string& Bytes, int32_t Format) {
 
 // The document (or Range of it) written in Format into memory.
 std::string WriteBytes(TDoc& Doc, int32_t Format, const TDocRange* Range = nullptr) {
-    TMemory M;
-    TDocSavingOptions O;
-    O.Format = Format;
-    O.ToMemory = true;
-    O.Target = &M;
-    if (Range)
-        O.Range = *Range;
-    else
-        Doc.GetMainTextRange(O.Range);
-    EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
-    return std::string(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
+    return mv::test::SaveToMemory(Doc, Format, Range);
 }
 
 // The document (or Range of it) written as DOCX into memory.

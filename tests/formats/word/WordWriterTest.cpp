@@ -31,6 +31,7 @@
 #include "platform/ole/CompoundFile.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/support/DescribeDoc.h"
+#include "tests/support/SaveToMemory.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 
@@ -139,17 +140,8 @@ protected:
     }
 
     static std::vector<uint8_t> WriteDoc(TDoc& Doc, const TDocRange* Range = nullptr) {
-        TMemory M;
-        TDocSavingOptions O;
-        O.Format = dfmtWord97;
-        O.ToMemory = true;
-        O.Target = &M;
-        if (Range)
-            O.Range = *Range;
-        else
-            Doc.GetMainTextRange(O.Range);
-        EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
-        return std::vector<uint8_t>(M.Data, M.Data + M.Size);
+        const std::string Bytes = mv::test::SaveToMemory(Doc, dfmtWord97, Range);
+        return std::vector<uint8_t>(Bytes.begin(), Bytes.end());
     }
     // RTF read, written as Word 97 and taken apart.
     ::testing::AssertionResult FromRtf(const std::string& Rtf, TWritten& W) {
