@@ -122,12 +122,13 @@ void BuildViduzIrirPage(TStrLstEditForm& Form, TSpellchecker& Spellchecker) {
     P.LengthEdt->SetIncrement(1);
     P.LengthEdt->AttachUpDown();
     AddDialogLabel(&Form, "character(s)", 90, 98);
-    // The options stand above the list's own controls and come first in the tab order (the
-    // round of Tab goes on to the list's controls, then to the OK and Cancel buttons).
-    P.EnableChk->SetTabOrder(0);
-    P.CollectChk->SetTabOrder(1);
-    P.ExcludeChk->SetTabOrder(2);
-    P.LengthEdt->SetTabOrder(3);
+    // The options stand above the list's own controls and come before them in the tab order
+    // (the round of Tab goes on to the OK and Cancel buttons after the list's controls).
+    const int First = Form.StrEdt ? Form.StrEdt->TabOrder() : 0;
+    P.EnableChk->SetTabOrder(First);
+    P.CollectChk->SetTabOrder(First + 1);
+    P.ExcludeChk->SetTabOrder(First + 2);
+    P.LengthEdt->SetTabOrder(First + 3);
 
     P.EnableChk->SetChecked(Options.Edit.ViduzIrir);
     P.CollectChk->SetChecked(Spellchecker.CollectsWords);
