@@ -167,7 +167,9 @@ void TFormatPalManager::ArrangeControls() {
     Title->SetBounds(2, 0, std::max(0, W - 4), 16);
     const int32_t ListBottom = std::max(17, H - BoxH - 4);
     List->SetBounds(2, 17, std::max(0, W - 4), ListBottom - 17);
-    // The check box is as wide as its caption, its box and a small gap.
+    // The check box is as wide as its caption, its box and a small gap, measured in the list's
+    // font (the canvas takes it only when the list first paints).
+    List->Canvas().Font().Assign(List->Font());
     const int32_t BoxW = List->Canvas().TextWidth(u"Popup descriptions") + BoxH + 5;
     DescBox->SetBounds(2, ListBottom + 2, BoxW, BoxH);
     const int32_t ButtonTop = DescBox->Top() - (ButtonSize - BoxH) / 2;
