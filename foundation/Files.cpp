@@ -21,6 +21,7 @@
 #include "foundation/Links.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "foundation/SysFuncs.h"
 #include "platform/base/AsciiCase.h"
 #include "platform/base/Encoding.h"
@@ -550,7 +551,11 @@ TDriveType DriveTypeInMountTable(std::istream& in, const std::string& Path) {
     if (bestMount.empty()) return fs::exists(p, ec) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
     bool removable = false;
     if (bestSource.rfind("/dev/", 0) == 0) {
-        std::string dev = fs::path(bestSource).filename().string();
+        // The source may be a link (a name by label or id): the block device it names counts.
+        fs::path source = fs::canonical(bestSource, ec);
+        if (ec) source = bestSource;
+        ec.clear();
+        std::string dev = source.filename().string();
         fs::path sys = fs::path("/sys/class/block") / dev;
         fs::path flag = fs::exists(sys / "partition", ec)
                             ? fs::canonical(sys, ec).parent_path() / "removable"
@@ -562,9 +567,11 @@ TDriveType DriveTypeInMountTable(std::istream& in, const std::string& Path) {
     return DriveTypeOfMount(bestType, bestMount, removable);
 }
 
+// Asked through the drive services, as the settings store asks it: the start-up or a test
+// may answer in place of the mount table.
 bool IsRemovableDrivePath(const std::string& Path) {
-    TDriveType t = GetDriveTypeOf(Path);
-    return t == DRIVE_REMOVABLE || t == DRIVE_CDROM;
+    const auto& Ask = DriveServices().IsRemovableDrivePath;
+    return Ask && Ask(Path);
 }
 
 bool RewindFile(int Fd) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "foundation/Exceptions.h"
+#include "foundation/Files.h"
 #include "foundation/Options.h"
 #include "foundation/TextUtils.h"
 #include "platform/system/Registry.h"
@@ -82,22 +83,8 @@ std::string DefaultExtractFileDrive(const std::string& path) {
 }
 
 bool DefaultIsRemovableDrivePath(const std::string& path) {
-    TMountEntry e;
-    if (!FindMount(path, e)) return false;
-    if (e.Type == "iso9660" || e.Type == "udf") return true;
-    if (e.Device.rfind("/dev/", 0) != 0) return false;
-    std::error_code ec;
-    fs::path dev = fs::canonical(e.Device, ec);
-    if (ec) return false;
-    fs::path sys = fs::canonical(fs::path("/sys/class/block") / dev.filename(), ec);
-    if (ec) return false;
-    // A partition has no "removable" file of its own; its disk is the parent.
-    for (const fs::path& p : {sys / "removable", sys.parent_path() / "removable"}) {
-        std::ifstream f(p);
-        char flag = 0;
-        if (f >> flag) return flag == '1';
-    }
-    return false;
+    const TDriveType t = GetDriveTypeOf(path);
+    return t == DRIVE_REMOVABLE || t == DRIVE_CDROM;
 }
 
 // StrToIntDef-like conversion: optional blanks and sign, decimal digits or "$"/"0x" hex.
