@@ -4,20 +4,27 @@
 // following the document, the document window's icon after Save As.
 #include <unistd.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "docwindow/Clipboard.h"
+#include "docwindow/ContextMenu.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
 #include "files/Hooks.h"
@@ -25,6 +32,7 @@
 #include "foundation/CommandIds.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "foundation/Styles.h"
 #include "foundation/SysFuncs.h"
 #include "foundation/ui/MessageDlgForm.h"
@@ -45,6 +53,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/OverusedWords.h"
+#include "proofing/SpellcheckManager.h"
 #include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/Emergency.h"
@@ -58,8 +67,10 @@
 #include "shell/StatusBar.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
+#include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/proofing/SpellFixtures.h"
 #include "tests/support/UiInput.h"
 
 namespace mv::journey {
@@ -75,6 +86,47 @@ protected:
         for (int i = 0; i < Lists->Count(); ++i)
             R.push_back(Lists->Items().Strings(i));
         return R;
+    }
+    static int BoldState() {
+        TToolbarManager& M = GetToolbarManager();
+        for (int T = 0; T < ToolbarCount; ++T)
+            for (int R = 0; R < M.RowCount(T); ++R)
+                if (TToolbarRow::TButton* B = M.Row(T, R)->Find(cmBold)) return B->State;
+        return -1;
+    }
+    // The Bold button's state under the menu a right-click at a character opens: when the
+    // menu first appears (before its own loop has run anything, so what the toolbar shows
+    // was refreshed by the right-click itself, not by an idle pass) and when it waits for
+    // the user. The menu is closed.
+    struct TUnderTheMenu {
+        int AtFirstSight = -1, Shown = -1;
+        bool Spelling = false;
+    };
+    TUnderTheMenu RightClickAt(const std::string& StepName, int32_t Par, int32_t Char) {
+        TUnderTheMenu Under;
+        struct TMenuWatch : QObject {
+            std::function<void()> Seen;
+            bool eventFilter(QObject* Object, QEvent* Event) override {
+                if (Event->type() == QEvent::Show && qobject_cast<QMenu*>(Object) && Seen)
+                    std::exchange(Seen, nullptr)();
+                return false;
+            }
+        } Watch;
+        Watch.Seen = [&] { Under.AtFirstSight = BoldState(); };
+        qApp->installEventFilter(&Watch);
+        Step(StepName, [&] {
+            AnswerDialogs({[&](platform::TComponent* Menu) {
+                Under.Shown = BoldState();
+                Under.Spelling = Menu == SpellingMenu();
+                if (auto* P = dynamic_cast<platform::TPopupMenu*>(Menu)) P->CloseMenu();
+            }});
+            const TPoint At = PointAt(Par, Char);
+            test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {},
+                            test::TMouseKind::Down);
+            test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+        });
+        qApp->removeEventFilter(&Watch);
+        return Under;
     }
 };
 
@@ -379,13 +431,12 @@ TEST_F(Wiring, TheEditedFooterIsScrolledIntoViewWhole) {
 // A right-click that moves the caret into bold text opens its menu with the toolbar already
 // showing the format where the caret now stands.
 TEST_F(Wiring, AContextMenuOpensOverAFreshToolbar) {
-    auto BoldState = [] {
-        TToolbarManager& M = GetToolbarManager();
-        for (int T = 0; T < ToolbarCount; ++T)
-            for (int R = 0; R < M.RowCount(T); ++R)
-                if (TToolbarRow::TButton* B = M.Row(T, R)->Find(cmBold)) return B->State;
-        return -1;
-    };
+    // Without spellcheck as you type: the menu of the text, not the spelling menu.
+    struct TPutBack {
+        uint16_t Flags2 = Options.Spellcheck.Flags2;
+        ~TPutBack() { Options.Spellcheck.Flags2 = Flags2; }
+    } PutBack;
+    Options.Spellcheck.Flags2 &= uint16_t(~0x80u);
     Step("new document with Ctrl+N, plain and bold words", [&] {
         Key('N', Ctrl);
         Type("plain ");
@@ -395,17 +446,40 @@ TEST_F(Wiring, AContextMenuOpensOverAFreshToolbar) {
     });
     Step("to the start with Home", [&] { Key(platform::VK_HOME); });
     ASSERT_EQ(BoldState(), 1) << "the Bold button is not shown up";
-    int Shown = -1;
-    Step("right-click the bold word", [&] {
-        AnswerDialogs({[&](platform::TComponent* Menu) {
-            Shown = BoldState();
-            if (auto* P = dynamic_cast<platform::TPopupMenu*>(Menu)) P->CloseMenu();
-        }});
-        const TPoint At = PointAt(0, 8);
-        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
-        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+    const TUnderTheMenu Under = RightClickAt("right-click the bold word", 0, 8);
+    EXPECT_FALSE(Under.Spelling);
+    EXPECT_EQ(Under.AtFirstSight, 0) << "the menu appeared over the old caret's format";
+    EXPECT_EQ(Under.Shown, 0) << "the Bold button showed the old caret's format under the menu";
+}
+
+// The same for the spelling menu of a misspelt word, with spellcheck as you type.
+TEST_F(Wiring, ASpellingMenuOpensOverAFreshToolbar) {
+    struct TPutBack {
+        TSpellcheckHooks Hooks = SpellcheckHooks();
+        TSpellcheckOptions Spelling = Options.Spellcheck;
+        ~TPutBack() {
+            FreeSpellcheckGlobals();
+            SetSpellcheckHooks(Hooks);
+            Options.Spellcheck = Spelling;
+        }
+    } PutBack;
+    Options.Spellcheck.Flags2 |= 0x80 | 0x100; // as you type, with its marks
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    proofing_test::UseSpellchecker(PathOf("home"), uint32_t(Doc().GetCurrentLanguage()), {"plain"},
+                                   "journey");
+    Step("a plain word and a bold misspelling", [&] {
+        Type("plain ");
+        Key('B', Ctrl);
+        Type("bolx");
+        Key('B', Ctrl);
+        Type(" ");
     });
-    EXPECT_EQ(Shown, 0) << "the Bold button showed the old caret's format under the menu";
+    Step("to the start with Home", [&] { Key(platform::VK_HOME); });
+    ASSERT_EQ(BoldState(), 1) << "the Bold button is not shown up";
+    const TUnderTheMenu Under = RightClickAt("right-click the bold misspelling", 0, 8);
+    ASSERT_TRUE(Under.Spelling) << "the spelling menu did not open";
+    EXPECT_EQ(Under.AtFirstSight, 0) << "the spelling menu appeared over the old caret's format";
+    EXPECT_EQ(Under.Shown, 0) << "the Bold button showed the old caret's format under the menu";
 }
 
 // One interface refresh that hides the control board and the document bar places the
@@ -947,6 +1021,64 @@ TEST_F(Wiring, CtrlF6MovesBetweenTheDocumentWindows) {
         Key(platform::VK_F6, platform::TShiftState{platform::ssCtrl, platform::ssShift});
     });
     EXPECT_EQ(&Doc(), First) << "Ctrl+Shift+F6 did not go back to the window before";
+}
+
+// A document from a removable drive is not kept open (the drive may be taken out while the
+// document is shown), and Save is offered for it unchanged (to write it back to the drive).
+// A document from a fixed folder is kept open from its load and again after its save.
+TEST_F(Wiring, ADocumentFromARemovableDriveIsNotKeptOpen) {
+    namespace fs = std::filesystem;
+    const std::string Stick = PathOf("Stick");
+    fs::create_directories(Stick);
+    const TDriveServices Kept = DriveServices();
+    struct TPutBack {
+        const TDriveServices& Kept;
+        ~TPutBack() { DriveServices() = Kept; }
+    } PutBack{Kept};
+    DriveServices().IsRemovableDrivePath = [Stick](const std::string& Path) {
+        return Path.rfind(Stick + "/", 0) == 0;
+    };
+    auto HeldOpen = [](const std::string& File) {
+        std::error_code Ec;
+        const fs::path Wanted = fs::canonical(File, Ec);
+        for (const auto& Entry : fs::directory_iterator("/proc/self/fd", Ec)) {
+            std::error_code LinkEc;
+            if (fs::read_symlink(Entry.path(), LinkEc) == Wanted) return true;
+        }
+        return false;
+    };
+    const std::string Fixed = WriteRtf("fixed.rtf", "Kept open");
+    Step("open a document from a fixed folder", [&] {
+        AnswerDialogs({AnswerFileDialog(Fixed)});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_TRUE(HeldOpen(Fixed)) << "a document from a fixed folder is kept open";
+    EXPECT_FALSE(GetCommandManager().IsCommandEnabled(cmSaveDocument)) << "Save offered unchanged";
+    const std::string OnStick = WriteRtf("Stick/letter.rtf", "On the stick");
+    Step("open a document from the removable drive", [&] {
+        AnswerDialogs({AnswerFileDialog(OnStick)});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 2);
+    ASSERT_EQ(fs::path(Doc().FileName).filename(), "letter.rtf");
+    EXPECT_FALSE(HeldOpen(OnStick)) << "the document keeps its file on the drive open";
+    EXPECT_TRUE(GetCommandManager().IsCommandEnabled(cmSaveDocument))
+        << "Save is not offered to write the document back to the drive";
+    Step("type a word and save with Ctrl+S", [&] {
+        Type("x");
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Key('S', Ctrl);
+    });
+    EXPECT_FALSE(Doc().Modified);
+    EXPECT_FALSE(HeldOpen(OnStick)) << "the saved document keeps its file on the drive open";
+    Step("to the first document from the Window menu, type and save with Ctrl+S", [&] {
+        Menu(cmActivateDocument1);
+        Type("x");
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Key('S', Ctrl);
+    });
+    EXPECT_TRUE(HeldOpen(Fixed)) << "a document saved in a fixed folder is opened again";
 }
 
 } // namespace
