@@ -3,9 +3,12 @@
 // its page numbering changed through its link, and the Insert Page Numbers dialog's
 // "&Format..." keeping its change when the dialog is closed; a header no page shows previewed
 // in a window of its own.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "document/Doc.h"
+#include "document/Par.h"
 #include "document/Sections.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Ruler.h"
@@ -21,9 +24,12 @@
 #include "panels/PgnFmtFrm.h"
 #include "panels/SectionPanel.h"
 #include "platform/ui/StdCtrls.h"
+#include "proofing/DocProofing.h"
+#include "proofing/SpellcheckManager.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/proofing/SpellFixtures.h"
 #include "tests/support/UiInput.h"
 
 namespace mv::journey {
@@ -194,6 +200,52 @@ TEST_F(Sections, SelectingTheHighlightedSectionLeavesTheCaretAtItsStart) {
     EXPECT_EQ(Doc().Caret.Par, 2) << "the caret is left at the section's end";
     EXPECT_EQ(Doc().Caret.Char, 0);
     EXPECT_EQ(Doc().SelAnchor.Par, 2);
+}
+
+// The caret goes to the selected section's start as a caret move over a selection: a word
+// just typed there is no longer being typed, so it is checked and underlined when misspelt.
+TEST_F(Sections, SelectingTheSectionWhereAWordWasJustTypedChecksTheWord) {
+    struct TPutBack {
+        TSpellcheckHooks Hooks = SpellcheckHooks();
+        TSpellcheckOptions Spelling = Options.Spellcheck;
+        ~TPutBack() {
+            FreeSpellcheckGlobals();
+            SetSpellcheckHooks(Hooks);
+            Options.Spellcheck = Spelling;
+        }
+    } PutBack;
+    Step("open a document whose second section starts with an empty paragraph", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("typed.rtf", "First section\\sect |the end"))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    ASSERT_EQ(Doc().SectionsByStart.size(), 2u);
+    proofing_test::UseSpellchecker(PathOf("home"), uint32_t(Doc().GetCurrentLanguage()),
+                                   {"first", "section", "the", "end"}, "journey");
+    TSectionPanel* Panel = ShowSectionsTab();
+    ASSERT_NE(Panel, nullptr);
+    ASSERT_EQ(Panel->SectionsLst->Count(), 2);
+    Step("to the empty paragraph with Down and type a misspelling", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key(platform::VK_DOWN);
+        Type("wrod");
+    });
+    TDocPos Typed;
+    MakePos(1, 0, Typed);
+    ASSERT_EQ(Doc().Caret.Par, 1);
+    ASSERT_TRUE(IsTrackedWordAt(Doc(), Typed)) << "the word is being typed";
+    Step("highlight Section 2 in the list", [&] {
+        const TRect R = Panel->SectionsLst->ItemRect(1);
+        Click(Panel->SectionsLst, R.Left + 10, (R.Top + R.Bottom) / 2);
+    });
+    Step("select the section in the document window",
+         [&] { GetCommandManager().Execute(cmSelectHighlightedSection); });
+    ASSERT_TRUE(Doc().HasSelection());
+    EXPECT_FALSE(IsTrackedWordAt(Doc(), Typed)) << "the word is still taken as being typed";
+    const std::vector<TSpellMark>& Marks = Doc().Par(1).SpellMarks();
+    EXPECT_TRUE(std::any_of(Marks.begin(), Marks.end(), [](const TSpellMark& M) {
+        return M.From == 0 && M.To == 4 && M.Color == SpellMarkMisspelt;
+    })) << "the misspelling typed is not underlined";
 }
 
 TEST_F(Sections, UnseenHeaderPreviewedInItsOwnWindow) {
