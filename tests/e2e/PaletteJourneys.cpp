@@ -152,6 +152,17 @@ TEST_F(Palette, PickedFormatAppliedElsewhereAndUndone) {
         GetCommandManager().Execute(cmPaletteEditName);
     });
     EXPECT_EQ(P.Item(Picked).Name, "Shouting");
+    // The item's row shows its new look at once (the repaint oracle compares the list).
+    Step("Font of the highlighted item: Italic off, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            auto* F = dynamic_cast<TFontFormatForm*>(D);
+            ASSERT_NE(F, nullptr);
+            PressControl(F->ItalicChkBx);
+            PressDialogButton(D, dbkOK);
+        }});
+        GetCommandManager().Execute(cmPaletteEditFont);
+    });
+    EXPECT_NE(P.Item(Picked).CharFormat.Italic, 1);
 }
 
 // Applied without a selection, a palette item goes into the Format Brush, and the brush's
