@@ -3,6 +3,8 @@
 // shown and the window closed, and closed again by header editing.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/Services.h"
@@ -76,10 +78,22 @@ TEST_F(Overused, CompletionRepetitionsAndTheFrequencyList) {
         W->RefreshFrequencies(0);
     });
     const auto& Entries = W->Entries();
-    const auto Cat = std::find_if(Entries.begin(), Entries.end(),
-                                  [](const TFrequencyEntry& E) { return E.Text == "black cat"; });
-    ASSERT_NE(Cat, Entries.end());
-    EXPECT_EQ(W->EntryCountAt(int(Cat - Entries.begin())), 2);
+    // The row of "black cat" in the list as it is now.
+    auto CatRow = [&] {
+        return int(std::find_if(Entries.begin(), Entries.end(),
+                                [](const TFrequencyEntry& E) { return E.Text == "black cat"; }) -
+                   Entries.begin());
+    };
+    ASSERT_LT(CatRow(), int(Entries.size()));
+    EXPECT_EQ(W->EntryCountAt(CatRow()), 2);
+    // The list as rows of text and count, to compare the list rebuilt with the one before.
+    auto Rows = [&] {
+        std::vector<std::pair<std::string, int>> R;
+        for (size_t i = 0; i < Entries.size(); ++i)
+            R.emplace_back(Entries[i].Text, W->EntryCountAt(int(i)));
+        return R;
+    };
+    const auto Before = Rows();
     // Grouping off and on with its button; a narrow list shows a cut entry in a hint.
     const bool Grouped = Options.OverusedWords.GroupInflected;
     Step("the group button, twice", [&] {
@@ -87,7 +101,10 @@ TEST_F(Overused, CompletionRepetitionsAndTheFrequencyList) {
         W->InflectedBtn->Click();
     });
     EXPECT_EQ(Options.OverusedWords.GroupInflected, Grouped) << "the button toggles the option";
-    const int CatIndex = int(Cat - Entries.begin());
+    EXPECT_EQ(Rows(), Before) << "the list rebuilt twice is the list it was";
+    // The rebuilt list is new: the entry is looked up again.
+    const int CatIndex = CatRow();
+    ASSERT_LT(CatIndex, int(Entries.size()));
     const int SavedWidth = W->WordLstBx->Width();
     Step("rest the pointer on a cut entry of a narrow list", [&] {
         W->WordLstBx->SetWidth(40);
