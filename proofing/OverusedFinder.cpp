@@ -1,14 +1,15 @@
 #include "proofing/OverusedFinder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
-#include "proofing/WordFrequencies.h"
 #include "foundation/TextUtils.h"
 #include "proofing/OverusedWords.h"
 #include "proofing/SpellWords.h"
+#include "proofing/WordFrequencies.h"
 
 namespace mv {
 
@@ -263,29 +264,64 @@ TWordOccurrence Head(const TMemory& Store, int32_t Offset) {
     return ReadWordOccurrence(Store, Offset);
 }
 
+// The records of a run as they lie in a store: the number of records that can be read from
+// Offset (its head's count, cut at the end of the store; 0 for an offset outside it).
+int32_t RunLength(const TMemory& Store, int32_t Offset) {
+    if (Offset < 0 || Offset + WordOccurrenceSize > Store.Size) return 0;
+    return std::clamp(Head(Store, Offset).Count, 0, (Store.Size - Offset) / WordOccurrenceSize);
+}
+
 std::vector<TWordOccurrence> ReadRun(const TMemory& Store, int32_t Offset) {
-    std::vector<TWordOccurrence> Run;
-    if (Offset < 0 || Offset + WordOccurrenceSize > Store.Size) return Run;
-    const int32_t Count = Head(Store, Offset).Count;
-    for (int32_t i = 0; i < Count; ++i) {
-        const int32_t At = Offset + i * WordOccurrenceSize;
-        if (At + WordOccurrenceSize > Store.Size) break;
-        Run.push_back(ReadWordOccurrence(Store, At));
-    }
+    std::vector<TWordOccurrence> Run(size_t(RunLength(Store, Offset)));
+    for (size_t i = 0; i < Run.size(); ++i)
+        Run[i] = ReadWordOccurrence(Store, Offset + int32_t(i) * WordOccurrenceSize);
     return Run;
 }
 
-int32_t AppendRun(TMemory& Store, std::vector<TWordOccurrence> Run) {
-    const int32_t At = Store.Size;
-    const int32_t Count = int32_t(Run.size());
-    for (TWordOccurrence& R : Run)
-        R.Count = 0;
-    if (!Run.empty()) Run.front().Count = Count;
-    Store.SetSize(At + Count * WordOccurrenceSize);
-    for (int32_t i = 0; i < Count; ++i)
-        WriteWordOccurrence(Store, At + i * WordOccurrenceSize, Run[size_t(i)]);
-    return At;
-}
+// A store written at its end: the block grows by doubling (its Size is the room) and Used
+// says how much of it holds records, so that a long list is not copied at every run; Finish
+// sets the store's size to what was written.
+class TRunWriter {
+public:
+    TRunWriter(TMemory& Store, int32_t Room) : Store(Store) { Store.SetSize(Room); }
+    int32_t Used = 0;
+
+    // Appends a run with the count in its first record (0 in the others); returns its offset.
+    int32_t Append(const std::vector<TWordOccurrence>& Run) {
+        const int32_t At = MakeRoom(int32_t(Run.size()));
+        for (size_t i = 0; i < Run.size(); ++i) {
+            TWordOccurrence R = Run[i];
+            R.Count = i == 0 ? int32_t(Run.size()) : 0;
+            WriteWordOccurrence(Store, At + int32_t(i) * WordOccurrenceSize, R);
+        }
+        return At;
+    }
+    // Appends the run at Offset of another store as it is, counts set as Append sets them.
+    int32_t Copy(const TMemory& From, int32_t Offset) {
+        const int32_t Count = RunLength(From, Offset);
+        const int32_t At = MakeRoom(Count);
+        if (Count == 0) return At;
+        std::memcpy(Store.Data + At, From.Data + Offset, size_t(Count) * WordOccurrenceSize);
+        for (int32_t i = 0; i < Count; ++i) {
+            const uint32_t C = i == 0 ? uint32_t(Count) : 0;
+            uint8_t* B = Store.Data + At + i * WordOccurrenceSize + 16;
+            for (int k = 0; k < 4; ++k)
+                B[k] = uint8_t(C >> (8 * k));
+        }
+        return At;
+    }
+    void Finish() { Store.SetSize(Used); }
+
+private:
+    int32_t MakeRoom(int32_t Records) {
+        const int32_t At = Used;
+        Used += Records * WordOccurrenceSize;
+        if (Used > Store.Size)
+            Store.SetSize(int32_t(std::clamp<int64_t>(int64_t(Store.Size) * 2, Used, INT32_MAX)));
+        return At;
+    }
+    TMemory& Store;
+};
 
 struct TFormOf {
     std::string Form; // lower case
@@ -427,11 +463,12 @@ void TGrouping::Run() {
     }
     std::stable_sort(AllForms.begin(), AllForms.end(),
                      [](const TFormOf& A, const TFormOf& B) { return A.Form < B.Form; });
-    Occ.Clear();
+    // The document's store is about the size the list's runs need.
+    TRunWriter Out(Occ, Doc.Occurrences.Size);
     for (size_t e = N; e-- > 0;) {
         if (E[e].Offset == -1) continue;
         if (Phrase[e]) {
-            E[e].Offset = AppendRun(Occ, ReadRun(Doc.Occurrences, Original[e]));
+            E[e].Offset = Out.Copy(Doc.Occurrences, Original[e]);
             Worked[e] = true;
             continue;
         }
@@ -457,9 +494,10 @@ void TGrouping::Run() {
                 E[size_t(Members[m])].Offset = -1;
         }
         if (!Run.empty()) Run.front().IsUnwanted = Unwanted ? 1 : 0;
-        E[e].Offset = AppendRun(Occ, std::move(Run));
+        E[e].Offset = Out.Append(Run);
         Worked[e] = true;
     }
+    Out.Finish();
     E.erase(
         std::remove_if(E.begin(), E.end(), [](const TFrequencyEntry& X) { return X.Offset == -1; }),
         E.end());
@@ -557,8 +595,11 @@ void BuildFrequencyList(const TWordFrequencyData& Data, TOverusedWords_LangData&
                         const TFrequencyOptions& Options, std::vector<TFrequencyEntry>& Entries,
                         TMemory& Occurrences) {
     Entries.clear();
-    Occurrences.Clear();
-    if (!Data.WordList) return;
+    // The list's store keeps its block from the last build (it is rewritten from the start).
+    if (!Data.WordList) {
+        Occurrences.Clear();
+        return;
+    }
     for (const TWordListEntry& W : *Data.WordList) {
         if (W.Object < 0 || W.Object + WordOccurrenceSize > Data.Occurrences.Size) continue;
         const TWordOccurrence H = ReadWordOccurrence(Data.Occurrences, W.Object);
@@ -634,24 +675,33 @@ std::vector<TDocRange> EntryOccurrences(const TFrequencyEntry& Entry, const TMem
 void SortFrequencyList(std::vector<TFrequencyEntry>& Entries, const TMemory& Occurrences,
                        TOverusedWords_LangData& LangData, const TFrequencyOptions& Options) {
     const TLexiconCodePage& Cp = LangData.CodePage();
-    if (Options.AlphaSort) {
-        std::stable_sort(Entries.begin(), Entries.end(),
-                         [&](const TFrequencyEntry& A, const TFrequencyEntry& B) {
-                             return Cp.Compare(A.Text, B.Text) < 0;
-                         });
-    } else {
-        std::stable_sort(Entries.begin(), Entries.end(),
-                         [&](const TFrequencyEntry& A, const TFrequencyEntry& B) {
-                             const int32_t CA = EntryCount(A, Occurrences),
-                                           CB = EntryCount(B, Occurrences);
-                             if (CA != CB) return CA > CB;
-                             return Cp.Compare(A.Text, B.Text) < 0;
-                         });
-    }
+    // Each entry's count, mark and text in the language's characters are read once, not at
+    // every comparison.
+    struct TSortKey {
+        int32_t Count;
+        bool Unwanted;
+        WideString Text;
+        size_t Entry;
+    };
+    std::vector<TSortKey> Keys(Entries.size());
+    for (size_t i = 0; i < Entries.size(); ++i)
+        Keys[i] = TSortKey{Options.AlphaSort ? 0 : EntryCount(Entries[i], Occurrences),
+                           EntryIsUnwanted(Entries[i], Occurrences), Cp.Widen(Entries[i].Text), i};
+    // Alphabetically, or by count (larger first) then text.
+    std::stable_sort(Keys.begin(), Keys.end(), [&](const TSortKey& A, const TSortKey& B) {
+        if (A.Count != B.Count) return A.Count > B.Count;
+        return Cp.Compare(A.Text, B.Text) < 0;
+    });
     if (Options.BringUnwantedToTop)
-        std::stable_partition(Entries.begin(), Entries.end(), [&](const TFrequencyEntry& E) {
-            return EntryIsUnwanted(E, Occurrences);
-        });
+        std::stable_partition(Keys.begin(), Keys.end(),
+                              [](const TSortKey& K) { return K.Unwanted; });
+    std::vector<TFrequencyEntry> Sorted;
+    Sorted.reserve(Entries.size());
+    for (const TSortKey& K : Keys)
+        Sorted.push_back(std::move(Entries[K.Entry]));
+    // Back into the list's own block, as a sort in place leaves them: the window's list and
+    // whoever holds a position in it keep their storage across a re-sort.
+    std::move(Sorted.begin(), Sorted.end(), Entries.begin());
 }
 
 std::string FrequencyListText(const std::vector<TFrequencyEntry>& Entries,

@@ -1,10 +1,15 @@
 // The overused-words finder over small documents: repeated words grown to phrases (weak
 // words at the ends taken back), the distance boundary, inflected forms and ignored pairs,
-// overlong sentences, and the frequency list with inflected forms grouped.
+// overlong sentences, and the frequency list: inflected forms grouped, the order where counts and
+// texts tie, and a rebuild into the store of the last build.
 #include <gtest/gtest.h>
 
-#include "proofing/DocProofing.h"
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "foundation/Options.h"
+#include "proofing/DocProofing.h"
 #include "proofing/OverusedFinder.h"
 #include "proofing/OverusedWords.h"
 #include "tests/layout/LayoutTestSupport.h"
@@ -172,6 +177,119 @@ TEST_F(OverusedFinderTest, MarkingAWordPassesOverAnEntryOutsideTheBuffer) {
     EXPECT_EQ(ReadWordOccurrence(Data.Occurrences, 0).IsUnwanted, 1);
 }
 
+// The list's order where counts and texts tie (case ignored, "Cat" and "cat" compare equal):
+// by count, then text, or by text alone, unwanted entries brought up or not, the tied entries
+// in the order they came; the same order as sorting the entries themselves by EntryCount and
+// the code page's comparison of their texts, and in the list's own block.
+TEST_F(OverusedFinderTest, FrequencyListOrderWithTies) {
+    struct TRow {
+        const char* Text;
+        int32_t Count;
+        bool Unwanted;
+    };
+    const TRow Rows[] = {{"cat", 2, false},   {"the", 5, false},   {"Cat", 2, false},
+                         {"dog", 2, true},    {"apple", 1, false}, {"zebra", 3, true},
+                         {"co-op", 2, false}, {"Apple", 1, false}, {"coop", 2, false},
+                         {"Dog", 2, true},    {"bee", 1, true},    {"CAT", 2, false}};
+    TMemory Occ;
+    std::vector<TFrequencyEntry> Given;
+    for (const TRow& R : Rows) {
+        const int32_t At = Occ.Size;
+        Occ.SetSize(At + WordOccurrenceSize);
+        WriteWordOccurrence(Occ, At,
+                            TWordOccurrence{0, 0, 3, 0, 0, uint8_t(R.Unwanted), 0, R.Count});
+        Given.push_back({R.Text, At});
+    }
+    TOverusedWords_LangData& D = GetOverusedWordsData(English);
+    const TLexiconCodePage& Cp = D.CodePage();
+    auto Texts = [](const std::vector<TFrequencyEntry>& L) {
+        std::string T;
+        for (const TFrequencyEntry& E : L)
+            T += E.Text + " ";
+        return T;
+    };
+    std::vector<TFrequencyEntry> Reversed(Given.rbegin(), Given.rend());
+    for (const bool Alpha : {false, true})
+        for (const bool Bring : {false, true})
+            for (const std::vector<TFrequencyEntry>* From : {&Given, &Reversed}) {
+                TFrequencyOptions O;
+                O.AlphaSort = Alpha;
+                O.BringUnwantedToTop = Bring;
+                std::vector<TFrequencyEntry> Expected = *From;
+                std::stable_sort(Expected.begin(), Expected.end(),
+                                 [&](const TFrequencyEntry& A, const TFrequencyEntry& B) {
+                                     if (!Alpha && EntryCount(A, Occ) != EntryCount(B, Occ))
+                                         return EntryCount(A, Occ) > EntryCount(B, Occ);
+                                     return Cp.Compare(A.Text, B.Text) < 0;
+                                 });
+                if (Bring)
+                    std::stable_partition(
+                        Expected.begin(), Expected.end(),
+                        [&](const TFrequencyEntry& E) { return EntryIsUnwanted(E, Occ); });
+                std::vector<TFrequencyEntry> Entries = *From;
+                const TFrequencyEntry* Block = Entries.data();
+                SortFrequencyList(Entries, Occ, D, O);
+                const std::string Case = std::string(Alpha ? "alpha" : "count") +
+                                         (Bring ? ", unwanted up" : "") +
+                                         (From == &Given ? "" : ", reversed");
+                EXPECT_EQ(Texts(Entries), Texts(Expected)) << Case;
+                EXPECT_EQ(Entries.data(), Block) << Case << ": sorted in the list's block";
+            }
+    // One order written out: the ties keep the order they came in.
+    std::vector<TFrequencyEntry> Entries = Given;
+    SortFrequencyList(Entries, Occ, D, TFrequencyOptions{});
+    EXPECT_EQ(Texts(Entries), "zebra dog Dog bee the cat Cat CAT co-op coop apple Apple ")
+        << "unwanted first (by count), then by count and text";
+}
+
+// Rebuilding the list into the store of the last build (grouped, ungrouped, grouped again,
+// and into a store left larger by a longer document) gives the list and occurrences of a
+// build into an empty store.
+TEST_F(OverusedFinderTest, FrequencyListRebuiltInItsOldStore) {
+    TOverusedWords_LangData& D = GetOverusedWordsData(English);
+    if (D.BuiltInInflectedGroups.empty()) GTEST_SKIP() << "the build has no English forms";
+    auto Listed = [](const std::vector<TFrequencyEntry>& L, const TMemory& Occ) {
+        std::string T;
+        for (const TFrequencyEntry& E : L) {
+            T += E.Text + "=" + std::to_string(EntryCount(E, Occ)) +
+                 (EntryIsUnwanted(E, Occ) ? "!" : "") + ":";
+            for (const TDocRange& R : EntryOccurrences(E, Occ))
+                T += " " + std::to_string(R.From.Par) + "." + std::to_string(R.From.Char) + "-" +
+                     std::to_string(R.To.Char);
+            T += "\n";
+        }
+        return T;
+    };
+    TMemory Kept;
+    std::vector<TFrequencyEntry> Entries;
+    TFrequencyOptions O;
+    std::string Long;
+    for (int i = 0; i < 40; ++i)
+        Long += "word" + std::string(1, char('a' + i % 26)) + " houses house ";
+    Body({Long, Long});
+    DocProofing(*Doc).CollectWordFrequencies();
+    BuildFrequencyList(DocProofing(*Doc).WordFrequencies, D, O, Entries, Kept);
+    ASSERT_GT(Kept.Size, 0);
+
+    Body({"A house here, the black cat.", "Two houses there; the black cat ran.",
+          "The house again, and the cat."});
+    DocProofing(*Doc).CollectWordFrequencies();
+    ASSERT_TRUE(DocProofing(*Doc).WordFrequencies.Exists());
+    const TWordFrequencyData& Data = DocProofing(*Doc).WordFrequencies;
+    ASSERT_TRUE(SetUnwantedInFrequencies(DocProofing(*Doc).WordFrequencies, D, "houses", true));
+    TMemory Fresh;
+    std::vector<TFrequencyEntry> Wanted;
+    BuildFrequencyList(Data, D, O, Wanted, Fresh);
+    const std::string Expected = Listed(Wanted, Fresh);
+    ASSERT_NE(Expected.find("house / houses=3!: 0.2-7 1.4-10 2.4-9"), std::string::npos)
+        << Expected;
+    for (const bool Grouped : {true, false, true}) {
+        O.GroupInflected = Grouped;
+        BuildFrequencyList(Data, D, O, Entries, Kept);
+    }
+    EXPECT_EQ(Listed(Entries, Kept), Expected);
+}
+
 TEST_F(OverusedFinderTest, BackwardSearchChoosesFromTheRight) {
     Body({"dog and dog then cat and cat"});
     MakePos(0, 28, Doc->Caret);
@@ -199,7 +317,10 @@ TEST_F(OverusedFinderTest, OverlongSentenceWordCounts) {
         {"ZIGZAG AZTEC zebra.", 3},
         {"Don\x92t stop the band\x92s tour.", 5},
         {"In 1999 \xC9mile left.", 4},
-        {"\x8Cuvre \x8A\xE1rka ko\x9E" "a c\x9C" "ur \x9F.", 5},
+        {"\x8Cuvre \x8A\xE1rka ko\x9E"
+         "a c\x9C"
+         "ur \x9F.",
+         5},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Text);
