@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
