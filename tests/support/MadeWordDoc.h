@@ -1,6 +1,7 @@
 // A Word 97 file made in memory for tests and benchmarks: one 8-bit piece (or pieces cut
 // from it, or spans that may hold the same bytes), runs of text with their character codes, one
-// paragraph entry, an optional style sheet, font table, list tables and section table.
+// paragraph entry, an optional style sheet, font table, list tables, section table, field
+// table and footnote story.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,12 @@ struct TMadeWordDoc {
     bool Wide = false;
     // The summary strings (title at 2, author at 6, ...); none: no table.
     std::optional<TSttb> Summary;
+    // The body's field table: the cp and entry of each field character.
+    std::vector<std::pair<uint32_t, TFld>> FieldMarks;
+    // The last NoteCps cps of the text are the footnote story, cut into notes by the
+    // positions of its text table, given as the file holds them.
+    uint32_t NoteCps = 0;
+    std::vector<uint32_t> NoteTextCps;
     std::string Text() const {
         std::string T;
         for (const auto& R : Runs)
@@ -152,7 +159,24 @@ struct TMadeWordDoc {
             }
             Put(TFibTable::Plcfsed, EncodePlc(P));
         }
-        Fib.Ccp[0] = Pieces.Cps.back();
+        if (!FieldMarks.empty()) {
+            TPlc P;
+            P.ElementSize = 2;
+            for (const auto& [Cp, Fld] : FieldMarks) {
+                P.Positions.push_back(Cp);
+                const auto B = EncodeFld(Fld);
+                P.Data.insert(P.Data.end(), B.begin(), B.end());
+            }
+            P.Positions.push_back(Pieces.Cps.back() - NoteCps);
+            Put(TFibTable::PlcffldMom, EncodePlc(P));
+        }
+        if (NoteCps > 0) {
+            TPlc P;
+            P.Positions = NoteTextCps;
+            Put(TFibTable::PlcffndTxt, EncodePlc(P));
+        }
+        Fib.Ccp[0] = Pieces.Cps.back() - NoteCps;
+        Fib.Ccp[size_t(TStory::Footnotes)] = NoteCps;
         Fib.FcMac = End;
         Fib.CbMac = uint32_t(Doc.size());
         const auto FibBytes = EncodeFib(Fib);

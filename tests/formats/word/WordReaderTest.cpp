@@ -740,6 +740,52 @@ TEST_F(WordReaderDocTest, AFieldBeginNotMarkedSpecialHidesTextUpToTheNextSeparat
     EXPECT_EQ(Made, 0u);
 }
 
+// A field without a result takes its type from the table's begin entry at its first
+// character: SYMBOL gives the symbol. In a damaged table whose entry there is an end entry,
+// the flags byte (0x39, which a begin entry would read as SYMBOL) is no type: the PAGE field
+// reads as nothing, not as a symbol field.
+TEST_F(WordReaderDocTest, AFieldTakesItsTypeOnlyFromABeginEntry) {
+    TMadeDoc D;
+    // cps: a 0, begin 1, " SYMBOL 65 " 2-12, end 13, b 14, begin 15, " PAGE " 16-21, end 22.
+    D.Runs = {{"a", {}},         {"\x13", Special}, {" SYMBOL 65 ", {}},
+              {"\x15", Special}, {"b", {}},         {"\x13", Special},
+              {" PAGE ", {}},    {"\x15", Special}, {"c\r", {}}};
+    const TFld End{21, 0x80, 0x95};
+    D.FieldMarks = {{1, TFld{19, ftSymbol, 19}}, {13, End}, {15, TFld{21, 0x39, 21}}, {22, End}};
+    ASSERT_TRUE(Read(D));
+    EXPECT_EQ(PlainText(0), "aAbc");
+    size_t Symbols = 0;
+    for (const auto& F : Doc.Fields)
+        Symbols += F && F->FieldType == ftSymbol;
+    EXPECT_EQ(Symbols, 1u);
+}
+
+// A damaged file: a footnote story and no body text, its first note empty. The empty note
+// ends where the second begins, in the first paragraph, and both notes are read.
+TEST_F(WordReaderDocTest, AnEmptyFirstNoteWithNoBodyTextEndsInTheFirstParagraph) {
+    TMadeDoc D;
+    D.Runs = {{"x\r\r", {}}};
+    D.NoteCps = 3;
+    D.NoteTextCps = {0, 0, 2, 5};
+    ASSERT_TRUE(Read(D));
+    std::vector<const TField*> Notes;
+    for (const auto& F : Doc.Fields)
+        if (F && F->Kind == fkNoteText) Notes.push_back(F.get());
+    ASSERT_EQ(Notes.size(), 2u);
+    // The first paragraph: the first note's start and end, then the second note.
+    std::vector<std::string> Marks;
+    const TPar& P = Doc.Par(0);
+    for (int32_t Pos = 0; Pos < P.Text.Size;) {
+        const TTextItem It = TextItemAt(P.Text, Pos);
+        if (It.Code == rcFieldStart || It.Code == rcFieldEnd)
+            Marks.push_back((It.Code == rcFieldStart ? "+" : "-") +
+                            std::to_string(uint32_t(It.Value) == Notes[0]->Handle() ? 0 : 1));
+        if (It.Code == TTextItem::Plain) Marks.push_back("x");
+        Pos += It.Len;
+    }
+    EXPECT_EQ(Marks, (std::vector<std::string>{"+0", "-0", "+1", "x", "-1"}));
+}
+
 TEST_F(WordReaderDocTest, ACharacterOfNoCodePageInAFieldCodeJoinsTheCodeAsEightBitText) {
     TMadeDoc D;
     D.Wide = true;

@@ -358,7 +358,8 @@ TEST(WordWriterRoundTripTest, RtfThroughWordKeepsEverything) {
     const char* const Rtf =
         R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}{\f1 Courier New;}})"
         R"({\colortbl;\red255\green0\blue0;})"
-        R"({\stylesheet{\s0 Normal;}{\s1\b\fs32 heading 1;}{\s20\i\sbasedon0 Quote;}})"
+        R"({\stylesheet{\s0 Normal;}{\s1\b\fs32 heading 1;}{\s20\i\sbasedon0 Quote;})"
+        R"({\s21\tx720 Tabbed;}{\s22\tx1440\sbasedon21 Tabbed on;}})"
         R"({\*\listtable{\list\listtemplateid1\listsimple{\listlevel\levelnfc0\leveljc0)"
         R"(\levelfollow0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
         R"(\listid7}}{\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}})"

@@ -403,6 +403,17 @@ TEST_F(WordWriterTest, NotesStories) {
     // One more paragraph mark closes the text after the stories.
     EXPECT_EQ(W.Text.back(), u'\r');
     EXPECT_EQ(W.Text.size(), W.Fib.Ccp[0] + W.Fib.Ccp[1] + W.Fib.Ccp[4] + 1);
+
+    // That mark takes the last body paragraph's properties whatever the style the notes were
+    // written in: centred in Normal, after a note text in a centred style.
+    TWritten Styled;
+    ASSERT_TRUE(
+        FromRtf(R"({\rtf1\ansi{\stylesheet{\s0 Normal;}{\s29\qc\fs20 footnote text;}})"
+                R"(\pard\qc text{\super\chftn{\footnote\pard\plain\s29{\super\chftn} foot}}\par})",
+                Styled));
+    const auto BodyMark = Styled.PropsAt(TFkpKind::Papx, Styled.Fib.Ccp[0] - 1);
+    EXPECT_EQ(Operand(TBytes(BodyMark).subspan(2), 0x2403), std::vector<uint8_t>{1});
+    EXPECT_EQ(Styled.PropsAt(TFkpKind::Papx, uint32_t(Styled.Text.size() - 1)), BodyMark);
 }
 
 // Headers and footers: separator stories, six entries per section, the closing marks.
