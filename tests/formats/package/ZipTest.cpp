@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -139,6 +141,42 @@ TEST(ZipFileTest, DuplicateNamesHeadersAndLimits) {
     }
     TZipFile Nowhere;
     EXPECT_FALSE(Nowhere.Open((Dir / "no/such/folder/x.zip").string()));
+}
+
+// An entry carries its file's last write as an MS-DOS local date and time; a file last
+// written before 1980, which that date cannot hold, gets 1980-01-01 00:00.
+TEST(ZipFileTest, EntriesCarryTheFilesLocalDateAndTime) {
+    struct TRow {
+        const char* Name;
+        std::tm Local;
+        uint32_t DosTime; // date in the high half: (year - 1980) << 9 | month << 5 | day
+    };
+    const TRow Rows[] = {
+        {"2001-02-03 12:34:56",
+         {56, 34, 12, 3, 1, 101, 0, 0, -1},
+         (21u << 9 | 2u << 5 | 3u) << 16 | (12u << 11 | 34u << 5 | 28u)},
+        {"1975-06-01 12:00:00", {0, 0, 12, 1, 5, 75, 0, 0, -1}, (1u << 5 | 1u) << 16},
+    };
+    test::TempDir Dir;
+    TZipFile Zip;
+    ASSERT_TRUE(Zip.Open((Dir / "dates.zip").string()));
+    for (const TRow& Row : Rows) {
+        const fs::path Source = Dir / Row.Name;
+        test::WriteFileBytes(Source, "dated");
+        std::tm Local = Row.Local;
+        const std::time_t T = std::mktime(&Local);
+        fs::last_write_time(
+            Source, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(T)));
+        ASSERT_TRUE(Zip.AddFile(Source.string(), Row.Name)) << Row.Name;
+    }
+    ASSERT_TRUE(Zip.Close());
+    const std::string Z = test::ReadFileBytes(Dir / "dates.zip");
+    const auto Records = CentralRecords(Z);
+    ASSERT_EQ(Records.size(), std::size(Rows));
+    for (size_t I = 0; I < Records.size(); ++I) {
+        EXPECT_EQ(Records[I].DosTime, Rows[I].DosTime) << Rows[I].Name;
+        EXPECT_EQ(Get32(Z, Records[I].LocalAt + 10), Rows[I].DosTime) << Rows[I].Name;
+    }
 }
 
 TEST(ZipFolderTest, EmptyFolderAndMediaType) {
