@@ -91,6 +91,10 @@ TEST(XMLParserTest, NestedTextContentNodesAndComments) {
     Ctx.XMLContentNodes = false;
     Root = Parse(Ctx, "<a><!-- zvk:caretPosPar=12 --></a>");
     EXPECT_EQ(Root->FindChild("zvk:caretPosPar").Text, u"12");
+    // A ">" inside a comment does not end it.
+    Root = Parse(Ctx, "<a><!-- 1 > 0 --><!-- zvk:caretPosPar=7 --></a>");
+    EXPECT_EQ(Root->Text, u"");
+    EXPECT_EQ(Root->FindChild("zvk:caretPosPar").Text, u"7");
 
     // OpenDocument: the element name decides whether edge spaces stay.
     Ctx.XMLOpenDocumentSpaces = true;
@@ -126,6 +130,15 @@ TEST(XMLParserTest, Attributes) {
     EXPECT_EQ(V, u"x\uFFFD");
     EXPECT_TRUE(Root->GetAttr("w", V));
     EXPECT_EQ(V, u"y");
+
+    // Attributes on lines of their own after tabs, as some programs write a root element; the
+    // first character past 16 bits is a pair of surrogates.
+    Root = Parse(Ctx, "<w:p\n\tw:a=\"1\"\r\n\tw:e=\"&#x10000;\"/>");
+    EXPECT_EQ(Root->Name, "w:p");
+    EXPECT_TRUE(Root->GetWAttr("a", A));
+    EXPECT_EQ(A, "1");
+    EXPECT_TRUE(Root->GetAttr("w:e", V));
+    EXPECT_EQ(V, u"\U00010000");
 
     Root = Parse(Ctx, "<r><x id=\"1\"/><x id=\"2\">two</x></r>");
     EXPECT_EQ(Root->FindChildByAttr("x", "id", u"2").Text, u"two");
