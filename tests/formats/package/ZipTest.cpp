@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -255,10 +256,17 @@ TEST(ZipFolderTest, OthersReadOurArchives) {
     std::string Big;
     for (int I = 0; Big.size() < 100000; ++I)
         Big += "Paragraph " + std::to_string(I * 37) + ". ";
+    // Bytes that do not compress, as a packed picture's: 16380 of them deflate to a stored
+    // block whose last byte comes after a full output buffer.
+    std::string Packed(16380, '\0');
+    std::mt19937 Random(7);
+    for (char& C : Packed)
+        C = char(Random());
     const std::vector<std::pair<std::string, std::string>> Files = {
         {"[Content_Types].xml", "<Types/>"},
         {"word/document.xml", Big},
         {"word/media/\xC3\xA9t\xC3\xA9.png", std::string(3, '\0') + "\x89PNG"},
+        {"word/media/packed.jpg", Packed},
         {"docProps/app.xml", std::string(40000, 'z')}};
     for (const auto& [Name, Data] : Files)
         WriteFile(Dir / "pkg" / Name, Data);
@@ -268,7 +276,7 @@ TEST(ZipFolderTest, OthersReadOurArchives) {
     const std::string Folder = (Dir / "x").string() + "/";
     const std::string Bytes = test::ReadFileBytes(Archive);
     TUnpackedZip Zip = Unpacked(Bytes, Folder);
-    ASSERT_EQ(Zip.Count(), 4);
+    ASSERT_EQ(Zip.Count(), int32_t(Files.size()));
     for (const auto& [Name, Data] : Files) {
         ASSERT_TRUE(Zip.ExtractFile(Folder + Name)) << Name;
         EXPECT_EQ(test::ReadFileBytes(Folder + Name), Data) << Name;
