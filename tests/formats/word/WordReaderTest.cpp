@@ -480,6 +480,13 @@ protected:
         State.DefaultParFormat = DefaultParFormat;
         return ReadWordDocument(State);
     }
+    // How many of the document's fields Which holds for.
+    size_t CountFields(const std::function<bool(const TField&)>& Which) const {
+        size_t N = 0;
+        for (const auto& F : Doc.Fields)
+            N += F && Which(*F);
+        return N;
+    }
     // The plain text of a paragraph.
     std::string PlainText(int32_t Par) {
         std::string Text;
@@ -734,10 +741,7 @@ TEST_F(WordReaderDocTest, AFieldBeginNotMarkedSpecialHidesTextUpToTheNextSeparat
     ASSERT_TRUE(Read(D));
     ASSERT_EQ(Doc.StoryCounts[stBody], 1);
     EXPECT_EQ(PlainText(0), "abc");
-    size_t Made = 0;
-    for (const auto& F : Doc.Fields)
-        Made += F && F->Kind == fkField;
-    EXPECT_EQ(Made, 0u);
+    EXPECT_EQ(CountFields([](const TField& F) { return F.Kind == fkField; }), 0u);
 }
 
 // A field without a result takes its type from the table's begin entry at its first
@@ -754,10 +758,7 @@ TEST_F(WordReaderDocTest, AFieldTakesItsTypeOnlyFromABeginEntry) {
     D.FieldMarks = {{1, TFld{19, ftSymbol, 19}}, {13, End}, {15, TFld{21, 0x39, 21}}, {22, End}};
     ASSERT_TRUE(Read(D));
     EXPECT_EQ(PlainText(0), "aAbc");
-    size_t Symbols = 0;
-    for (const auto& F : Doc.Fields)
-        Symbols += F && F->FieldType == ftSymbol;
-    EXPECT_EQ(Symbols, 1u);
+    EXPECT_EQ(CountFields([](const TField& F) { return F.FieldType == ftSymbol; }), 1u);
 }
 
 // A damaged file: a footnote story and no body text, its first note empty. The empty note
