@@ -100,36 +100,49 @@ TEST_F(Spelling, ChangeOneIgnoreTheOtherThenUndo) {
 
 // Spellcheck run straight after typing: the word still being typed is finished first, so it
 // is checked and underlined as misspelt; the run itself leaves it alone while the caret stays
-// in it, and goes through the rest of the document as before.
+// in it (at its end as typed, or moved back to its first letter), and goes through the rest of
+// the document as before.
 TEST_F(Spelling, SpellcheckRightAfterTypingChecksTheWordJustTyped) {
-    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
-    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
-    Step("type a misspelling as the last word", [&] { Type("I saw the cat and a dogx"); });
-    TDocPos Typed;
-    MakePos(0, 20, Typed);
-    ASSERT_TRUE(IsTrackedWordAt(Doc(), Typed)) << "the last word is being typed";
-    auto Underlined = [&] {
-        const std::vector<TSpellMark>& Marks = Doc().Par(0).SpellMarks();
-        return std::any_of(Marks.begin(), Marks.end(), [](const TSpellMark& M) {
-            return M.From == 20 && M.To == 24 && M.Color == SpellMarkMisspelt;
+    const struct {
+        const char* Caret;
+        int Lefts; // Left presses after typing
+    } Cases[] = {{"at the end of the word", 0}, {"back on the word's first letter", 4}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Caret);
+        Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+        UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+        Step("type a misspelling as the last word", [&] { Type("I saw the cat and a dogx"); });
+        if (Case.Lefts)
+            Step("Left to the word's first letter", [&] {
+                for (int I = 0; I < Case.Lefts; ++I)
+                    Key(platform::VK_LEFT);
+            });
+        TDocPos Typed;
+        MakePos(0, 20, Typed);
+        ASSERT_TRUE(IsTrackedWordAt(Doc(), Typed)) << "the last word is being typed";
+        auto Underlined = [&] {
+            const std::vector<TSpellMark>& Marks = Doc().Par(0).SpellMarks();
+            return std::any_of(Marks.begin(), Marks.end(), [](const TSpellMark& M) {
+                return M.From == 20 && M.To == 24 && M.Color == SpellMarkMisspelt;
+            });
+        };
+        ASSERT_FALSE(Underlined()) << "a word being typed is not underlined yet";
+        std::vector<std::string> Shown;
+        Step("Spellcheck from the menu at once", [&] {
+            AnswerDialogs({[&](platform::TComponent* Box) {
+                auto* Message = dynamic_cast<TMessageDlgWindow*>(Box);
+                ASSERT_NE(Message, nullptr) << "only the final message was expected";
+                Shown.push_back(Message->Logic().Text);
+                AnswerMessage(platform::VK_RETURN)(Box);
+            }});
+            Menu(cmSpellcheck);
         });
-    };
-    ASSERT_FALSE(Underlined()) << "a word being typed is not underlined yet";
-    std::vector<std::string> Shown;
-    Step("Spellcheck from the menu at once", [&] {
-        AnswerDialogs({[&](platform::TComponent* Box) {
-            auto* Message = dynamic_cast<TMessageDlgWindow*>(Box);
-            ASSERT_NE(Message, nullptr) << "only the final message was expected";
-            Shown.push_back(Message->Logic().Text);
-            AnswerMessage(platform::VK_RETURN)(Box);
-        }});
-        Menu(cmSpellcheck);
-    });
-    ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_EQ(Shown[0].rfind("Spellchecking complete.", 0), 0u) << Shown[0];
-    EXPECT_FALSE(IsTrackedWordAt(Doc(), Typed)) << "the word is no longer being typed";
-    EXPECT_TRUE(Underlined()) << "the word just typed is not underlined";
-    EXPECT_EQ(Text(Doc()), "I saw the cat and a dogx");
+        ASSERT_EQ(Shown.size(), 1u);
+        EXPECT_EQ(Shown[0].rfind("Spellchecking complete.", 0), 0u) << Shown[0];
+        EXPECT_FALSE(IsTrackedWordAt(Doc(), Typed)) << "the word is no longer being typed";
+        EXPECT_TRUE(Underlined()) << "the word just typed is not underlined";
+        EXPECT_EQ(Text(Doc()), "I saw the cat and a dogx");
+    }
 }
 
 TEST_F(Spelling, AWordAddedToANewUserDictionaryIsKnownAfterARestart) {
@@ -337,7 +350,8 @@ TEST_F(Spelling, TheSpellcheckPanelGoesToTheNextMisspelling) {
         Key(platform::VK_HOME, Ctrl);
     });
     // The background check runs while the user pauses.
-    for (int Round = 0; Round < 20 && DocProofing(Doc()).SpellState < 4; ++Round) IdlePass();
+    for (int Round = 0; Round < 20 && DocProofing(Doc()).SpellState < 4; ++Round)
+        IdlePass();
     TMainStatusBar* Bar = Main().StatusBar;
     ASSERT_NE(Bar, nullptr);
     const int32_t Index = Bar->FindStatusPanel(spkSpellcheck);
@@ -348,7 +362,8 @@ TEST_F(Spelling, TheSpellcheckPanelGoesToTheNextMisspelling) {
         AnswerDialogs({[&](platform::TComponent* Dialog) {
             auto* Menu = dynamic_cast<platform::TPopupMenu*>(Dialog);
             ASSERT_NE(Menu, nullptr) << "the spelling menu was expected";
-            if (platform::TMenuItem* First = Menu->Items()->Count() ? Menu->Items()->Items(0) : nullptr)
+            if (platform::TMenuItem* First =
+                    Menu->Items()->Count() ? Menu->Items()->Items(0) : nullptr)
                 Shown = First->Caption();
             Menu->CloseMenu();
         }});

@@ -14,14 +14,14 @@
 #include "foundation/CommandIds.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
+#include "foundation/ui/StrEditFrm.h"
 #include "panels/DictionaryForms.h"
 #include "panels/PanelCommands.h"
 #include "panels/SpellcheckForm.h"
-#include "foundation/ui/StrEditFrm.h"
-#include "platform/base/SafeSave.h"
-#include "platform/ui/Keys.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/SafeSave.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Keys.h"
 #include "proofing/LexiconCompiler.h"
 #include "tests/panels/PanelTestDocs.h"
 #include "tests/proofing/SpellFixtures.h"
@@ -88,6 +88,9 @@ TEST_F(SpellcheckFormTest, ChangeOneMisspellingIgnoreTheOther) {
         Words.push_back(Form->MisspeltWordEdt->Text());
         EXPECT_EQ(Form->MisspeltWordLbl->Caption(), "&Missing from the dictionary:");
         EXPECT_EQ(Form->Caption().rfind("Spellcheck - ", 0), 0u);
+        // No user dictionary: the two Add buttons promise nothing in their hints.
+        EXPECT_EQ(Form->AddToLexBtn->Hint(), "");
+        EXPECT_EQ(Form->AddReplacementToLexBtn->Hint(), "");
         if (Words.size() == 1) {
             const int I = Form->SuggestLstBx->Items().IndexOf("the");
             ASSERT_GE(I, 0);
@@ -134,21 +137,27 @@ TEST_F(SpellcheckFormTest, DoubledPairAndAWordWithoutSuggestions) {
 }
 
 // The replacement box steps through the suggestions with the arrow and page keys; the
-// dialog has its help topic and reads its long hints slowly; Edit opens the dictionary on
-// the word.
+// dialog has its help topic, reads its long hints slowly and names the words in them; Edit
+// opens the dictionary chosen in the list on the word, and that dictionary stays the current
+// one.
 TEST_F(SpellcheckFormTest, KeysHintsHelpAndTheDictionaryOnTheWord) {
-    ASSERT_EQ(platform::SaveFileSafely((Home.path() / "Spellcheck" / "Lex" / "mine.tlx").string(),
-                                       "cattle"),
-              0);
-    GetSpellcheckManager().GetSpellchecker(English, true)->AddLexicon("mine.tlx", 1);
+    for (const char* Name : {"mine.tlx", "yours.tlx"})
+        ASSERT_EQ(platform::SaveFileSafely((Home.path() / "Spellcheck" / "Lex" / Name).string(),
+                                           "cattle"),
+                  0);
+    TSpellchecker* SC = GetSpellcheckManager().GetSpellchecker(English, true);
+    SC->AddLexicon("mine.tlx", 1);
+    SC->AddLexicon("yours.tlx", 1);
+    SC->CurrentUserDictionary = 1;
     auto Doc = Load("the catt");
     ASSERT_TRUE(Doc);
     const int Pause = Application->HintPause(), HidePause = Application->HintHidePause();
-    std::string EditorWord;
+    std::string EditorWord, EditorCaption;
     bool Checked = false;
     Application->OnModalBegin = [&](platform::TComponent* M) {
         if (auto* Editor = dynamic_cast<TStrLstEditForm*>(M)) {
             EditorWord = Editor->StrEdt->Text();
+            EditorCaption = Editor->Caption();
             Editor->SetModalResult(platform::mrCancel);
             return;
         }
@@ -170,6 +179,17 @@ TEST_F(SpellcheckFormTest, KeysHintsHelpAndTheDictionaryOnTheWord) {
         Key = 'A';
         Form->RplcWithEdt->OnKeyDown(Form->RplcWithEdt, Key, {});
         EXPECT_EQ(Key, 'A');
+        const std::string R = Form->RplcWithEdt->Text();
+        EXPECT_EQ(Form->ChangeAllBtn->Hint(),
+                  "Replace all document occurences of \"catt\" with \"" + R + "\"");
+        EXPECT_EQ(Form->AddToLexBtn->Hint(),
+                  "Add document word \"catt\" to current user dictionary");
+        EXPECT_NE(Form->AddReplacementToLexBtn->Hint().find("\"" + R + "\""), std::string::npos);
+        Form->RplcWithEdt->SetText("");
+        EXPECT_EQ(Form->AddReplacementToLexBtn->Hint(), "") << "no replacement to add";
+        Form->RplcWithEdt->SetText(R);
+        EXPECT_EQ(Form->LexCmbBx->ItemIndex(), 1) << "the current dictionary is chosen";
+        Form->LexCmbBx->SetItemIndex(0);
         Form->EditLexBtn->OnClick(Form->EditLexBtn);
         Checked = true;
         Form->CancelBtn->OnClick(Form->CancelBtn);
@@ -177,6 +197,8 @@ TEST_F(SpellcheckFormTest, KeysHintsHelpAndTheDictionaryOnTheWord) {
     RunDocumentSpellcheck(*Doc, smInteractive);
     EXPECT_TRUE(Checked);
     EXPECT_EQ(EditorWord, "catt");
+    EXPECT_EQ(EditorCaption, "Dictionary \"mine.tlx\"");
+    EXPECT_EQ(SC->CurrentUserDictionary, 0) << "the dictionary chosen last is the current one";
     EXPECT_EQ(Application->HintPause(), Pause);
     EXPECT_EQ(Application->HintHidePause(), HidePause);
 }
@@ -193,10 +215,14 @@ TEST_F(SpellcheckFormTest, AddToANewUserDictionaryKeepsTheWordAfterARestart) {
     };
     RunDocumentSpellcheck(*Doc, smInteractive);
     EXPECT_EQ(Text(*Doc), "the mervolin cat");
+    // The dictionary is made when the user says so, without a box about a missing file.
+    for (const std::string& Shown : Presenter.Texts)
+        EXPECT_EQ(Shown.find("could not be found"), std::string::npos) << Shown;
     FreeSpellcheckGlobals(); // the manager writes its descriptions and dictionaries
     TSpellchecker* SC = GetSpellcheckManager().GetSpellchecker(English, true);
     ASSERT_NE(SC, nullptr);
     EXPECT_EQ(SC->CheckWord("mervolin", English, false, nullptr), SpellCorrect);
+    EXPECT_EQ(SC->EditableLexicons().size(), 1u) << "the word went into the new dictionary";
 }
 
 TEST_F(SpellcheckFormTest, TheCommandIsInThePanelTable) {
