@@ -39,6 +39,11 @@ TEST_F(Autocorrect, PairAddedInTheOptionsIsUsedAndCancelChangesNothing) {
             auto* Form = dynamic_cast<TAutocorrectOptionsForm*>(Dialog);
             ASSERT_NE(Form, nullptr);
             Form->RplcEdt->SetText("mvq");
+            // From the Replace box, the access key of "&With:" reaches the With box.
+            Form->RplcEdt->SetFocus();
+            Key('W', Alt);
+            EXPECT_EQ(Form->ActiveControl(), Form->WithEdt) << "Alt+W reaches \"&With:\"";
+            EXPECT_EQ(Form->RplcEdt->Text(), "mvq") << "Alt+W typed into the Replace box";
             Form->WithEdt->SetText("Mervolin rocks");
             EXPECT_TRUE(Form->AddBtn->Enabled());
             ClickOn(Form->AddBtn);

@@ -1,17 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/WindowlessRoot.h"
+#include "foundation/CommandIds.h"
+#include "foundation/Fonts.h"
 #include "foundation/Hooks.h"
+#include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/StrEditFrm.h"
 #include "panels/AutocorrectForms.h"
 #include "panels/InsertSymbolFrm.h"
+#include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "proofing/Autocorrect.h"
+#include "tests/panels/DialogTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 
@@ -62,6 +70,11 @@ TEST_F(AutocorrectFormsTest, CancelRestoresPairsAndSwitches) {
         F.WithEdt->SetText("tea");
         EXPECT_TRUE(F.RplcBtn->Enabled());
         F.ReplaceClick();
+        TReplaceText_Pair Replaced;
+        ASSERT_GE(F.LangOptions().FindReplacement("teh"), 0);
+        F.LangOptions().GetPair(size_t(F.LangOptions().FindReplacement("teh")), Replaced);
+        EXPECT_EQ(Replaced.Replacement, u"tea") << "Replace changed the pair";
+        EXPECT_FALSE(F.RplcBtn->Enabled()) << "the stored pair is the one in the boxes";
         F.RplcLstBx->SetItemIndex(0);
         F.ListClick();
         F.DeleteClick();
@@ -88,29 +101,74 @@ TEST_F(AutocorrectFormsTest, CancelRestoresPairsAndSwitches) {
     EXPECT_FALSE(Options.Autocorrect.IniCaps);
 }
 
-// The character map button puts the symbol chosen in the picker at the With box's caret.
+// The character map button puts the symbol chosen in the picker at the With box's caret. The
+// picker shows the wide-coverage font when it is installed (also as the first family of the
+// list), else Arial.
 TEST_F(AutocorrectFormsTest, CharacterMapInsertsASymbolIntoTheReplacement) {
-    WideString Got;
-    bool Picked = false;
+    ASSERT_NE(FontManager, nullptr);
+    ASSERT_LT(FontManager->IndexOfFamily("Arial Unicode MS"), 0) << "a font of this system";
+    for (const bool Installed : {false, true}) {
+        SCOPED_TRACE(Installed ? "wide font installed" : "no wide font");
+        auto& Families = FontManager->Families;
+        if (Installed) {
+            auto Wide = std::make_unique<TFontFamily>();
+            Wide->Name = "Arial Unicode MS";
+            Families.insert(Families.begin(), std::move(Wide));
+        }
+        WideString Got;
+        std::string Face;
+        bool Picked = false;
+        platform::Application->OnModalBegin = [&](platform::TComponent* M) {
+            if (auto* P = dynamic_cast<TInsertSymbolForm*>(M)) {
+                Picked = true;
+                Face = P->CharMap->FontName;
+                P->CodeEdt->SetText(std::to_string(0xB0)); // the degree sign
+                P->InsertBtn->Click();
+                return;
+            }
+            auto* F = dynamic_cast<TAutocorrectOptionsForm*>(M);
+            ASSERT_NE(F, nullptr);
+            F->WithEdt->SetText("25C");
+            F->WithEdt->SetSelStart(2);
+            ASSERT_TRUE(F->CharMapSpdBtn->Enabled());
+            F->CharMapSpdBtn->Click();
+            Got = F->WithEdt->TextW();
+            Press(*F, dbkCancel);
+        };
+        ShowAutocorrectOptionsDialog(9, "");
+        if (Installed) Families.erase(Families.begin());
+        EXPECT_TRUE(Picked) << "the symbol picker opens";
+        EXPECT_EQ(Face, Installed ? "Arial Unicode MS" : "Arial");
+        EXPECT_EQ(Got, u"25\u00B0C");
+    }
+}
+
+// "Other Exceptions..." edits the language's list in the list editor: OK there gives the
+// dialog the edited list (each word once); Cancel of the dialog puts the old list back.
+TEST_F(AutocorrectFormsTest, TheExceptionsListIsEditedInTheListEditor) {
+    TAutocorrectLangOptions& O = GetAutocorrectManager().GetLangOptions(9);
+    const std::vector<std::string> Before = O.OtherEx;
+    std::vector<std::string> Edited;
     platform::Application->OnModalBegin = [&](platform::TComponent* M) {
-        if (auto* P = dynamic_cast<TInsertSymbolForm*>(M)) {
-            Picked = true;
-            P->CodeEdt->SetText(std::to_string(0xB0)); // the degree sign
-            P->InsertBtn->Click();
+        if (auto* E = dynamic_cast<TStrLstEditForm*>(M)) {
+            E->StrEdt->SetText("Xyzzyq");
+            E->AddClick();
+            Press(*E, dbkOK);
             return;
         }
         auto* F = dynamic_cast<TAutocorrectOptionsForm*>(M);
         ASSERT_NE(F, nullptr);
-        F->WithEdt->SetText("25C");
-        F->WithEdt->SetSelStart(2);
-        ASSERT_TRUE(F->CharMapSpdBtn->Enabled());
-        F->CharMapSpdBtn->Click();
-        Got = F->WithEdt->TextW();
+        F->OtherExceptBtn->Click();
+        Edited = F->LangOptions().OtherEx;
         Press(*F, dbkCancel);
     };
-    ShowAutocorrectOptionsDialog(9, "");
-    EXPECT_TRUE(Picked) << "the symbol picker opens";
-    EXPECT_EQ(Got, u"25\u00B0C");
+    EXPECT_FALSE(ShowAutocorrectOptionsDialog(9, ""));
+    std::vector<std::string> Expected = Before;
+    Expected.push_back("Xyzzyq");
+    std::sort(Edited.begin(), Edited.end());
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(Edited, Expected);
+    EXPECT_EQ(O.OtherEx, Before);
 }
 
 // The buttons follow the Replace and With boxes; OK while Add is enabled asks first.
@@ -169,6 +227,8 @@ TEST_F(AutocorrectFormsTest, LanguageFlagsDialogChangesOnlyItsBits) {
         auto* F = dynamic_cast<TLangSpecificFlagsForm*>(M);
         ASSERT_NE(F, nullptr);
         ASSERT_EQ(F->ChkLstBx->Count(), 3);
+        EXPECT_LE(F->ChkLstBx->Left() + F->ChkLstBx->Width(), F->ClientWidth())
+            << "the options are cut at the dialog's edge";
         F->ChkLstBx->SetChecked(0, false);
         F->ChkLstBx->SetChecked(1, true);
         F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
@@ -176,6 +236,22 @@ TEST_F(AutocorrectFormsTest, LanguageFlagsDialogChangesOnlyItsBits) {
     EXPECT_TRUE(ShowLangSpecificFlagsDialog(O, "AutoCorrect - Additional Options"));
     EXPECT_EQ(O.Flags & 7u, (Before & 4u) | 2u);
     EXPECT_EQ(O.Flags & ~7u, Before & ~7u);
+}
+
+// AutoCorrect Options from the menu opens on the language the document types in.
+class AutocorrectCommandTest : public test::TDialogTest {};
+
+TEST_F(AutocorrectCommandTest, TheOptionsOpenOnTheTypingLanguage) {
+    Open();
+    ASSERT_NE(platform::UserDefaultLcid() & 0x3FF, 12u) << "the test needs another language";
+    Doc->TypingFormat.Language = 1036; // French
+    std::string Caption;
+    EXPECT_TRUE(Run(cmAutocorrectOptions, [&](platform::TForm& F) {
+        Caption = F.Caption();
+        test::PressCancel(F);
+    }));
+    EXPECT_EQ(Caption,
+              "AutoCorrect Options: " + GetLangManager().GetLanguageName(int32_t(1036 | 0x400)));
 }
 
 } // namespace
