@@ -93,5 +93,46 @@ TEST_F(BatConvFormTest, StatusTextsArePaintedAtOnce) {
     EXPECT_EQ(Status.Log, Expected);
 }
 
+// Browse... beside each folder box puts the folder picked into it, starting from the folder
+// shown; a source folder that went is the default one at the next use.
+TEST_F(BatConvFormTest, BrowseFillsTheFolderBoxes) {
+    const fs::path Src = Env.Dir / "picked-src", Dst = Env.Dir / "picked-dst";
+    fs::create_directories(Src);
+    fs::create_directories(Dst);
+    std::vector<std::string> Asked, Starts;
+    struct TRestore {
+        TFoundationHooks Old = FoundationHooks();
+        ~TRestore() { SetFoundationHooks(Old); }
+    } Restore;
+    test::SetFoundationHook(&TFoundationHooks::BrowseForFolder,
+                            [&](const std::string& Title, std::string& Folder) {
+                                Asked.push_back(Title);
+                                Starts.push_back(Folder);
+                                Folder = (Asked.size() == 1 ? Src : Dst).string();
+                                return true;
+                            });
+    std::string Shown;
+    EXPECT_TRUE(Run(cmBatchConversion, [&](platform::TForm& Form) {
+        auto& F = dynamic_cast<TBatConvForm&>(Form);
+        Shown = F.SrcPathEdt->Text();
+        F.SrcBtn->Click();
+        F.DestBtn->Click();
+        EXPECT_EQ(F.SrcPathEdt->Text(), Src.string());
+        EXPECT_EQ(F.DestPathEdt->Text(), Dst.string());
+        test::PressCancel(F);
+    }));
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_EQ(Asked[0], "Choose a folder with documents to convert:");
+    EXPECT_EQ(Asked[1], "Choose a folder to save converted documents to:");
+    EXPECT_EQ(fs::path(Starts[0]) / "", fs::path(Shown) / "") << "the browser starts at the box";
+    fs::remove_all(Src);
+    EXPECT_TRUE(Run(cmBatchConversion, [&](platform::TForm& Form) {
+        auto& F = dynamic_cast<TBatConvForm&>(Form);
+        EXPECT_NE(F.SrcPathEdt->Text(), Src.string()) << "a folder that went";
+        EXPECT_EQ(F.DestPathEdt->Text(), Dst.string());
+        test::PressCancel(F);
+    }));
+}
+
 } // namespace
 } // namespace mv
