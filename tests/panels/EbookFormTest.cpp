@@ -138,6 +138,35 @@ TEST_F(EbookFormTest, ExceptionsDialogChecksTheStoredFamilies) {
     delete F;
 }
 
+// "Exceptions..." edits the fonts never embedded: OK there keeps the boxes as ticked, Cancel
+// keeps the list as it was.
+TEST_F(EbookFormTest, TheExceptionsDialogKeepsItsListOnlyOnOk) {
+    Open();
+    auto* F = platform::TForm::Create<TEbookForm>(nullptr, *Doc);
+    const struct {
+        TDlgButtonKind Button;
+        const char* Kept;
+    } Cases[] = {{dbkOK, ""}, {dbkCancel, "Arial"}};
+    for (const auto& Case : Cases) {
+        const TDlgButtonKind Button = Case.Button;
+        Options.LoadSave.EbookFntEmbedEx = "Arial";
+        platform::Application->OnModalBegin = [Button](platform::TComponent* M) {
+            auto* E = dynamic_cast<TEbookEmbedForm*>(M);
+            ASSERT_NE(E, nullptr);
+            const int Arial = E->LstBx->Items().IndexOf("Arial");
+            ASSERT_GE(Arial, 0);
+            EXPECT_TRUE(E->LstBx->Checked(Arial));
+            E->LstBx->SetChecked(Arial, false);
+            E->DlgButtons()->ButtonsByKind(Button)->Click();
+        };
+        F->EmbedExBtnClick();
+        EXPECT_EQ(Options.LoadSave.EbookFntEmbedEx, Case.Kept)
+            << (Button == dbkOK ? "OK" : "Cancel");
+    }
+    platform::Application->OnModalBegin = nullptr;
+    delete F;
+}
+
 TEST_F(EbookFormTest, PreviewOpensTheBookWithTheDesktopReader) {
     Open();
     platform::TRecordingLauncher Launcher;
