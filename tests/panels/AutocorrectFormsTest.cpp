@@ -171,12 +171,22 @@ TEST_F(AutocorrectFormsTest, TheExceptionsListIsEditedInTheListEditor) {
     EXPECT_EQ(O.OtherEx, Before);
 }
 
-// The buttons follow the Replace and With boxes; OK while Add is enabled asks first.
+// The buttons are on the dialog and follow the Replace and With boxes; OK while Add is enabled
+// asks first.
 TEST_F(AutocorrectFormsTest, ButtonsFollowTheBoxesAndOkAsksBeforeDroppingAPair) {
     Messages.Answer = mbNo;
     bool Stayed = false;
     Run(
         [&](TAutocorrectOptionsForm& F) {
+            // Every button is on the dialog (none a window of its own).
+            for (platform::TButton* B :
+                 {F.CapSentExceptBtn, F.RulesBtn, F.OrdinalBtn, F.FileExtsBtn, F.OtherExceptBtn,
+                  F.MoreOptBtn, F.CharMapSpdBtn, F.AddBtn, F.RplcBtn, F.DelBtn, F.RestoreBtn}) {
+                const platform::TWinControl* On = B->Parent();
+                while (On && On != &F)
+                    On = On->Parent();
+                EXPECT_EQ(On, &F) << B->Caption() << " is not on the dialog";
+            }
             EXPECT_EQ(F.RplcEdt->Text(), "newkey");
             EXPECT_TRUE(F.AddBtn->Enabled());
             EXPECT_FALSE(F.RplcBtn->Enabled());
