@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <span>
-#include <utility>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Resources.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/SpellcheckDescription.h"
 #include "proofing/SpellcheckLexicon.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {
@@ -52,6 +57,8 @@ TEST(SpellDataTest, BuiltSpellcheckersKnowTheirLanguagesWords) {
         const TSpellcheckDescription D = LoadSpellcheckDescription(Description.string());
         EXPECT_EQ(D.Language, C.Lang);
         ASSERT_EQ(D.Fixed.size(), 1u);
+        // The program looks for the name in the folder "Lex/" beside the description.
+        EXPECT_EQ(D.Fixed[0], std::string(C.Name) + ".zlx");
         std::ifstream In(Dir / "Lex" / D.Fixed[0], std::ios::binary);
         const std::vector<uint8_t> Bytes{std::istreambuf_iterator<char>(In),
                                          std::istreambuf_iterator<char>()};
@@ -67,6 +74,92 @@ TEST(SpellDataTest, BuiltSpellcheckersKnowTheirLanguagesWords) {
         for (const char* W : C.Unknown)
             EXPECT_EQ(Look(W), TLexiconMatch::NotFound) << W;
     }
+}
+
+// The lexicon compiler the build runs on the word lists: whole words of the language's code
+// page go into the lexicon, each once; fragments, words the code page lacks and blank lines
+// stay out and are counted; the description names the lexicon by its file name, beside the
+// folder "Lex/" the program looks in; both files are readable by everyone.
+TEST(SpellDataTest, CompilerKeepsTheWholeWordsOfTheCodePage) {
+    test::TempDir Dir;
+    fs::create_directories(Dir / "Lex");
+    test::WriteFileBytes(Dir / "a.words", "colour\r\n"
+                                          "co-op\n"
+                                          "na\xC3\xAFve\n"
+                                          "\xD0\xB4\xD0\xBE\xD0\xBC\n"
+                                          "-ish\n"
+                                          "anti-\n"
+                                          "New York\n"
+                                          "and/or\n"
+                                          "tab\tstop\n"
+                                          "rub\x7F\n"
+                                          "\n");
+    test::WriteFileBytes(Dir / "b.words", "colour\nzebra");
+    const fs::path Lexicon = Dir / "Lex" / "en.zlx";
+    const fs::path Description = Dir / "en.kvq";
+    const mode_t Umask = ::umask(077);
+    const std::string Out = test::RunCommand(
+        std::string(MV_LEXCOMPILE) + " --lang=0x0409 --lexicon=" + Lexicon.string() +
+        " --description=" + Description.string() + " " + (Dir / "a.words").string() + " " +
+        (Dir / "b.words").string());
+    ::umask(Umask);
+    EXPECT_EQ(Out, "en.zlx: 4 words, 1 duplicates, 1 outside the code page, 6 fragments\n");
+
+    const TSpellcheckDescription D = LoadSpellcheckDescription(Description.string());
+    EXPECT_EQ(D.Language, 0x0409u);
+    EXPECT_EQ(D.Fixed, std::vector<std::string>{"en.zlx"});
+    EXPECT_EQ(LexiconFolderOf(Description.string()) + "en.zlx", Lexicon.string());
+    const fs::perms Readable = fs::perms::owner_read | fs::perms::owner_write |
+                               fs::perms::group_read | fs::perms::others_read;
+    EXPECT_EQ(fs::status(Lexicon).permissions(), Readable);
+    EXPECT_EQ(fs::status(Description).permissions(), Readable);
+
+    const std::string Bytes = test::ReadFileBytes(Lexicon);
+    TSpellcheckLexicon Lex(0x0409, TLexiconKind::Compiled);
+    ASSERT_TRUE(
+        Lex.ParseCompiled(std::span(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size())));
+    EXPECT_EQ(Lex.Count(), 4u);
+    for (const char* W : {"colour", "co-op", "na\xEFve", "zebra"})
+        EXPECT_EQ(Lex.Lookup(W, true), TLexiconMatch::Found) << W;
+    for (const char* W : {"ish", "anti", "New", "and", "stop", "rub", "colou"})
+        EXPECT_EQ(Lex.Lookup(W, true), TLexiconMatch::NotFound) << W;
+}
+
+// A command line the compiler does not understand exits with 2 and its usage; a list it
+// cannot read or a lexicon it cannot write exits with 1: either way the build stops.
+TEST(SpellDataTest, CompilerStopsTheBuildOnAWrongCommandLineOrFile) {
+    test::TempDir Dir;
+    test::WriteFileBytes(Dir / "a.words", "word\n");
+    const std::string Lexicon = " --lexicon=" + (Dir / "x.zlx").string();
+    const std::string Description = " --description=" + (Dir / "x.kvq").string();
+    const std::string List = " " + (Dir / "a.words").string();
+    const struct {
+        std::string Args;
+        int Status;
+    } Cases[] = {
+        {Lexicon + Description + List, 2},                            // no language
+        {" --lang=0" + Lexicon + Description + List, 2},              // language 0
+        {" --lang=1033" + Description + List, 2},                     // no lexicon
+        {" --lang=1033" + Lexicon + List, 2},                         // no description
+        {" --lang=1033" + Lexicon + Description, 2},                  // no list
+        {" --lang=1033 --level=9" + Lexicon + Description + List, 2}, // an unknown option
+        {" --lang=1033" + Lexicon + Description + " " + (Dir / "absent.words").string(), 1},
+        {" --lang=1033 --lexicon=" + (Dir / "no" / "x.zlx").string() + Description + List, 1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Args);
+        const int Status =
+            std::system((std::string(MV_LEXCOMPILE) + C.Args + " 2> /dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(Status));
+        EXPECT_EQ(WEXITSTATUS(Status), C.Status);
+        EXPECT_FALSE(fs::exists(Dir / "x.kvq"));
+    }
+    // Decimal and hexadecimal languages are the same one.
+    ASSERT_EQ(std::system((MV_LEXCOMPILE + std::string(" --lang=1033") + Lexicon + Description +
+                           List + " > /dev/null")
+                              .c_str()),
+              0);
+    EXPECT_EQ(LoadSpellcheckDescription((Dir / "x.kvq").string()).Language, 0x0409u);
 }
 
 // Lines of a built-in list with each part (key and value, split at a TAB) front-coded: a
@@ -130,9 +223,9 @@ TEST(SpellDataTest, AutocorrectListsHoldTheirPairsAndExceptions) {
     EXPECT_EQ(Other[13].first, "m\xB2");
     EXPECT_FALSE(ExpandedPairs(GetResourceData("CAPSENTEX_9", "TXT")).empty());
     const auto French = ExpandedPairs(GetResourceData("ORDINALS_12", "TXT"));
-    EXPECT_NE(std::find(French.begin(), French.end(),
-                        std::pair<std::string, std::string>{"1\xE8re", ""}),
-              French.end());
+    EXPECT_NE(
+        std::find(French.begin(), French.end(), std::pair<std::string, std::string>{"1\xE8re", ""}),
+        French.end());
 }
 
 // The built-in list of the commonest English words: front-coded lines (a first byte 14 to 31
