@@ -372,6 +372,9 @@ void InstallShellHooks(TShellRoot& R) {
     TAutocorrectHooks Autocorrect = AutocorrectHooks();
     Autocorrect.Notice = [](TDoc& Doc, const std::string& Text, const std::string& Word,
                             uint32_t Lang, bool PollOnly) {
+        // The main window's menus and toolbars are not refreshed while the notice runs: its
+        // blink undoes and redoes the correction, which would make their states flicker.
+        TUIUpdatesLock Held;
         return AutocorrectNotice().Ask(Doc, Text, Word, Lang, PollOnly);
     };
     Autocorrect.HideNotice = [] { AutocorrectNotice().Hide(); };

@@ -767,6 +767,10 @@ void TMainForm::UpdateUI() {
     FIdle->UpdateUI(); // the caption follows at idle time
 }
 
+bool TMainForm::LockUIUpdates(bool Locked) {
+    return std::exchange(FIdle->Requests.UIUpdatesLocked, Locked);
+}
+
 void TMainForm::UpdateUIIfRequested() {
     if (FIdle->Requests.UIUpdateRequested) FIdle->UpdateUI();
 }

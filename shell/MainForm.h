@@ -252,6 +252,7 @@ public:
     void UpdateControlBoard() override;
     // The main menu's states and its generated lists (MainMenu.cpp).
     void UpdateMenus() override;
+    bool LockUIUpdates(bool Locked) override;
     void UpdateToolbars() override;
     // The active document's view kind brings back its mouse tool (TDocDispatcher).
     void RestoreToolMode(TDoc& Doc) override;

@@ -32,6 +32,12 @@ const TMainServices& MainServices() {
     return CurrentMainServices;
 }
 
+TUIUpdatesLock::TUIUpdatesLock() : Was(MainServices().Refresh->LockUIUpdates(true)) {}
+
+TUIUpdatesLock::~TUIUpdatesLock() {
+    MainServices().Refresh->LockUIUpdates(Was);
+}
+
 void SetMainServices(const TMainServices& Services) {
     TMainServices S = Services;
     std::apply(

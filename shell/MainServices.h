@@ -40,6 +40,9 @@ public:
     virtual void UpdateUI() {}
     // The refresh a request left waiting for the idle pass runs now (nothing when none waits).
     virtual void UpdateUIIfRequested() {}
+    // Holds the interface refresh off (a refresh asked for meanwhile waits for the release) or
+    // releases it; returns whether it was held before.
+    virtual bool LockUIUpdates(bool /*Locked*/) { return false; }
     virtual void UpdateDocCaptions() {}
     // The main window's caption names the open project or the maximised document as they
     // stand (documents shown and hidden around a command leave it to this refresh).
@@ -70,6 +73,18 @@ public:
     virtual void ArrangeViewRegions() {}
     // The window under the pointer sets its pointer shape again.
     virtual void RefreshCursorUnderMouse() {}
+};
+
+// Holds the main window's interface refresh off for its lifetime and puts back what was before.
+class TUIUpdatesLock {
+public:
+    TUIUpdatesLock();
+    ~TUIUpdatesLock();
+    TUIUpdatesLock(const TUIUpdatesLock&) = delete;
+    TUIUpdatesLock& operator=(const TUIUpdatesLock&) = delete;
+
+private:
+    bool Was = false;
 };
 
 // The progress display of long operations.

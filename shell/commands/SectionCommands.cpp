@@ -163,7 +163,14 @@ private:
     static void GoToSection(TCommandManager& Manager, TDoc& Doc, bool Select) {
         TSection* S = Highlighted(Doc);
         if (!S) return;
-        LeaveHeaderFooter(Manager, Doc);
+        if (Select) {
+            LeaveHeaderFooter(Manager, Doc);
+        } else {
+            // Going to the section leaves header and footer editing with the interface
+            // refresh held off: the refresh follows once the caret stands in the section.
+            TUIUpdatesLock Held;
+            LeaveHeaderFooter(Manager, Doc);
+        }
         Doc.UpdateSectionBounds();
         const int32_t First = S->FirstPar, Last = S->LastPar;
         if (!Select) {

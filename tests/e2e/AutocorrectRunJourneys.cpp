@@ -15,6 +15,7 @@
 #include "panels/AutocorrectForms.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
 #include "shell/MainTimers.h"
 #include "tests/e2e/DialogInput.h"
@@ -106,20 +107,25 @@ TEST_F(AutocorrectRun, EscapeEndsTheRunAndTypingWaits) {
 }
 
 // While the notice asks, the special symbols show (they were hidden), no periodic backup may
-// start and the document is marked as under a whole-document run; all three end with the run.
+// start, the main window's menus and toolbars are not refreshed (the blink's undo and redo
+// would make them flicker) and the document is marked as under a whole-document run; all
+// four end with the run.
 TEST_F(AutocorrectRun, TheRunShowsSymbolsHoldsBackupsAndMarksTheDocument) {
     OpenOriginal();
     Options.View.SpecSymbols = false;
-    bool Symbols = false, BackupHeld = false, Marked = false;
+    bool Symbols = false, BackupHeld = false, Marked = false, RefreshHeld = false;
     Run("AutoCorrect with the special symbols hidden", 2, [&](TAutocorrectForm& Notice) {
         Symbols = Options.View.SpecSymbols;
         BackupHeld = Main().Timers().BackupRoundRunning;
+        RefreshHeld = Main().Idle().Requests.UIUpdatesLocked;
         Marked = Doc().Flag(dfWholeDocProofing);
         KeyTo(KeysOf(Notice), platform::VK_RETURN);
     });
     EXPECT_EQ(Asked, 2);
     EXPECT_TRUE(Symbols) << "the special symbols show during the run";
     EXPECT_TRUE(BackupHeld) << "no periodic backup starts during the run";
+    EXPECT_TRUE(RefreshHeld) << "the interface refresh waits while the notice asks";
+    EXPECT_FALSE(Main().Idle().Requests.UIUpdatesLocked);
     EXPECT_TRUE(Marked) << "the document is marked as under a whole-document run";
     EXPECT_FALSE(Options.View.SpecSymbols) << "the symbols are hidden again after the run";
     EXPECT_FALSE(Main().Timers().BackupRoundRunning);
