@@ -521,7 +521,11 @@ TEST(CompletionCacheTest, RoundTripAndEmptyLists) {
     EXPECT_EQ(WriteCompletionCache(path, {}, phrases), -1);
     ASSERT_TRUE(ReadCompletionCache(path, w, p));
     EXPECT_EQ(p, phrases);
+    // A missing cache gives empty lists, whatever the lists held before.
+    ASSERT_FALSE(w.Items.empty());
     EXPECT_FALSE(ReadCompletionCache((dir / "none.cache").string(), w, p));
+    EXPECT_EQ(w, TCompletionList{});
+    EXPECT_EQ(p, TCompletionList{});
 
     // Entries that would break the text are left out with their counts.
     const TCompletionList odd{{"one", "two\r\nthree", "four"}, {1, 2, 3}};
@@ -581,6 +585,27 @@ TEST(CompletionCacheTest, DamagedCachesAreAbsent) {
     EXPECT_TRUE(refused(handMade(std::string("a\r\n\0b\r\n\0"sv), two))); // 0 inside
     EXPECT_TRUE(refused(handMade(std::string("a\nb\r\n\0"sv), one)));     // lone LF
     EXPECT_TRUE(refused(handMade(std::string("a\r\nb\r\n\0"sv), one)));   // counts short
+
+    // A cache whose content is exactly the largest the reader takes is read whole: one word
+    // fills the words text, the phrases text is its lone 0. (Larger sizes: "huge" above.)
+    std::string content(CompletionCacheMaxContent, 'a');
+    for (size_t i = 0; i < content.size(); i += 997)
+        content[i] = char('b' + i % 23);
+    const size_t wordEnd = content.size() - 8;
+    content.replace(wordEnd, 8, "\r\n\0\1\0\0\0\0"sv); // CR LF and 0, count 1, phrases' 0
+    std::vector<uint8_t> f(CompletionCacheHeaderSize, 0);
+    PutU32(f, 0, CompletionCacheMagic);
+    PutU32(f, 4, uint32_t(wordEnd + 3));
+    PutU32(f, 8, 4);
+    PutU32(f, 12, 1);
+    const std::string packed = DeflateLexiconData(content, 1); // level 1: quick to make
+    f.insert(f.end(), packed.begin(), packed.end());
+    TCompletionList w, p;
+    ASSERT_TRUE(ParseCompletionCache(f, w, p));
+    ASSERT_EQ(w.Items.size(), 1u);
+    EXPECT_TRUE(w.Items[0] == std::string_view(content).substr(0, wordEnd));
+    EXPECT_EQ(w.Counts, std::vector<uint32_t>{1});
+    EXPECT_TRUE(p.Items.empty());
 }
 
 } // namespace
