@@ -671,14 +671,17 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
             if (Range) Run.Ranges[0] = *Range;
             break;
         default: {
-            // From the word at or after the caret.
+            // From the word at or after the caret: the word found two characters on (past a
+            // caret at the end of a word) starts the run when it starts before the caret;
+            // otherwise the run starts at the caret, so that a word starting there is met
+            // first, also a word of one letter, which the look-up does not reach.
             TDocPos From = Doc.Caret;
             const int32_t Len = Doc.Par(From.Par).CharCount();
             From.Char += From.Char < Len - 1 ? 2 : 1;
             TCheckSpan S;
             int32_t L = 0;
             GetSpellcheckManager().FindWordAt(Doc, From, S, L);
-            From.Char = S.Count > 0 ? std::min(From.Char - 1, S.Pos.Char) : From.Char - 1;
+            From.Char = S.Count > 0 ? std::min(Doc.Caret.Char, S.Pos.Char) : Doc.Caret.Char;
             From.Char = std::clamp(From.Char, 0, Len);
             Run.Ranges[0] = TDocRange{From, Editable.To};
             Doc.SetCaret(Doc.Caret, 4);

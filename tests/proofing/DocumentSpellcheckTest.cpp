@@ -4,10 +4,12 @@
 // misspelt word, and a word added to a new user dictionary that a new manager still knows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include "document/Doc.h"
+#include "document/Fields.h"
 #include "document/Operations.h"
 #include "foundation/Formats.h"
 #include "foundation/Hooks.h"
@@ -256,6 +258,28 @@ TEST_F(DocumentSpellcheckTest, NextMisspeltWordPutsTheCaretAtItsEnd) {
     EXPECT_EQ(Doc->Caret.Char, 8);
     RunDocumentSpellcheck(*Doc, smNextMisspelt); // at the end of one: the next
     EXPECT_EQ(Doc->Caret.Char, 19);
+
+    // The search starts with the word at the caret: the one the caret stands in or at the start
+    // of, however short; a word the caret ends is passed.
+    const struct {
+        const char* Text;
+        int32_t Caret, Found;
+    } cases[] = {
+        {"the katt sat", 6, 8},  // inside
+        {"the katt sat", 4, 8},  // at its start
+        {"q katt sat", 0, 1},    // one letter at the caret
+        {"the q katt", 4, 5},    // the same inside the text
+        {"the q, katt", 4, 5},   // no word two characters on
+        {"the xq. katt", 4, 6},  // two letters
+        {"the q katt", 5, 10},   // at the end of one: the next
+        {"the katt q", 8, 10},   // the same with a short one after it
+    };
+    for (const auto& c : cases) {
+        Body({c.Text});
+        MakePos(0, c.Caret, Doc->Caret);
+        RunDocumentSpellcheck(*Doc, smNextMisspelt);
+        EXPECT_EQ(Doc->Caret.Char, c.Found) << c.Text << " from " << c.Caret;
+    }
 }
 
 // The interactive run shows its progress, brings each word it asks about into view, keeps
@@ -320,6 +344,53 @@ TEST_F(DocumentSpellcheckTest, TextWithoutLanguageIsCodedThroughTheChooser) {
     RunDocumentSpellcheck(*Doc, smInteractive);
     EXPECT_EQ(Presenter.Shown, std::vector<std::string>{NoLanguageCodingText});
     EXPECT_EQ(Doc->GetLanguageAt(0, 9), 1024);
+
+    // A selection that starts and ends inside words ("at sz"): the chosen language goes on
+    // the whole words it touches, and on nothing outside them.
+    Body({"the cat szat on the mat"});
+    Doc->SetSelection(0, 5, 0, 10, 0);
+    Dialog.ChosenLanguage = English;
+    Asked.clear();
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    // (The language at a position is the one of the character before it.)
+    for (const int32_t At : {5, 9, 12}) // "c", "a" of "cat" and the last "t" of "szat"
+        EXPECT_EQ(Doc->GetLanguageAt(0, At), English) << At;
+    for (const int32_t At : {4, 13}) // the blanks on either side
+        EXPECT_EQ(Doc->GetLanguageAt(0, At), 1024) << At;
+    EXPECT_EQ(Asked, (std::vector<std::string>{"szat"}));
+}
+
+// After the body, the run offers the headers and footers when one of them holds a visible
+// character, wherever it stands in its paragraph; blank areas are not offered.
+TEST_F(DocumentSpellcheckTest, HeadersAndFootersAreOfferedWhenTheyHoldText) {
+    const struct {
+        const char* Area;
+        bool Offered;
+    } cases[] = {{"Draft copy", true}, {"X", true}, {"  7", true}, {"   ", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Area);
+        Body({"the cat sat"});
+        auto Area = std::make_unique<TField>();
+        Area->Kind = fkHeaderFooter;
+        auto P = std::make_unique<TPar>(Doc.get());
+        P->ParFormat = DefaultParFormat;
+        test::AddRecord(*P, rcFieldStart, int32_t(Area->Handle()));
+        test::AddPlain(*P, c.Area);
+        test::AddParMark(*P);
+        test::AddRecord(*P, rcFieldEnd, int32_t(Area->Handle()));
+        Doc->Paragraphs.push_back(std::move(P));
+        ++Doc->StoryCounts[stHeadersFooters];
+        Doc->ReindexParagraphs(0);
+        Doc->Fields.push_back(std::move(Area));
+        Presenter.Shown.clear(); // the question is answered No: the areas are not visited
+        RunDocumentSpellcheck(*Doc, smInteractive);
+        const bool Offered =
+            std::any_of(Presenter.Shown.begin(), Presenter.Shown.end(), [](const std::string& S) {
+                return S.find("spellcheck its headers and footers") != std::string::npos;
+            });
+        EXPECT_EQ(Offered, c.Offered);
+        EXPECT_EQ(Presenter.Shown.back(), "Spellchecking complete.\r0 change(s) made.");
+    }
 }
 
 TEST_F(DocumentSpellcheckTest, AWordAddedToANewUserDictionaryIsKnownAfterARestart) {
