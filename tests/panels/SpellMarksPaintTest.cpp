@@ -67,5 +67,26 @@ TEST_F(SpellMarksPaintTest, MarksComeAndGoThroughThePaintPass) {
     EXPECT_TRUE(test::ShowsAFullRepaint(F, &F, true, "marks-removed"));
 }
 
+// A word of a language no spellchecker reads carries the navy mark; once a spellchecker for
+// that language is added, the next pass marks the word as misspelt over the same characters,
+// and the window shows the new colour.
+TEST_F(SpellMarksPaintTest, AMarkThatChangesItsKindIsRepainted) {
+    TDocForm& F = OpenView("\\lang1033 I saw the cat \\lang1031 kater\\lang1033  on the mat");
+    Pump();
+    CheckInTheBackground();
+    ASSERT_EQ(Doc->Par(0).SpellMarkCount(), 1);
+    EXPECT_EQ(Doc->Par(0).SpellMarks()[0].Color, SpellMarkNoSpellchecker);
+    EXPECT_TRUE(test::ShowsAFullRepaint(F, &F, true, "no-spellchecker"));
+
+    proofing_test::WriteSpellchecker(Home.path(), "de", 1031, {"ein", "katze"});
+    TSpellcheckManager& M = GetSpellcheckManager();
+    M.AddSpellchecker("de.kvq");
+    M.InvalidateResults();
+    CheckInTheBackground();
+    ASSERT_EQ(Doc->Par(0).SpellMarkCount(), 1);
+    EXPECT_EQ(Doc->Par(0).SpellMarks()[0].Color, SpellMarkMisspelt);
+    EXPECT_TRUE(test::ShowsAFullRepaint(F, &F, true, "now-misspelt"));
+}
+
 } // namespace
 } // namespace mv::spell_marks_paint_test
