@@ -197,6 +197,8 @@ TEST(SoundPlaybackTest, ALongSoundPlaysToItsEndFromItsFile) {
     M.SetOutput(&Mixer);
     ASSERT_TRUE(M.PlaySoundData(File, {}, 200));
     EXPECT_TRUE(WaitFor([&] { return M.PlayingCount() == 0; }, 30s));
+    // The last block may still be on its way to the device when the sound leaves the list.
+    EXPECT_TRUE(WaitFor([&] { return Tally->Frames.load() >= uint64_t(130) * 44100 - 6; }, 5s));
     EXPECT_GE(Tally->Frames.load(), uint64_t(130) * 44100 - 6);
     EXPECT_NEAR(Tally->Peak.load(), 72 * 32767 / 128, 2);
     // The same file through the single-sound way.
