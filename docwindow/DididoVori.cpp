@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
@@ -10,6 +11,7 @@
 #include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/PerformOp.h"
 #include "document/ReplaceText.h"
 #include "document/Services.h"
 #include "document/TextSteps.h"
