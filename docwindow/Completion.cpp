@@ -84,7 +84,7 @@ TDocPos WordStartBeforeCaret(TDoc& Doc) {
     if (P.Par < 0 || P.Par >= Doc.ParCount()) return P;
     const TPar& Par = Doc.Par(P.Par);
     int32_t i = std::min(P.Char, Par.CharCount());
-    while (i > 0 && !IsCompletionSeparator(char16_t(Par.Chars.Data[i - 1])))
+    while (i > 0 && !IsCompletionSeparatorByte(Par.Chars.Data[i - 1]))
         --i;
     P.Char = i;
     return P;
@@ -140,7 +140,10 @@ void TakeCaretFont(TDocForm& Form, platform::TListBox& List) {
 // ---- Typing tables ---------------------------------------------------------------------------
 
 bool IsCompletionSeparator(char16_t Ch, bool Spanish) {
-    const uint8_t B = TypingByte(Ch);
+    return IsCompletionSeparatorByte(TypingByte(Ch), Spanish);
+}
+
+bool IsCompletionSeparatorByte(uint8_t B, bool Spanish) {
     if (B == 0) return false;
     if (B >= 2 && B <= 15) return true;
     if (B == 17 || (B >= 19 && B <= 21)) return true;
@@ -168,10 +171,13 @@ bool IsCompletionSeparator(char16_t Ch, bool Spanish) {
 }
 
 bool IsCompletionSeparator(char16_t Ch) {
+    return IsCompletionSeparatorByte(TypingByte(Ch));
+}
+
+bool IsCompletionSeparatorByte(uint8_t B) {
     // The language is asked only for the two characters it decides.
-    const uint8_t B = TypingByte(Ch);
     if (B == 161 || B == 191) return UserLanguageIsSpanish();
-    return IsCompletionSeparator(Ch, false);
+    return IsCompletionSeparatorByte(B, false);
 }
 
 bool UserLanguageIsSpanish() {

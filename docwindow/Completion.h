@@ -99,6 +99,9 @@ bool ViduzIrirNavigate(uint16_t Key);
 // default language decides.
 bool IsCompletionSeparator(char16_t Ch, bool Spanish);
 bool IsCompletionSeparator(char16_t Ch);
+// The same for a document's stored byte, which is already the Windows-1252 position.
+bool IsCompletionSeparatorByte(uint8_t B, bool Spanish);
+bool IsCompletionSeparatorByte(uint8_t B);
 // True when the user's default language (the system locale) is Spanish.
 bool UserLanguageIsSpanish();
 // The quote characters of typing.

@@ -92,12 +92,28 @@ TEST_F(CompletionFixture, ShowsCandidatesAtTheCaret) {
     EXPECT_FALSE(ViduzIrirPopupShown());
 }
 
-// The prefix start defaults to the start of the word before the caret.
+// The prefix start defaults to the start of the word before the caret: after a separator
+// (a typographic quote or the euro sign too, which the paragraph holds as Windows-1252 bytes)
+// or at the paragraph's start.
 TEST_F(CompletionFixture, PrefixStartDefaultsToTheWordBeforeTheCaret) {
-    TDocForm& F = OpenAtEnd("say hel");
-    ShowViduzIrirPopup(F, std::vector<WideString>{W("hello")});
-    EXPECT_EQ(ViduzIrirPrefixStart().Char, 4);
-    EXPECT_EQ(ViduzIrirCandidates().front().WordIndex, -1);
+    struct Row {
+        const char* Rtf;
+        int32_t Caret, Start;
+    };
+    const Row Rows[] = {
+        {"say hel", 7, 4},
+        {"hel", 3, 0},
+        {"say \\'93hel", 8, 5},
+        {"5\\'80hel", 5, 2},
+    };
+    for (const Row& R : Rows) {
+        TDocForm& F = Open(std::string(R.Rtf) + "\\par");
+        Doc->SetCaretAt(0, R.Caret, LineHintLater, 4);
+        ShowViduzIrirPopup(F, std::vector<WideString>{W("hello")});
+        EXPECT_EQ(ViduzIrirPrefixStart().Char, R.Start) << R.Rtf;
+        EXPECT_EQ(ViduzIrirCandidates().front().WordIndex, -1);
+        HideViduzIrirPopup();
+    }
 }
 
 // Navigation keys move the selection with wrap-around at both ends; Page keys move by the
@@ -185,6 +201,23 @@ TEST_F(CompletionFixture, AcceptReplacesThePrefixAndUndoesInOneStep) {
     EXPECT_EQ(PlainText(*Doc), "hello wor");
 }
 
+// The popup serves one window: accepting in another window (its Enter while the popup shows)
+// leaves both documents alone; the served window then takes the candidate.
+TEST_F(CompletionFixture, AcceptInAnotherWindowChangesNothing) {
+    TDocForm& Served = OpenAtEnd("hello wor");
+    std::unique_ptr<TDoc> ServedDoc = std::move(Doc);
+    TDocForm& Other = OpenAtEnd("hello wor");
+    ShowViduzIrirPopup(Served, Candidates({"world"}), TDocPos{0, 6});
+    ASSERT_TRUE(ViduzIrirPopupShown());
+    Other.AcceptCompletion();
+    EXPECT_EQ(PlainText(*Doc), "hello wor");
+    EXPECT_EQ(PlainText(*ServedDoc), "hello wor");
+    EXPECT_TRUE(ViduzIrirPopupShown());
+    Served.AcceptCompletion();
+    EXPECT_EQ(PlainText(*ServedDoc), "hello world");
+    EXPECT_EQ(PlainText(*Doc), "hello wor");
+}
+
 // A phrase lowers the counts of its leading words; a double click in the list accepts the
 // item under it.
 TEST_F(CompletionFixture, PhraseAcceptedByDoubleClick) {
@@ -243,6 +276,7 @@ TEST(CompletionTables, PhrasePrefixesAndTypedLength) {
         EXPECT_EQ(CompletionTypedLength(W(R.Text)), R.Typed) << R.Text;
     }
     EXPECT_TRUE(IsCompletionSeparator(u' '));
+    EXPECT_TRUE(IsCompletionSeparator(u'{'));
     EXPECT_FALSE(IsCompletionSeparator(u'\''));
     EXPECT_FALSE(IsCompletionSeparator(u'7'));
     EXPECT_TRUE(IsCompletionSeparator(char16_t(0x201C)));
