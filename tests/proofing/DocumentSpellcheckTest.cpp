@@ -18,6 +18,7 @@
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/SpellcheckManager.h"
+#include "proofing/SpellcheckServices.h"
 #include "tests/document/Fakes.h"
 #include "tests/proofing/AnsweringPresenter.h"
 #include "tests/proofing/SpellFixtures.h"
@@ -403,6 +404,35 @@ TEST_F(DocumentSpellcheckTest, AWordAddedToANewUserDictionaryIsKnownAfterARestar
     SC = GetSpellcheckManager().GetSpellchecker(English, true);
     ASSERT_NE(SC, nullptr);
     EXPECT_EQ(SC->CheckWord("mervolin", English, false, nullptr), SpellCorrect);
+}
+
+// What the document asks of the spellcheck through its proofing services: the unit at a place
+// with its language (none inside an address, which is never checked), the check of a range,
+// and the registered languages, the last registered first.
+TEST_F(DocumentSpellcheckTest, TheProofingServicesAnswerThroughTheManager) {
+    constexpr int32_t German = 1031;
+    proofing_test::WriteSpellchecker(Home.path(), "de", German, {"der", "hund"});
+    Options.Spellcheck.Systems = "en.kvq;de.kvq";
+    Body({"the katt on www.example.com sat"});
+    TSpellcheckDocServices& S = SpellcheckDocServices();
+    TDocPos At;
+    TDocSpan Word;
+    int32_t Lang = 0;
+    MakePos(0, 6, At);
+    S.FindWordAt(*Doc, At, Word, Lang);
+    EXPECT_EQ(Word.Pos.Char, 4);
+    EXPECT_EQ(Word.Count, 4);
+    EXPECT_EQ(Lang, English);
+    MakePos(0, 15, At);
+    S.FindWordAt(*Doc, At, Word, Lang);
+    EXPECT_EQ(Word.Count, 0);
+
+    TDocRange R;
+    MakeRange(0, 0, 0, 31, R);
+    S.RunSpellcheck(*Doc, smRange, R);
+    EXPECT_EQ(Marks(0), (std::vector<std::string>{"katt"}));
+
+    EXPECT_EQ(RegisteredSpellcheckLanguages(), (std::vector<uint32_t>{German, English}));
 }
 
 } // namespace
