@@ -492,6 +492,13 @@ TEST(SpellcheckDescriptionTest, RoundTripInItsFixedOrder) {
     platform::ClearSafeSaveTestFaults();
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(LoadSpellcheckDescription(path).Editable, std::vector<std::string>{"b.tlx"});
+
+    // Numbers out of their range in a hand-edited file: a negative count names no lexicons,
+    // a negative language is no language.
+    ASSERT_EQ(platform::SaveFileSafely(path, "[General]\r\nLanguage=-5\r\n"
+                                             "[Fixed Lexicons]\r\nCount=-1\r\nLexicon1=a.zlx\r\n"),
+              0);
+    EXPECT_EQ(LoadSpellcheckDescription(path), (TSpellcheckDescription{0, true, {}, {}}));
 }
 
 TEST(CompletionCacheTest, RoundTripAndEmptyLists) {
