@@ -11,6 +11,30 @@
 namespace mv {
 namespace {
 
+// The layout stand-in that also keeps what the companion asks to repaint, and gives a
+// position the line of its paragraph that holds it.
+struct TPaintLayout : test::TFakeLayout {
+    std::vector<TDocRange> Painted;
+    TRect UpdateRegion{};
+    void PaintRangeAt(TDoc& D, const TDocRange& R) override {
+        TFakeLayout::PaintRangeAt(D, R);
+        Painted.push_back(R);
+    }
+    void SetUpdateRegion(TDoc&, const TRect& R) override { UpdateRegion = R; }
+    void LocatePosition(TDoc& D, TDocPos& P, bool) override {
+        if (D.Par(P.Par).LineCount() > 0) P.Line = D.Par(P.Par).FindLine(P.Char, 0, false);
+    }
+};
+
+// The proofing stand-in whose word starts at WordStart.
+struct TWordProofing : test::TFakeProofing {
+    int32_t WordStart = 0;
+    void FindWordAt(TDoc& D, const TDocPos& Pos, TDocSpan& Span, int32_t& Extra) override {
+        TFakeProofing::FindWordAt(D, Pos, Span, Extra);
+        Span.Pos.Char = WordStart;
+    }
+};
+
 class DocProofingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,8 +51,17 @@ protected:
         P = &DocProofing(Doc);
     }
     void TearDown() override { Options.Spellcheck.Flags2 = SavedFlags2; }
+    // Puts the recording layout and the word-placing proofing in place of the plain fakes.
+    void UsePaintLayout() {
+        TDocumentHooks H = DocumentHooks();
+        H.SetLayout(&Paint);
+        H.Proofing = &Words;
+        SetDocumentHooks(H);
+    }
 
     test::TFakeServices Services;
+    TPaintLayout Paint;
+    TWordProofing Words;
     TDoc Doc{true};
     uint16_t SavedFlags2 = 0;
     TDocProofing* P = nullptr;
@@ -103,6 +136,61 @@ TEST_F(DocProofingTest, TheSpellcheckServicesAnswerFromTheCompanion) {
     EXPECT_FALSE(IsTrackedWordAt(Doc, W.Pos));
     S.CheckTrackedWord(Doc, false);
     EXPECT_FALSE(S.TrackedWord(Doc, W));
+}
+
+// Refreshing the marks repaints the whole view, and only once the background check runs.
+TEST_F(DocProofingTest, RefreshingTheMarksRepaintsTheWholeViewOnceTheCheckRuns) {
+    UsePaintLayout();
+    Doc.SetFlag(dfSpellMarksStale);
+    P->SpellState = 1;
+    P->RefreshSpellingMarks();
+    EXPECT_FALSE(Paint.Log.Has("PaintVisiblePages"));
+    EXPECT_TRUE(Doc.Flag(dfSpellMarksStale));
+
+    P->SpellState = 5;
+    P->RefreshSpellingMarks();
+    EXPECT_TRUE(Paint.Log.Has("PaintVisiblePages"));
+    EXPECT_FALSE(Doc.Flag(dfSpellMarksStale));
+    const TRect View = Doc.Window() ? Doc.Window()->ViewRect() : TRect{};
+    EXPECT_EQ(Paint.UpdateRegion, (TRect{0, 0, View.Width(), View.Height()}));
+}
+
+// A word typed across a line break: the marks already drawn on the line above the caret's,
+// from the word's start to the caret's line, are painted away as typing goes on.
+TEST_F(DocProofingTest, AWordRunningOntoTheCaretsLineRepaintsTheLineAbove) {
+    UsePaintLayout();
+    Paint.LineChars = 2;
+    Paint.BuildLines(Doc.Par(0), 0, 0); // "on" "e " "tw" "o" and the mark
+    Words.WordStart = 4;
+    Words.WordLength = 3;
+    MakePos(0, 7, Doc.Caret);
+    Doc.Caret.Line = 3;
+    P->TrackWordAtCaret(true);
+    ASSERT_EQ(Paint.Painted.size(), 1u);
+    EXPECT_EQ(Paint.Painted[0].From.Char, 4);
+    EXPECT_EQ(Paint.Painted[0].To.Char, 6);
+
+}
+
+// The check of a word on its paragraph's last line repaints on to the start of the next
+// paragraph of the same story, where the word's marks may have been drawn.
+TEST_F(DocProofingTest, AWordOnAParagraphsLastLineRepaintsToTheNextParagraph) {
+    UsePaintLayout();
+    test::SetPlainBody(Doc, std::vector<std::string>{"one two", "three"});
+    for (int32_t i = 0; i < 2; ++i) {
+        TPar& Par = Doc.Par(i);
+        Paint.BuildLines(Par, 0, 0);
+        Par.Flags |= pfLaidOut;
+        Par.Lines.back()->Page = Paint.AddPage();
+    }
+    Words.WordStart = 4;
+    Words.WordLength = 3;
+    MakePos(0, 5, Doc.Caret);
+    P->TrackWordAtCaret(false);
+    P->CheckTrackedWord(true);
+    ASSERT_EQ(Paint.Painted.size(), 1u);
+    EXPECT_EQ(Paint.Painted[0].To.Par, 1);
+    EXPECT_EQ(Paint.Painted[0].To.Char, 0);
 }
 
 } // namespace

@@ -435,5 +435,19 @@ TEST_F(DocumentSpellcheckTest, TheProofingServicesAnswerThroughTheManager) {
     EXPECT_EQ(RegisteredSpellcheckLanguages(), (std::vector<uint32_t>{German, English}));
 }
 
+// A restart forgets what the last pass found: after a pass that met misspelt words and words
+// of a language without a spellchecker, a pass over clean text ends in "no errors".
+TEST_F(DocumentSpellcheckTest, ARestartForgetsWhatTheLastPassFound) {
+    Body({"the cat sat on the mat"});
+    Services.Shell.OpenDocs.insert(Doc.get());
+    TDocProofing& P = DocProofing(*Doc);
+    P.SpellFoundErrors = 1;
+    P.SpellFoundUnknown = 1;
+    P.RestartBackgroundSpellcheck();
+    for (int Calls = 0; BackgroundSpellcheckRunning(*Doc) && Calls < 100; ++Calls)
+        BackgroundSpellcheckStep(*Doc);
+    EXPECT_EQ(P.SpellState, 2);
+}
+
 } // namespace
 } // namespace mv::doc_spell_test
