@@ -399,7 +399,9 @@ TEST_F(OverusedFinderTest, FrequencyListGroupsInflectedForms) {
     for (const TDocRange& R : EntryOccurrences(Entries[0], Occ))
         Pars.push_back(R.From.Par);
     EXPECT_EQ(Pars, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(FrequencyListText(Entries, Occ).substr(0, 17), "house / houses\t3\r");
+    // The text copied to the clipboard: one line for each entry, the list's rows and no more.
+    EXPECT_EQ(FrequencyListText(Entries, Occ),
+              "house / houses\t3\r\nA\t1\r\nagain\t1\r\nhere\t1\r\nThe\t1\r\nthere\t1\r\nTwo\t1");
 
     O.GroupInflected = false;
     BuildFrequencyList(DocProofing(*Doc).WordFrequencies, D, O, Entries, Occ);

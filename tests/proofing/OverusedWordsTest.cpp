@@ -150,6 +150,21 @@ TEST_F(OverusedWordsTest, UserGroupsSharingAWordAreMerged) {
     EXPECT_TRUE(D.BuiltInInflectedGroups.empty());
 }
 
+// The pairs to ignore and the unwanted words are kept in order, each entry once whatever its
+// case: an entry met twice (typed again, or ignored again as "The,the") is shown and stored
+// once.
+TEST_F(OverusedWordsTest, IgnoredPairsAndUnwantedWordsAreSortedAndHeldOnce) {
+    TOverusedWords_LangData D(0x0409);
+    D.FromRecord({9, "", "", "the,the\r\nof,of\r\nThe,The\r\n", "very\r\nbasically\r\nVery\r\n"});
+    EXPECT_EQ(D.WordsToIgnore, (TStrings{"of,of", "the,the"}));
+    EXPECT_EQ(D.Unwanted, (TStrings{"basically", "very"}));
+    EXPECT_EQ(D.ToRecord().Unwanted, "basically\r\nvery\r\n");
+    D.WordsToIgnore.push_back("Of,of");
+    D.SortLists();
+    EXPECT_EQ(D.WordsToIgnore, (TStrings{"of,of", "the,the"}));
+    EXPECT_TRUE(D.IsIgnoredPair("OF", "of"));
+}
+
 TEST_F(OverusedWordsTest, OnlyChangedListsAreStoredAndADamagedStoreIsKept) {
     // The English defaults and an empty French object store nothing.
     GetOverusedWordsData(0x0409);
