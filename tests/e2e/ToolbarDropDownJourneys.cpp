@@ -84,6 +84,17 @@ TEST_F(ToolbarDropDownJourney, ColumnsListsAndTheFormatBrushMenu) {
     EXPECT_FALSE(Menu_()->Items()[0].Checked);
     Step("choose no list", [&] { ClickItem(0); });
     EXPECT_FALSE(Doc().CurParFormat.HasList());
+    // The numbering gallery marks the numbered list at the caret as the bullets gallery does.
+    Step("choose the first numbered list from the Numbering gallery", [&] {
+        ClickArrow(1, cmBullets + 1);
+        ClickItem(1);
+    });
+    EXPECT_TRUE(Doc().CurParFormat.HasList());
+    Step("the numbering gallery marks it now", [&] { ClickArrow(1, cmBullets + 1); });
+    EXPECT_TRUE(Menu_()->Items()[1].Checked);
+    EXPECT_FALSE(Menu_()->Items()[0].Checked);
+    Step("choose no list there", [&] { ClickItem(0); });
+    EXPECT_FALSE(Doc().CurParFormat.HasList());
 
     Step("select the last word", [&] { Key(platform::VK_LEFT, CtrlShift); });
     Step("open the Format Brush menu", [&] { ClickArrow(1, 702); });
@@ -154,23 +165,36 @@ TEST_F(ToolbarDropDownJourney, ArrowPressOpensTheMenuAtOnce) {
     const int CX = Color.Right - 3, CY = (Color.Top + Color.Bottom) / 2;
     auto* Source = dynamic_cast<TToolbarGalleries*>(M().DropDowns().Source());
     ASSERT_NE(Source, nullptr);
-    TColor Picked = 0;
-    Step("press on the Font Color arrow, drag onto a colour and release there", [&] {
+    // Presses on the Font Color arrow, drags onto the palette's button Index and releases.
+    auto PickFontColor = [&](size_t Index) {
         test::SendMouse(Formatting, platform::mbLeft, CX, CY, {}, test::TMouseKind::Down);
         TColorPalForm* Palette = Source->Palette();
-        ASSERT_TRUE(Palette && Palette->Visible()) << "the palette opens on the press";
-        ASSERT_GT(Palette->Buttons.size(), 3u);
-        TColorPalButton* B = Palette->Buttons[3];
-        Picked = B->Value;
+        EXPECT_TRUE(Palette && Palette->Visible()) << "the palette opens on the press";
+        if (!Palette || Palette->Buttons.size() <= Index) return TColor(0);
+        TColorPalButton* B = Palette->Buttons[Index];
         const TPoint At =
             Formatting->ScreenToClient(B->ClientToScreen(TPoint{B->Width() / 2, B->Height() / 2}));
         test::SendMouse(Formatting, platform::mbLeft, At.X, At.Y, {platform::ssLeft},
                         test::TMouseKind::Move);
         test::SendMouse(Formatting, platform::mbLeft, At.X, At.Y, {}, test::TMouseKind::Up);
-    });
+        return B->Value;
+    };
+    TColor Picked = 0;
+    Step("press on the Font Color arrow, drag onto a colour and release there",
+         [&] { Picked = PickFontColor(3); });
     EXPECT_FALSE(Source->Palette()->Visible());
     EXPECT_EQ(TColor(Options.Internal.FontCol), Picked);
     EXPECT_EQ(MainServices().Modes->ToolMode(), 5) << "the font colour tool is on";
+    // With the tool on, a colour picked while words are selected colours them at once, and
+    // the tool stays on.
+    Step("select the last word", [&] { Key(platform::VK_LEFT, CtrlShift); });
+    TColor Second = 0;
+    Step("pick another colour from the Font Color palette", [&] { Second = PickFontColor(4); });
+    ASSERT_NE(Second, Picked);
+    TCharFormat Word;
+    Doc().GetParCharFormat(0, 13, Word);
+    EXPECT_EQ(TColor(Word.Color), Second) << "the selected word takes the colour";
+    EXPECT_EQ(MainServices().Modes->ToolMode(), 5) << "the font colour tool stays on";
     Step("the tool off again with its button", [&] { Menu(cmToolFontColor); });
 
     Step("press on the face of the Underline button", [&] {
