@@ -11,6 +11,7 @@
 #include "foundation/CommandIds.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
+#include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
 #include "panels/ColorPalForm.h"
 #include "panels/ColorPalRules.h"
@@ -67,6 +68,13 @@ TEST_F(ToolbarDropDownJourney, ColumnsListsAndTheFormatBrushMenu) {
     EXPECT_FALSE(Menu_()->Visible());
     EXPECT_EQ(Columns(), 2);
     EXPECT_EQ(Describe(Doc()), Typed) << "the text stays as it was";
+    {
+        // A section that had one column gets the widths written out, not equal columns.
+        TSectionFormat F{};
+        Doc().GetSelSectionFormat(F);
+        EXPECT_EQ(F.EqualColumns, 0);
+        EXPECT_GT(F.Columns[0].Width, 0);
+    }
     Step("choose 1 column again", [&] {
         ClickArrow(2, 15600);
         ClickItem(0);
@@ -467,6 +475,20 @@ TEST_F(ToolbarDropDownJourney, HighlightPaletteSwitchesTheToolOnWithItsColour) {
     EXPECT_EQ(TColor(Typed2.Highlight), Colour) << "typed text takes the picked colour";
     Step("the tool off again with its button", [&] { Menu(704); });
     EXPECT_NE(MainServices().Modes->ToolMode(), 4);
+
+    // A palette that just fits between its button and the bottom of the work area opens
+    // below the button, not above it.
+    TRect Work;
+    GetWorkArea(Work);
+    const int Tall = Palette->Height();
+    const TRect Fits{100, Work.Bottom - Tall - 22, 123, Work.Bottom - Tall};
+    Step("open the Highlight palette from a button it just fits below",
+         [&] { Source->ShowColorPalette(cmToolHighlight, Fits); });
+    ASSERT_TRUE(Palette->Visible());
+    EXPECT_EQ(Palette->Height(), Tall);
+    EXPECT_EQ(Palette->Top(), Fits.Bottom) << "below the button";
+    Step("close it", [&] { Palette->ClosePopup(); });
+    EXPECT_FALSE(M().PopupOpen);
 }
 
 // What the user copies joins the clipboard history once they pause, newest first, and the
