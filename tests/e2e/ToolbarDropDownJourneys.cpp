@@ -64,6 +64,26 @@ TEST_F(ToolbarDropDownJourney, ColumnsListsAndTheFormatBrushMenu) {
     EXPECT_TRUE(Menu_()->Items()[4].BarBreak) << "the second column starts with 2 columns";
     EXPECT_LT(Menu_()->ItemRect(0).Left, Menu_()->ItemRect(4).Left);
     EXPECT_EQ(Menu_()->ItemRect(0).Top, Menu_()->ItemRect(4).Top);
+    {
+        // An item is as wide as the page's picture (72 pixels high on a portrait page) unless
+        // its caption needs more; the picture stands centred in its item.
+        TPageSetup Page{};
+        Doc().GetCaretPageSetup(Page);
+        ASSERT_GE(Page.PageHeight, Page.PageWidth);
+        EXPECT_EQ(Menu_()->Items()[3].Caption, "Left");
+        EXPECT_EQ(Menu_()->Items()[3].Width, 72 * Page.PageWidth / Page.PageHeight);
+        const platform::TBitmapPixels P = test::GrabImage(Menu_()->View());
+        const TRect R = Menu_()->ItemRect(0);
+        const int Y = R.Top + 6;
+        int First = -1, Last = -1;
+        for (int X = R.Left; X < R.Right && X < P.Width && Y < P.Height; ++X)
+            if ((P.Pixels[size_t(Y * P.Width + X)] & 0xFFFFFF) != 0xFFFFFF) {
+                if (First < 0) First = X;
+                Last = X;
+            }
+        ASSERT_GE(First, 0) << "the page's frame";
+        EXPECT_LE(std::abs((First - R.Left) - (R.Right - 1 - Last)), 1) << First << " " << Last;
+    }
     Step("choose 2 columns", [&] { ClickItem(4); });
     EXPECT_FALSE(Menu_()->Visible());
     EXPECT_EQ(Columns(), 2);
