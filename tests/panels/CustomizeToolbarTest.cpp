@@ -269,18 +269,25 @@ TEST_F(CustomizeToolbarTest, RestoreDefaultThenCancel) {
     EXPECT_TRUE(OnToolbar(0, cmItalic));
 }
 
-// The "Alternative toolbars" page switches the main window's set and shows its lists.
+// The "Alternative toolbars" page switches the main window's set and shows its lists: the
+// user's own alternative toolbar as it stands, kept by OK.
 TEST_F(CustomizeToolbarTest, AlternativePageSwitchesTheToolbars) {
+    const TToolbarCommandList Own = {cmBold, Sep, cmItalic};
+    M().Settings.Toolbar(1).AlternativeCommands = Own;
     Run(cmCustomizeToolbars, [&](platform::TForm& F) {
         TCustomizeToolbarForm& D = Dialog(F);
+        ASSERT_EQ(D.ToolbarCmb->Items().Count(), StoredToolbarCount);
+        EXPECT_EQ(D.ToolbarCmb->Items().Strings(0), "Standard") << "the toolbars by name";
+        EXPECT_EQ(D.ToolbarCmb->Items().Strings(1), "Formatting");
         test::Pick(D.ToolbarCmb, 1);
         D.SetPages->SetActivePageIndex(1);
         D.SetPages->OnChange(D.SetPages);
         EXPECT_TRUE(M().Settings.AlternativeSet);
-        EXPECT_EQ(D.Installed(), DefaultAlternativeCommands(1));
+        EXPECT_EQ(D.Installed(), Own);
         test::PressOk(F);
     });
     EXPECT_TRUE(M().Settings.AlternativeSet);
+    EXPECT_EQ(M().Settings.Toolbar(1).AlternativeCommands, Own);
 }
 
 // The New Commands dialog lists the collected commands with their categories.
