@@ -436,6 +436,11 @@ TEST_F(LexiconRegistryTest, FailedLoadsAskTheUser) {
     o = Registry.Load({mine, English, true, "English"});
     ASSERT_NE(o.Lexicon, nullptr);
     EXPECT_EQ(Presenter.Shown.back(), FillPattern(UserDictCreatedFmt, {mine}));
+    // It is that file's lexicon: shared under its path, and the words added go into it.
+    EXPECT_EQ(Registry.Find(mine), o.Lexicon);
+    o.Lexicon->AddWord("alpha");
+    Registry.Release(o.Lexicon);
+    EXPECT_EQ(Read(mine), "alpha");
     EXPECT_EQ(NewUserDictionaryName(Dir.path().string()), "My Dictionary 2.tlx");
 }
 
