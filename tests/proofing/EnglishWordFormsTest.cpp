@@ -92,7 +92,7 @@ TEST(EnglishWordFormsTest, SameWordThroughRulesAndGroupsWithACache) {
         {"happiness", "happy", true}, {"happy", "happiness", true}, {"wolves", "wolf", true},
         {"house", "houses", true},    {"went", "gone", true},       {"going", "goes", true},
         {"colour", "color", true},    {"cat", "dog", false},        {"house", "mouse", false},
-        {"went", "walk", false},
+        {"went", "walk", false},      {"honey", "hone", false},     {"inhumane", "human", false},
     };
     for (const TCase& C : Cases)
         EXPECT_EQ(IsSameWord(C.A, C.B, 9, D), C.Same) << C.A << "/" << C.B;
@@ -113,6 +113,8 @@ TEST(EnglishWordFormsTest, SameWordThroughRulesAndGroupsWithACache) {
     D.SameWordCache.clear();
     EXPECT_FALSE(IsSameWord("bills", "billing", 9, D, Proper));
     EXPECT_TRUE(IsSameWord("billing", "billings", 9, D, Proper));
+    D.User.AddGroup("bill,billing");
+    EXPECT_TRUE(IsSameWord("bill", "billing", 9, D, Proper));
 }
 
 TEST(EnglishWordFormsTest, RelatedFormsFollowUserGroups) {
@@ -135,6 +137,9 @@ TEST(EnglishWordFormsTest, CaseClasses) {
                            {"1999", 0},     {"\xC4pfel", 1}};
     for (const TCase& C : Cases)
         EXPECT_EQ(GetCaseClass(C.Word, 9), C.Class) << C.Word;
+    // A language whose locale has no 8-bit code page (Georgian) has its words in code page
+    // 1252, as its lexicon code page has them: a capital S with a caron (0x8A), then lower case.
+    EXPECT_EQ(GetCaseClass("\x8Akoda", 0x0437), 1);
 }
 
 } // namespace
