@@ -205,15 +205,7 @@ TEST_F(Sections, SelectingTheHighlightedSectionLeavesTheCaretAtItsStart) {
 // The caret goes to the selected section's start as a caret move over a selection: a word
 // just typed there is no longer being typed, so it is checked and underlined when misspelt.
 TEST_F(Sections, SelectingTheSectionWhereAWordWasJustTypedChecksTheWord) {
-    struct TPutBack {
-        TSpellcheckHooks Hooks = SpellcheckHooks();
-        TSpellcheckOptions Spelling = Options.Spellcheck;
-        ~TPutBack() {
-            FreeSpellcheckGlobals();
-            SetSpellcheckHooks(Hooks);
-            Options.Spellcheck = Spelling;
-        }
-    } PutBack;
+    proofing_test::TSpellcheckPutBack PutBack;
     Step("open a document whose second section starts with an empty paragraph", [&] {
         AnswerDialogs({AnswerFileDialog(WriteRtf("typed.rtf", "First section\\sect |the end"))});
         Key('O', Ctrl);

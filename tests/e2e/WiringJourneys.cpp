@@ -454,15 +454,7 @@ TEST_F(Wiring, AContextMenuOpensOverAFreshToolbar) {
 
 // The same for the spelling menu of a misspelt word, with spellcheck as you type.
 TEST_F(Wiring, ASpellingMenuOpensOverAFreshToolbar) {
-    struct TPutBack {
-        TSpellcheckHooks Hooks = SpellcheckHooks();
-        TSpellcheckOptions Spelling = Options.Spellcheck;
-        ~TPutBack() {
-            FreeSpellcheckGlobals();
-            SetSpellcheckHooks(Hooks);
-            Options.Spellcheck = Spelling;
-        }
-    } PutBack;
+    proofing_test::TSpellcheckPutBack PutBack;
     Options.Spellcheck.Flags2 |= 0x80 | 0x100; // as you type, with its marks
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     proofing_test::UseSpellchecker(PathOf("home"), uint32_t(Doc().GetCurrentLanguage()), {"plain"},

@@ -41,4 +41,19 @@ inline void UseSpellchecker(const std::filesystem::path& Home, uint32_t Lang,
     Options.Spellcheck.Systems = Name + ".kvq";
 }
 
+// Puts the spellcheck hooks and options back as they were at its making, with the manager freed
+// (for a test that points the manager at a home of its own).
+struct TSpellcheckPutBack {
+    TSpellcheckHooks Hooks = SpellcheckHooks();
+    TSpellcheckOptions Spelling = Options.Spellcheck;
+    TSpellcheckPutBack() = default;
+    TSpellcheckPutBack(const TSpellcheckPutBack&) = delete;
+    TSpellcheckPutBack& operator=(const TSpellcheckPutBack&) = delete;
+    ~TSpellcheckPutBack() {
+        FreeSpellcheckGlobals();
+        SetSpellcheckHooks(Hooks);
+        Options.Spellcheck = Spelling;
+    }
+};
+
 } // namespace mv::proofing_test
