@@ -8,8 +8,10 @@
 #include "foundation/Formats.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
+#include "proofing/Autocorrect.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/SpellingMenuHost.h"
+#include "shell/commands/CommandManager.h"
 #include "tests/document/Fakes.h"
 #include "tests/proofing/SpellFixtures.h"
 #include "tests/support/Hooks.h"
@@ -191,6 +193,68 @@ TEST_F(SpellingMenuHostTest, ADoubledWordIsFoundWithTheOptionAndSelectedForDelet
     EXPECT_EQ(Doc->Selection->First()->From.Char, 7);
     EXPECT_EQ(Doc->Selection->First()->To.Char, 11);
     EXPECT_FALSE(SelectDoubledWord(*Doc)); // the word under check is used up
+}
+
+// Add to AutoCorrect from the menu: the pair word -> suggestion joins the language's list and
+// the word is replaced, for the first suggestion as for any other; a choice beyond the list
+// (a menu older than the check) changes nothing.
+TEST_F(SpellingMenuHostTest, AutoCorrectKeepsThePairAndReplacesTheWord) {
+    TAutocorrectLangOptions& Ac = GetAutocorrectManager().GetLangOptions(uint32_t(English));
+    struct TPutBack {
+        TAutocorrectLangOptions& Ac;
+        std::vector<std::string> Pairs;
+        ~TPutBack() {
+            Ac.RplcTxt = Pairs;
+            Ac.RebuildIndex();
+        }
+    } PutBack{Ac, Ac.RplcTxt};
+    if (const int32_t I = Ac.FindReplacement("teh"); I >= 0) Ac.DeletePair(size_t(I));
+    const TWordCheck W = CheckAt(17);
+    ASSERT_FALSE(W.Suggestions.empty());
+    Host.SpellingMenuChoice(*Doc, W, smAutoCorrect, int32_t(W.Suggestions.size()));
+    EXPECT_EQ(test::PlainText(*Doc, 0), "the cat szat on teh mat");
+    EXPECT_LT(Ac.FindReplacement("teh"), 0);
+    const std::string First = W.Suggestions[0];
+    Host.SpellingMenuChoice(*Doc, W, smAutoCorrect, 0);
+    EXPECT_EQ(test::PlainText(*Doc, 0), "the cat szat on " + First + " mat");
+    const int32_t I = Ac.FindReplacement("teh");
+    ASSERT_GE(I, 0) << "the pair did not join the list";
+    TReplaceText_Pair Pair;
+    Ac.GetPair(size_t(I), Pair);
+    EXPECT_EQ(Pair.Replacement, std::u16string(First.begin(), First.end()));
+}
+
+// The current user dictionary was removed from the list (the dictionaries dialog): Add to
+// Dictionary takes the one that remains and makes no new one.
+TEST_F(SpellingMenuHostTest, AddToDictionaryAfterTheCurrentDictionaryWasRemoved) {
+    ASSERT_TRUE(CheckAt(9).Wrong);
+    ASSERT_TRUE(RunSpellingCommand(cmSpellAddToDictionary)); // the first user dictionary
+    TSpellchecker* SC = GetSpellcheckManager().GetSpellchecker(uint32_t(English), true);
+    ASSERT_NE(SC, nullptr);
+    SC->AddLexicon(SC->GetNewUserDictionaryName(), 2);
+    ASSERT_EQ(SC->EditableLexicons().size(), 2u);
+    SC->CurrentUserDictionary = 1;
+    SC->RemoveLexicon(1, true);
+    ASSERT_TRUE(CheckAt(16).Wrong);
+    EXPECT_TRUE(RunSpellingCommand(cmSpellAddToDictionary));
+    const TWordCheck After = CheckAt(16);
+    EXPECT_FALSE(After.Wrong);
+    EXPECT_EQ(After.Dictionaries.size(), 1u) << "a new dictionary was made";
+    EXPECT_FALSE(CheckAt(9).Wrong) << "the remaining dictionary still holds the first word";
+}
+
+// Spellcheck from the word under check after its paragraph went away (the text was edited
+// after the menu's check): nothing is selected or checked.
+TEST_F(SpellingMenuHostTest, SpellcheckFromAWordWhoseParagraphIsGoneDoesNothing) {
+    test::SetPlainBody(*Doc, std::vector<std::string>{"the cat sat", "on teh mat"});
+    MakePos(1, 4, Doc->Caret);
+    TWordCheck W;
+    ASSERT_TRUE(Host.CheckWordAtCaret(*Doc, W));
+    ASSERT_EQ(W.Range.To.Par, 1);
+    test::SetPlainBody(*Doc, std::vector<std::string>{"the cat sat"});
+    TCommandManager Manager;
+    EXPECT_FALSE(SpellcheckFromWord(Manager, *Doc));
+    EXPECT_FALSE(Doc->HasSelection());
 }
 
 } // namespace
