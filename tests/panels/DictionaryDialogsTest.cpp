@@ -79,10 +79,15 @@ TEST(DictionaryRules, FileNamesEntriesAndButtons) {
     EXPECT_FALSE(SameFileNames({"a.tlx", "b.tlx"}, {"b.tlx", "a.tlx"}));
     EXPECT_EQ(IndexOfFileName({"us.kvq", "/elsewhere/fr.kvq"}, "/home/FR.kvq"), 1);
     EXPECT_EQ(IndexOfFileName({"us.kvq"}, "de.kvq"), -1);
+    // The first registered description is found too, so it is selected, not registered twice.
+    EXPECT_EQ(IndexOfFileName({"US.kvq", "fr.kvq"}, "/x/us.kvq"), 0);
     EXPECT_EQ(SpellcheckerEntry("/x/us.kvq", true, "English (United States)"),
               "English (United States)");
     EXPECT_EQ(SpellcheckerEntry("/x/us.kvq", false, ""), "us");
     EXPECT_EQ(SpellcheckerEntry("odd", true, ""), "odd");
+    // A one-letter name loses its extension too; a name that is all extension keeps it.
+    EXPECT_EQ(SpellcheckerEntry("/x/a.kvq", false, ""), "a");
+    EXPECT_EQ(SpellcheckerEntry("/x/.kvq", false, ""), ".kvq");
 
     struct TCase {
         bool Has, Ready;
