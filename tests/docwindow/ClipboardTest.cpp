@@ -12,6 +12,7 @@
 #include "docwindow/Hooks.h"
 #include "files/DocFileServices.h"
 #include "files/Paste.h"
+#include "foundation/Files.h"
 #include "platform/base/Encoding.h"
 #include "platform/gdi/Picture.h"
 #include "platform/ui/Clipboard.h"
@@ -520,6 +521,10 @@ TEST_F(ClipboardTest, CopyAsHtmlThroughTheWriter) {
     ASSERT_NE(To, std::string::npos);
     EXPECT_EQ(Data.substr(From, To - From), "bold words\r\n");
     const std::string Folder = HtmlClipFolder();
+    std::string Temp;
+    GetTempFolder(Temp);
+    EXPECT_EQ(Folder, Temp + HtmlClipFolderName + "/")
+        << "the page and its pictures go to the program's own temporary folder";
     EXPECT_FALSE(std::filesystem::exists(Folder + HtmlClipFileName)) << "the page is wiped";
     EXPECT_TRUE(std::filesystem::exists(Folder + "image1.png")) << "its pictures stay";
 
