@@ -229,6 +229,14 @@ TEST_F(DictionaryDialogsTest, ListsAndAddingADescriptionRegisteredAlready) {
     Register("us.kvq;uk.kvq;gone.kvq");
     ASSERT_EQ(GetSpellcheckManager().Count(), 3u);
     TSpellcheckEditForm Form(nullptr);
+    // Opens in the middle of the screen, its three lists laid out inside it.
+    EXPECT_EQ(Form.Position(), platform::poScreenCenter);
+    for (platform::TListBox* L : {Form.SystemLstBx, Form.UsrLexLstBx, Form.MainLexLstBx}) {
+        EXPECT_GT(L->Width(), 0);
+        EXPECT_GT(L->Height(), 0);
+        EXPECT_LE(L->Left() + L->Width(), Form.ClientWidth());
+        EXPECT_LE(L->Top() + L->Height(), Form.ClientHeight());
+    }
     ASSERT_EQ(Form.SystemLstBx->Count(), 3);
     EXPECT_EQ(Form.SystemLstBx->Items().Strings(0), KnownLocaleName(UsEnglish));
     EXPECT_EQ(Form.SystemLstBx->Items().Strings(2), "gone"); // listed by its file name
@@ -243,6 +251,13 @@ TEST_F(DictionaryDialogsTest, ListsAndAddingADescriptionRegisteredAlready) {
     EXPECT_FALSE(Form.AddMainLexBtn->Enabled());
     EXPECT_FALSE(Form.NewUsrLexBtn->Enabled());
     EXPECT_TRUE(Form.RmvSysBtn->Enabled());
+    // Clicking the first one again lists its dictionaries.
+    Form.SystemLstBx->SetItemIndex(0);
+    Form.SystemLstBxClick();
+    EXPECT_EQ(Form.SelectedSpellchecker(), 0);
+    ASSERT_EQ(Form.MainLexLstBx->Count(), 1);
+    EXPECT_EQ(Form.MainLexLstBx->Items().Strings(0), "us.zlx");
+    EXPECT_TRUE(Form.AddMainLexBtn->Enabled());
 
     // The registered one is selected instead of being registered twice.
     TAnswers A;
@@ -322,8 +337,7 @@ TEST_F(DictionaryDialogsTest, CancelRemovesTheUsersFirstCopyOfAnInstalledDescrip
     const std::filesystem::path InstalledLex = Installed / "Spellcheck" / "Lex";
     std::filesystem::create_directories(InstalledLex);
     ASSERT_EQ(WriteCompiledLexicon((InstalledLex / "us.zlx").string(), {"apple"}, UsEnglish), 0);
-    ASSERT_EQ(WriteCompiledLexicon((InstalledLex / "extra.zlx").string(), {"blorp"}, UsEnglish),
-              0);
+    ASSERT_EQ(WriteCompiledLexicon((InstalledLex / "extra.zlx").string(), {"blorp"}, UsEnglish), 0);
     TSpellcheckDescription D;
     D.Language = UsEnglish;
     D.Fixed = {"us.zlx"};
@@ -384,6 +398,85 @@ TEST_F(DictionaryDialogsTest, ASecondVisitCancelledUndoesOnlyItself) {
     EndSpellcheckerEditSession();
     FreeSpellcheckGlobals();
     EXPECT_EQ(ReadFile(Desc("us")), DescBefore);
+}
+
+// The dictionary lists act on the entry the user clicked: Remove takes out that one and then
+// selects its neighbour, the new last when the last went; Add and New list and select what they
+// added, each Add asking afresh for a file.
+TEST_F(DictionaryDialogsTest, DictionaryListsActOnTheClickedEntry) {
+    TSpellcheckDescription D;
+    D.Language = UsEnglish;
+    for (const char* Name : {"a", "b", "c"}) {
+        ASSERT_EQ(WriteCompiledLexicon((Lex() / (std::string(Name) + ".zlx")).string(), {"apple"},
+                                       UsEnglish),
+                  0);
+        D.Fixed.push_back(std::string(Name) + ".zlx");
+        D.Editable.push_back(std::string(Name) + ".tlx");
+    }
+    ASSERT_TRUE(SaveSpellcheckDescription(Desc("us").string(), D));
+    Register("us.kvq");
+    TSpellcheckEditForm Form(nullptr);
+    const auto Entries = [](platform::TListBox* L) {
+        std::vector<std::string> Out;
+        for (int i = 0; i < L->Count(); ++i)
+            Out.push_back(L->Items().Strings(i));
+        return Out;
+    };
+    const auto Click = [](platform::TListBox* L, int Index, auto Handler) {
+        L->SetItemIndex(Index);
+        Handler();
+    };
+    for (const bool User : {true, false}) {
+        SCOPED_TRACE(User ? "user" : "main");
+        platform::TListBox* List = User ? Form.UsrLexLstBx : Form.MainLexLstBx;
+        const auto ClickAt = [&](int Index) {
+            Click(List, Index, [&] {
+                if (User)
+                    Form.UsrLexLstBxClick();
+                else
+                    Form.MainLexLstBxClick();
+            });
+        };
+        const auto Remove = [&] {
+            if (User)
+                Form.RmvUsrLexBtnClick();
+            else
+                Form.RmvMainLexBtnClick();
+        };
+        const std::string Ext = User ? ".tlx" : ".zlx";
+        ClickAt(2);
+        ClickAt(0); // the first entry, clicked after another
+        Remove();
+        EXPECT_EQ(Entries(List), (std::vector<std::string>{"b" + Ext, "c" + Ext}));
+        ClickAt(1);
+        Remove(); // the last went: the new last is selected and removed next
+        EXPECT_EQ(Entries(List), std::vector<std::string>{"b" + Ext});
+        EXPECT_EQ(List->ItemIndex(), 0);
+        Remove();
+        EXPECT_TRUE(Entries(List).empty());
+    }
+
+    TAnswers A;
+    int Opened = 0;
+    A.File = [&](platform::TOpenDialog& F) {
+        if (dynamic_cast<platform::TSaveDialog*>(&F)) {
+            // Proposed in the dictionaries' folder.
+            EXPECT_EQ(F.InitialDir, Lex().string());
+            EXPECT_EQ(F.FileName, "My Dictionary 1.tlx");
+            F.CloseDialog(true, (Lex() / "new.tlx").string());
+            return;
+        }
+        EXPECT_EQ(F.FileName, "") << "a second Add offers the file chosen before";
+        F.CloseDialog(true, (Lex() / (++Opened == 1 ? "a.zlx" : "c.zlx")).string());
+    };
+    A.Install();
+    Form.NewUsrLexBtnClick();
+    EXPECT_EQ(Entries(Form.UsrLexLstBx), std::vector<std::string>{"new.tlx"});
+    EXPECT_EQ(Form.UsrLexLstBx->ItemIndex(), 0);
+    Form.AddMainLexBtnClick();
+    Form.AddMainLexBtnClick();
+    EXPECT_EQ(Entries(Form.MainLexLstBx), (std::vector<std::string>{"a.zlx", "c.zlx"}));
+    EXPECT_EQ(Form.MainLexLstBx->ItemIndex(), 1);
 }
 
 TEST_F(DictionaryDialogsTest, EditingAUserDictionary) {
