@@ -229,13 +229,21 @@ TEST_F(DictionaryDialogsTest, ListsAndAddingADescriptionRegisteredAlready) {
     Register("us.kvq;uk.kvq;gone.kvq");
     ASSERT_EQ(GetSpellcheckManager().Count(), 3u);
     TSpellcheckEditForm Form(nullptr);
-    // Opens in the middle of the screen, its three lists laid out inside it.
+    // Opens in the middle of the screen, its three lists laid out inside it side by side,
+    // none covering another.
     EXPECT_EQ(Form.Position(), platform::poScreenCenter);
-    for (platform::TListBox* L : {Form.SystemLstBx, Form.UsrLexLstBx, Form.MainLexLstBx}) {
+    const platform::TListBox* Lists[] = {Form.SystemLstBx, Form.UsrLexLstBx, Form.MainLexLstBx};
+    for (const platform::TListBox* L : Lists) {
         EXPECT_GT(L->Width(), 0);
         EXPECT_GT(L->Height(), 0);
         EXPECT_LE(L->Left() + L->Width(), Form.ClientWidth());
         EXPECT_LE(L->Top() + L->Height(), Form.ClientHeight());
+        for (const platform::TListBox* M : Lists) {
+            const bool Apart =
+                L->Left() + L->Width() <= M->Left() || M->Left() + M->Width() <= L->Left() ||
+                L->Top() + L->Height() <= M->Top() || M->Top() + M->Height() <= L->Top();
+            EXPECT_TRUE(L == M || Apart);
+        }
     }
     ASSERT_EQ(Form.SystemLstBx->Count(), 3);
     EXPECT_EQ(Form.SystemLstBx->Items().Strings(0), KnownLocaleName(UsEnglish));
