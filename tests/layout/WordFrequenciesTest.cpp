@@ -2,6 +2,7 @@
 // index: which words and phrases are listed with how many occurrences, the phrases dropped
 // (single occurrences, English function-word phrases, phrases inside longer ones), unwanted
 // entries, the stories counted, cancelling with Esc, and when an earlier result is reused.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,7 +32,8 @@ public:
     int Polls = 0;
     int CancelAtPoll = 0; // 0: never
     int Begun = 0;
-    std::vector<bool> Ended; // the Complete argument of each EndProgress
+    std::vector<bool> Ended;       // the Complete argument of each EndProgress
+    std::vector<int32_t> Progress; // each SetProgress value in turn
     // Run once at that poll (0: never), as events the poll lets through.
     int RunAtPoll = 0;
     std::function<void()> Run;
@@ -41,6 +43,7 @@ public:
         test::TFakeShell::BeginProgress(Total, Message);
     }
     void EndProgress(bool Complete) override { Ended.push_back(Complete); }
+    void SetProgress(int32_t Done) override { Progress.push_back(Done); }
     bool PollCancelRequest() override {
         if (++Polls == RunAtPoll && Run) std::exchange(Run, nullptr)();
         return Polls == CancelAtPoll;
@@ -311,6 +314,27 @@ TEST_F(WordFrequencies, OnlyMainTextAndNotesCounted) {
     DocProofing(*Doc).CollectWordFrequencies();
     EXPECT_EQ(Listed(),
               (std::map<std::string, int32_t>{{"apple", 1}, {"banana", 1}, {"cherry", 1}}));
+}
+
+// The display of 410 moves through its stages: the paragraphs indexed (up to 100, rounded), the
+// list sorted (300), then the closing pass over the entries keeps within 300 to 400.
+TEST_F(WordFrequencies, ProgressKeepsWithinEachStage) {
+    std::vector<std::string> Texts;
+    for (int i = 0; i < 150; ++i)
+        Texts.push_back("item" + std::to_string(i) + ".");
+    BuildBody(Texts);
+    DocProofing(*Doc).CollectWordFrequencies();
+    ASSERT_EQ(Listed().size(), 150u);
+    const std::vector<int32_t>& P = Shell.Progress;
+    const auto Sorted = std::find(P.begin(), P.end(), 300);
+    ASSERT_NE(Sorted, P.end());
+    EXPECT_EQ(std::vector<int32_t>(P.begin(), Sorted), (std::vector<int32_t>{33, 67, 100}));
+    const std::vector<int32_t> Closing(Sorted + 1, P.end());
+    EXPECT_GE(Closing.size(), 2u);
+    for (const int32_t Done : Closing) {
+        EXPECT_GE(Done, 300);
+        EXPECT_LE(Done, 400);
+    }
 }
 
 TEST_F(WordFrequencies, EscLeavesNoDataAndNextCallStartsOver) {
