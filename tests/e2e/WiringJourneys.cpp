@@ -738,6 +738,23 @@ TEST_F(Wiring, TheReplaceWindowsButtonsShowTheirCommandsImages) {
     Step("close the window", [&] { ClickOn(W.CloseBtn); });
 }
 
+// The document's style 1 takes the hot key Ctrl+Alt+Shift+J; its own key comes back when the
+// guard goes.
+class TStyleHotKey {
+public:
+    static constexpr int32_t Style = 1;
+    explicit TStyleHotKey(TStyleList& Styles) : Styles(Styles), Kept(Styles[Style].HotKeyCode) {
+        Styles[Style].HotKeyCode = MakeKeyCode(kcCtrl | kcAlt | kcShift, 'J');
+    }
+    ~TStyleHotKey() { Styles[Style].HotKeyCode = Kept; }
+    TStyleHotKey(const TStyleHotKey&) = delete;
+    TStyleHotKey& operator=(const TStyleHotKey&) = delete;
+
+private:
+    TStyleList& Styles;
+    uint32_t Kept;
+};
+
 // A style's hot key waits, as typing does, while the error handler deals with a damaged
 // document.
 TEST_F(Wiring, AStylesHotKeyWaitsWhileAnUnexpectedErrorIsHandled) {
@@ -745,17 +762,9 @@ TEST_F(Wiring, AStylesHotKeyWaitsWhileAnUnexpectedErrorIsHandled) {
         Key('N', Ctrl);
         Type("words");
     });
-    TStyleList& Styles = *Doc().Styles;
-    ASSERT_GE(Styles.Count(), 2);
-    const int32_t Style = 1;
-    const uint32_t Kept = Styles[Style].HotKeyCode;
-    struct TPutBack {
-        TStyleList& Styles;
-        int32_t Style;
-        uint32_t Code;
-        ~TPutBack() { Styles[Style].HotKeyCode = Code; }
-    } PutBack{Styles, Style, Kept};
-    Styles[Style].HotKeyCode = MakeKeyCode(kcCtrl | kcAlt | kcShift, 'J');
+    ASSERT_GE(Doc().Styles->Count(), 2);
+    const TStyleHotKey HotKey(*Doc().Styles);
+    const int32_t Style = TStyleHotKey::Style;
     ASSERT_NE(Doc().Par(0).ParFormat.Style, Style);
     const platform::TShiftState Keys{platform::ssCtrl, platform::ssAlt, platform::ssShift};
     Step("the style's hot key while the error handler deals with a damaged document", [&] {
@@ -775,20 +784,13 @@ TEST_F(Wiring, AStylesHotKeyTypedInTheControlBoardWaitsWhileAnUnexpectedErrorIsH
         Key('N', Ctrl);
         Type("words");
     });
-    TStyleList& Styles = *Doc().Styles;
-    ASSERT_GE(Styles.Count(), 2);
-    const int32_t Style = 1;
+    ASSERT_GE(Doc().Styles->Count(), 2);
     struct TPutBack {
-        TStyleList& Styles;
-        int32_t Style;
-        uint32_t Code;
         bool Board = Options.View.ControlBoard;
-        ~TPutBack() {
-            Styles[Style].HotKeyCode = Code;
-            Options.View.ControlBoard = Board;
-        }
-    } PutBack{Styles, Style, Styles[Style].HotKeyCode};
-    Styles[Style].HotKeyCode = MakeKeyCode(kcCtrl | kcAlt | kcShift, 'J');
+        ~TPutBack() { Options.View.ControlBoard = Board; }
+    } PutBack;
+    const TStyleHotKey HotKey(*Doc().Styles);
+    const int32_t Style = TStyleHotKey::Style;
     ASSERT_NE(Doc().Par(0).ParFormat.Style, Style);
     if (!Options.View.ControlBoard)
         Step("control board from the View menu", [&] { Menu(cmControlBoard); });
