@@ -26,6 +26,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "proofing/DocProofing.h"
 #include "proofing/SpellcheckManager.h"
+#include "shell/IdleProcessing.h"
+#include "shell/MainForm.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -172,6 +174,44 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
     EXPECT_EQ(Text(Doc()), Body) << "nothing lost";
 }
 
+// Going to or selecting the highlighted section while a header is being edited first leaves
+// header and footer editing: the caret lands in the section's body text, and the interface
+// refresh, held while the editing is left, is free again.
+TEST_F(Sections, GoingToASectionFromAHeaderLeavesHeaderAndFooterEditing) {
+    Step("open a document of two sections", [&] {
+        AnswerDialogs({AnswerFileDialog(
+            WriteRtf("leave.rtf", "First section|more text\\sect Second section|the end"))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    TSectionPanel* Panel = ShowSectionsTab();
+    ASSERT_NE(Panel, nullptr);
+    ASSERT_EQ(Panel->SectionsLst->Count(), 2);
+    const struct {
+        bool Select;
+        int Row;     // the section highlighted in the list
+        int32_t Par; // its first paragraph
+    } cases[] = {{false, 1, 2}, {true, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Select ? "select the section" : "go to the section");
+        Step("View > Header and Footer", [&] { Menu(cmHeaderFooter); });
+        ASSERT_NE(Doc().EditedHeaderFooter, nullptr);
+        Step("highlight the section in the list", [&] {
+            const TRect R = Panel->SectionsLst->ItemRect(c.Row);
+            Click(Panel->SectionsLst, R.Left + 10, (R.Top + R.Bottom) / 2);
+        });
+        Step(c.Select ? "select the section in the document window" : "go to the section", [&] {
+            GetCommandManager().Execute(c.Select ? cmSelectHighlightedSection
+                                                 : cmGoToHighlightedSection);
+        });
+        EXPECT_EQ(Doc().EditedHeaderFooter, nullptr) << "header and footer editing was left";
+        EXPECT_EQ(Doc().Caret.Par, c.Par) << "the caret stands at the section's start";
+        EXPECT_EQ(Doc().Caret.Char, 0);
+        EXPECT_EQ(Doc().HasSelection(), c.Select);
+        EXPECT_FALSE(Main().Idle().Requests.UIUpdatesLocked);
+    }
+}
+
 // "Select section in the document window" selects the highlighted section and leaves the
 // caret at its start, where the user reads on.
 TEST_F(Sections, SelectingTheHighlightedSectionLeavesTheCaretAtItsStart) {
@@ -188,9 +228,8 @@ TEST_F(Sections, SelectingTheHighlightedSectionLeavesTheCaretAtItsStart) {
         const TRect R = Panel->SectionsLst->ItemRect(1);
         Click(Panel->SectionsLst, R.Left + 10, (R.Top + R.Bottom) / 2);
     });
-    Step("select the section in the document window", [&] {
-        GetCommandManager().Execute(cmSelectHighlightedSection);
-    });
+    Step("select the section in the document window",
+         [&] { GetCommandManager().Execute(cmSelectHighlightedSection); });
     ASSERT_TRUE(Doc().HasSelection());
     TDocRange Span;
     Doc().Selection->GetSpan(Span);
