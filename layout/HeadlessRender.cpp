@@ -198,6 +198,7 @@ bool RenderPagesToPdf(TDoc& Doc, int32_t Index, const std::filesystem::path& Fil
     for (int32_t i = first; i <= last; ++i) {
         if (i > first) dc->NewPage();
         PaintPageOffscreen(Doc, *layout.Pages[size_t(i)], *dc, 0, 0);
+        ReleaseZoomWidths(*layout.Pages[size_t(i)]);
     }
     Options.View.SpecSymbols = marks;
     dc->EndDocument();

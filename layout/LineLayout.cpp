@@ -998,6 +998,9 @@ void BuildParLines(TPar& Par, int32_t FromLine, int32_t Width) {
     Par.Lines.resize(size_t(FromLine));
 
     const int32_t Size = Par.Text.Size;
+    // Lines are measured in one working buffer and keep an exact copy of their positions:
+    // one allocation a line, and no room reserved in advance left behind.
+    std::vector<int32_t> Working;
     do {
         auto Line = std::make_unique<TLine>();
         TLine& L = *Line;
@@ -1008,9 +1011,11 @@ void BuildParLines(TPar& Par, int32_t FromLine, int32_t Width) {
         L.LineIndex = Par.LineCount();
         L.StartFormat = R.Layout->AddLineFormat(R.Fmt);
         Par.Lines.push_back(std::move(Line));
+        L.Positions.swap(Working);
         R.Measure(L, Size - Offset);
-        // The line keeps the positions it holds, not the room measuring reserved in advance.
-        if (L.Positions.capacity() > 2 * L.Positions.size()) L.Positions.shrink_to_fit();
+        std::vector<int32_t> Exact(L.Positions.begin(), L.Positions.end());
+        L.Positions.swap(Working);
+        L.Positions.swap(Exact);
         if (L.TextLength <= 0) L.TextLength = Size - Offset; // only records were left
         Offset += L.TextLength;
         FirstChar += L.CharCount;

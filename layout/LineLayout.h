@@ -18,6 +18,7 @@ namespace mv {
 
 class TDoc;
 class TDocLayout;
+class TPage;
 
 // The process-wide device context fonts are measured on.
 platform::TDeviceContext& MeasuringDC();
@@ -85,6 +86,10 @@ inline std::span<const int32_t> ZoomWidthsOf(const TLine& Line) {
     return {reinterpret_cast<const int32_t*>(Line.ZoomWidths.Data),
             size_t(Line.ZoomWidths.Size) / sizeof(int32_t)};
 }
+// Gives back the zoomed widths of every line on Page (FormatForZoom makes them again when
+// asked): printing drops them once the page is out, so that a long document does not hold
+// a second set of widths for every line it printed.
+void ReleaseZoomWidths(const TPage& Page);
 // X (pixels at 100 %) of the boundary before character Index.
 int32_t GetCharX(TLine& Line, int32_t Index);
 // The character boundary nearest X (pixels at 100 %); never behind the paragraph mark.

@@ -161,6 +161,11 @@ private:
     void PaintFieldShading();
     void PaintText();
     void AddText(uint8_t Byte, int32_t Index, const TCharFormat& F, bool Mark, bool IsParMark);
+    // Adds the character at Index to the pending run, which it continues.
+    void AppendToRun(uint8_t Byte, int32_t Index) {
+        RunText.push_back(char(Byte));
+        RunDx.push_back(Xs[size_t(Index) + 1] - Xs[size_t(Index)]);
+    }
     void AddWide(char16_t Ch, int32_t Index, const TCharFormat& F);
     void FlushRun();
     void FlushWide();
@@ -190,6 +195,8 @@ void TLinePainter::ComputeGeometry() {
     const std::span<const int32_t> w = ZoomWidthsOf(Line);
     N = std::min<int32_t>(Line.CharCount, int32_t(w.size()));
     Xs.assign(size_t(N) + 1, 0);
+    RunText.reserve(size_t(N));
+    RunDx.reserve(size_t(N));
     Xs[0] = Line.Positions.empty() ? 0 : int32_t(int64_t(Line.Positions[0]) * L.LayoutZoom / 800);
     for (int32_t i = 0; i < N; ++i)
         Xs[size_t(i) + 1] = Xs[size_t(i)] + w[size_t(i)];
@@ -290,8 +297,7 @@ void TLinePainter::AddText(uint8_t Byte, int32_t Index, const TCharFormat& F, bo
         RunMark = Mark;
         RunIsParMark = IsParMark;
     }
-    RunText.push_back(char(Byte));
-    RunDx.push_back(Xs[size_t(Index) + 1] - Xs[size_t(Index)]);
+    AppendToRun(Byte, Index);
 }
 
 void TLinePainter::AddWide(char16_t Ch, int32_t Index, const TCharFormat& F) {
@@ -526,13 +532,21 @@ void TLinePainter::PaintText() {
         const int32_t index = walk.CharIndex;
         if (index >= N && it.Chars() > 0) break;
         if (it.Code == TTextItem::Plain) {
+            // The characters of a plain item share its format: once one joins the pending
+            // run, the next one shown alike continues it.
+            bool joined = false;
             for (int32_t k = 0; k < it.Len && index + k < N; ++k) {
                 const uint8_t c = Par.Text.Bytes()[size_t(walk.Offset + k)];
                 const TShownChar s = ShownChar(c, Marks, Types, index + k == N - 1);
-                if (s.Kind == TShownChar::Text)
-                    AddText(s.Byte, index + k, walk.Format, s.Mark, false);
-                else
+                if (s.Kind != TShownChar::Text) {
                     FlushRun();
+                    joined = false;
+                } else if (joined && s.Mark == RunMark) {
+                    AppendToRun(s.Byte, index + k);
+                } else {
+                    AddText(s.Byte, index + k, walk.Format, s.Mark, false);
+                    joined = true;
+                }
             }
             continue;
         }

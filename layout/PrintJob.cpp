@@ -15,6 +15,7 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/Units.h"
 #include "layout/DocLayout.h"
+#include "layout/LineLayout.h"
 #include "layout/Printing.h"
 #include "layout/SheetLayout.h"
 #include "platform/gdi/Bitmap.h"
@@ -371,6 +372,7 @@ public:
         } else {
             pg.Paint(*DC, x, NotSet, y);
         }
+        ReleaseZoomWidths(pg);
         ++Filled;
         if (Filled % P == 0) EndSheet();
     }

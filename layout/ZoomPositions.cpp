@@ -9,6 +9,7 @@
 #include "layout/DocLayout.h"
 #include "layout/LineLayout.h"
 #include "layout/LineLayoutState.h"
+#include "layout/Page.h"
 
 namespace mv {
 
@@ -24,7 +25,13 @@ void MeasureAtZoom(TLine& Line, std::vector<int32_t>& Zoomed) {
     TPar& Par = *Line.Par;
     TDoc& Doc = *Par.Doc;
     TLayoutRun R;
+    // The pass measures into the line itself; what it changes is put back afterwards. The
+    // per-character buffers are moved aside rather than copied (a line of a long paragraph
+    // holds hundreds of positions).
+    std::vector<int32_t> Positions = std::move(Line.Positions);
+    TMemory Widths = std::move(Line.ZoomWidths);
     TLine Saved = Line;
+    Line.Positions = std::move(Zoomed);
     {
         TFlagScope Zoomed(Doc, dfZoomedLayout);
         R.ZoomPass = true;
@@ -39,6 +46,8 @@ void MeasureAtZoom(TLine& Line, std::vector<int32_t>& Zoomed) {
     }
     Zoomed.swap(Line.Positions);
     Line = std::move(Saved);
+    Line.Positions = std::move(Positions);
+    Line.ZoomWidths = std::move(Widths);
 }
 
 } // namespace
@@ -117,6 +126,14 @@ void FormatForZoom(TLine& Line) {
         }
     }
     Line.ZoomKey = Key;
+}
+
+void ReleaseZoomWidths(const TPage& Page) {
+    for (TLine* Line : Page.Lines)
+        if (Line) {
+            Line->ZoomWidths = TMemory();
+            Line->ZoomKey = NotSet;
+        }
 }
 
 int32_t GetCharX(TLine& Line, int32_t Index) {
