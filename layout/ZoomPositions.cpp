@@ -46,6 +46,8 @@ void MeasureAtZoom(TLine& Line, std::vector<int32_t>& Zoomed) {
     }
     Zoomed.swap(Line.Positions);
     Line = std::move(Saved);
+    // The scratch copy is on no page: its end need not look for itself in the page's lists.
+    Saved.Page = nullptr;
     Line.Positions = std::move(Positions);
     Line.ZoomWidths = std::move(Widths);
 }

@@ -639,6 +639,41 @@ TEST_F(PageView, TwoPagesRenderToPngAndPdf) {
     std::filesystem::remove_all(Dir);
 }
 
+// Printing gives back each printed line's widths at the zoom (a long document would hold a
+// second set of widths for every line); a page painted afterwards measures them again and
+// comes out as it did before.
+TEST_F(PageView, PrintedLinesGiveBackTheirZoomedWidthsAndPaintAlikeAfterwards) {
+    TDoc D(true);
+    SetPlainText(D, "First page, with a few words\nSecond page\tafter a tab");
+    D.Par(1).ParFormat.PageBreakBefore = 1;
+    const std::filesystem::path Dir = test::ScratchRoot() / "released";
+    std::filesystem::create_directories(Dir);
+    ASSERT_EQ(PaginateForRender(D, 100), 2);
+    auto Before = RenderPage(D, 1, THeadlessPageParams{});
+    ASSERT_TRUE(Before);
+
+    ASSERT_TRUE(RenderPagesToPdf(D, -1, Dir / "doc.pdf"));
+    TDocLayout& Layout = DocLayout(D);
+    ASSERT_EQ(Layout.PageCount(), 2);
+    for (const auto& Page : Layout.Pages)
+        for (const TLine* Line : Page->Lines) {
+            ASSERT_TRUE(Line);
+            EXPECT_EQ(Line->ZoomWidths.Size, 0);
+            EXPECT_EQ(Line->ZoomKey, NotSet);
+        }
+
+    auto After = RenderPage(D, 1, THeadlessPageParams{});
+    ASSERT_TRUE(After);
+    ASSERT_EQ(After->Width(), Before->Width());
+    ASSERT_EQ(After->Height(), Before->Height());
+    int32_t Differing = 0;
+    for (int32_t y = 0; y < After->Height(); ++y)
+        for (int32_t x = 0; x < After->Width(); ++x)
+            Differing += After->GetPixel(x, y) != Before->GetPixel(x, y);
+    EXPECT_EQ(Differing, 0);
+    std::filesystem::remove_all(Dir);
+}
+
 // A document of one paragraph holding a picture of a red 1-inch square.
 void SetRedSquarePicture(TDoc& D) {
     SetPlainText(D, "");

@@ -273,6 +273,28 @@ TEST_F(PaintLineTest, MarksShowOnlyWhenOnAndNeverInPrint) {
     EXPECT_EQ(marksAt(*Paint()), (std::pair{true, false}));
 }
 
+TEST_F(PaintLineTest, AMarkInsideARunOfColouredTextKeepsTheMarkColour) {
+    // "nn nn" is one plain item: the space's mark is drawn in the mark colour, between red
+    // letters on both sides.
+    PutRecord(Par(), cfColor, int32_t(Red));
+    PutRecord(Par(), cfSize, 48);
+    PutText(Par(), "nn nn");
+    Finish();
+    Options.View.SpecSymbols = true;
+    Options.View.SpecSymbTypesEx = mtSpaces;
+    auto dc = Paint();
+    const TRect space{CharX(2) + 1, 0, CharX(3) - 1, dc->Height()};
+    ASSERT_FALSE(InkBox(*dc, clWhite, 60, space).IsEmpty());
+    int32_t red = 0;
+    for (int32_t y = space.Top; y < space.Bottom; ++y)
+        for (int32_t x = space.Left; x < space.Right; ++x)
+            red += SameColor(PixelColor(*dc, x, y), Red, 60);
+    EXPECT_EQ(red, 0);
+    const auto letters = ColumnsOf(*dc, Red, 60);
+    EXPECT_LT(letters.first, CharX(2));
+    EXPECT_GT(letters.second, CharX(3));
+}
+
 TEST_F(PaintLineTest, SpellMarksRunUnderTheirCharacters) {
     PutText(Par(), "good baad good");
     Finish();
