@@ -989,7 +989,23 @@ struct TGlyphRun {
     // where the glyphs follow the advances while they stay close to the given positions.
     std::vector<double> OwnAdvances;
     double Width = 0;
+    // Empties the run, keeping the lists' storage.
+    void Clear() {
+        Glyphs.clear();
+        Faces.clear();
+        FtFaces.clear();
+        OwnAdvances.clear();
+        Chars.clear();
+        Width = 0;
+    }
 };
+
+// The run text output builds its glyphs in, kept from call to call (text is drawn a line
+// part at a time, and lists made afresh for each were a good part of drawing it).
+TGlyphRun& ScratchRun() {
+    thread_local TGlyphRun run;
+    return run;
+}
 
 // How far, in points, a glyph on a vector target may stand from its laid-out position when
 // it follows the previous glyph's own advance. Laid-out positions are whole pixels of the
@@ -1040,7 +1056,10 @@ void ShowGlyphsPdf(TDeviceContext::TImpl& d, const TGdiFont& Font, const cairo_m
     TPdfDocument& pdf = *d.Pdf;
     const size_t n = Run.Glyphs.size();
     const bool ownSynthesized = cairo_ft_font_face_get_synthesize(f.CairoFace) != 0;
-    std::vector<int32_t> fonts(n, -1);
+    // Scratch lists kept from call to call (a document shows text a million times).
+    thread_local std::vector<int32_t> fonts;
+    thread_local std::vector<TPdfGlyph> glyphs;
+    fonts.assign(n, -1);
     FT_FaceRec_* ownFace = FaceOfEntry(f.Face);
     const int32_t ownFont = ownSynthesized ? -1 : pdf.FontOf(ownFace);
     for (size_t i = 0; i < n; ++i) {
@@ -1065,7 +1084,6 @@ void ShowGlyphsPdf(TDeviceContext::TImpl& d, const TGdiFont& Font, const cairo_m
     cairo_get_matrix(cr, &ctm);
     const double em[4] = {ctm.xx * FontMatrix.xx, ctm.yx * FontMatrix.xx, ctm.xy * FontMatrix.yy,
                           ctm.yy * FontMatrix.yy};
-    std::vector<TPdfGlyph> glyphs;
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
         const auto faceOf = [&](size_t k) {
@@ -1076,8 +1094,9 @@ void ShowGlyphsPdf(TDeviceContext::TImpl& d, const TGdiFont& Font, const cairo_m
         if (fonts[i] >= 0) {
             glyphs.clear();
             for (size_t k = i; k < j; ++k) {
-                double x = Run.Glyphs[k].x, y = Run.Glyphs[k].y;
-                cairo_user_to_device(cr, &x, &y);
+                const double ux = Run.Glyphs[k].x, uy = Run.Glyphs[k].y;
+                const double x = ctm.xx * ux + ctm.xy * uy + ctm.x0,
+                             y = ctm.yx * ux + ctm.yy * uy + ctm.y0;
                 glyphs.push_back(
                     {uint32_t(Run.Glyphs[k].index), x, y, k < Run.Chars.size() ? Run.Chars[k] : 0});
             }
@@ -1185,9 +1204,11 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
 }
 
 // `OwnAdvances` asks for each glyph's unrounded advance as well (for vector targets).
-TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<const int32_t> Dx,
+void WideRun(TGlyphRun& Out, const TGdiFont& Font, std::u16string_view Text,
+             std::span<const int32_t> Dx,
                   bool OwnAdvances = false) {
-    TGlyphRun run;
+    TGlyphRun& run = Out;
+    run.Clear();
     run.Glyphs.reserve(Text.size());
     if (OwnAdvances) run.OwnAdvances.reserve(Text.size());
     for (size_t i = 0; i < Text.size(); ++i) {
@@ -1217,12 +1238,13 @@ TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<cons
         run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += adv;
     }
-    return run;
 }
 
-TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const int32_t> Dx,
+void ByteRun(TGlyphRun& Out, const TGdiFont& Font, std::string_view Text,
+             std::span<const int32_t> Dx,
                   bool OwnAdvances = false) {
-    TGlyphRun run;
+    TGlyphRun& run = Out;
+    run.Clear();
     run.Glyphs.reserve(Text.size());
     if (OwnAdvances) run.OwnAdvances.reserve(Text.size());
     // The font's own widths only for the characters without a given advance (a painted line
@@ -1250,7 +1272,6 @@ TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const i
         run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += i < Dx.size() ? Dx[i] : widths[b];
     }
-    return run;
 }
 
 }  // namespace
@@ -1263,25 +1284,31 @@ void TDeviceContext::TextOut(int32_t X, int32_t Y, std::u16string_view Text,
 void TDeviceContext::TextOutA(int32_t X, int32_t Y, std::string_view Text,
                               std::span<const int32_t> Dx) {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    TGlyphRun run = ByteRun(font, Text, Dx, !FImpl->Image);
+    TGlyphRun& run = ScratchRun();
+    ByteRun(run, font, Text, Dx, !FImpl->Image);
     DrawGlyphs(*FImpl, font, X, Y, 0, nullptr, run);
 }
 
 void TDeviceContext::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect,
                                 std::u16string_view Text, std::span<const int32_t> Dx) {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    TGlyphRun run = WideRun(font, Text, Dx, !FImpl->Image);
+    TGlyphRun& run = ScratchRun();
+    WideRun(run, font, Text, Dx, !FImpl->Image);
     DrawGlyphs(*FImpl, font, X, Y, Options, Rect, run);
 }
 
 TSize TDeviceContext::GetTextExtent(std::u16string_view Text) const {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    return TSize{int32_t(WideRun(font, Text, {}).Width), font.Metrics().tmHeight};
+    TGlyphRun& run = ScratchRun();
+    WideRun(run, font, Text, {});
+    return TSize{int32_t(run.Width), font.Metrics().tmHeight};
 }
 
 TSize TDeviceContext::GetTextExtentA(std::string_view Text) const {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    return TSize{int32_t(ByteRun(font, Text, {}).Width), font.Metrics().tmHeight};
+    TGlyphRun& run = ScratchRun();
+    ByteRun(run, font, Text, {});
+    return TSize{int32_t(run.Width), font.Metrics().tmHeight};
 }
 
 }  // namespace mv::platform

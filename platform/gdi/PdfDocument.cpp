@@ -214,7 +214,15 @@ void TPdfDocument::NewPage() {
     EndPage();
 }
 
+void TPdfDocument::EndText() {
+    if (!FInText) return;
+    FContent += "ET\n";
+    FInText = false;
+    FTextFont = -1;
+}
+
 void TPdfDocument::EndPage() {
+    EndText();
     if (FClipOpen) FContent += "Q\n";
     // The page's drawing is top-down in device units: flipped once.
     std::string flip = "1 0 0 -1 0 ";
@@ -232,11 +240,11 @@ void TPdfDocument::EndPage() {
 
     std::string page = "<</Type /Page /Parent ";
     AppendInt(page, FPagesObject);
-    page += " 0 R /MediaBox [0 0 ";
+    page += " 0 R /MediaBox [ 0 0 ";
     AppendPdfNumber(page, FWidth);
     page += ' ';
     AppendPdfNumber(page, FHeight);
-    page += "] /Contents ";
+    page += " ] /Contents ";
     AppendInt(page, contents);
     page += " 0 R /Resources <<";
     if (!FPageFonts.empty()) {
@@ -341,6 +349,7 @@ bool TPdfDocument::Finish() {
 
 void TPdfDocument::SetClip(std::string_view ClipOps) {
     if (ClipOps == FClip) return;
+    EndText();
     if (FClipOpen) FContent += "Q\n";
     FClipOpen = !ClipOps.empty();
     if (FClipOpen) {
@@ -364,6 +373,7 @@ void TPdfDocument::SetFill(uint32_t Rgb) {
 
 void TPdfDocument::Fill(const TPdfPath& Path, uint32_t Rgb, bool EvenOdd) {
     if (Path.Empty()) return;
+    EndText();
     SetFill(Rgb);
     FContent += Path.Ops();
     FContent += EvenOdd ? "f*\n" : "f\n";
@@ -371,6 +381,7 @@ void TPdfDocument::Fill(const TPdfPath& Path, uint32_t Rgb, bool EvenOdd) {
 
 void TPdfDocument::Stroke(const TPdfPath& Path, uint32_t Rgb, const TPdfStroke& S) {
     if (Path.Empty()) return;
+    EndText();
     FContent += "q\n";
     for (int c : {16, 8, 0}) {
         AppendPdfNumber(FContent, ((Rgb >> c) & 0xFF) / 255.0);
@@ -428,9 +439,17 @@ void TPdfDocument::ShowGlyphs(int32_t Font, const double M[4], std::span<const T
         FPageFonts.push_back(Font);
     SetFill(Rgb);
     std::string& c = FContent;
-    c += "BT\n/F";
-    AppendInt(c, Font);
-    c += " 1 Tf\n";
+    // Runs of text follow each other in one text object while nothing else is drawn.
+    if (!FInText) {
+        c += "BT\n";
+        FInText = true;
+    }
+    if (Font != FTextFont) {
+        c += "/F";
+        AppendInt(c, Font);
+        c += " 1 Tf\n";
+        FTextFont = Font;
+    }
     // The em square's y axis points up; the page's device y points down.
     const double tm[6] = {M[0], M[1], -M[2], -M[3], Glyphs[0].X, Glyphs[0].Y};
     for (double v : tm) {
@@ -441,11 +460,15 @@ void TPdfDocument::ShowGlyphs(int32_t Font, const double M[4], std::span<const T
     double ex = Glyphs[0].X;
     for (size_t i = 0; i < Glyphs.size(); ++i) {
         const TPdfGlyph& g = Glyphs[i];
+        // Adjustments in whole thousandths of the em; the pen goes where they put it.
         if (i > 0 && std::abs(g.X - ex) > kGlyphTolerancePt && M[0] != 0) {
-            c += ") ";
-            AppendPdfNumber(c, -(g.X - ex) / M[0] * 1000);
-            c += " (";
-            ex = g.X;
+            const double adjust = std::round(-(g.X - ex) / M[0] * 1000);
+            if (adjust != 0) {
+                c += ") ";
+                AppendPdfNumber(c, adjust);
+                c += " (";
+                ex -= adjust / 1000 * M[0];
+            }
         }
         for (const uint8_t b : {uint8_t(g.Id >> 8), uint8_t(g.Id)}) {
             if (b == '(' || b == ')' || b == '\\') {
@@ -463,7 +486,7 @@ void TPdfDocument::ShowGlyphs(int32_t Font, const double M[4], std::span<const T
             f.Use.Glyphs[g.Id] = g.Char ? std::u32string(1, g.Char) : std::u32string();
         }
     }
-    c += ")] TJ\nET\n";
+    c += ")] TJ\n";
 }
 
 // ---- Images ----------------------------------------------------------------------------------
@@ -539,6 +562,7 @@ void TPdfDocument::DrawImage(const uint8_t* Pixels, int32_t Stride, int32_t Widt
     const int32_t index = ImageObject(Pixels, Stride, Width, Height);
     if (std::find(FPageImages.begin(), FPageImages.end(), index) == FPageImages.end())
         FPageImages.push_back(index);
+    EndText();
     std::string& c = FContent;
     c += "q\n";
     for (double v : {W, 0.0, 0.0, -H, X, Y + H}) {

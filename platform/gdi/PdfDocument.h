@@ -104,7 +104,7 @@ public:
                      bool Compress = true) override;
 
     // The compression level of the streams (zlib's 1..9).
-    static constexpr int kDeflateLevel = 2;
+    static constexpr int kDeflateLevel = 3;
 
 private:
     struct TFont {
@@ -132,6 +132,8 @@ private:
     bool Deflate(std::string_view Prefix, std::string_view Data);
     void SetFill(uint32_t Rgb);
     void EndPage();
+    // Ends the open text object, if any.
+    void EndText();
     int32_t ImageObject(const uint8_t* Pixels, int32_t Stride, int32_t Width, int32_t Height);
 
     std::FILE* FFile = nullptr;
@@ -148,6 +150,8 @@ private:
     std::string FClip;
     bool FClipOpen = false;
     uint32_t FFill = 0xFFFFFFFFu; // none set
+    bool FInText = false;         // a text object is open
+    int32_t FTextFont = -1;       // its font
     std::vector<int32_t> FPageFonts, FPageImages;
 
     std::vector<TFont> FFonts;
