@@ -465,21 +465,18 @@ void TPdfDocument::ShowGlyphs(int32_t Font, const double M[4], std::span<const T
             const double adjust = std::round(-(g.X - ex) / M[0] * 1000);
             if (adjust != 0) {
                 c += ") ";
-                AppendPdfNumber(c, adjust);
+                AppendInt(c, int64_t(adjust));
                 c += " (";
                 ex -= adjust / 1000 * M[0];
             }
         }
+        char code[4];
+        size_t used = 0;
         for (const uint8_t b : {uint8_t(g.Id >> 8), uint8_t(g.Id)}) {
-            if (b == '(' || b == ')' || b == '\\') {
-                c += '\\';
-                c += char(b);
-            } else if (b == '\r') {
-                c += "\\r";
-            } else {
-                c += char(b);
-            }
+            if (b == '(' || b == ')' || b == '\\' || b == '\r') code[used++] = '\\';
+            code[used++] = b == '\r' ? 'r' : char(b);
         }
+        c.append(code, used);
         ex += GlyphWidth(Font, g.Id) / 1000.0 * M[0];
         if (g.Id < f.Seen.size() && !f.Seen[g.Id]) {
             f.Seen[g.Id] = 1;

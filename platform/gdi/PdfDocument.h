@@ -104,7 +104,7 @@ public:
                      bool Compress = true) override;
 
     // The compression level of the streams (zlib's 1..9).
-    static constexpr int kDeflateLevel = 3;
+    static constexpr int kDeflateLevel = 1;
 
 private:
     struct TFont {
