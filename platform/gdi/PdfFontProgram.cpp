@@ -293,53 +293,152 @@ std::optional<std::map<int, std::vector<int64_t>>> ReadDict(std::string_view D) 
     return entries;
 }
 
+using TCffDict = std::map<int, std::vector<int64_t>>;
+
+// A DICT entry of one offset within the table (the second of two for Private's size and
+// offset); nothing when the entry is absent or the offset out of bounds.
+std::optional<size_t> DictOffset(const TCffDict& Dict, int Op, std::string_view Cff,
+                                 size_t Operands = 1) {
+    const auto entry = Dict.find(Op);
+    if (entry == Dict.end() || entry->second.size() != Operands) return std::nullopt;
+    const int64_t at = entry->second.back();
+    if (at < 0 || uint64_t(at) >= Cff.size()) return std::nullopt;
+    return size_t(at);
+}
+
+// A charset (formats 0, 1 and 2) of Count glyphs: where it ends and whether glyph i has the
+// code i throughout.
+struct TCharset {
+    size_t End = 0;
+    bool Identity = true;
+};
+
+std::optional<TCharset> ReadCharset(std::string_view Cff, size_t At, uint32_t Count) {
+    TCharset c;
+    const uint8_t format = uint8_t(Cff[At++]);
+    if (format > 2) return std::nullopt;
+    const size_t entry = format == 0 ? 2 : format == 1 ? 3 : 4;
+    for (uint32_t glyph = 1; glyph < Count; At += entry) {
+        if (!Fits(Cff, At, entry)) return std::nullopt;
+        c.Identity = c.Identity && Get(Cff, At, 2) == glyph;
+        glyph += format == 0 ? 1 : Get(Cff, At + 2, entry - 2) + 1;
+    }
+    c.End = At;
+    return c;
+}
+
+// Where an encoding (formats 0 and 1, with supplements) or an FDSelect (formats 0 and 3)
+// ends.
+std::optional<size_t> EncodingEnd(std::string_view Cff, size_t At) {
+    constexpr uint8_t HasSupplements = 0x80;
+    if (!Fits(Cff, At, 2)) return std::nullopt;
+    const uint8_t format = uint8_t(Cff[At]);
+    if ((format & 0x7F) > 1) return std::nullopt;
+    size_t end = At + 2 + size_t(uint8_t(Cff[At + 1])) * ((format & 0x7F) == 0 ? 1 : 2);
+    if ((format & HasSupplements) && Fits(Cff, end, 1)) end += 1 + 3 * size_t(uint8_t(Cff[end]));
+    return end;
+}
+
+std::optional<size_t> FdSelectEnd(std::string_view Cff, size_t At, uint32_t Count) {
+    const uint8_t format = uint8_t(Cff[At]);
+    if (format == 0) return At + 1 + Count;
+    if (format != 3 || !Fits(Cff, At + 1, 2)) return std::nullopt;
+    return At + 3 + 3 * size_t(Get(Cff, At + 1, 2)) + 2;
+}
+
 // The first font's top dictionary and its charstrings.
 struct TCffFont {
-    std::map<int, std::vector<int64_t>> TopDict;
+    TCffDict TopDict;
     TCffIndex CharStrings;
 };
 
+using TCffSpan = std::pair<size_t, size_t>; // [first, end) of the table
+
+// A Private DICT's bytes and its local subroutines, both added to Regions.
+bool AddPrivate(std::string_view Cff, const TCffDict& Dict, std::vector<TCffSpan>& Regions) {
+    constexpr int CffOpPrivate = 18, CffOpSubrs = 19;
+    if (!Dict.count(CffOpPrivate)) return true;
+    const auto at = DictOffset(Dict, CffOpPrivate, Cff, 2);
+    if (!at) return false;
+    const int64_t size = Dict.at(CffOpPrivate)[0];
+    if (size < 0 || !Fits(Cff, *at, size_t(size))) return false;
+    Regions.emplace_back(*at, *at + size_t(size));
+    const auto priv = ReadDict(Cff.substr(*at, size_t(size)));
+    if (!priv) return false;
+    const auto subrs = priv->find(CffOpSubrs);
+    if (subrs == priv->end()) return true;
+    if (subrs->second.size() != 1 || subrs->second[0] < 0) return false;
+    const auto index = ReadIndex(Cff, *at + size_t(subrs->second[0]));
+    if (!index) return false;
+    Regions.emplace_back(index->Start, index->End);
+    return true;
+}
+
+// The structures besides the charstrings: the header and the INDEXes before them, the
+// charset, encoding, private data and, in a CID-keyed font, the font dictionaries and their
+// selector. Nothing when one of them is out of bounds.
+std::optional<std::vector<TCffSpan>> OtherRegions(std::string_view Cff, const TCffDict& Top,
+                                                  size_t HeadEnd, uint32_t Count) {
+    constexpr int CffOpEncoding = 16, CffOpFdArray = 0x0C24, CffOpFdSelect = 0x0C25;
+    std::vector<TCffSpan> regions{{0, HeadEnd}};
+    if (const auto at = DictOffset(Top, CffOpCharset, Cff); at && *at > 2) {
+        const auto charset = ReadCharset(Cff, *at, Count);
+        if (!charset) return std::nullopt;
+        regions.emplace_back(*at, charset->End);
+    }
+    if (const auto at = DictOffset(Top, CffOpEncoding, Cff); at && *at > 1) {
+        const auto end = EncodingEnd(Cff, *at);
+        if (!end) return std::nullopt;
+        regions.emplace_back(*at, *end);
+    }
+    if (!AddPrivate(Cff, Top, regions)) return std::nullopt;
+    if (const auto at = DictOffset(Top, CffOpFdSelect, Cff)) {
+        const auto end = FdSelectEnd(Cff, *at, Count);
+        if (!end) return std::nullopt;
+        regions.emplace_back(*at, *end);
+    }
+    if (const auto at = DictOffset(Top, CffOpFdArray, Cff)) {
+        const auto fonts = ReadIndex(Cff, *at);
+        if (!fonts) return std::nullopt;
+        regions.emplace_back(fonts->Start, fonts->End);
+        for (uint32_t i = 0; i < fonts->Count; ++i) {
+            const size_t start = fonts->ItemStart(Cff, i);
+            const auto dict = ReadDict(Cff.substr(start, fonts->ItemStart(Cff, i + 1) - start));
+            if (!dict || !AddPrivate(Cff, *dict, regions)) return std::nullopt;
+        }
+    }
+    return regions;
+}
+
+// Reads the first font and its charstrings, which must lie apart from every other structure
+// (the charstrings are rewritten in place).
 std::optional<TCffFont> ReadCffFont(std::string_view Cff) {
     if (Cff.size() < CffHeaderSize || Cff[0] != 1) return std::nullopt;
     const auto names = ReadIndex(Cff, uint8_t(Cff[2]));
     if (!names || names->Count < 1) return std::nullopt;
     const auto dicts = ReadIndex(Cff, names->End);
     if (!dicts || dicts->Count < 1) return std::nullopt;
+    const auto strings = ReadIndex(Cff, dicts->End);
+    const auto globalSubrs = strings ? ReadIndex(Cff, strings->End) : std::nullopt;
+    if (!globalSubrs) return std::nullopt;
     const size_t dictStart = dicts->ItemStart(Cff, 0);
     auto top = ReadDict(Cff.substr(dictStart, dicts->ItemStart(Cff, 1) - dictStart));
-    if (!top) return std::nullopt;
-    const auto charStrings = top->find(CffOpCharStrings);
-    if (charStrings == top->end() || charStrings->second.size() != 1 ||
-        charStrings->second[0] < 0 || size_t(charStrings->second[0]) >= Cff.size())
-        return std::nullopt;
-    const auto index = ReadIndex(Cff, size_t(charStrings->second[0]));
+    const auto at = top ? DictOffset(*top, CffOpCharStrings, Cff) : std::nullopt;
+    const auto index = at ? ReadIndex(Cff, *at) : std::nullopt;
     if (!index || index->Count == 0) return std::nullopt;
+    const auto others = OtherRegions(Cff, *top, globalSubrs->End, index->Count);
+    if (!others) return std::nullopt;
+    for (const auto& [first, end] : *others)
+        if (first < index->End && index->Start < end) return std::nullopt;
     return TCffFont{std::move(*top), *index};
 }
 
-// True when the charset gives glyph i the code i for every glyph (formats 0, 1 and 2).
+// True when the charset gives glyph i the code i for every glyph.
 bool IdentityCharset(std::string_view Cff, const TCffFont& Font) {
-    const auto entry = Font.TopDict.find(CffOpCharset);
-    if (entry == Font.TopDict.end() || entry->second.size() != 1 || entry->second[0] <= 2)
-        return false; // a predefined charset names glyphs; it numbers no CIDs
-    size_t at = size_t(entry->second[0]);
-    const uint32_t count = Font.CharStrings.Count;
-    if (!Fits(Cff, at, 1)) return false;
-    const uint8_t format = uint8_t(Cff[at++]);
-    uint32_t glyph = 1;
-    while (glyph < count) {
-        if (format == 0) {
-            if (!Fits(Cff, at, 2) || Get(Cff, at, 2) != glyph) return false;
-            at += 2;
-            ++glyph;
-            continue;
-        }
-        const size_t leftBytes = format == 1 ? 1 : 2;
-        if (format > 2 || !Fits(Cff, at, 2 + leftBytes) || Get(Cff, at, 2) != glyph) return false;
-        glyph += Get(Cff, at + 2, leftBytes) + 1;
-        at += 2 + leftBytes;
-    }
-    return true;
+    const auto at = DictOffset(Font.TopDict, CffOpCharset, Cff);
+    if (!at || *at <= 2) return false; // a predefined charset names glyphs; it numbers no CIDs
+    const auto charset = ReadCharset(Cff, *at, Font.CharStrings.Count);
+    return charset && charset->Identity;
 }
 
 bool IsRewritten(uint32_t Tag) {
