@@ -1,6 +1,6 @@
 #include "platform/gdi/DeviceContext.h"
 
-#include <cairo-pdf.h>
+#include <cairo-ft.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/gdi/GdiPrivate.h"
+#include "platform/gdi/PdfDocument.h"
 
 namespace mv::platform {
 
@@ -73,6 +74,9 @@ const TGdiFont& DefaultFont() {
     return *font;
 }
 
+// A print context's path-building context for its page size.
+void MakePathContext(TDeviceContext::TImpl& d);
+
 TRect Normalized(TRect r) {
     if (r.Left > r.Right) std::swap(r.Left, r.Right);
     if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
@@ -82,6 +86,8 @@ TRect Normalized(TRect r) {
 }  // namespace
 
 TDeviceContext::TImpl::~TImpl() {
+    // A document never ended is ended here, as a finished print job.
+    if (Pdf && !Ended) Pdf->Finish();
     if (Cr) cairo_destroy(Cr);
     if (Surface) cairo_surface_destroy(Surface);
 }
@@ -112,11 +118,12 @@ TDeviceContext::TDeviceContext(TGdiBitmap& Bitmap) : FImpl(std::make_unique<TImp
 std::unique_ptr<TDeviceContext> TDeviceContext::CreatePdf(const std::filesystem::path& FileName,
                                                           double WidthPt, double HeightPt) {
     std::unique_ptr<TDeviceContext> dc(new TDeviceContext());
-    dc->FImpl->Surface = cairo_pdf_surface_create(FileName.c_str(), WidthPt, HeightPt);
-    if (cairo_surface_status(dc->FImpl->Surface) != CAIRO_STATUS_SUCCESS)
+    dc->FImpl->Pdf = std::make_unique<TPdfDocument>();
+    if (!dc->FImpl->Pdf->Open(FileName, WidthPt, HeightPt)) {
+        dc->FImpl->Pdf.reset();
         throw std::runtime_error("cannot create print document " + FileName.string());
-    dc->FImpl->Cr = cairo_create(dc->FImpl->Surface);
-    cairo_set_antialias(dc->FImpl->Cr, CAIRO_ANTIALIAS_NONE);
+    }
+    MakePathContext(*dc->FImpl);
     return dc;
 }
 
@@ -158,15 +165,20 @@ void TDeviceContext::SelectBitmap(TGdiBitmap& Bitmap) {
 }
 
 void TDeviceContext::NewPage() {
-    if (!FImpl->Image) cairo_show_page(FImpl->Cr);
+    if (FImpl->Pdf && !FImpl->Ended) FImpl->Pdf->NewPage();
 }
 bool TDeviceContext::EndDocument() {
-    if (FImpl->Image) return true;
-    cairo_surface_finish(FImpl->Surface);
-    return cairo_surface_status(FImpl->Surface) == CAIRO_STATUS_SUCCESS;
+    if (!FImpl->Pdf) return true;
+    if (!FImpl->Ended) {
+        FImpl->Ended = true;
+        FImpl->EndResult = FImpl->Pdf->Finish();
+    }
+    return FImpl->EndResult;
 }
 void TDeviceContext::SetPageSize(double WidthPt, double HeightPt) {
-    if (!FImpl->Image) cairo_pdf_surface_set_size(FImpl->Surface, WidthPt, HeightPt);
+    if (!FImpl->Pdf || FImpl->Ended) return;
+    FImpl->Pdf->SetPageSize(WidthPt, HeightPt);
+    MakePathContext(*FImpl);
 }
 
 bool TDeviceContext::SaveToPng(const std::filesystem::path& FileName) {
@@ -188,6 +200,177 @@ void ApplyClip(TDeviceContext::TImpl& d) {
     if (d.S.Clip->IsEmpty()) SafeRectangle(d.Cr, 0, 0, 0, 0);
     cairo_clip(d.Cr);
 }
+
+// The path-building context of a print context: a recording surface of the page's size that
+// is never drawn on (its clip extents are the page's, as GetClipBox and hatching need).
+void MakePathContext(TDeviceContext::TImpl& d) {
+    if (d.Cr) cairo_destroy(d.Cr);
+    if (d.Surface) cairo_surface_destroy(d.Surface);
+    const cairo_rectangle_t page{0, 0, d.Pdf->PageWidth(), d.Pdf->PageHeight()};
+    d.Surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page);
+    d.Cr = cairo_create(d.Surface);
+    cairo_set_antialias(d.Cr, CAIRO_ANTIALIAS_NONE);
+    ApplyClip(d);
+}
+
+// The source colour as 0xRRGGBB.
+uint32_t SourceRgb(cairo_t* Cr) {
+    double r = 0, g = 0, b = 0, a = 1;
+    cairo_pattern_get_rgba(cairo_get_source(Cr), &r, &g, &b, &a);
+    const auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// A cairo path as document path operators: rectangles (a move, three lines and a close, the
+// first edge horizontal) as one operator, moves that start nothing left out.
+void AppendPath(TPdfPath& Out, const cairo_path_t* Path) {
+    const cairo_path_data_t* d = Path->data;
+    const int n = Path->num_data;
+    bool pending = false;
+    cairo_path_data_t move{};
+    for (int i = 0; i < n;) {
+        const cairo_path_data_type_t type = d[i].header.type;
+        const int length = std::max(1, d[i].header.length);
+        if (type == CAIRO_PATH_MOVE_TO) {
+            if (i + 9 <= n && d[i + 2].header.type == CAIRO_PATH_LINE_TO &&
+                d[i + 4].header.type == CAIRO_PATH_LINE_TO &&
+                d[i + 6].header.type == CAIRO_PATH_LINE_TO &&
+                d[i + 8].header.type == CAIRO_PATH_CLOSE_PATH) {
+                const auto &p0 = d[i + 1].point, &p1 = d[i + 3].point, &p2 = d[i + 5].point,
+                           &p3 = d[i + 7].point;
+                if (p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x) {
+                    Out.Rect(p0.x, p0.y, p2.x - p0.x, p2.y - p0.y);
+                    pending = false;
+                    i += 9;
+                    continue;
+                }
+            }
+            pending = true;
+            move = d[i + 1];
+        } else if (type == CAIRO_PATH_LINE_TO || type == CAIRO_PATH_CURVE_TO) {
+            if (pending) Out.MoveTo(move.point.x, move.point.y);
+            pending = false;
+            if (type == CAIRO_PATH_LINE_TO)
+                Out.LineTo(d[i + 1].point.x, d[i + 1].point.y);
+            else
+                Out.CurveTo(d[i + 1].point.x, d[i + 1].point.y, d[i + 2].point.x, d[i + 2].point.y,
+                            d[i + 3].point.x, d[i + 3].point.y);
+        } else if (type == CAIRO_PATH_CLOSE_PATH && !pending) {
+            Out.Close();
+        }
+        i += length;
+    }
+}
+
+// The current path in device units (Device) or in the current user units.
+TPdfPath CurrentPath(cairo_t* Cr, bool Device) {
+    if (Device) {
+        cairo_save(Cr);
+        cairo_identity_matrix(Cr);
+    }
+    cairo_path_t* path = cairo_copy_path(Cr);
+    if (Device) cairo_restore(Cr);
+    TPdfPath out;
+    if (path->status == CAIRO_STATUS_SUCCESS) AppendPath(out, path);
+    cairo_path_destroy(path);
+    return out;
+}
+
+// Gives the document the clip of what is drawn next; false when nothing can show.
+bool SyncClip(TDeviceContext::TImpl& d) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(d.Cr);
+    TPdfPath clip;
+    bool visible = true;
+    if (list->status == CAIRO_STATUS_SUCCESS) {
+        d.PathClips.clear();
+        const double w = d.Pdf->PageWidth(), h = d.Pdf->PageHeight();
+        const cairo_rectangle_t* r = list->rectangles;
+        if (list->num_rectangles == 0) {
+            visible = false;
+        } else if (!(list->num_rectangles == 1 && r->x <= 0 && r->y <= 0 && r->x + r->width >= w &&
+                     r->y + r->height >= h)) {
+            for (int i = 0; i < list->num_rectangles; ++i)
+                clip.Rect(r[i].x, r[i].y, r[i].width, r[i].height);
+            clip.ClipWith(false);
+        }
+    } else {
+        // A clip path set with DcClip within the region.
+        if (d.S.Clip) {
+            if (d.S.Clip->IsEmpty()) visible = false;
+            for (const TRect& r : d.S.Clip->Rects())
+                clip.Rect(r.Left, r.Top, r.Width(), r.Height());
+            clip.ClipWith(false);
+        }
+        std::string ops = clip.Ops();
+        for (const auto& [path, evenOdd] : d.PathClips) {
+            ops += path;
+            ops += evenOdd ? "W* n\n" : "W n\n";
+        }
+        cairo_rectangle_list_destroy(list);
+        if (visible) d.Pdf->SetClip(ops);
+        return visible;
+    }
+    cairo_rectangle_list_destroy(list);
+    if (visible) d.Pdf->SetClip(clip.Ops());
+    return visible;
+}
+
+} // namespace
+
+void DcFill(TDeviceContext::TImpl& d) {
+    if (!d.Pdf) {
+        cairo_fill(d.Cr);
+        return;
+    }
+    if (SyncClip(d))
+        d.Pdf->Fill(CurrentPath(d.Cr, true), SourceRgb(d.Cr),
+                    cairo_get_fill_rule(d.Cr) == CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_new_path(d.Cr);
+}
+
+void DcStroke(TDeviceContext::TImpl& d) {
+    if (!d.Pdf) {
+        cairo_stroke(d.Cr);
+        return;
+    }
+    if (SyncClip(d)) {
+        cairo_matrix_t m;
+        cairo_get_matrix(d.Cr, &m);
+        TPdfStroke s;
+        const double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+        std::copy(std::begin(matrix), std::end(matrix), s.Matrix);
+        s.Width = cairo_get_line_width(d.Cr);
+        s.Cap = int(cairo_get_line_cap(d.Cr));
+        s.Join = int(cairo_get_line_join(d.Cr));
+        d.Pdf->Stroke(CurrentPath(d.Cr, false), SourceRgb(d.Cr), s);
+    }
+    cairo_new_path(d.Cr);
+}
+
+void DcPaint(TDeviceContext::TImpl& d) {
+    if (!d.Pdf) {
+        cairo_paint(d.Cr);
+        return;
+    }
+    if (!SyncClip(d)) return;
+    TPdfPath page;
+    page.Rect(0, 0, d.Pdf->PageWidth(), d.Pdf->PageHeight());
+    d.Pdf->Fill(page, SourceRgb(d.Cr), false);
+}
+
+void DcClip(TDeviceContext::TImpl& d) {
+    if (d.Pdf) {
+        // Paths clipped earlier and since restored are forgotten.
+        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(d.Cr);
+        if (list->status == CAIRO_STATUS_SUCCESS) d.PathClips.clear();
+        cairo_rectangle_list_destroy(list);
+        d.PathClips.emplace_back(CurrentPath(d.Cr, true).Ops(),
+                                 cairo_get_fill_rule(d.Cr) == CAIRO_FILL_RULE_EVEN_ODD);
+    }
+    cairo_clip(d.Cr);
+}
+
+namespace {
 
 double ScaleX(const TDcState& s) { return s.WinExt.cx ? double(s.VpExt.cx) / s.WinExt.cx : 1; }
 double ScaleY(const TDcState& s) { return s.WinExt.cy ? double(s.VpExt.cy) / s.WinExt.cy : 1; }
@@ -233,7 +416,7 @@ void FillPath(TDeviceContext::TImpl& d, TColor Color, int32_t Mix) {
     }
     if (Mix == R2_COPYPEN || !d.Image) {
         SetSourceColor(d.Cr, Mix == R2_BLACK ? clBlack : Mix == R2_WHITE ? clWhite : Color);
-        cairo_fill(d.Cr);
+        DcFill(d);
         return;
     }
     double x1, y1, x2, y2;
@@ -307,7 +490,7 @@ void AddThinLine(cairo_t* cr, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TP
     }
 }
 
-}  // namespace
+} // namespace
 
 int TDeviceContext::SaveDC() {
     FImpl->Saved.push_back(FImpl->S);
@@ -457,7 +640,7 @@ void TDeviceContext::Polyline(std::span<const TPoint> Points) {
         SafeLineTo(d.Cr, DevX(d.S, Points[i].X) + 0.5, DevY(d.S, Points[i].Y) + 0.5);
     if (d.S.Rop2 == R2_COPYPEN || !d.Image) {
         SetSourceColor(d.Cr, d.S.PenColor);
-        cairo_stroke(d.Cr);
+        DcStroke(d);
         cairo_restore(d.Cr);
         return;
     }
@@ -564,7 +747,7 @@ void TDeviceContext::Ellipse(int32_t Left, int32_t Top, int32_t Right, int32_t B
         cairo_save(d.Cr);
         cairo_set_line_width(d.Cr, std::max(1.0, d.S.PenWidth * std::abs(ScaleX(d.S))));
         SetSourceColor(d.Cr, d.S.PenColor);
-        cairo_stroke(d.Cr);
+        DcStroke(d);
         cairo_restore(d.Cr);
     }
 }
@@ -575,7 +758,7 @@ void TDeviceContext::FillRect(const TRect& R, TColor Color) {
     cairo_new_path(FImpl->Cr);
     SafeRectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
     SetSourceColor(FImpl->Cr, Color);
-    cairo_fill(FImpl->Cr);
+    DcFill(*FImpl);
 }
 
 void TDeviceContext::FillRect(const TRect& R) {
@@ -590,14 +773,14 @@ void TDeviceContext::FrameRect(const TRect& R, TColor Color) {
     if (r.Width() > 2 && r.Height() > 2)
         SafeRectangle(FImpl->Cr, r.Right - 1, r.Top + 1, -(r.Width() - 2), r.Height() - 2);
     SetSourceColor(FImpl->Cr, Color);
-    cairo_fill(FImpl->Cr);
+    DcFill(*FImpl);
 }
 
 void TDeviceContext::FillRgn(const TRegion& Region, TColor Color) {
     cairo_new_path(FImpl->Cr);
     for (const TRect& r : Region.Rects()) SafeRectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
     SetSourceColor(FImpl->Cr, Color);
-    cairo_fill(FImpl->Cr);
+    DcFill(*FImpl);
 }
 
 void TDeviceContext::InvertRect(const TRect& R) {
@@ -618,7 +801,7 @@ TColor TDeviceContext::SetPixel(int32_t X, int32_t Y, TColor Color) {
     cairo_new_path(FImpl->Cr);
     SafeRectangle(FImpl->Cr, p.X, p.Y, 1, 1);
     SetSourceColor(FImpl->Cr, Color);
-    cairo_fill(FImpl->Cr);
+    DcFill(*FImpl);
     return ColorToRGB(Color);
 }
 
@@ -642,7 +825,23 @@ bool RopUsesSource(uint8_t rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
 void BlitSurface(TDeviceContext::TImpl& d, const TRect& DestRect, cairo_surface_t* Src,
                  int32_t OffX, int32_t OffY, uint32_t Rop) {
     const uint8_t rop = uint8_t(Rop >> 16);
-    if (rop == 0xCC || !d.Image) {
+    if (d.Pdf) {
+        // Mixes have no meaning on paper: the source is copied.
+        if (!Src || !SyncClip(d)) return;
+        const TRect covered = IntersectRect(
+            TRect{DestRect.Left + OffX, DestRect.Top + OffY, DestRect.Right + OffX,
+                  DestRect.Bottom + OffY},
+            TRect{0, 0, cairo_image_surface_get_width(Src), cairo_image_surface_get_height(Src)});
+        if (covered.IsEmpty()) return;
+        cairo_surface_flush(Src);
+        const int32_t stride = cairo_image_surface_get_stride(Src);
+        d.Pdf->DrawImage(cairo_image_surface_get_data(Src) + size_t(covered.Top) * size_t(stride) +
+                             size_t(covered.Left) * 4,
+                         stride, covered.Width(), covered.Height(), covered.Left - OffX,
+                         covered.Top - OffY, covered.Width(), covered.Height());
+        return;
+    }
+    if (rop == 0xCC) {
         if (!Src) return;
         cairo_save(d.Cr);
         cairo_set_operator(d.Cr, CAIRO_OPERATOR_SOURCE);
@@ -782,6 +981,10 @@ struct TGlyphRun {
     // The face of each glyph where another face stands in for characters the font lacks
     // (null: the font's own); empty when the font draws them all.
     std::vector<cairo_font_face_t*> Faces;
+    // The font file face of each glyph of Faces (null: the font's own).
+    std::vector<FT_FaceRec_*> FtFaces;
+    // The character each glyph stands for; filled only for vector targets.
+    std::vector<char32_t> Chars;
     // Each glyph's own unrounded advance in logical units; filled only for vector targets,
     // where the glyphs follow the advances while they stay close to the given positions.
     std::vector<double> OwnAdvances;
@@ -826,6 +1029,71 @@ const cairo_font_options_t* TextFontOptions() {
     return Text.Options;
 }
 
+// Text on a print context, in the user space of the context's current matrix: glyphs of
+// faces that can be embedded as text of the document's fonts, along the fonts' own widths
+// (the document's width array) within GlyphDriftPt of their laid-out places; glyphs of other
+// faces (and of faces cairo makes bold or slanted) as filled outlines.
+void ShowGlyphsPdf(TDeviceContext::TImpl& d, const TGdiFont& Font, const cairo_matrix_t& FontMatrix,
+                   double X0, double Base, TGlyphRun& Run) {
+    const TGdiFont::TImpl& f = *Font.Impl();
+    cairo_t* cr = d.Cr;
+    TPdfDocument& pdf = *d.Pdf;
+    const size_t n = Run.Glyphs.size();
+    const bool ownSynthesized = cairo_ft_font_face_get_synthesize(f.CairoFace) != 0;
+    std::vector<int32_t> fonts(n, -1);
+    FT_FaceRec_* ownFace = FaceOfEntry(f.Face);
+    const int32_t ownFont = ownSynthesized ? -1 : pdf.FontOf(ownFace);
+    for (size_t i = 0; i < n; ++i) {
+        FT_FaceRec_* face = i < Run.FtFaces.size() && Run.FtFaces[i] ? Run.FtFaces[i] : nullptr;
+        fonts[i] = face ? pdf.FontOf(face) : ownFont;
+        if (fonts[i] >= 0 && i < Run.OwnAdvances.size())
+            Run.OwnAdvances[i] =
+                pdf.GlyphWidth(fonts[i], uint32_t(Run.Glyphs[i].index)) / 1000.0 * FontMatrix.xx;
+    }
+    double ux = 1, uy = 0;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    const double ptPerUnit = std::hypot(ux, uy);
+    if (ptPerUnit > 0) FollowOwnAdvances(Run, GlyphDriftPt / ptPerUnit);
+    for (auto& g : Run.Glyphs) {
+        g.x += X0;
+        g.y = Base;
+    }
+    if (!SyncClip(d)) return;
+    SetSourceColor(cr, d.S.TextColor);
+    const uint32_t rgb = SourceRgb(cr);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    const double em[4] = {ctm.xx * FontMatrix.xx, ctm.yx * FontMatrix.xx, ctm.xy * FontMatrix.yy,
+                          ctm.yy * FontMatrix.yy};
+    std::vector<TPdfGlyph> glyphs;
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        const auto faceOf = [&](size_t k) {
+            return k < Run.Faces.size() && Run.Faces[k] ? Run.Faces[k] : f.CairoFace;
+        };
+        while (j < n && fonts[j] == fonts[i] && faceOf(j) == faceOf(i))
+            ++j;
+        if (fonts[i] >= 0) {
+            glyphs.clear();
+            for (size_t k = i; k < j; ++k) {
+                double x = Run.Glyphs[k].x, y = Run.Glyphs[k].y;
+                cairo_user_to_device(cr, &x, &y);
+                glyphs.push_back(
+                    {uint32_t(Run.Glyphs[k].index), x, y, k < Run.Chars.size() ? Run.Chars[k] : 0});
+            }
+            pdf.ShowGlyphs(fonts[i], em, glyphs, rgb);
+        } else {
+            cairo_set_font_face(cr, faceOf(i));
+            cairo_set_font_matrix(cr, &FontMatrix);
+            cairo_set_font_options(cr, TextFontOptions());
+            cairo_new_path(cr);
+            cairo_glyph_path(cr, Run.Glyphs.data() + i, int(j - i));
+            DcFill(d);
+        }
+        i = j;
+    }
+}
+
 void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32_t Y,
                 uint32_t Options, const TRect* Rect, TGlyphRun& Run) {
     const TTextMetric& tm = Font.Metrics();
@@ -846,18 +1114,22 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
     if (Options & ETO_OPAQUE && Rect) {
         SafeRectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
         SetSourceColor(cr, d.S.BkColor);
-        cairo_fill(cr);
+        DcFill(d);
     }
     if (Options & ETO_CLIPPED && Rect) {
         SafeRectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
-        cairo_clip(cr);
+        DcClip(d);
     }
     if (d.S.BkMode == OPAQUE && !(Options & ETO_OPAQUE)) {
         SafeRectangle(cr, x0, base - tm.tmAscent, Run.Width, tm.tmHeight);
         SetSourceColor(cr, d.S.BkColor);
-        cairo_fill(cr);
+        DcFill(d);
     }
-    if (f.CairoFace && !Run.Glyphs.empty()) {
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, f.Em * f.XScale, f.Em);
+    if (f.CairoFace && !Run.Glyphs.empty() && d.Pdf) {
+        ShowGlyphsPdf(d, Font, m, x0, base, Run);
+    } else if (f.CairoFace && !Run.Glyphs.empty()) {
         if (!d.Image) {
             double ux = 1, uy = 0;
             cairo_user_to_device_distance(cr, &ux, &uy);
@@ -869,8 +1141,6 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
             g.y = base;
         }
         cairo_set_font_face(cr, f.CairoFace);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, f.Em * f.XScale, f.Em);
         cairo_set_font_matrix(cr, &m);
         cairo_set_font_options(cr, TextFontOptions());
         SetSourceColor(cr, d.S.TextColor);
@@ -904,7 +1174,7 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
         cairo_identity_matrix(cr);
         SafeRectangle(cr, std::min(xa, xb), r0, std::abs(xb - xa), r1 - r0);
         SetSourceColor(cr, d.S.TextColor);
-        cairo_fill(cr);
+        DcFill(d);
         cairo_restore(cr);
     };
     if (Run.Width > 0) {
@@ -931,13 +1201,17 @@ TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<cons
         }
         if (Dx.empty()) adv = Font.WideCharWidth(ch);
         uint32_t glyph = Font.GlyphOfChar(ch);
+        if (OwnAdvances) run.Chars.push_back(Font.Impl()->Shown(ch));
         if (TGdiFont::TImpl::TFallbackGlyph fb; !glyph && Font.Impl()->Fallback(ch, fb)) {
             glyph = fb.Glyph;
             run.Faces.resize(run.Glyphs.size(), nullptr);
             run.Faces.push_back(fb.Face);
+            run.FtFaces.resize(run.Glyphs.size(), nullptr);
+            run.FtFaces.push_back(fb.FtFace);
             if (OwnAdvances) run.OwnAdvances.push_back(fb.Advance);
         } else {
             if (!run.Faces.empty()) run.Faces.push_back(nullptr);
+            if (!run.FtFaces.empty()) run.FtFaces.push_back(nullptr);
             if (OwnAdvances) run.OwnAdvances.push_back(Font.Impl()->Advance(glyph));
         }
         run.Glyphs.push_back({glyph, run.Width, 0});
@@ -958,14 +1232,20 @@ TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const i
     for (size_t i = 0; i < Text.size(); ++i) {
         const uint8_t b = uint8_t(Text[i]);
         uint32_t glyph = Font.GlyphOfByte(b);
-        if (OwnAdvances) run.OwnAdvances.push_back(Font.Impl()->ByteAdvances[b]);
+        if (OwnAdvances) {
+            run.OwnAdvances.push_back(Font.Impl()->ByteAdvances[b]);
+            run.Chars.push_back(Font.Impl()->ByteChars[b]);
+        }
         // A character the face lacks, in the face that stands in for it.
         if (const auto& fb = Font.Impl()->ByteFallbacks[b]; !glyph && fb.Face) {
             glyph = fb.Glyph;
             run.Faces.resize(run.Glyphs.size(), nullptr);
             run.Faces.push_back(fb.Face);
+            run.FtFaces.resize(run.Glyphs.size(), nullptr);
+            run.FtFaces.push_back(fb.FtFace);
         } else if (!run.Faces.empty()) {
             run.Faces.push_back(nullptr);
+            run.FtFaces.push_back(nullptr);
         }
         run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += i < Dx.size() ? Dx[i] : widths[b];

@@ -409,6 +409,10 @@ TFaceEntry* FallbackFace(TFontSystem& sys, char32_t Ch, bool Bold, bool Italic) 
 
 // ---- TGdiFont ------------------------------------------------------------------------------
 
+FT_FaceRec_* FaceOfEntry(const TFaceEntry* Entry) {
+    return Entry ? Entry->Face : nullptr;
+}
+
 TGdiFont::TImpl::~TImpl() {
     if (CairoFace) cairo_font_face_destroy(CairoFace);
     for (auto& [entry, face] : FallbackFaces)
@@ -445,6 +449,7 @@ bool TGdiFont::TImpl::Fallback(char32_t Ch, TFallbackGlyph& Out) const {
         it = std::prev(FallbackFaces.end());
     }
     Out.Face = it->second;
+    Out.FtFace = e->Face;
     return true;
 }
 
@@ -560,6 +565,8 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
     if (f.Symbol) {
         f.CodePage = 0;
         f.ByteGlyphs = e.SymbolGlyphs;
+        for (int b = 0; b < 256; ++b)
+            f.ByteChars[size_t(b)] = char32_t(0xF000 + b);
         tm.tmCharSet = SYMBOL_CHARSET;
     } else {
         f.CodePage = FontCharsetCodePage(Request.Charset);
@@ -573,8 +580,10 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
             for (int b = 0x20; b < 256; ++b)
                 if (const char32_t s = (*f.SymbolChars)[size_t(b)]; s && s < 0x10000)
                     chars[size_t(b)] = char16_t(s);
-        for (int b = 0; b < 256; ++b)
+        for (int b = 0; b < 256; ++b) {
             f.ByteGlyphs[b] = chars[b] ? FT_Get_Char_Index(e.Face, chars[b]) : 0;
+            f.ByteChars[b] = chars[b];
+        }
         // The text's own characters decide what is drawn: a byte whose character the face
         // lacks (Cyrillic bytes in a Latin face standing in for a face that is not
         // installed) is drawn by a face the system has for it, not as the missing-glyph box.
@@ -598,6 +607,7 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
                 it = std::prev(f.FallbackFaces.end());
             }
             fb.Face = it->second;
+            fb.FtFace = fe->Face;
         }
         tm.tmCharSet = uint8_t(Request.Charset == DEFAULT_CHARSET ? CodePageFontCharset(f.CodePage)
                                                                   : Request.Charset);
