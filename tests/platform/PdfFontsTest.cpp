@@ -6,8 +6,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -15,6 +17,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/gdi/PdfFontProgram.h"
 #include "platform/gdi/PdfFonts.h"
@@ -456,4 +459,63 @@ TEST(PdfFontProgram, DamagedTablesAreRefusedOrSubsetSafely) {
         EXPECT_EQ(ReadCffInfo(part).has_value(), subset.has_value());
     }
     EXPECT_GT(refused, 0u);
+}
+
+namespace {
+
+// What a command printed, or nothing when it failed.
+std::optional<std::string> CommandOutput(const std::string& Command) {
+    std::string out;
+    FILE* pipe = popen(Command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+} // namespace
+
+// A printed PDF file embeds a subset of each face its text shows, and a reader gets the words
+// back: a serif and a sans-serif face, and ideographs in a collection's face.
+TEST(PdfFonts, PrintedDocumentEmbedsItsFaces) {
+    if (!CommandOutput("command -v pdffonts && command -v pdftotext"))
+        GTEST_SKIP() << "pdffonts or pdftotext is not installed";
+    test::TempDir dir;
+    const auto file = dir / "fonts.pdf";
+    struct TLine {
+        const char* Face;
+        std::u16string Text;
+    } const lines[] = {{"Liberation Serif", u"Serif words with accents: caf\u00E9 na\u00EFve"},
+                       {"DejaVu Sans", u"Sans words \u00C5ngstr\u00F6m"},
+                       {"WenQuanYi Micro Hei", u"\u4E2D\u6587\u6587\u5B57"}};
+    {
+        auto dc = TDeviceContext::CreatePdf(file, 612, 792);
+        int32_t y = 72;
+        for (const auto& l : lines) {
+            TLogFont lf;
+            lf.FaceName = l.Face;
+            lf.Height = -24;
+            TGdiFont font(lf);
+            dc->SelectFont(&font);
+            dc->TextOut(72, y, l.Text);
+            y += 48;
+        }
+        dc->EndDocument();
+    }
+    const auto fonts = CommandOutput("pdffonts '" + file.string() + "'");
+    ASSERT_TRUE(fonts);
+    for (const char* name : {"LiberationSerif", "DejaVuSans", "WenQuanYiMicroHei"}) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(*fonts, m,
+                                      std::regex(std::string("[A-Z]{6}\\+") + name +
+                                                 R"(\s+CID (TrueType|Type 0C)\s+Identity-H\s+)"
+                                                 R"(yes\s+yes\s+yes)")))
+            << *fonts;
+    }
+    const auto text = CommandOutput("pdftotext -enc UTF-8 '" + file.string() + "' -");
+    ASSERT_TRUE(text);
+    for (const char* words : {"Serif words with accents: caf\u00E9 na\u00EFve",
+                              "Sans words \u00C5ngstr\u00F6m", "\u4E2D\u6587\u6587\u5B57"})
+        EXPECT_NE(text->find(words), std::string::npos) << words << "\n" << *text;
 }
