@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -43,7 +44,7 @@ std::string InstalledFont(const std::string& Name) {
 
 class TFtFace {
 public:
-    TFtFace(const std::string& Path, FT_Long Index = 0) {
+    TFtFace(const std::string& File, FT_Long Index = 0) : Path(File) {
         FT_Init_FreeType(&Library);
         if (FT_New_Face(Library, Path.c_str(), Index, &Face) != 0) Face = nullptr;
     }
@@ -61,9 +62,23 @@ public:
     TFtFace(const TFtFace&) = delete;
     TFtFace& operator=(const TFtFace&) = delete;
 
+    std::string Path;
     FT_Library Library = nullptr;
     FT_Face Face = nullptr;
 };
+
+// The installed face of File (a collection's by Index), or null with a message when the
+// file is not installed (the case is then skipped).
+std::unique_ptr<TFtFace> InstalledFace(const char* File, FT_Long Index = 0) {
+    const auto path = InstalledFont(File);
+    if (path.empty()) {
+        std::printf("skipped: %s is not installed\n", File);
+        return nullptr;
+    }
+    auto face = std::make_unique<TFtFace>(path, Index);
+    EXPECT_TRUE(face->Face) << File;
+    return face->Face ? std::move(face) : nullptr;
+}
 
 std::string SfntTable(FT_Face Face, uint32_t Tag) {
     FT_ULong length = 0;
@@ -138,13 +153,9 @@ const TProgramCase ProgramCases[] = {
 TEST(PdfFontProgram, SubsetsLoadBackWithTheUsedOutlines) {
     for (const auto& c : ProgramCases) {
         SCOPED_TRACE(c.File);
-        const auto path = InstalledFont(c.File);
-        if (path.empty()) {
-            std::printf("skipped: %s is not installed\n", c.File);
-            continue;
-        }
-        TFtFace original(path, c.Index);
-        ASSERT_TRUE(original.Face);
+        const auto installed = InstalledFace(c.File, c.Index);
+        if (!installed) continue;
+        const TFtFace& original = *installed;
         std::set<uint32_t> used;
         bool composite = false;
         for (char32_t ch : c.Used) {
@@ -174,7 +185,7 @@ TEST(PdfFontProgram, SubsetsLoadBackWithTheUsedOutlines) {
         ASSERT_TRUE(empty);
         EXPECT_TRUE(empty->Points.empty());
         EXPECT_FALSE(Outline(original.Face, unused)->Points.empty());
-        EXPECT_LT(Deflated(*program).size() * 4, std::filesystem::file_size(path))
+        EXPECT_LT(Deflated(*program).size() * 4, std::filesystem::file_size(original.Path))
             << "program " << program->size() << " bytes";
     }
 }
@@ -194,14 +205,8 @@ TEST(PdfFonts, WhichFacesEmbed) {
                        {"NimbusSans-Bold.pfb", 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
-        const auto path = InstalledFont(c.File);
-        if (path.empty()) {
-            std::printf("skipped: %s is not installed\n", c.File);
-            continue;
-        }
-        TFtFace face(path, c.Index);
-        ASSERT_TRUE(face.Face);
-        EXPECT_EQ(PdfCanEmbed(face.Face), c.Embeds);
+        if (const auto face = InstalledFace(c.File, c.Index))
+            EXPECT_EQ(PdfCanEmbed(face->Face), c.Embeds);
     }
     EXPECT_FALSE(PdfCanEmbed(nullptr));
 
@@ -327,13 +332,9 @@ TEST(PdfFonts, ObjectsStateNameWidthsAndCharacters) {
                        {"NimbusSans-Regular.otf", "/ABCDEF+NimbusSans-Regular", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
-        const auto path = InstalledFont(c.File);
-        if (path.empty()) {
-            std::printf("skipped: %s is not installed\n", c.File);
-            continue;
-        }
-        TFtFace face(path);
-        ASSERT_TRUE(face.Face);
+        const auto installed = InstalledFace(c.File);
+        if (!installed) continue;
+        const TFtFace& face = *installed;
         TPdfFontUse use;
         use.Face = face.Face;
         for (char32_t ch = U'a'; ch <= U'z'; ++ch)
