@@ -135,16 +135,16 @@ TNewGlyphs WriteGlyphs(const TGlyphs& G, const std::vector<bool>& Kept) {
 }
 
 // Horizontal metrics with the unused glyphs' entries zeroed (the document's widths come from
-// its own width array; zeros compress).
+// its own width array; zeros compress). A table that stops within the trailing side bearings
+// is completed with zeros, as the font engine reads it.
 std::optional<std::string> WriteMetrics(const TSfntTables& Tables, const std::vector<bool>& Kept) {
     const auto hhea = Table(Tables, SfntTag("hhea"));
     std::string hmtx(Table(Tables, SfntTag("hmtx")));
     if (hhea.size() < HheaSize) return std::nullopt;
     const size_t longCount = Get(hhea, HheaNumberOfHMetrics, 2);
     const size_t count = Kept.size();
-    if (longCount == 0 || longCount > count ||
-        hmtx.size() < longCount * 4 + (count - longCount) * 2)
-        return std::nullopt;
+    if (longCount == 0 || longCount > count || hmtx.size() < longCount * 4) return std::nullopt;
+    hmtx.resize(longCount * 4 + (count - longCount) * 2, '\0');
     for (size_t id = 0; id < count; ++id) {
         if (Kept[id]) continue;
         if (id < longCount)

@@ -87,7 +87,8 @@ std::optional<TFontProgram> CffProgram(FT_Face Face, const std::set<uint32_t>& G
 }
 
 std::optional<TFontProgram> FontProgram(FT_Face Face, const std::set<uint32_t>& Glyphs) {
-    if (!Face || !FT_IS_SFNT(Face) || !EmbeddingAllowed(Face)) return std::nullopt;
+    if (!Face || !FT_IS_SFNT(Face) || Face->units_per_EM == 0 || !EmbeddingAllowed(Face))
+        return std::nullopt;
     if (HasTable(Face, SfntTag("glyf")) && HasTable(Face, SfntTag("loca")))
         return TrueTypeProgram(Face, Glyphs);
     return CffProgram(Face, Glyphs);
@@ -346,7 +347,7 @@ bool WritePdfFont(TPdfObjectWriter& Out, int32_t FontObject, const TPdfFontUse& 
     for (const auto& entry : Use.Glyphs)
         glyphs.insert(entry.first);
     const auto program = FontProgram(face, glyphs);
-    if (!program || face->units_per_EM == 0) return false;
+    if (!program) return false;
     const std::string name = SubsetName(face, Tag);
     const int32_t descendant = Out.NewObject(), descriptor = Out.NewObject(),
                   file = Out.NewObject(), toUnicode = Out.NewObject();

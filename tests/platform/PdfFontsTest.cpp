@@ -417,6 +417,19 @@ TEST(PdfFontProgram, DamagedTablesAreRefusedOrSubsetSafely) {
     missing.erase(SfntTag("hhea"));
     EXPECT_FALSE(TrueTypeSubset(missing, used));
 
+    // Metrics that stop within the side bearings after 100 long entries: completed, and the
+    // used glyphs keep their outlines.
+    TSfntTables shortMetrics = good;
+    shortMetrics[SfntTag("hhea")][34] = 0;
+    shortMetrics[SfntTag("hhea")][35] = 100;
+    shortMetrics[SfntTag("hmtx")].resize(100 * 4 + 10);
+    const auto completed = TrueTypeSubset(shortMetrics, used);
+    ASSERT_TRUE(completed);
+    TFtFace reloaded(&*completed);
+    ASSERT_TRUE(reloaded.Face);
+    for (uint32_t g : used)
+        EXPECT_EQ(Outline(reloaded.Face, g), Outline(face.Face, g));
+
     // The composite's first component pointed at itself, then past the last glyph, then cut
     // short in its middle: the subset is made and loads.
     const auto& loca = good.at(SfntTag("loca"));
