@@ -533,3 +533,51 @@ TEST(PdfFonts, PrintedDocumentEmbedsItsFaces) {
                               "Sans words \u00C5ngstr\u00F6m", "\u4E2D\u6587\u6587\u5B57"})
         EXPECT_NE(text->find(words), std::string::npos) << words << "\n" << *text;
 }
+
+namespace {
+
+// A CFF table of four empty glyphs whose charset starts its ranges at FirstCode; CidKeyed adds
+// the registry entry that makes the codes CIDs.
+std::string FourGlyphCff(bool CidKeyed, uint16_t FirstCode) {
+    const auto int32 = [](uint32_t v) {
+        return std::string{char(29), char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const auto top = [&](uint32_t Charset, uint32_t CharStrings) {
+        std::string d = CidKeyed ? std::string("\x8c\x8d\x8b\x0c\x1e", 5) : std::string();
+        return d + int32(Charset) + '\x0f' + int32(CharStrings) + '\x11';
+    };
+    const auto index1 = [](const std::string& Item) { // one item, one-byte offsets
+        return std::string{0, 1, 1, 1, char(1 + Item.size())} + Item;
+    };
+    const std::string head = std::string("\x01\x00\x04\x01", 4) + index1("A");
+    const std::string empty(2, '\0'); // the string and global subroutine INDEXes
+    const size_t charset = head.size() + index1(top(0, 0)).size() + 2 * empty.size();
+    const std::string ranges = {2, char(FirstCode >> 8), char(FirstCode), 0, 2};
+    const std::string charStrings = {0, 4, 1, 1, 2, 3, 4, 5, 14, 14, 14, 14};
+    return head + index1(top(uint32_t(charset), uint32_t(charset + ranges.size()))) + empty +
+           empty + ranges + charStrings;
+}
+
+} // namespace
+
+// A CFF program reads as CID-keyed when it is, and its charset as giving glyph i the CID i only
+// when it does: the embedder refuses the other CID-keyed programs, as the document's codes are
+// glyph ids.
+TEST(PdfFontProgram, CidKeyedProgramsNumberTheirGlyphs) {
+    struct TCase {
+        bool CidKeyed;
+        uint16_t FirstCode;
+        bool Identity;
+    } const cases[] = {{true, 1, true}, {true, 5, false}, {false, 1, true}};
+    for (const auto& c : cases) {
+        const std::string cff = FourGlyphCff(c.CidKeyed, c.FirstCode);
+        const auto info = ReadCffInfo(cff);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GlyphCount, 4u);
+        EXPECT_EQ(info->CidKeyed, c.CidKeyed);
+        EXPECT_EQ(info->IdentityCharset, c.Identity) << c.FirstCode;
+        const auto subset = CffSubset(cff, {2});
+        ASSERT_TRUE(subset);
+        EXPECT_EQ(*subset, cff); // every glyph was already a bare end of glyph
+    }
+}
