@@ -1203,6 +1203,14 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
     cairo_restore(cr);
 }
 
+// The character a printed document gives for a character of the text: a symbol face's code
+// (F020-F0FF or 20-FF) the character its glyph stands for.
+char32_t PrintedChar(const TGdiFont::TImpl& f, char32_t Ch) {
+    if (f.Symbol && Ch >= 0x20 && (Ch < 0x100 || (Ch >= 0xF020 && Ch <= 0xF0FF)))
+        return f.ByteChars[Ch & 0xFF];
+    return f.Shown(Ch);
+}
+
 // `OwnAdvances` asks for each glyph's unrounded advance as well (for vector targets).
 void WideRun(TGlyphRun& Out, const TGdiFont& Font, std::u16string_view Text,
              std::span<const int32_t> Dx,
@@ -1222,7 +1230,7 @@ void WideRun(TGlyphRun& Out, const TGdiFont& Font, std::u16string_view Text,
         }
         if (Dx.empty()) adv = Font.WideCharWidth(ch);
         uint32_t glyph = Font.GlyphOfChar(ch);
-        if (OwnAdvances) run.Chars.push_back(Font.Impl()->Shown(ch));
+        if (OwnAdvances) run.Chars.push_back(PrintedChar(*Font.Impl(), ch));
         if (TGdiFont::TImpl::TFallbackGlyph fb; !glyph && Font.Impl()->Fallback(ch, fb)) {
             glyph = fb.Glyph;
             run.Faces.resize(run.Glyphs.size(), nullptr);

@@ -163,6 +163,9 @@ struct TFaceEntry {
     bool Symbol = false;        // no letters, or a symbol-encoded character map
     bool HasSymbolMap = false;  // a Windows symbol or an Adobe custom character map
     std::array<uint32_t, 256> SymbolGlyphs{};
+    // The character each symbol glyph stands for, from the face's Unicode map where it has
+    // one (F000 + the code otherwise): the text printed documents give for the symbols.
+    std::array<char32_t, 256> SymbolChars{};
     int32_t WinAscent = 0, WinDescent = 0, LineGap = 0, HheaAscent = 0, HheaDescent = 0;
     int32_t AvgWidth = 0, MaxAdvance = 0, Weight = 400;
     bool FixedPitch = false;
@@ -302,6 +305,18 @@ TFaceEntry* OpenFace(TFontSystem& sys, const std::string& File, int Index,
             uint32_t g = FT_Get_Char_Index(face, 0xF000 + b);
             if (!g) g = FT_Get_Char_Index(face, b);
             e->SymbolGlyphs[b] = g;
+        }
+        std::map<uint32_t, char32_t> charOfGlyph;
+        if (face->charmap && face->charmap->encoding == FT_ENCODING_UNICODE) {
+            FT_UInt g = 0;
+            for (FT_ULong ch = FT_Get_First_Char(face, &g); g != 0;
+                 ch = FT_Get_Next_Char(face, ch, &g))
+                if (ch < 0xE000 || ch > 0xF8FF) charOfGlyph.emplace(g, char32_t(ch));
+        }
+        for (int b = 0; b < 256; ++b) {
+            const auto it = charOfGlyph.find(e->SymbolGlyphs[b]);
+            e->SymbolChars[b] =
+                e->SymbolGlyphs[b] && it != charOfGlyph.end() ? it->second : char32_t(0xF000 + b);
         }
     }
     const auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -565,8 +580,7 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
     if (f.Symbol) {
         f.CodePage = 0;
         f.ByteGlyphs = e.SymbolGlyphs;
-        for (int b = 0; b < 256; ++b)
-            f.ByteChars[size_t(b)] = char32_t(0xF000 + b);
+        f.ByteChars = e.SymbolChars;
         tm.tmCharSet = SYMBOL_CHARSET;
     } else {
         f.CodePage = FontCharsetCodePage(Request.Charset);

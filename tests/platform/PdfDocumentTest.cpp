@@ -2,6 +2,7 @@
 // written once however often they are shown, and failures to write reported.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiFont.h"
 #include "platform/gdi/PdfDocument.h"
 #include "platform/gdi/Region.h"
 #include "tests/support/TestSupport.h"
@@ -181,4 +183,33 @@ TEST(PdfDocument, FailuresToWriteAreReported) {
     }
     EXPECT_FALSE(dc->EndDocument());
     EXPECT_FALSE(dc->EndDocument()); // asked again: the same answer
+}
+
+// The symbols of a symbol face (a bullet of the Symbol font, by its byte code and by its
+// private-use character) give the characters the face's own map has for them to whoever
+// reads the document's text, not private-use codes.
+TEST(PdfDocument, SymbolsGiveTheirCharacters) {
+    TLogFont lf;
+    lf.FaceName = "Symbol";
+    lf.Height = -24;
+    lf.Charset = SYMBOL_CHARSET;
+    const TGdiFont symbol(lf);
+    if (!symbol.IsSymbol()) GTEST_SKIP() << "no symbol face stands for Symbol here";
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    test::TempDir dir;
+    const auto file = dir / "symbols.pdf";
+    {
+        auto dc = TDeviceContext::CreatePdf(file, 595, 842);
+        dc->SelectFont(&symbol);
+        dc->TextOutA(72, 72, "\xB7");
+        dc->TextOut(72, 144, u"\xF0B7");
+        ASSERT_TRUE(dc->EndDocument());
+    }
+    const auto text = dir / "symbols.txt";
+    const std::string cmd = "pdftotext '" + file.string() + "' '" + text.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string got = test::ReadFileBytes(text);
+    // The face's own map gives the glyph the bullet or the middle dot.
+    EXPECT_EQ(Count(got, "\xE2\x80\xA2") + Count(got, "\xC2\xB7"), 2u) << got;
 }
