@@ -263,7 +263,7 @@ void AppendPath(TPdfPath& Out, const cairo_path_t* Path) {
 }
 
 // The current path in device units (Device) or in the current user units.
-TPdfPath CurrentPath(cairo_t* Cr, bool Device) {
+TPdfPath PathOperators(cairo_t* Cr, bool Device) {
     if (Device) {
         cairo_save(Cr);
         cairo_identity_matrix(Cr);
@@ -323,7 +323,7 @@ void DcFill(TDeviceContext::TImpl& d) {
         return;
     }
     if (SyncClip(d))
-        d.Pdf->Fill(CurrentPath(d.Cr, true), SourceRgb(d.Cr),
+        d.Pdf->Fill(PathOperators(d.Cr, true), SourceRgb(d.Cr),
                     cairo_get_fill_rule(d.Cr) == CAIRO_FILL_RULE_EVEN_ODD);
     cairo_new_path(d.Cr);
 }
@@ -342,7 +342,7 @@ void DcStroke(TDeviceContext::TImpl& d) {
         s.Width = cairo_get_line_width(d.Cr);
         s.Cap = int(cairo_get_line_cap(d.Cr));
         s.Join = int(cairo_get_line_join(d.Cr));
-        d.Pdf->Stroke(CurrentPath(d.Cr, false), SourceRgb(d.Cr), s);
+        d.Pdf->Stroke(PathOperators(d.Cr, false), SourceRgb(d.Cr), s);
     }
     cairo_new_path(d.Cr);
 }
@@ -364,7 +364,7 @@ void DcClip(TDeviceContext::TImpl& d) {
         cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(d.Cr);
         if (list->status == CAIRO_STATUS_SUCCESS) d.PathClips.clear();
         cairo_rectangle_list_destroy(list);
-        d.PathClips.emplace_back(CurrentPath(d.Cr, true).Ops(),
+        d.PathClips.emplace_back(PathOperators(d.Cr, true).Ops(),
                                  cairo_get_fill_rule(d.Cr) == CAIRO_FILL_RULE_EVEN_ODD);
     }
     cairo_clip(d.Cr);
@@ -1149,12 +1149,6 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
     if (f.CairoFace && !Run.Glyphs.empty() && d.Pdf) {
         ShowGlyphsPdf(d, Font, m, x0, base, Run);
     } else if (f.CairoFace && !Run.Glyphs.empty()) {
-        if (!d.Image) {
-            double ux = 1, uy = 0;
-            cairo_user_to_device_distance(cr, &ux, &uy);
-            const double ptPerUnit = std::hypot(ux, uy);
-            if (ptPerUnit > 0) FollowOwnAdvances(Run, GlyphDriftPt / ptPerUnit);
-        }
         for (auto& g : Run.Glyphs) {
             g.x += x0;
             g.y = base;

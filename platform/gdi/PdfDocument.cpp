@@ -37,6 +37,12 @@ std::string SubsetTag(int32_t Index) {
     return tag;
 }
 
+// Appends a reference to object Number ("N 0 R").
+void AppendRef(std::string& Out, int32_t Number) {
+    AppendInt(Out, Number);
+    Out += " 0 R";
+}
+
 } // namespace
 
 void AppendPdfNumber(std::string& Out, double Value) {
@@ -239,22 +245,22 @@ void TPdfDocument::EndPage() {
     Write("\nendstream\nendobj\n");
 
     std::string page = "<</Type /Page /Parent ";
-    AppendInt(page, FPagesObject);
-    page += " 0 R /MediaBox [ 0 0 ";
+    AppendRef(page, FPagesObject);
+    page += " /MediaBox [ 0 0 ";
     AppendPdfNumber(page, FWidth);
     page += ' ';
     AppendPdfNumber(page, FHeight);
     page += " ] /Contents ";
-    AppendInt(page, contents);
-    page += " 0 R /Resources <<";
+    AppendRef(page, contents);
+    page += " /Resources <<";
     if (!FPageFonts.empty()) {
         page += "/Font <<";
         for (int32_t f : FPageFonts) {
             page += "/F";
             AppendInt(page, f);
             page += ' ';
-            AppendInt(page, FFonts[size_t(f)].Object);
-            page += " 0 R ";
+            AppendRef(page, FFonts[size_t(f)].Object);
+            page += " ";
         }
         page += ">> ";
     }
@@ -264,8 +270,8 @@ void TPdfDocument::EndPage() {
             page += "/I";
             AppendInt(page, i);
             page += ' ';
-            AppendInt(page, FImageObjects[size_t(i)]);
-            page += " 0 R ";
+            AppendRef(page, FImageObjects[size_t(i)]);
+            page += " ";
         }
         page += ">> ";
     }
@@ -295,16 +301,16 @@ bool TPdfDocument::Finish() {
     }
     std::string kids = "<</Type /Pages /Kids [";
     for (int32_t p : FPages) {
-        AppendInt(kids, p);
-        kids += " 0 R ";
+        AppendRef(kids, p);
+        kids += " ";
     }
     kids += "] /Count ";
     AppendInt(kids, int64_t(FPages.size()));
     kids += ">>";
     WriteObject(FPagesObject, kids);
     std::string catalog = "<</Type /Catalog /Pages ";
-    AppendInt(catalog, FPagesObject);
-    catalog += " 0 R>>";
+    AppendRef(catalog, FPagesObject);
+    catalog += ">>";
     WriteObject(FCatalogObject, catalog);
 
     char date[32] = {};
@@ -332,10 +338,10 @@ bool TPdfDocument::Finish() {
     table += "trailer\n<</Size ";
     AppendInt(table, int64_t(FOffsets.size()));
     table += " /Root ";
-    AppendInt(table, FCatalogObject);
-    table += " 0 R /Info ";
-    AppendInt(table, info);
-    table += " 0 R>>\nstartxref\n";
+    AppendRef(table, FCatalogObject);
+    table += " /Info ";
+    AppendRef(table, info);
+    table += ">>\nstartxref\n";
     AppendInt(table, xref);
     table += "\n%%EOF\n";
     Write(table);
@@ -542,8 +548,7 @@ int32_t TPdfDocument::ImageObject(const uint8_t* Pixels, int32_t Stride, int32_t
         WriteStream(mask, "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray",
                     alpha);
         dict += " /SMask ";
-        AppendInt(dict, mask);
-        dict += " 0 R";
+        AppendRef(dict, mask);
     }
     const int32_t object = NewObject();
     WriteStream(object, dict, rgb);

@@ -25,16 +25,8 @@ namespace {
 // the page to top-down device units).
 std::vector<std::string> PageStreams(const std::string& Pdf) {
     std::vector<std::string> out;
-    for (size_t at = Pdf.find("stream\n"); at != std::string::npos;
-         at = Pdf.find("stream\n", at + 1)) {
-        if (at >= 3 && Pdf.compare(at - 3, 3, "end") == 0) continue;
-        const size_t from = at + 7, to = Pdf.find("endstream", from);
-        if (to == std::string::npos) break;
-        std::string text;
-        if (test::InflateZlib(std::string_view(Pdf).substr(from, to - from), text) &&
-            text.rfind("1 0 0 -1 0 ", 0) == 0)
-            out.push_back(text);
-    }
+    for (std::string& text : test::InflatedPdfStreams(Pdf))
+        if (text.rfind("1 0 0 -1 0 ", 0) == 0) out.push_back(std::move(text));
     return out;
 }
 
