@@ -276,42 +276,65 @@ TPdfPath PathOperators(cairo_t* Cr, bool Device) {
     return out;
 }
 
-// Gives the document the clip of what is drawn next; false when nothing can show.
+// The clip as cairo gives it in device units: rectangles (cairo widens a rectangle that is
+// not on whole device units to whole units), or false when it cannot give rectangles.
+bool ClipRectangles(cairo_t* Cr, std::vector<cairo_rectangle_t>& Out) {
+    cairo_save(Cr);
+    cairo_identity_matrix(Cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(Cr);
+    cairo_restore(Cr);
+    const bool ok = list->status == CAIRO_STATUS_SUCCESS;
+    Out.assign(ok ? list->rectangles : nullptr,
+               ok ? list->rectangles + list->num_rectangles : nullptr);
+    cairo_rectangle_list_destroy(list);
+    return ok;
+}
+
+bool SameRectangles(const std::vector<cairo_rectangle_t>& A,
+                    const std::vector<cairo_rectangle_t>& B) {
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](const auto& a, const auto& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    });
+}
+
+// Gives the document the clip of what is drawn next; false when nothing can show. Clips set
+// with DcClip (the text rectangle, metafile polygons) are written as their own paths within
+// the region while cairo's clip is still the one they made; once it differs (restored, or
+// the region changed) they are forgotten and cairo's rectangles are the clip.
 bool SyncClip(TDeviceContext::TImpl& d) {
-    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(d.Cr);
+    thread_local std::vector<cairo_rectangle_t> rects;
+    const bool representable = ClipRectangles(d.Cr, rects);
+    if (!d.PathClips.empty() &&
+        (representable != d.PathClipRepresentable || !SameRectangles(rects, d.PathClipRects)))
+        d.PathClips.clear();
     TPdfPath clip;
     bool visible = true;
-    if (list->status == CAIRO_STATUS_SUCCESS) {
-        d.PathClips.clear();
+    if (d.PathClips.empty() && representable) {
         const double w = d.Pdf->PageWidth(), h = d.Pdf->PageHeight();
-        const cairo_rectangle_t* r = list->rectangles;
-        if (list->num_rectangles == 0) {
+        if (rects.empty()) {
             visible = false;
-        } else if (!(list->num_rectangles == 1 && r->x <= 0 && r->y <= 0 && r->x + r->width >= w &&
-                     r->y + r->height >= h)) {
-            for (int i = 0; i < list->num_rectangles; ++i)
-                clip.Rect(r[i].x, r[i].y, r[i].width, r[i].height);
+        } else if (!(rects.size() == 1 && rects[0].x <= 0 && rects[0].y <= 0 &&
+                     rects[0].x + rects[0].width >= w && rects[0].y + rects[0].height >= h)) {
+            for (const cairo_rectangle_t& r : rects)
+                clip.Rect(r.x, r.y, r.width, r.height);
             clip.ClipWith(false);
         }
-    } else {
-        // A clip path set with DcClip within the region.
-        if (d.S.Clip) {
-            if (d.S.Clip->IsEmpty()) visible = false;
-            for (const TRect& r : d.S.Clip->Rects())
-                clip.Rect(r.Left, r.Top, r.Width(), r.Height());
-            clip.ClipWith(false);
-        }
-        std::string ops = clip.Ops();
-        for (const auto& [path, evenOdd] : d.PathClips) {
-            ops += path;
-            ops += evenOdd ? "W* n\n" : "W n\n";
-        }
-        cairo_rectangle_list_destroy(list);
-        if (visible) d.Pdf->SetClip(ops);
+        if (visible) d.Pdf->SetClip(clip.Ops());
         return visible;
     }
-    cairo_rectangle_list_destroy(list);
-    if (visible) d.Pdf->SetClip(clip.Ops());
+    if (representable && rects.empty()) visible = false;
+    if (d.S.Clip) {
+        if (d.S.Clip->IsEmpty()) visible = false;
+        for (const TRect& r : d.S.Clip->Rects())
+            clip.Rect(r.Left, r.Top, r.Width(), r.Height());
+        clip.ClipWith(false);
+    }
+    std::string ops = clip.Ops();
+    for (const auto& [path, evenOdd] : d.PathClips) {
+        ops += path;
+        ops += evenOdd ? "W* n\n" : "W n\n";
+    }
+    if (visible) d.Pdf->SetClip(ops);
     return visible;
 }
 
@@ -359,15 +382,20 @@ void DcPaint(TDeviceContext::TImpl& d) {
 }
 
 void DcClip(TDeviceContext::TImpl& d) {
-    if (d.Pdf) {
-        // Paths clipped earlier and since restored are forgotten.
-        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(d.Cr);
-        if (list->status == CAIRO_STATUS_SUCCESS) d.PathClips.clear();
-        cairo_rectangle_list_destroy(list);
-        d.PathClips.emplace_back(PathOperators(d.Cr, true).Ops(),
-                                 cairo_get_fill_rule(d.Cr) == CAIRO_FILL_RULE_EVEN_ODD);
+    if (!d.Pdf) {
+        cairo_clip(d.Cr);
+        return;
     }
+    // Paths clipped earlier whose clip has since been restored are forgotten.
+    std::vector<cairo_rectangle_t> before;
+    const bool representable = ClipRectangles(d.Cr, before);
+    if (!d.PathClips.empty() &&
+        (representable != d.PathClipRepresentable || !SameRectangles(before, d.PathClipRects)))
+        d.PathClips.clear();
+    d.PathClips.emplace_back(PathOperators(d.Cr, true).Ops(),
+                             cairo_get_fill_rule(d.Cr) == CAIRO_FILL_RULE_EVEN_ODD);
     cairo_clip(d.Cr);
+    d.PathClipRepresentable = ClipRectangles(d.Cr, d.PathClipRects);
 }
 
 namespace {

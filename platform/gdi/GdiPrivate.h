@@ -115,9 +115,12 @@ struct TDeviceContext::TImpl {
     // A print context's document. Its cairo context draws nothing: it builds paths, keeps
     // the clip and measures; the terminal calls below hand what it built to the document.
     std::unique_ptr<TPdfDocument> Pdf;
-    // Clip paths (device units, with their fill rule) set through DcClip that the document
-    // cannot read back from cairo as rectangles.
+    // Clip paths (device units, with their fill rule) set through DcClip, and cairo's clip as
+    // they left it (its rectangles, or none where it had none to give): the document writes
+    // the paths themselves while cairo's clip is still that one.
     std::vector<std::pair<std::string, bool>> PathClips;
+    std::vector<cairo_rectangle_t> PathClipRects;
+    bool PathClipRepresentable = false;
     bool Ended = false, EndResult = false; // EndDocument was called, and what it returned
     TDcState S;
     std::vector<TDcState> Saved;

@@ -91,6 +91,34 @@ TEST(PdfDocument, DrawingCallsWriteTheirOperators) {
              dc.FillRect(TRect{0, 0, 100, 100}, clBlack);
          },
          {}},
+        {"text clipped to a rectangle between device units",
+         [](TDeviceContext& dc) {
+             TLogFont lf;
+             lf.FaceName = "Times New Roman";
+             lf.Height = -48;
+             static const TGdiFont font(lf);
+             dc.SetWindowExt(4, 4);
+             dc.SetViewportExt(1, 1);
+             dc.SelectFont(&font);
+             const TRect r{401, 401, 603, 450};
+             dc.ExtTextOut(401, 401, ETO_CLIPPED, &r, u"Clipped");
+         },
+         {"q\n100.25 100.25 50.5 12.25 re\nW n\n", "BT\n/F0 1 Tf\n12 0 0 -12 100.25 ",
+          ")] TJ\nET\nQ\n"}},
+        {"text within a region under a scaled mapping",
+         [&](TDeviceContext& dc) {
+             TLogFont lf;
+             lf.FaceName = "Times New Roman";
+             lf.Height = -48;
+             static const TGdiFont font(lf);
+             dc.SetWindowExt(4, 4);
+             dc.SetViewportExt(1, 1);
+             dc.SelectClipRgn(&left);
+             dc.SelectFont(&font);
+             dc.SetBkMode(TRANSPARENT);
+             dc.TextOut(40, 40, u"Inside");
+         },
+         {"q\n0 0 50 60 re\nW n\n", "BT\n", "12 0 0 -12 10 20.75 Tm\n", "ET\nQ\n"}},
         {"wide pen: a stroke with round ends",
          [](TDeviceContext& dc) {
              dc.SetPen(RGBColor(0, 128, 0), 4);
