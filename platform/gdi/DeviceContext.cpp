@@ -297,6 +297,14 @@ bool SameRectangles(const std::vector<cairo_rectangle_t>& A,
     });
 }
 
+// Forgets the clip paths of DcClip once cairo's clip is no longer the one they made.
+void ForgetRestoredPathClips(TDeviceContext::TImpl& d, bool Representable,
+                             const std::vector<cairo_rectangle_t>& Rects) {
+    if (!d.PathClips.empty() &&
+        (Representable != d.PathClipRepresentable || !SameRectangles(Rects, d.PathClipRects)))
+        d.PathClips.clear();
+}
+
 // Gives the document the clip of what is drawn next; false when nothing can show. Clips set
 // with DcClip (the text rectangle, metafile polygons) are written as their own paths within
 // the region while cairo's clip is still the one they made; once it differs (restored, or
@@ -304,9 +312,7 @@ bool SameRectangles(const std::vector<cairo_rectangle_t>& A,
 bool SyncClip(TDeviceContext::TImpl& d) {
     thread_local std::vector<cairo_rectangle_t> rects;
     const bool representable = ClipRectangles(d.Cr, rects);
-    if (!d.PathClips.empty() &&
-        (representable != d.PathClipRepresentable || !SameRectangles(rects, d.PathClipRects)))
-        d.PathClips.clear();
+    ForgetRestoredPathClips(d, representable, rects);
     TPdfPath clip;
     bool visible = true;
     if (d.PathClips.empty() && representable) {
@@ -389,9 +395,7 @@ void DcClip(TDeviceContext::TImpl& d) {
     // Paths clipped earlier whose clip has since been restored are forgotten.
     std::vector<cairo_rectangle_t> before;
     const bool representable = ClipRectangles(d.Cr, before);
-    if (!d.PathClips.empty() &&
-        (representable != d.PathClipRepresentable || !SameRectangles(before, d.PathClipRects)))
-        d.PathClips.clear();
+    ForgetRestoredPathClips(d, representable, before);
     d.PathClips.emplace_back(PathOperators(d.Cr, true).Ops(),
                              cairo_get_fill_rule(d.Cr) == CAIRO_FILL_RULE_EVEN_ODD);
     cairo_clip(d.Cr);

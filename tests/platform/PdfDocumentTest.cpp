@@ -30,6 +30,19 @@ std::vector<std::string> PageStreams(const std::string& Pdf) {
     return out;
 }
 
+// Logical units of a quarter point (as the print layout uses) and a 12-point serif font.
+void QuarterPointText(TDeviceContext& Dc) {
+    static const TGdiFont font([] {
+        TLogFont lf;
+        lf.FaceName = "Times New Roman";
+        lf.Height = -48;
+        return lf;
+    }());
+    Dc.SetWindowExt(4, 4);
+    Dc.SetViewportExt(1, 1);
+    Dc.SelectFont(&font);
+}
+
 size_t Count(const std::string& Text, const std::string& What) {
     size_t n = 0;
     for (size_t at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1))
@@ -93,13 +106,7 @@ TEST(PdfDocument, DrawingCallsWriteTheirOperators) {
          {}},
         {"text clipped to a rectangle between device units",
          [](TDeviceContext& dc) {
-             TLogFont lf;
-             lf.FaceName = "Times New Roman";
-             lf.Height = -48;
-             static const TGdiFont font(lf);
-             dc.SetWindowExt(4, 4);
-             dc.SetViewportExt(1, 1);
-             dc.SelectFont(&font);
+             QuarterPointText(dc);
              const TRect r{401, 401, 603, 450};
              dc.ExtTextOut(401, 401, ETO_CLIPPED, &r, u"Clipped");
          },
@@ -107,14 +114,8 @@ TEST(PdfDocument, DrawingCallsWriteTheirOperators) {
           ")] TJ\nET\nQ\n"}},
         {"text within a region under a scaled mapping",
          [&](TDeviceContext& dc) {
-             TLogFont lf;
-             lf.FaceName = "Times New Roman";
-             lf.Height = -48;
-             static const TGdiFont font(lf);
-             dc.SetWindowExt(4, 4);
-             dc.SetViewportExt(1, 1);
+             QuarterPointText(dc);
              dc.SelectClipRgn(&left);
-             dc.SelectFont(&font);
              dc.SetBkMode(TRANSPARENT);
              dc.TextOut(40, 40, u"Inside");
          },
