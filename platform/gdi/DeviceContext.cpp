@@ -1,6 +1,6 @@
 #include "platform/gdi/DeviceContext.h"
 
-#include <cairo-pdf.h>
+#include <cairo-ft.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/gdi/GdiPrivate.h"
+#include "platform/gdi/PdfDocument.h"
 
 namespace mv::platform {
 
@@ -73,6 +74,9 @@ const TGdiFont& DefaultFont() {
     return *font;
 }
 
+// A print context's path-building context for its page size.
+void MakePathContext(TDeviceContext::TImpl& d);
+
 TRect Normalized(TRect r) {
     if (r.Left > r.Right) std::swap(r.Left, r.Right);
     if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
@@ -82,6 +86,8 @@ TRect Normalized(TRect r) {
 }  // namespace
 
 TDeviceContext::TImpl::~TImpl() {
+    // A document never ended is ended here, as a finished print job.
+    if (Pdf && !Ended) Pdf->Finish();
     if (Cr) cairo_destroy(Cr);
     if (Surface) cairo_surface_destroy(Surface);
 }
@@ -112,11 +118,12 @@ TDeviceContext::TDeviceContext(TGdiBitmap& Bitmap) : FImpl(std::make_unique<TImp
 std::unique_ptr<TDeviceContext> TDeviceContext::CreatePdf(const std::filesystem::path& FileName,
                                                           double WidthPt, double HeightPt) {
     std::unique_ptr<TDeviceContext> dc(new TDeviceContext());
-    dc->FImpl->Surface = cairo_pdf_surface_create(FileName.c_str(), WidthPt, HeightPt);
-    if (cairo_surface_status(dc->FImpl->Surface) != CAIRO_STATUS_SUCCESS)
+    dc->FImpl->Pdf = std::make_unique<TPdfDocument>();
+    if (!dc->FImpl->Pdf->Open(FileName, WidthPt, HeightPt)) {
+        dc->FImpl->Pdf.reset();
         throw std::runtime_error("cannot create print document " + FileName.string());
-    dc->FImpl->Cr = cairo_create(dc->FImpl->Surface);
-    cairo_set_antialias(dc->FImpl->Cr, CAIRO_ANTIALIAS_NONE);
+    }
+    MakePathContext(*dc->FImpl);
     return dc;
 }
 
@@ -158,15 +165,20 @@ void TDeviceContext::SelectBitmap(TGdiBitmap& Bitmap) {
 }
 
 void TDeviceContext::NewPage() {
-    if (!FImpl->Image) cairo_show_page(FImpl->Cr);
+    if (FImpl->Pdf && !FImpl->Ended) FImpl->Pdf->NewPage();
 }
 bool TDeviceContext::EndDocument() {
-    if (FImpl->Image) return true;
-    cairo_surface_finish(FImpl->Surface);
-    return cairo_surface_status(FImpl->Surface) == CAIRO_STATUS_SUCCESS;
+    if (!FImpl->Pdf) return true;
+    if (!FImpl->Ended) {
+        FImpl->Ended = true;
+        FImpl->EndResult = FImpl->Pdf->Finish();
+    }
+    return FImpl->EndResult;
 }
 void TDeviceContext::SetPageSize(double WidthPt, double HeightPt) {
-    if (!FImpl->Image) cairo_pdf_surface_set_size(FImpl->Surface, WidthPt, HeightPt);
+    if (!FImpl->Pdf || FImpl->Ended) return;
+    FImpl->Pdf->SetPageSize(WidthPt, HeightPt);
+    MakePathContext(*FImpl);
 }
 
 bool TDeviceContext::SaveToPng(const std::filesystem::path& FileName) {
@@ -188,6 +200,209 @@ void ApplyClip(TDeviceContext::TImpl& d) {
     if (d.S.Clip->IsEmpty()) SafeRectangle(d.Cr, 0, 0, 0, 0);
     cairo_clip(d.Cr);
 }
+
+// The path-building context of a print context: a recording surface of the page's size that
+// is never drawn on (its clip extents are the page's, as GetClipBox and hatching need).
+void MakePathContext(TDeviceContext::TImpl& d) {
+    if (d.Cr) cairo_destroy(d.Cr);
+    if (d.Surface) cairo_surface_destroy(d.Surface);
+    const cairo_rectangle_t page{0, 0, d.Pdf->PageWidth(), d.Pdf->PageHeight()};
+    d.Surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page);
+    d.Cr = cairo_create(d.Surface);
+    cairo_set_antialias(d.Cr, CAIRO_ANTIALIAS_NONE);
+    ApplyClip(d);
+}
+
+// The source colour as 0xRRGGBB.
+uint32_t SourceRgb(cairo_t* Cr) {
+    double r = 0, g = 0, b = 0, a = 1;
+    cairo_pattern_get_rgba(cairo_get_source(Cr), &r, &g, &b, &a);
+    const auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// A cairo path as document path operators: rectangles (a move, three lines and a close, the
+// first edge horizontal) as one operator, moves that start nothing left out.
+void AppendPath(TPdfPath& Out, const cairo_path_t* Path) {
+    const cairo_path_data_t* d = Path->data;
+    const int n = Path->num_data;
+    bool pending = false;
+    cairo_path_data_t move{};
+    for (int i = 0; i < n;) {
+        const cairo_path_data_type_t type = d[i].header.type;
+        const int length = std::max(1, d[i].header.length);
+        if (type == CAIRO_PATH_MOVE_TO) {
+            if (i + 9 <= n && d[i + 2].header.type == CAIRO_PATH_LINE_TO &&
+                d[i + 4].header.type == CAIRO_PATH_LINE_TO &&
+                d[i + 6].header.type == CAIRO_PATH_LINE_TO &&
+                d[i + 8].header.type == CAIRO_PATH_CLOSE_PATH) {
+                const auto &p0 = d[i + 1].point, &p1 = d[i + 3].point, &p2 = d[i + 5].point,
+                           &p3 = d[i + 7].point;
+                if (p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x) {
+                    Out.Rect(p0.x, p0.y, p2.x - p0.x, p2.y - p0.y);
+                    pending = false;
+                    i += 9;
+                    continue;
+                }
+            }
+            pending = true;
+            move = d[i + 1];
+        } else if (type == CAIRO_PATH_LINE_TO || type == CAIRO_PATH_CURVE_TO) {
+            if (pending) Out.MoveTo(move.point.x, move.point.y);
+            pending = false;
+            if (type == CAIRO_PATH_LINE_TO)
+                Out.LineTo(d[i + 1].point.x, d[i + 1].point.y);
+            else
+                Out.CurveTo(d[i + 1].point.x, d[i + 1].point.y, d[i + 2].point.x, d[i + 2].point.y,
+                            d[i + 3].point.x, d[i + 3].point.y);
+        } else if (type == CAIRO_PATH_CLOSE_PATH && !pending) {
+            Out.Close();
+        }
+        i += length;
+    }
+}
+
+// The current path in device units (Device) or in the current user units.
+TPdfPath PathOperators(cairo_t* Cr, bool Device) {
+    if (Device) {
+        cairo_save(Cr);
+        cairo_identity_matrix(Cr);
+    }
+    cairo_path_t* path = cairo_copy_path(Cr);
+    if (Device) cairo_restore(Cr);
+    TPdfPath out;
+    if (path->status == CAIRO_STATUS_SUCCESS) AppendPath(out, path);
+    cairo_path_destroy(path);
+    return out;
+}
+
+// The clip as cairo gives it in device units: rectangles (cairo widens a rectangle that is
+// not on whole device units to whole units), or false when it cannot give rectangles.
+bool ClipRectangles(cairo_t* Cr, std::vector<cairo_rectangle_t>& Out) {
+    cairo_save(Cr);
+    cairo_identity_matrix(Cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(Cr);
+    cairo_restore(Cr);
+    const bool ok = list->status == CAIRO_STATUS_SUCCESS;
+    Out.assign(ok ? list->rectangles : nullptr,
+               ok ? list->rectangles + list->num_rectangles : nullptr);
+    cairo_rectangle_list_destroy(list);
+    return ok;
+}
+
+bool SameRectangles(const std::vector<cairo_rectangle_t>& A,
+                    const std::vector<cairo_rectangle_t>& B) {
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](const auto& a, const auto& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    });
+}
+
+// Forgets the clip paths of DcClip once cairo's clip is no longer the one they made.
+void ForgetRestoredPathClips(TDeviceContext::TImpl& d, bool Representable,
+                             const std::vector<cairo_rectangle_t>& Rects) {
+    if (!d.PathClips.empty() &&
+        (Representable != d.PathClipRepresentable || !SameRectangles(Rects, d.PathClipRects)))
+        d.PathClips.clear();
+}
+
+// Gives the document the clip of what is drawn next; false when nothing can show. Clips set
+// with DcClip (the text rectangle, metafile polygons) are written as their own paths within
+// the region while cairo's clip is still the one they made; once it differs (restored, or
+// the region changed) they are forgotten and cairo's rectangles are the clip.
+bool SyncClip(TDeviceContext::TImpl& d) {
+    thread_local std::vector<cairo_rectangle_t> rects;
+    const bool representable = ClipRectangles(d.Cr, rects);
+    ForgetRestoredPathClips(d, representable, rects);
+    TPdfPath clip;
+    bool visible = true;
+    if (d.PathClips.empty() && representable) {
+        const double w = d.Pdf->PageWidth(), h = d.Pdf->PageHeight();
+        if (rects.empty()) {
+            visible = false;
+        } else if (!(rects.size() == 1 && rects[0].x <= 0 && rects[0].y <= 0 &&
+                     rects[0].x + rects[0].width >= w && rects[0].y + rects[0].height >= h)) {
+            for (const cairo_rectangle_t& r : rects)
+                clip.Rect(r.x, r.y, r.width, r.height);
+            clip.ClipWith(false);
+        }
+        if (visible) d.Pdf->SetClip(clip.Ops());
+        return visible;
+    }
+    if (representable && rects.empty()) visible = false;
+    if (d.S.Clip) {
+        if (d.S.Clip->IsEmpty()) visible = false;
+        for (const TRect& r : d.S.Clip->Rects())
+            clip.Rect(r.Left, r.Top, r.Width(), r.Height());
+        clip.ClipWith(false);
+    }
+    std::string ops = clip.Ops();
+    for (const auto& [path, evenOdd] : d.PathClips) {
+        ops += path;
+        ops += evenOdd ? "W* n\n" : "W n\n";
+    }
+    if (visible) d.Pdf->SetClip(ops);
+    return visible;
+}
+
+} // namespace
+
+void DcFill(TDeviceContext::TImpl& d) {
+    if (!d.Pdf) {
+        cairo_fill(d.Cr);
+        return;
+    }
+    if (SyncClip(d))
+        d.Pdf->Fill(PathOperators(d.Cr, true), SourceRgb(d.Cr),
+                    cairo_get_fill_rule(d.Cr) == CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_new_path(d.Cr);
+}
+
+void DcStroke(TDeviceContext::TImpl& d) {
+    if (!d.Pdf) {
+        cairo_stroke(d.Cr);
+        return;
+    }
+    if (SyncClip(d)) {
+        cairo_matrix_t m;
+        cairo_get_matrix(d.Cr, &m);
+        TPdfStroke s;
+        const double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+        std::copy(std::begin(matrix), std::end(matrix), s.Matrix);
+        s.Width = cairo_get_line_width(d.Cr);
+        s.Cap = int(cairo_get_line_cap(d.Cr));
+        s.Join = int(cairo_get_line_join(d.Cr));
+        d.Pdf->Stroke(PathOperators(d.Cr, false), SourceRgb(d.Cr), s);
+    }
+    cairo_new_path(d.Cr);
+}
+
+void DcPaint(TDeviceContext::TImpl& d) {
+    if (!d.Pdf) {
+        cairo_paint(d.Cr);
+        return;
+    }
+    if (!SyncClip(d)) return;
+    TPdfPath page;
+    page.Rect(0, 0, d.Pdf->PageWidth(), d.Pdf->PageHeight());
+    d.Pdf->Fill(page, SourceRgb(d.Cr), false);
+}
+
+void DcClip(TDeviceContext::TImpl& d) {
+    if (!d.Pdf) {
+        cairo_clip(d.Cr);
+        return;
+    }
+    // Paths clipped earlier whose clip has since been restored are forgotten.
+    std::vector<cairo_rectangle_t> before;
+    const bool representable = ClipRectangles(d.Cr, before);
+    ForgetRestoredPathClips(d, representable, before);
+    d.PathClips.emplace_back(PathOperators(d.Cr, true).Ops(),
+                             cairo_get_fill_rule(d.Cr) == CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(d.Cr);
+    d.PathClipRepresentable = ClipRectangles(d.Cr, d.PathClipRects);
+}
+
+namespace {
 
 double ScaleX(const TDcState& s) { return s.WinExt.cx ? double(s.VpExt.cx) / s.WinExt.cx : 1; }
 double ScaleY(const TDcState& s) { return s.WinExt.cy ? double(s.VpExt.cy) / s.WinExt.cy : 1; }
@@ -233,7 +448,7 @@ void FillPath(TDeviceContext::TImpl& d, TColor Color, int32_t Mix) {
     }
     if (Mix == R2_COPYPEN || !d.Image) {
         SetSourceColor(d.Cr, Mix == R2_BLACK ? clBlack : Mix == R2_WHITE ? clWhite : Color);
-        cairo_fill(d.Cr);
+        DcFill(d);
         return;
     }
     double x1, y1, x2, y2;
@@ -307,7 +522,7 @@ void AddThinLine(cairo_t* cr, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TP
     }
 }
 
-}  // namespace
+} // namespace
 
 int TDeviceContext::SaveDC() {
     FImpl->Saved.push_back(FImpl->S);
@@ -457,7 +672,7 @@ void TDeviceContext::Polyline(std::span<const TPoint> Points) {
         SafeLineTo(d.Cr, DevX(d.S, Points[i].X) + 0.5, DevY(d.S, Points[i].Y) + 0.5);
     if (d.S.Rop2 == R2_COPYPEN || !d.Image) {
         SetSourceColor(d.Cr, d.S.PenColor);
-        cairo_stroke(d.Cr);
+        DcStroke(d);
         cairo_restore(d.Cr);
         return;
     }
@@ -564,7 +779,7 @@ void TDeviceContext::Ellipse(int32_t Left, int32_t Top, int32_t Right, int32_t B
         cairo_save(d.Cr);
         cairo_set_line_width(d.Cr, std::max(1.0, d.S.PenWidth * std::abs(ScaleX(d.S))));
         SetSourceColor(d.Cr, d.S.PenColor);
-        cairo_stroke(d.Cr);
+        DcStroke(d);
         cairo_restore(d.Cr);
     }
 }
@@ -575,7 +790,7 @@ void TDeviceContext::FillRect(const TRect& R, TColor Color) {
     cairo_new_path(FImpl->Cr);
     SafeRectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
     SetSourceColor(FImpl->Cr, Color);
-    cairo_fill(FImpl->Cr);
+    DcFill(*FImpl);
 }
 
 void TDeviceContext::FillRect(const TRect& R) {
@@ -590,14 +805,14 @@ void TDeviceContext::FrameRect(const TRect& R, TColor Color) {
     if (r.Width() > 2 && r.Height() > 2)
         SafeRectangle(FImpl->Cr, r.Right - 1, r.Top + 1, -(r.Width() - 2), r.Height() - 2);
     SetSourceColor(FImpl->Cr, Color);
-    cairo_fill(FImpl->Cr);
+    DcFill(*FImpl);
 }
 
 void TDeviceContext::FillRgn(const TRegion& Region, TColor Color) {
     cairo_new_path(FImpl->Cr);
     for (const TRect& r : Region.Rects()) SafeRectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
     SetSourceColor(FImpl->Cr, Color);
-    cairo_fill(FImpl->Cr);
+    DcFill(*FImpl);
 }
 
 void TDeviceContext::InvertRect(const TRect& R) {
@@ -618,7 +833,7 @@ TColor TDeviceContext::SetPixel(int32_t X, int32_t Y, TColor Color) {
     cairo_new_path(FImpl->Cr);
     SafeRectangle(FImpl->Cr, p.X, p.Y, 1, 1);
     SetSourceColor(FImpl->Cr, Color);
-    cairo_fill(FImpl->Cr);
+    DcFill(*FImpl);
     return ColorToRGB(Color);
 }
 
@@ -642,7 +857,23 @@ bool RopUsesSource(uint8_t rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
 void BlitSurface(TDeviceContext::TImpl& d, const TRect& DestRect, cairo_surface_t* Src,
                  int32_t OffX, int32_t OffY, uint32_t Rop) {
     const uint8_t rop = uint8_t(Rop >> 16);
-    if (rop == 0xCC || !d.Image) {
+    if (d.Pdf) {
+        // Mixes have no meaning on paper: the source is copied.
+        if (!Src || !SyncClip(d)) return;
+        const TRect covered = IntersectRect(
+            TRect{DestRect.Left + OffX, DestRect.Top + OffY, DestRect.Right + OffX,
+                  DestRect.Bottom + OffY},
+            TRect{0, 0, cairo_image_surface_get_width(Src), cairo_image_surface_get_height(Src)});
+        if (covered.IsEmpty()) return;
+        cairo_surface_flush(Src);
+        const int32_t stride = cairo_image_surface_get_stride(Src);
+        d.Pdf->DrawImage(cairo_image_surface_get_data(Src) + size_t(covered.Top) * size_t(stride) +
+                             size_t(covered.Left) * 4,
+                         stride, covered.Width(), covered.Height(), covered.Left - OffX,
+                         covered.Top - OffY, covered.Width(), covered.Height());
+        return;
+    }
+    if (rop == 0xCC) {
         if (!Src) return;
         cairo_save(d.Cr);
         cairo_set_operator(d.Cr, CAIRO_OPERATOR_SOURCE);
@@ -782,11 +1013,31 @@ struct TGlyphRun {
     // The face of each glyph where another face stands in for characters the font lacks
     // (null: the font's own); empty when the font draws them all.
     std::vector<cairo_font_face_t*> Faces;
+    // The font file face of each glyph of Faces (null: the font's own).
+    std::vector<FT_FaceRec_*> FtFaces;
+    // The character each glyph stands for; filled only for vector targets.
+    std::vector<char32_t> Chars;
     // Each glyph's own unrounded advance in logical units; filled only for vector targets,
     // where the glyphs follow the advances while they stay close to the given positions.
     std::vector<double> OwnAdvances;
     double Width = 0;
+    // Empties the run, keeping the lists' storage.
+    void Clear() {
+        Glyphs.clear();
+        Faces.clear();
+        FtFaces.clear();
+        OwnAdvances.clear();
+        Chars.clear();
+        Width = 0;
+    }
 };
+
+// The run text output builds its glyphs in, kept from call to call (text is drawn a line
+// part at a time, and lists made afresh for each were a good part of drawing it).
+TGlyphRun& ScratchRun() {
+    thread_local TGlyphRun run;
+    return run;
+}
 
 // How far, in points, a glyph on a vector target may stand from its laid-out position when
 // it follows the previous glyph's own advance. Laid-out positions are whole pixels of the
@@ -826,6 +1077,74 @@ const cairo_font_options_t* TextFontOptions() {
     return Text.Options;
 }
 
+// Text on a print context, in the user space of the context's current matrix: glyphs of
+// faces that can be embedded as text of the document's fonts, along the fonts' own widths
+// (the document's width array) within GlyphDriftPt of their laid-out places; glyphs of other
+// faces (and of faces cairo makes bold or slanted) as filled outlines.
+void ShowGlyphsPdf(TDeviceContext::TImpl& d, const TGdiFont& Font, const cairo_matrix_t& FontMatrix,
+                   double X0, double Base, TGlyphRun& Run) {
+    const TGdiFont::TImpl& f = *Font.Impl();
+    cairo_t* cr = d.Cr;
+    TPdfDocument& pdf = *d.Pdf;
+    const size_t n = Run.Glyphs.size();
+    const bool ownSynthesized = cairo_ft_font_face_get_synthesize(f.CairoFace) != 0;
+    // Scratch lists kept from call to call (a document shows text a million times).
+    thread_local std::vector<int32_t> fonts;
+    thread_local std::vector<TPdfGlyph> glyphs;
+    fonts.assign(n, -1);
+    FT_FaceRec_* ownFace = FaceOfEntry(f.Face);
+    const int32_t ownFont = ownSynthesized ? -1 : pdf.FontOf(ownFace);
+    for (size_t i = 0; i < n; ++i) {
+        FT_FaceRec_* face = i < Run.FtFaces.size() && Run.FtFaces[i] ? Run.FtFaces[i] : nullptr;
+        fonts[i] = face ? pdf.FontOf(face) : ownFont;
+        if (fonts[i] >= 0 && i < Run.OwnAdvances.size())
+            Run.OwnAdvances[i] =
+                pdf.GlyphWidth(fonts[i], uint32_t(Run.Glyphs[i].index)) / 1000.0 * FontMatrix.xx;
+    }
+    double ux = 1, uy = 0;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    const double ptPerUnit = std::hypot(ux, uy);
+    if (ptPerUnit > 0) FollowOwnAdvances(Run, GlyphDriftPt / ptPerUnit);
+    for (auto& g : Run.Glyphs) {
+        g.x += X0;
+        g.y = Base;
+    }
+    if (!SyncClip(d)) return;
+    SetSourceColor(cr, d.S.TextColor);
+    const uint32_t rgb = SourceRgb(cr);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    const double em[4] = {ctm.xx * FontMatrix.xx, ctm.yx * FontMatrix.xx, ctm.xy * FontMatrix.yy,
+                          ctm.yy * FontMatrix.yy};
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        const auto faceOf = [&](size_t k) {
+            return k < Run.Faces.size() && Run.Faces[k] ? Run.Faces[k] : f.CairoFace;
+        };
+        while (j < n && fonts[j] == fonts[i] && faceOf(j) == faceOf(i))
+            ++j;
+        if (fonts[i] >= 0) {
+            glyphs.clear();
+            for (size_t k = i; k < j; ++k) {
+                const double ux = Run.Glyphs[k].x, uy = Run.Glyphs[k].y;
+                const double x = ctm.xx * ux + ctm.xy * uy + ctm.x0,
+                             y = ctm.yx * ux + ctm.yy * uy + ctm.y0;
+                glyphs.push_back(
+                    {uint32_t(Run.Glyphs[k].index), x, y, k < Run.Chars.size() ? Run.Chars[k] : 0});
+            }
+            pdf.ShowGlyphs(fonts[i], em, glyphs, rgb);
+        } else {
+            cairo_set_font_face(cr, faceOf(i));
+            cairo_set_font_matrix(cr, &FontMatrix);
+            cairo_set_font_options(cr, TextFontOptions());
+            cairo_new_path(cr);
+            cairo_glyph_path(cr, Run.Glyphs.data() + i, int(j - i));
+            DcFill(d);
+        }
+        i = j;
+    }
+}
+
 void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32_t Y,
                 uint32_t Options, const TRect* Rect, TGlyphRun& Run) {
     const TTextMetric& tm = Font.Metrics();
@@ -846,31 +1165,27 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
     if (Options & ETO_OPAQUE && Rect) {
         SafeRectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
         SetSourceColor(cr, d.S.BkColor);
-        cairo_fill(cr);
+        DcFill(d);
     }
     if (Options & ETO_CLIPPED && Rect) {
         SafeRectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
-        cairo_clip(cr);
+        DcClip(d);
     }
     if (d.S.BkMode == OPAQUE && !(Options & ETO_OPAQUE)) {
         SafeRectangle(cr, x0, base - tm.tmAscent, Run.Width, tm.tmHeight);
         SetSourceColor(cr, d.S.BkColor);
-        cairo_fill(cr);
+        DcFill(d);
     }
-    if (f.CairoFace && !Run.Glyphs.empty()) {
-        if (!d.Image) {
-            double ux = 1, uy = 0;
-            cairo_user_to_device_distance(cr, &ux, &uy);
-            const double ptPerUnit = std::hypot(ux, uy);
-            if (ptPerUnit > 0) FollowOwnAdvances(Run, GlyphDriftPt / ptPerUnit);
-        }
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, f.Em * f.XScale, f.Em);
+    if (f.CairoFace && !Run.Glyphs.empty() && d.Pdf) {
+        ShowGlyphsPdf(d, Font, m, x0, base, Run);
+    } else if (f.CairoFace && !Run.Glyphs.empty()) {
         for (auto& g : Run.Glyphs) {
             g.x += x0;
             g.y = base;
         }
         cairo_set_font_face(cr, f.CairoFace);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, f.Em * f.XScale, f.Em);
         cairo_set_font_matrix(cr, &m);
         cairo_set_font_options(cr, TextFontOptions());
         SetSourceColor(cr, d.S.TextColor);
@@ -904,7 +1219,7 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
         cairo_identity_matrix(cr);
         SafeRectangle(cr, std::min(xa, xb), r0, std::abs(xb - xa), r1 - r0);
         SetSourceColor(cr, d.S.TextColor);
-        cairo_fill(cr);
+        DcFill(d);
         cairo_restore(cr);
     };
     if (Run.Width > 0) {
@@ -914,10 +1229,20 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
     cairo_restore(cr);
 }
 
+// The character a printed document gives for a character of the text: a symbol face's code
+// (F020-F0FF or 20-FF) the character its glyph stands for.
+char32_t PrintedChar(const TGdiFont::TImpl& f, char32_t Ch) {
+    if (f.Symbol && Ch >= 0x20 && (Ch < 0x100 || (Ch >= 0xF020 && Ch <= 0xF0FF)))
+        return f.ByteChars[Ch & 0xFF];
+    return f.Shown(Ch);
+}
+
 // `OwnAdvances` asks for each glyph's unrounded advance as well (for vector targets).
-TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<const int32_t> Dx,
+void WideRun(TGlyphRun& Out, const TGdiFont& Font, std::u16string_view Text,
+             std::span<const int32_t> Dx,
                   bool OwnAdvances = false) {
-    TGlyphRun run;
+    TGlyphRun& run = Out;
+    run.Clear();
     run.Glyphs.reserve(Text.size());
     if (OwnAdvances) run.OwnAdvances.reserve(Text.size());
     for (size_t i = 0; i < Text.size(); ++i) {
@@ -931,24 +1256,29 @@ TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<cons
         }
         if (Dx.empty()) adv = Font.WideCharWidth(ch);
         uint32_t glyph = Font.GlyphOfChar(ch);
+        if (OwnAdvances) run.Chars.push_back(PrintedChar(*Font.Impl(), ch));
         if (TGdiFont::TImpl::TFallbackGlyph fb; !glyph && Font.Impl()->Fallback(ch, fb)) {
             glyph = fb.Glyph;
             run.Faces.resize(run.Glyphs.size(), nullptr);
             run.Faces.push_back(fb.Face);
+            run.FtFaces.resize(run.Glyphs.size(), nullptr);
+            run.FtFaces.push_back(fb.FtFace);
             if (OwnAdvances) run.OwnAdvances.push_back(fb.Advance);
         } else {
             if (!run.Faces.empty()) run.Faces.push_back(nullptr);
+            if (!run.FtFaces.empty()) run.FtFaces.push_back(nullptr);
             if (OwnAdvances) run.OwnAdvances.push_back(Font.Impl()->Advance(glyph));
         }
         run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += adv;
     }
-    return run;
 }
 
-TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const int32_t> Dx,
+void ByteRun(TGlyphRun& Out, const TGdiFont& Font, std::string_view Text,
+             std::span<const int32_t> Dx,
                   bool OwnAdvances = false) {
-    TGlyphRun run;
+    TGlyphRun& run = Out;
+    run.Clear();
     run.Glyphs.reserve(Text.size());
     if (OwnAdvances) run.OwnAdvances.reserve(Text.size());
     // The font's own widths only for the characters without a given advance (a painted line
@@ -958,19 +1288,24 @@ TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const i
     for (size_t i = 0; i < Text.size(); ++i) {
         const uint8_t b = uint8_t(Text[i]);
         uint32_t glyph = Font.GlyphOfByte(b);
-        if (OwnAdvances) run.OwnAdvances.push_back(Font.Impl()->ByteAdvances[b]);
+        if (OwnAdvances) {
+            run.OwnAdvances.push_back(Font.Impl()->ByteAdvances[b]);
+            run.Chars.push_back(Font.Impl()->ByteChars[b]);
+        }
         // A character the face lacks, in the face that stands in for it.
         if (const auto& fb = Font.Impl()->ByteFallbacks[b]; !glyph && fb.Face) {
             glyph = fb.Glyph;
             run.Faces.resize(run.Glyphs.size(), nullptr);
             run.Faces.push_back(fb.Face);
+            run.FtFaces.resize(run.Glyphs.size(), nullptr);
+            run.FtFaces.push_back(fb.FtFace);
         } else if (!run.Faces.empty()) {
             run.Faces.push_back(nullptr);
+            run.FtFaces.push_back(nullptr);
         }
         run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += i < Dx.size() ? Dx[i] : widths[b];
     }
-    return run;
 }
 
 }  // namespace
@@ -983,25 +1318,31 @@ void TDeviceContext::TextOut(int32_t X, int32_t Y, std::u16string_view Text,
 void TDeviceContext::TextOutA(int32_t X, int32_t Y, std::string_view Text,
                               std::span<const int32_t> Dx) {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    TGlyphRun run = ByteRun(font, Text, Dx, !FImpl->Image);
+    TGlyphRun& run = ScratchRun();
+    ByteRun(run, font, Text, Dx, !FImpl->Image);
     DrawGlyphs(*FImpl, font, X, Y, 0, nullptr, run);
 }
 
 void TDeviceContext::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect,
                                 std::u16string_view Text, std::span<const int32_t> Dx) {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    TGlyphRun run = WideRun(font, Text, Dx, !FImpl->Image);
+    TGlyphRun& run = ScratchRun();
+    WideRun(run, font, Text, Dx, !FImpl->Image);
     DrawGlyphs(*FImpl, font, X, Y, Options, Rect, run);
 }
 
 TSize TDeviceContext::GetTextExtent(std::u16string_view Text) const {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    return TSize{int32_t(WideRun(font, Text, {}).Width), font.Metrics().tmHeight};
+    TGlyphRun& run = ScratchRun();
+    WideRun(run, font, Text, {});
+    return TSize{int32_t(run.Width), font.Metrics().tmHeight};
 }
 
 TSize TDeviceContext::GetTextExtentA(std::string_view Text) const {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    return TSize{int32_t(ByteRun(font, Text, {}).Width), font.Metrics().tmHeight};
+    TGlyphRun& run = ScratchRun();
+    ByteRun(run, font, Text, {});
+    return TSize{int32_t(run.Width), font.Metrics().tmHeight};
 }
 
 }  // namespace mv::platform

@@ -163,6 +163,9 @@ struct TFaceEntry {
     bool Symbol = false;        // no letters, or a symbol-encoded character map
     bool HasSymbolMap = false;  // a Windows symbol or an Adobe custom character map
     std::array<uint32_t, 256> SymbolGlyphs{};
+    // The character each symbol glyph stands for, from the face's Unicode map where it has
+    // one (F000 + the code otherwise): the text printed documents give for the symbols.
+    std::array<char32_t, 256> SymbolChars{};
     int32_t WinAscent = 0, WinDescent = 0, LineGap = 0, HheaAscent = 0, HheaDescent = 0;
     int32_t AvgWidth = 0, MaxAdvance = 0, Weight = 400;
     bool FixedPitch = false;
@@ -303,6 +306,18 @@ TFaceEntry* OpenFace(TFontSystem& sys, const std::string& File, int Index,
             if (!g) g = FT_Get_Char_Index(face, b);
             e->SymbolGlyphs[b] = g;
         }
+        std::map<uint32_t, char32_t> charOfGlyph;
+        if (face->charmap && face->charmap->encoding == FT_ENCODING_UNICODE) {
+            FT_UInt g = 0;
+            for (FT_ULong ch = FT_Get_First_Char(face, &g); g != 0;
+                 ch = FT_Get_Next_Char(face, ch, &g))
+                if (ch < 0xE000 || ch > 0xF8FF) charOfGlyph.emplace(g, char32_t(ch));
+        }
+        for (int b = 0; b < 256; ++b) {
+            const auto it = charOfGlyph.find(e->SymbolGlyphs[b]);
+            e->SymbolChars[b] =
+                e->SymbolGlyphs[b] && it != charOfGlyph.end() ? it->second : char32_t(0xF000 + b);
+        }
     }
     const auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
@@ -409,6 +424,10 @@ TFaceEntry* FallbackFace(TFontSystem& sys, char32_t Ch, bool Bold, bool Italic) 
 
 // ---- TGdiFont ------------------------------------------------------------------------------
 
+FT_FaceRec_* FaceOfEntry(const TFaceEntry* Entry) {
+    return Entry ? Entry->Face : nullptr;
+}
+
 TGdiFont::TImpl::~TImpl() {
     if (CairoFace) cairo_font_face_destroy(CairoFace);
     for (auto& [entry, face] : FallbackFaces)
@@ -445,6 +464,7 @@ bool TGdiFont::TImpl::Fallback(char32_t Ch, TFallbackGlyph& Out) const {
         it = std::prev(FallbackFaces.end());
     }
     Out.Face = it->second;
+    Out.FtFace = e->Face;
     return true;
 }
 
@@ -560,6 +580,7 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
     if (f.Symbol) {
         f.CodePage = 0;
         f.ByteGlyphs = e.SymbolGlyphs;
+        f.ByteChars = e.SymbolChars;
         tm.tmCharSet = SYMBOL_CHARSET;
     } else {
         f.CodePage = FontCharsetCodePage(Request.Charset);
@@ -573,8 +594,10 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
             for (int b = 0x20; b < 256; ++b)
                 if (const char32_t s = (*f.SymbolChars)[size_t(b)]; s && s < 0x10000)
                     chars[size_t(b)] = char16_t(s);
-        for (int b = 0; b < 256; ++b)
+        for (int b = 0; b < 256; ++b) {
             f.ByteGlyphs[b] = chars[b] ? FT_Get_Char_Index(e.Face, chars[b]) : 0;
+            f.ByteChars[b] = chars[b];
+        }
         // The text's own characters decide what is drawn: a byte whose character the face
         // lacks (Cyrillic bytes in a Latin face standing in for a face that is not
         // installed) is drawn by a face the system has for it, not as the missing-glyph box.
@@ -598,6 +621,7 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
                 it = std::prev(f.FallbackFaces.end());
             }
             fb.Face = it->second;
+            fb.FtFace = fe->Face;
         }
         tm.tmCharSet = uint8_t(Request.Charset == DEFAULT_CHARSET ? CodePageFontCharset(f.CodePage)
                                                                   : Request.Charset);

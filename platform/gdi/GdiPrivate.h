@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct TGdiFont::TImpl {
     // (negative above it) and thicknesses.
     double UnderlineY = 0, UnderlineSize = 0, StrikeoutY = 0, StrikeoutSize = 0;
     std::array<uint32_t, 256> ByteGlyphs{};
+    // The character each byte code stands for (0: none), for the text of printed documents.
+    std::array<char32_t, 256> ByteChars{};
     // A symbol font that is not installed, standing in through a text face: the characters
     // its codes stand for (0: the code keeps its own character); null otherwise.
     const std::array<char32_t, 256>* SymbolChars = nullptr;
@@ -56,6 +59,7 @@ struct TGdiFont::TImpl {
         uint32_t Glyph = 0;
         cairo_font_face_t* Face = nullptr;
         double Advance = 0;
+        FT_FaceRec_* FtFace = nullptr; // the face Face draws with
     };
     // The byte codes whose character (in the font's code page) the face lacks, as another
     // face draws them (no face: none stands in).
@@ -63,6 +67,9 @@ struct TGdiFont::TImpl {
     // False when no installed face has the character (or the font has no face at all).
     bool Fallback(char32_t Ch, TFallbackGlyph& Out) const;
 };
+
+// The font file's face of an opened font (null for none).
+FT_FaceRec_* FaceOfEntry(const TFaceEntry* Entry);
 
 }  // namespace mv::platform
 
@@ -99,14 +106,35 @@ struct TDcState {
     TPoint Pos;
 };
 
+class TPdfDocument;
+
 struct TDeviceContext::TImpl {
     cairo_surface_t* Surface = nullptr;
     cairo_t* Cr = nullptr;
     bool Image = false;
+    // A print context's document. Its cairo context draws nothing: it builds paths, keeps
+    // the clip and measures; the terminal calls below hand what it built to the document.
+    std::unique_ptr<TPdfDocument> Pdf;
+    // Clip paths (device units, with their fill rule) set through DcClip, and cairo's clip as
+    // they left it (its rectangles, or none where it had none to give): the document writes
+    // the paths themselves while cairo's clip is still that one.
+    std::vector<std::pair<std::string, bool>> PathClips;
+    std::vector<cairo_rectangle_t> PathClipRects;
+    bool PathClipRepresentable = false;
+    bool Ended = false, EndResult = false; // EndDocument was called, and what it returned
     TDcState S;
     std::vector<TDcState> Saved;
     ~TImpl();
 };
+
+// The terminal calls of drawing through the context's cairo context, in place of cairo_fill,
+// cairo_stroke, cairo_paint (the source colour over the whole clip) and cairo_clip: an image
+// context draws; a print context writes the current path with the source colour, line
+// attributes and fill rule to its document.
+void DcFill(TDeviceContext::TImpl& d);
+void DcStroke(TDeviceContext::TImpl& d);
+void DcPaint(TDeviceContext::TImpl& d);
+void DcClip(TDeviceContext::TImpl& d);
 
 // 0xFFRRGGBB for a colour (system colours resolved).
 uint32_t ColorToPixel(TColor Color);

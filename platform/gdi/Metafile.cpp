@@ -111,15 +111,15 @@ public:
             }
             cairo_set_fill_rule(cr, Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
             if (Brush.Style == BrushHatched) {
-                cairo_clip(cr);
+                DcClip(*FDC.Impl());
                 if (Brush.HatchBk != clNone) {
                     SetColor(cr, Brush.HatchBk);
-                    cairo_paint(cr);
+                    DcPaint(*FDC.Impl());
                 }
-                Hatch(cr, Brush);
+                Hatch(*FDC.Impl(), Brush);
             } else {
                 SetColor(cr, Brush.Color);
-                cairo_fill(cr);
+                DcFill(*FDC.Impl());
             }
             cairo_restore(cr);
         }
@@ -210,7 +210,8 @@ private:
         cairo_set_source_rgb(cr, GetRValue(C) / 255.0, GetGValue(C) / 255.0, GetBValue(C) / 255.0);
     }
     // The lines of a hatched brush over the clip, 8 device pixels apart from the origin.
-    static void Hatch(cairo_t* cr, const TBrushAttr& B) {
+    static void Hatch(TDeviceContext::TImpl& d, const TBrushAttr& B) {
+        cairo_t* cr = d.Cr;
         double x1, y1, x2, y2;
         cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
         const int64_t l = int64_t(std::floor(std::max(x1, -kMaxCairoCoord))) & ~int64_t(7),
@@ -229,7 +230,7 @@ private:
         if (vertical)
             for (int64_t x = l; x < r; x += 8)
                 SafeRectangle(cr, double(x), double(t), 1, double(b - t));
-        if (horizontal || vertical) cairo_fill(cr);
+        if (horizontal || vertical) DcFill(d);
         if (!down && !up) return;
         // Diagonals: x - y (down) or x + y (up) a multiple of 8.
         cairo_set_line_width(cr, 1);
@@ -244,7 +245,7 @@ private:
                 SafeLineTo(cr, double(x + h + 1), double(t));
             }
         }
-        cairo_stroke(cr);
+        DcStroke(d);
     }
     const TGdiFont* FontFor(const TLogFont& F) {
         auto key = std::make_tuple(F.Height, F.Width, F.Weight, F.Italic, F.Underline, F.StrikeOut,

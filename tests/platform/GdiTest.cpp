@@ -572,16 +572,8 @@ namespace {
 // The inflated content streams of a PDF file that show text.
 std::vector<std::string> PdfTextStreams(const std::string& Pdf) {
     std::vector<std::string> out;
-    for (size_t at = Pdf.find("stream\n"); at != std::string::npos;
-         at = Pdf.find("stream\n", at + 1)) {
-        if (at >= 3 && Pdf.compare(at - 3, 3, "end") == 0) continue;
-        const size_t from = at + 7, to = Pdf.find("endstream", from);
-        if (to == std::string::npos) break;
-        std::string text;
-        const bool Ended =
-            test::InflateZlib(std::string_view(Pdf).substr(from, to - from), text);
-        if (Ended && text.find("BT") != std::string::npos) out.push_back(text);
-    }
+    for (std::string& text : test::InflatedPdfStreams(Pdf))
+        if (text.find("BT") != std::string::npos) out.push_back(std::move(text));
     return out;
 }
 

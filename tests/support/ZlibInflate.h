@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mv::test {
 
@@ -25,6 +26,21 @@ inline bool InflateZlib(std::string_view In, std::string& Out) {
     }
     inflateEnd(&z);
     return rc == Z_STREAM_END;
+}
+
+// The streams of a PDF file that inflate to their end, in the file's order.
+inline std::vector<std::string> InflatedPdfStreams(const std::string& Pdf) {
+    std::vector<std::string> out;
+    for (size_t at = Pdf.find("stream\n"); at != std::string::npos;
+         at = Pdf.find("stream\n", at + 1)) {
+        if (at >= 3 && Pdf.compare(at - 3, 3, "end") == 0) continue;
+        const size_t from = at + 7, to = Pdf.find("endstream", from);
+        if (to == std::string::npos) break;
+        std::string text;
+        if (InflateZlib(std::string_view(Pdf).substr(from, to - from), text))
+            out.push_back(std::move(text));
+    }
+    return out;
 }
 
 } // namespace mv::test
