@@ -327,9 +327,12 @@ TEST(PdfFonts, ObjectsStateNameWidthsAndCharacters) {
         const char* File;
         const char* Name;
         bool Serif;
-    } const cases[] = {{"LiberationSerif-Regular.ttf", "/ABCDEF+LiberationSerif", true},
-                       {"DejaVuSans.ttf", "/ABCDEF+DejaVuSans", false},
-                       {"NimbusSans-Regular.otf", "/ABCDEF+NimbusSans-Regular", false}};
+        const char* ItalicAngle;
+    } const cases[] = {
+        {"LiberationSerif-Regular.ttf", "/ABCDEF+LiberationSerif", true, "0"},
+        {"LiberationSerif-Italic.ttf", "/ABCDEF+LiberationSerif-Italic", true, "-16.33"},
+        {"DejaVuSans.ttf", "/ABCDEF+DejaVuSans", false, "0"},
+        {"NimbusSans-Regular.otf", "/ABCDEF+NimbusSans-Regular", false, "0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
         const auto installed = InstalledFace(c.File);
@@ -360,6 +363,15 @@ TEST(PdfFonts, ObjectsStateNameWidthsAndCharacters) {
         std::smatch flags;
         ASSERT_TRUE(std::regex_search(descriptor, flags, std::regex("/Flags (\\d+)")));
         EXPECT_EQ((std::stoi(flags[1]) & 2) != 0, c.Serif) << descriptor;
+        EXPECT_EQ((std::stoi(flags[1]) & 64) != 0, c.ItalicAngle != std::string("0"));
+        EXPECT_NE(descriptor.find(" /ItalicAngle " + std::string(c.ItalicAngle) + " "),
+                  std::string::npos)
+            << descriptor;
+        // The metrics a reader lays out with, in thousandths of the em.
+        EXPECT_TRUE(std::regex_search(
+            descriptor, std::regex(R"(/FontBBox \[-?\d+ -\d+ \d+ \d+\] .*/Ascent [1-9]\d* )"
+                                   R"(/Descent -[1-9]\d* /CapHeight [1-9]\d* /StemV [1-9]\d* )")))
+            << descriptor;
         const int32_t file = Ref(descriptor, cff ? "/FontFile3" : "/FontFile2");
         ASSERT_TRUE(out.Streams.count(file)) << descriptor;
         EXPECT_EQ(out.Objects[file].find(cff ? "/Subtype /CIDFontType0C" : "/Length1 "), 0u);
@@ -579,5 +591,8 @@ TEST(PdfFontProgram, CidKeyedProgramsNumberTheirGlyphs) {
         const auto subset = CffSubset(cff, {2});
         ASSERT_TRUE(subset);
         EXPECT_EQ(*subset, cff); // every glyph was already a bare end of glyph
+        // Cut within its last charstrings, which end the table: refused.
+        for (size_t cut = 1; cut <= 3; ++cut)
+            EXPECT_FALSE(ReadCffInfo(cff.substr(0, cff.size() - cut))) << cut;
     }
 }
