@@ -544,6 +544,26 @@ TEST(PdfFonts, PrintedDocumentEmbedsItsFaces) {
     for (const char* words : {"Serif words with accents: caf\u00E9 na\u00EFve",
                               "Sans words \u00C5ngstr\u00F6m", "\u4E2D\u6587\u6587\u5B57"})
         EXPECT_NE(text->find(words), std::string::npos) << words << "\n" << *text;
+    // The reader draws each line from the embedded programs (a program it cannot read leaves
+    // the page blank, with no complaint): ink in every line's band, at one pixel a point.
+    if (!CommandOutput("command -v pdftoppm")) return;
+    ASSERT_TRUE(CommandOutput("pdftoppm -r 72 -gray '" + file.string() + "' '" +
+                              (dir / "page").string() + "'"));
+    const std::string page = test::ReadFileBytes(dir / "page-1.pgm");
+    std::istringstream header(page);
+    std::string magic;
+    size_t width = 0, height = 0, maxValue = 0;
+    header >> magic >> width >> height >> maxValue;
+    ASSERT_EQ(magic, "P5");
+    const size_t pixels = size_t(header.tellg()) + 1;
+    ASSERT_EQ(page.size(), pixels + width * height);
+    for (size_t line = 0; line < std::size(lines); ++line) {
+        size_t ink = 0;
+        for (size_t row = 72 + 48 * line; row < 72 + 48 * line + 30; ++row)
+            for (size_t x = 0; x < width; ++x)
+                ink += uint8_t(page[pixels + row * width + x]) < 128;
+        EXPECT_GT(ink, 100u) << lines[line].Face;
+    }
 }
 
 namespace {
