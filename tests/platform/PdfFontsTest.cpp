@@ -475,7 +475,6 @@ TEST(PdfFontProgram, DamagedTablesAreRefusedOrSubsetSafely) {
     ASSERT_TRUE(cffFace.Face);
     const std::string cff = SfntTable(cffFace.Face, SfntTag("CFF "));
     ASSERT_TRUE(ReadCffInfo(cff));
-    EXPECT_FALSE(ReadCffInfo(cff)->CidKeyed);
     size_t refused = 0;
     for (size_t size = 0; size < cff.size(); size += 1 + size / 3) {
         const std::string part = cff.substr(0, size);
@@ -592,25 +591,19 @@ std::string FourGlyphCff(bool CidKeyed, uint16_t FirstCode) {
 
 } // namespace
 
-// A CFF program reads as CID-keyed when it is, and its charset as giving glyph i the CID i only
-// when it does: the embedder refuses the other CID-keyed programs, as the document's codes are
-// glyph ids.
+// A CID-keyed CFF program has its charset rewritten so that glyph i is CID i, as the document's
+// codes are glyph ids (here one range starting at CID 5 becomes one starting at 1); one that
+// is not CID-keyed keeps its charset, which only names glyphs.
 TEST(PdfFontProgram, CidKeyedProgramsNumberTheirGlyphs) {
-    struct TCase {
-        bool CidKeyed;
-        uint16_t FirstCode;
-        bool Identity;
-    } const cases[] = {{true, 1, true}, {true, 5, false}, {false, 1, true}};
-    for (const auto& c : cases) {
-        const std::string cff = FourGlyphCff(c.CidKeyed, c.FirstCode);
+    for (const bool cidKeyed : {true, false}) {
+        SCOPED_TRACE(cidKeyed);
+        const std::string cff = FourGlyphCff(cidKeyed, 5);
         const auto info = ReadCffInfo(cff);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->GlyphCount, 4u);
-        EXPECT_EQ(info->CidKeyed, c.CidKeyed);
-        EXPECT_EQ(info->IdentityCharset, c.Identity) << c.FirstCode;
         const auto subset = CffSubset(cff, {2});
         ASSERT_TRUE(subset);
-        EXPECT_EQ(*subset, cff); // every glyph was already a bare end of glyph
+        EXPECT_EQ(*subset, cidKeyed ? FourGlyphCff(true, 1) : cff); // every glyph was empty
         // Cut within its last charstrings, which end the table: refused.
         for (size_t cut = 1; cut <= 3; ++cut)
             EXPECT_FALSE(ReadCffInfo(cff.substr(0, cff.size() - cut))) << cut;
