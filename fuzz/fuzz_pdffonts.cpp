@@ -2,7 +2,8 @@
 // when it starts with an sfnt version tag (TrueType 0x00010000, "true" or "OTTO"), its tables
 // found through the table directory, else a bare CFF table. A TrueType subset made of the
 // tables is a whole font file (its checksum balances) that subsets again to itself; a CFF
-// program keeps the table's size and reads back with the same glyph count.
+// program keeps the table's size, reads back with the same glyph count and subsets again to
+// itself (a CID-keyed one with its charset already numbering the glyphs).
 #include <cstdint>
 #include <set>
 #include <string>
@@ -55,12 +56,14 @@ void CheckTrueType(const TSfntTables& FontTables) {
 void CheckCff(const std::string& Cff) {
     const auto info = ReadCffInfo(Cff);
     const auto subset = CffSubset(Cff, Shown);
-    MV_FUZZ_CHECK(info.has_value() == subset.has_value(), "a CFF table read and subset apart");
     if (!subset) return;
+    MV_FUZZ_CHECK(info.has_value(), "a CFF program made of a table that does not read");
     MV_FUZZ_CHECK(subset->size() == Cff.size(), "a CFF program of another size");
     const auto after = ReadCffInfo(*subset);
     MV_FUZZ_CHECK(after && after->GlyphCount == info->GlyphCount,
                   "a CFF program that lost its glyphs");
+    const auto again = CffSubset(*subset, Shown);
+    MV_FUZZ_CHECK(again && *again == *subset, "a CFF program that does not subset to itself");
 }
 
 } // namespace

@@ -306,25 +306,16 @@ std::optional<size_t> DictOffset(const TCffDict& Dict, int Op, std::string_view 
     return size_t(at);
 }
 
-// A charset (formats 0, 1 and 2) of Count glyphs: where it ends and whether glyph i has the
-// code i throughout.
-struct TCharset {
-    size_t End = 0;
-    bool Identity = true;
-};
-
-std::optional<TCharset> ReadCharset(std::string_view Cff, size_t At, uint32_t Count) {
-    TCharset c;
+// Where a charset (formats 0, 1 and 2) of Count glyphs ends.
+std::optional<size_t> CharsetEnd(std::string_view Cff, size_t At, uint32_t Count) {
     const uint8_t format = uint8_t(Cff[At++]);
     if (format > 2) return std::nullopt;
     const size_t entry = format == 0 ? 2 : format == 1 ? 3 : 4;
     for (uint32_t glyph = 1; glyph < Count; At += entry) {
         if (!Fits(Cff, At, entry)) return std::nullopt;
-        c.Identity = c.Identity && Get(Cff, At, 2) == glyph;
         glyph += format == 0 ? 1 : Get(Cff, At + 2, entry - 2) + 1;
     }
-    c.End = At;
-    return c;
+    return At;
 }
 
 // Where an encoding (formats 0 and 1, with supplements) or an FDSelect (formats 0 and 3)
@@ -346,13 +337,18 @@ std::optional<size_t> FdSelectEnd(std::string_view Cff, size_t At, uint32_t Coun
     return At + 3 + 3 * size_t(Get(Cff, At + 1, 2)) + 2;
 }
 
-// The first font's top dictionary and its charstrings.
+using TCffSpan = std::pair<size_t, size_t>; // [first, end) of the table
+
+bool Overlap(const TCffSpan& A, const TCffSpan& B) {
+    return A.first < B.second && B.first < A.second;
+}
+
+// The first font's top dictionary, its charstrings and its own charset's bytes.
 struct TCffFont {
     TCffDict TopDict;
     TCffIndex CharStrings;
+    std::optional<TCffSpan> Charset;
 };
-
-using TCffSpan = std::pair<size_t, size_t>; // [first, end) of the table
 
 // A Private DICT's bytes and its local subroutines, both added to Regions.
 bool AddPrivate(std::string_view Cff, const TCffDict& Dict, std::vector<TCffSpan>& Regions) {
@@ -378,14 +374,11 @@ bool AddPrivate(std::string_view Cff, const TCffDict& Dict, std::vector<TCffSpan
 // charset, encoding, private data and, in a CID-keyed font, the font dictionaries and their
 // selector. Nothing when one of them is out of bounds.
 std::optional<std::vector<TCffSpan>> OtherRegions(std::string_view Cff, const TCffDict& Top,
-                                                  size_t HeadEnd, uint32_t Count) {
+                                                  size_t HeadEnd, uint32_t Count,
+                                                  const std::optional<TCffSpan>& Charset) {
     constexpr int CffOpEncoding = 16, CffOpFdArray = 0x0C24, CffOpFdSelect = 0x0C25;
     std::vector<TCffSpan> regions{{0, HeadEnd}};
-    if (const auto at = DictOffset(Top, CffOpCharset, Cff); at && *at > 2) {
-        const auto charset = ReadCharset(Cff, *at, Count);
-        if (!charset) return std::nullopt;
-        regions.emplace_back(*at, charset->End);
-    }
+    if (Charset) regions.push_back(*Charset);
     if (const auto at = DictOffset(Top, CffOpEncoding, Cff); at && *at > 1) {
         const auto end = EncodingEnd(Cff, *at);
         if (!end) return std::nullopt;
@@ -426,19 +419,72 @@ std::optional<TCffFont> ReadCffFont(std::string_view Cff) {
     const auto at = top ? DictOffset(*top, CffOpCharStrings, Cff) : std::nullopt;
     const auto index = at ? ReadIndex(Cff, *at) : std::nullopt;
     if (!index || index->Count == 0) return std::nullopt;
-    const auto others = OtherRegions(Cff, *top, globalSubrs->End, index->Count);
+    std::optional<TCffSpan> charset;
+    if (const auto start = DictOffset(*top, CffOpCharset, Cff); start && *start > 2) {
+        const auto end = CharsetEnd(Cff, *start, index->Count);
+        if (!end) return std::nullopt;
+        charset = TCffSpan{*start, *end};
+    }
+    const auto others = OtherRegions(Cff, *top, globalSubrs->End, index->Count, charset);
     if (!others) return std::nullopt;
-    for (const auto& [first, end] : *others)
-        if (first < index->End && index->Start < end) return std::nullopt;
-    return TCffFont{std::move(*top), *index};
+    // The charstrings and the charset are written over in place: nothing else may share
+    // their bytes.
+    const TCffSpan charStrings{index->Start, index->End};
+    for (const auto& region : *others)
+        if (Overlap(region, charStrings) ||
+            (charset && region != *charset && Overlap(region, *charset)))
+            return std::nullopt;
+    return TCffFont{std::move(*top), *index, charset};
 }
 
-// True when the charset gives glyph i the code i for every glyph.
-bool IdentityCharset(std::string_view Cff, const TCffFont& Font) {
-    const auto at = DictOffset(Font.TopDict, CffOpCharset, Cff);
-    if (!at || *at <= 2) return false; // a predefined charset names glyphs; it numbers no CIDs
-    const auto charset = ReadCharset(Cff, *at, Font.CharStrings.Count);
-    return charset && charset->Identity;
+// Empties the charstrings of the glyphs outside Glyphs (and glyph 0) in place: the kept ones
+// whole, the others one end-of-glyph byte (an empty one stays empty, so the data never grows);
+// the rest of the old data becomes zeros.
+void EmptyUnusedCharStrings(std::string& Cff, const TCffIndex& X,
+                            const std::set<uint32_t>& Glyphs) {
+    std::string data;
+    std::vector<size_t> offsets{1};
+    for (uint32_t id = 0; id < X.Count; ++id) {
+        const size_t start = X.ItemStart(Cff, id), end = X.ItemStart(Cff, id + 1);
+        if (id == 0 || Glyphs.count(id) || start == end)
+            data.append(Cff, start, end - start);
+        else
+            data.push_back(char(CffEndChar));
+        offsets.push_back(data.size() + 1);
+    }
+    for (size_t i = 0; i < offsets.size(); ++i)
+        Put(Cff, X.Start + 3 + i * X.OffSize, uint32_t(offsets[i]), X.OffSize);
+    std::fill(Cff.begin() + std::ptrdiff_t(X.Data + 1), Cff.begin() + std::ptrdiff_t(X.End), '\0');
+    std::copy(data.begin(), data.end(), Cff.begin() + std::ptrdiff_t(X.Data + 1));
+}
+
+// Gives a CID-keyed font's glyph i the CID i, since the codes shown are glyph ids and a reader
+// takes them for CIDs: the charset is written over in the first form that fits its old bytes
+// (a list of CIDs, or one range), the rest zeros. False when the font has no charset of its own.
+bool NumberGlyphsAsCids(std::string& Cff, const TCffFont& Font) {
+    constexpr size_t Format0 = 0, Format1 = 1, Format2 = 2, MaxFormat1Left = 0xFF;
+    if (!Font.Charset) return false; // a predefined charset names glyphs; it numbers no CIDs
+    const auto [at, end] = *Font.Charset;
+    const uint32_t count = Font.CharStrings.Count;
+    const size_t room = end - at;
+    std::string charset;
+    if (1 + 2 * size_t(count - 1) <= room) {
+        Append(charset, Format0, 1);
+        for (uint32_t glyph = 1; glyph < count; ++glyph)
+            Append(charset, glyph, 2);
+    } else if (room >= 5) {
+        Append(charset, Format2, 1);
+        Append(charset, 1, 2);
+        Append(charset, count - 2, 2);
+    } else if (count - 2 <= MaxFormat1Left) {
+        Append(charset, Format1, 1);
+        Append(charset, 1, 2);
+        Append(charset, count - 2, 1);
+    }
+    if (charset.empty() || charset.size() > room) return false;
+    std::fill(Cff.begin() + std::ptrdiff_t(at), Cff.begin() + std::ptrdiff_t(end), '\0');
+    std::copy(charset.begin(), charset.end(), Cff.begin() + std::ptrdiff_t(at));
+    return true;
 }
 
 bool IsRewritten(uint32_t Tag) {
@@ -468,33 +514,14 @@ std::optional<std::string> TrueTypeSubset(const TSfntTables& Tables,
 std::optional<TCffInfo> ReadCffInfo(std::string_view Cff) {
     const auto font = ReadCffFont(Cff);
     if (!font) return std::nullopt;
-    TCffInfo info;
-    info.GlyphCount = font->CharStrings.Count;
-    info.CidKeyed = font->TopDict.count(CffOpRos) > 0;
-    info.IdentityCharset = IdentityCharset(Cff, *font);
-    return info;
+    return TCffInfo{font->CharStrings.Count};
 }
 
 std::optional<std::string> CffSubset(std::string Cff, const std::set<uint32_t>& Glyphs) {
     const auto font = ReadCffFont(Cff);
     if (!font) return std::nullopt;
-    const TCffIndex& x = font->CharStrings;
-    // The charstrings in place, the kept ones whole, the others one end-of-glyph byte (an empty
-    // one stays empty, so the data never grows); the rest of the old data becomes zeros.
-    std::string data;
-    std::vector<size_t> offsets{1};
-    for (uint32_t id = 0; id < x.Count; ++id) {
-        const size_t start = x.ItemStart(Cff, id), end = x.ItemStart(Cff, id + 1);
-        if (id == 0 || Glyphs.count(id) || start == end)
-            data.append(Cff, start, end - start);
-        else
-            data.push_back(char(CffEndChar));
-        offsets.push_back(data.size() + 1);
-    }
-    for (size_t i = 0; i < offsets.size(); ++i)
-        Put(Cff, x.Start + 3 + i * x.OffSize, uint32_t(offsets[i]), x.OffSize);
-    std::fill(Cff.begin() + std::ptrdiff_t(x.Data + 1), Cff.begin() + std::ptrdiff_t(x.End), '\0');
-    std::copy(data.begin(), data.end(), Cff.begin() + std::ptrdiff_t(x.Data + 1));
+    if (font->TopDict.count(CffOpRos) && !NumberGlyphsAsCids(Cff, *font)) return std::nullopt;
+    EmptyUnusedCharStrings(Cff, font->CharStrings, Glyphs);
     return Cff;
 }
 

@@ -36,16 +36,15 @@ std::optional<std::string> TrueTypeSubset(const TSfntTables& Tables,
 // What the embedder needs to know of a CFF table.
 struct TCffInfo {
     uint32_t GlyphCount = 0;
-    bool CidKeyed = false;
-    bool IdentityCharset = false; // glyph i has charset code i (CID-keyed fonts: CID i)
 };
 
 // Reads a CFF table's header, its first font's top dictionary and charstrings. Nothing when
-// any of them is out of bounds.
+// any of them is out of bounds or the charstrings overlap another structure.
 std::optional<TCffInfo> ReadCffInfo(std::string_view Cff);
 
 // The CFF table with the charstrings of glyphs outside Glyphs (and glyph 0) replaced by a
-// bare end of glyph; every offset stays, and the bytes set free are zeros.
+// bare end of glyph; every offset stays, and the bytes set free are zeros. A CID-keyed font's
+// charset is rewritten so that glyph i is CID i.
 std::optional<std::string> CffSubset(std::string Cff, const std::set<uint32_t>& Glyphs);
 
 } // namespace mv::platform

@@ -70,17 +70,15 @@ std::optional<TFontProgram> TrueTypeProgram(FT_Face Face, const std::set<uint32_
     return TFontProgram{std::move(*subset), false};
 }
 
-// A CFF font whose glyphs are its glyph ids: one not CID-keyed, or CID-keyed with CID i on
-// glyph i (the codes written are glyph ids, and a CID-keyed program reads them as CIDs).
+// The CFF table, as a program whose codes are glyph ids (a CID-keyed one is given CID i on
+// glyph i); one the face's own glyph count does not match is not embedded.
 std::optional<TFontProgram> CffProgram(FT_Face Face, const std::set<uint32_t>& Glyphs) {
     FT_ULong length = 0;
     if (!HasTable(Face, SfntTag("CFF "), &length) || length > MaxCffSize) return std::nullopt;
     auto cff = LoadTable(Face, SfntTag("CFF "));
     if (!cff) return std::nullopt;
     const auto info = ReadCffInfo(*cff);
-    if (!info || info->GlyphCount != uint32_t(Face->num_glyphs) ||
-        (info->CidKeyed && !info->IdentityCharset))
-        return std::nullopt;
+    if (!info || info->GlyphCount != uint32_t(Face->num_glyphs)) return std::nullopt;
     auto subset = CffSubset(std::move(*cff), Glyphs);
     if (!subset) return std::nullopt;
     return TFontProgram{std::move(*subset), true};

@@ -327,9 +327,12 @@ TEST(PdfFonts, ObjectsStateNameWidthsAndCharacters) {
         const char* File;
         const char* Name;
         bool Serif;
-    } const cases[] = {{"LiberationSerif-Regular.ttf", "/ABCDEF+LiberationSerif", true},
-                       {"DejaVuSans.ttf", "/ABCDEF+DejaVuSans", false},
-                       {"NimbusSans-Regular.otf", "/ABCDEF+NimbusSans-Regular", false}};
+        const char* ItalicAngle;
+    } const cases[] = {
+        {"LiberationSerif-Regular.ttf", "/ABCDEF+LiberationSerif", true, "0"},
+        {"LiberationSerif-Italic.ttf", "/ABCDEF+LiberationSerif-Italic", true, "-16.33"},
+        {"DejaVuSans.ttf", "/ABCDEF+DejaVuSans", false, "0"},
+        {"NimbusSans-Regular.otf", "/ABCDEF+NimbusSans-Regular", false, "0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
         const auto installed = InstalledFace(c.File);
@@ -360,6 +363,15 @@ TEST(PdfFonts, ObjectsStateNameWidthsAndCharacters) {
         std::smatch flags;
         ASSERT_TRUE(std::regex_search(descriptor, flags, std::regex("/Flags (\\d+)")));
         EXPECT_EQ((std::stoi(flags[1]) & 2) != 0, c.Serif) << descriptor;
+        EXPECT_EQ((std::stoi(flags[1]) & 64) != 0, c.ItalicAngle != std::string("0"));
+        EXPECT_NE(descriptor.find(" /ItalicAngle " + std::string(c.ItalicAngle) + " "),
+                  std::string::npos)
+            << descriptor;
+        // The metrics a reader lays out with, in thousandths of the em.
+        EXPECT_TRUE(std::regex_search(
+            descriptor, std::regex(R"(/FontBBox \[-?\d+ -\d+ \d+ \d+\] .*/Ascent [1-9]\d* )"
+                                   R"(/Descent -[1-9]\d* /CapHeight [1-9]\d* /StemV [1-9]\d* )")))
+            << descriptor;
         const int32_t file = Ref(descriptor, cff ? "/FontFile3" : "/FontFile2");
         ASSERT_TRUE(out.Streams.count(file)) << descriptor;
         EXPECT_EQ(out.Objects[file].find(cff ? "/Subtype /CIDFontType0C" : "/Length1 "), 0u);
@@ -463,7 +475,6 @@ TEST(PdfFontProgram, DamagedTablesAreRefusedOrSubsetSafely) {
     ASSERT_TRUE(cffFace.Face);
     const std::string cff = SfntTable(cffFace.Face, SfntTag("CFF "));
     ASSERT_TRUE(ReadCffInfo(cff));
-    EXPECT_FALSE(ReadCffInfo(cff)->CidKeyed);
     size_t refused = 0;
     for (size_t size = 0; size < cff.size(); size += 1 + size / 3) {
         const std::string part = cff.substr(0, size);
@@ -532,6 +543,26 @@ TEST(PdfFonts, PrintedDocumentEmbedsItsFaces) {
     for (const char* words : {"Serif words with accents: caf\u00E9 na\u00EFve",
                               "Sans words \u00C5ngstr\u00F6m", "\u4E2D\u6587\u6587\u5B57"})
         EXPECT_NE(text->find(words), std::string::npos) << words << "\n" << *text;
+    // The reader draws each line from the embedded programs (a program it cannot read leaves
+    // the page blank, with no complaint): ink in every line's band, at one pixel a point.
+    if (!CommandOutput("command -v pdftoppm")) return;
+    ASSERT_TRUE(CommandOutput("pdftoppm -r 72 -gray '" + file.string() + "' '" +
+                              (dir / "page").string() + "'"));
+    const std::string page = test::ReadFileBytes(dir / "page-1.pgm");
+    std::istringstream header(page);
+    std::string magic;
+    size_t width = 0, height = 0, maxValue = 0;
+    header >> magic >> width >> height >> maxValue;
+    ASSERT_EQ(magic, "P5");
+    const size_t pixels = size_t(header.tellg()) + 1;
+    ASSERT_EQ(page.size(), pixels + width * height);
+    for (size_t line = 0; line < std::size(lines); ++line) {
+        size_t ink = 0;
+        for (size_t row = 72 + 48 * line; row < 72 + 48 * line + 30; ++row)
+            for (size_t x = 0; x < width; ++x)
+                ink += uint8_t(page[pixels + row * width + x]) < 128;
+        EXPECT_GT(ink, 100u) << lines[line].Face;
+    }
 }
 
 namespace {
@@ -560,24 +591,21 @@ std::string FourGlyphCff(bool CidKeyed, uint16_t FirstCode) {
 
 } // namespace
 
-// A CFF program reads as CID-keyed when it is, and its charset as giving glyph i the CID i only
-// when it does: the embedder refuses the other CID-keyed programs, as the document's codes are
-// glyph ids.
+// A CID-keyed CFF program has its charset rewritten so that glyph i is CID i, as the document's
+// codes are glyph ids (here one range starting at CID 5 becomes one starting at 1); one that
+// is not CID-keyed keeps its charset, which only names glyphs.
 TEST(PdfFontProgram, CidKeyedProgramsNumberTheirGlyphs) {
-    struct TCase {
-        bool CidKeyed;
-        uint16_t FirstCode;
-        bool Identity;
-    } const cases[] = {{true, 1, true}, {true, 5, false}, {false, 1, true}};
-    for (const auto& c : cases) {
-        const std::string cff = FourGlyphCff(c.CidKeyed, c.FirstCode);
+    for (const bool cidKeyed : {true, false}) {
+        SCOPED_TRACE(cidKeyed);
+        const std::string cff = FourGlyphCff(cidKeyed, 5);
         const auto info = ReadCffInfo(cff);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->GlyphCount, 4u);
-        EXPECT_EQ(info->CidKeyed, c.CidKeyed);
-        EXPECT_EQ(info->IdentityCharset, c.Identity) << c.FirstCode;
         const auto subset = CffSubset(cff, {2});
         ASSERT_TRUE(subset);
-        EXPECT_EQ(*subset, cff); // every glyph was already a bare end of glyph
+        EXPECT_EQ(*subset, cidKeyed ? FourGlyphCff(true, 1) : cff); // every glyph was empty
+        // Cut within its last charstrings, which end the table: refused.
+        for (size_t cut = 1; cut <= 3; ++cut)
+            EXPECT_FALSE(ReadCffInfo(cff.substr(0, cff.size() - cut))) << cut;
     }
 }
