@@ -14,13 +14,13 @@ const TWordIndex& WordIndexOf(const TPar& Par) {
 }
 
 int32_t WordEntryCount(const TPar& Par) {
-    return WordIndexOf(Par).Entries.Size / WordEntrySize;
+    return int32_t(WordIndexOf(Par).Entries.size() / WordEntrySize);
 }
 
 TWordEntry WordEntryAt(const TPar& Par, int32_t Index) {
     TWordEntry e;
     if (Index < 0 || Index >= WordEntryCount(Par)) return e;
-    const uint8_t* b = WordIndexOf(Par).Entries.Data + Index * WordEntrySize;
+    const uint8_t* b = WordIndexOf(Par).Entries.data() + Index * WordEntrySize;
     auto get = [&](int at) {
         return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
                        uint32_t(b[at + 3]) << 24);
@@ -34,13 +34,13 @@ TWordEntry WordEntryAt(const TPar& Par, int32_t Index) {
     return e;
 }
 
-void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& E) {
+void WriteWordEntry(TWordIndexArray<uint8_t>& Entries, int32_t Index, const TWordEntry& E) {
     uint8_t b[WordEntrySize];
     EncodeWordEntry(b, E);
-    if (Index * WordEntrySize >= Entries.Size)
-        Entries.Append(b, WordEntrySize);
+    if (size_t(Index) * WordEntrySize >= Entries.size())
+        Entries.insert(Entries.end(), b, b + WordEntrySize);
     else
-        std::copy(b, b + WordEntrySize, Entries.Data + Index * WordEntrySize);
+        std::copy(b, b + WordEntrySize, Entries.data() + size_t(Index) * WordEntrySize);
 }
 
 std::string_view WordKey(const TPar& Par, int32_t Index) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Memory.h"
+#include "foundation/BlockArena.h"
 
 namespace mv {
 
@@ -36,12 +36,15 @@ struct TWordSpan {
 // sentence after sentence, so that a phrase's key is one range of it; Spans gives each
 // entry's key range, Entries its record and Sentences its sentence number. Stamp is the
 // paragraph index every entry record holds, -1 when that is not known (whoever writes
-// records other than the layout's builder sets it so).
+// records other than the layout's builder sets it so). The arrays live in the process's block
+// arena: a first count builds the indexes of every paragraph at once.
+template <class T> using TWordIndexArray = std::vector<T, TArenaAllocator<T>>;
+using TWordIndexText = std::basic_string<char, std::char_traits<char>, TArenaAllocator<char>>;
 struct TWordIndex {
-    std::string Text;
-    std::vector<TWordSpan> Spans;
-    TMemory Entries;
-    std::vector<int32_t> Sentences;
+    TWordIndexText Text;
+    TWordIndexArray<TWordSpan> Spans;
+    TWordIndexArray<uint8_t> Entries; // WordEntrySize bytes for each entry
+    TWordIndexArray<int32_t> Sentences;
     int32_t Stamp = -1;
 };
 
@@ -66,7 +69,7 @@ inline void EncodeWordEntry(uint8_t* Out, const TWordEntry& Entry) {
     Out[14] = Entry.Zero;
 }
 // Writes the entry with that index into an entry buffer, appending when Index is its count.
-void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& Entry);
+void WriteWordEntry(TWordIndexArray<uint8_t>& Entries, int32_t Index, const TWordEntry& Entry);
 // The key of an entry (a word or a phrase); empty when the index is out of range.
 std::string_view WordKey(const TPar& Par, int32_t Index);
 // Appends an entry whose key goes at the end of the paragraph's word text (for indexes made

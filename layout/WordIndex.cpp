@@ -133,7 +133,6 @@ bool TIndexBuilder::InLinkText(int32_t First, int32_t End) {
            End <= link.Pos.Char + link.Count;
 }
 
-
 void TIndexBuilder::EndWord() {
     if (Word.empty()) return;
     std::string w = std::move(Word);
@@ -182,7 +181,7 @@ void TIndexBuilder::EndSentence() {
     };
     // The sentence's keys and separators go into the word text one after another, so that
     // every phrase's key is the range from its first word's key to its last word's.
-    std::string& Text = Index.Text;
+    TWordIndexText& Text = Index.Text;
     KeyStarts.clear();
     for (size_t k = 0; k < Words.size(); ++k) {
         KeyStarts.push_back(int32_t(Text.size()));
@@ -247,6 +246,8 @@ void TIndexBuilder::CharDone() {
 void TIndexBuilder::Build() {
     N = Par.CharCount();
     if (N <= 1 || !Par.Doc) return;
+    // The keys and separators take about as many bytes as the paragraph's characters.
+    Index.Text.reserve(size_t(N));
     SentenceEnd = SentenceEndAfter(0);
     if (SentenceEnd <= 0) return;
 
@@ -314,8 +315,7 @@ void TIndexBuilder::Build() {
     // paragraph does not change; the working lists serve the next paragraph).
     Index.Spans.assign(Scratch.Spans.begin(), Scratch.Spans.end());
     Index.Sentences.assign(Scratch.Sentences.begin(), Scratch.Sentences.end());
-    Index.Entries.SetSize(int32_t(EntryBytes));
-    if (EntryBytes > 0) std::copy_n(Entries.begin(), EntryBytes, Index.Entries.Data);
+    Index.Entries.assign(Entries.begin(), Entries.begin() + int64_t(EntryBytes));
 }
 
 } // namespace
@@ -327,7 +327,7 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
         TWordIndex& Index = *Par.WordIndex();
         Index.Text.clear();
         Index.Spans.clear();
-        Index.Entries.Clear();
+        Index.Entries.clear();
         Index.Sentences.clear();
         TIndexBuilder(Par, ParIndex).Build();
         Index.Stamp = ParIndex; // the builder wrote it into every entry
@@ -341,7 +341,7 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
     for (int i = 0; i < 4; ++i)
         Stamp[i] = uint8_t(uint32_t(ParIndex) >> (8 * i));
     for (int32_t i = 0; i < WordEntryCount(Par); ++i) {
-        uint8_t* E = Index->Entries.Data + i * WordEntrySize;
+        uint8_t* E = Index->Entries.data() + i * WordEntrySize;
         if (!std::equal(Stamp, Stamp + 4, E)) std::copy(Stamp, Stamp + 4, E);
     }
     Index->Stamp = ParIndex;

@@ -30,10 +30,12 @@
 #include "document/Services.h"
 #include "document/WordEntries.h"
 #include "document/Words.h"
+#include "foundation/BlockArena.h"
 #include "foundation/InPlaceSort.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TextUtils.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/Heap.h"
 #include "platform/base/Locale.h"
 #include "proofing/DocProofing.h"
 #include "proofing/OverusedWords.h"
@@ -122,10 +124,10 @@ private:
         }
     }
 
-    std::string Bytes;
-    std::vector<size_t> Ends; // of each string in Bytes
-    std::vector<uint64_t> Hashes;
-    std::vector<int32_t> Slots; // string numbers, -1 for free slots
+    TLargeString Bytes;
+    TLargeVector<size_t> Ends; // of each string in Bytes
+    TLargeVector<uint64_t> Hashes;
+    TLargeVector<int32_t> Slots; // string numbers, -1 for free slots
     size_t Mask = 0;
 };
 
@@ -195,8 +197,8 @@ private:
             Slots[Slot] = int32_t(Id);
         }
     }
-    std::vector<uint64_t> Keys; // by number
-    std::vector<int32_t> Slots; // numbers, -1 for free slots
+    TLargeVector<uint64_t> Keys; // by number
+    TLargeVector<int32_t> Slots; // numbers, -1 for free slots
     size_t Mask = 0;
 };
 
@@ -269,8 +271,8 @@ public:
 
     // By node: the chains that reached it, the entries (below the limit) that end at it and
     // the marks.
-    std::vector<int32_t> Passing, Count;
-    std::vector<uint8_t> Marks;
+    TLargeVector<int32_t> Passing, Count;
+    TLargeVector<uint8_t> Marks;
 
 private:
     void NewNode() {
@@ -280,8 +282,8 @@ private:
     }
 
     TWordFreqKeys Steps, Nodes;
-    std::vector<int32_t> Bare; // by step
-    std::vector<int32_t> Way;
+    TLargeVector<int32_t> Bare; // by step
+    TLargeVector<int32_t> Way;
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule
@@ -349,8 +351,8 @@ private:
     int32_t Language = -1;
     uint32_t Page = 0;
     TWordFreqStrings Texts;
-    std::string Keys;
-    std::vector<size_t> KeyEnds; // of each text's key in Keys
+    TLargeString Keys;
+    TLargeVector<size_t> KeyEnds; // of each text's key in Keys
 };
 
 // The collection's largest working lists, kept from one collection to the next so that a
@@ -358,9 +360,9 @@ private:
 struct TWordFreqScratch {
     TWordFreqCollationKeys Collation;
     TWordFreqTree Tree;
-    std::vector<int32_t> Steps, OwnSteps, StepStart, StepEnd, EntryNode, Rank, RecordEntry, HeadOf;
-    std::vector<TWordFreqCursor> Active;
-    std::vector<TWordFreqGroup> Groups;
+    TLargeVector<int32_t> Steps, OwnSteps, StepStart, StepEnd, EntryNode, Rank, RecordEntry, HeadOf;
+    TLargeVector<TWordFreqCursor> Active;
+    TLargeVector<TWordFreqGroup> Groups;
 };
 
 class TWordFreqScratchLease {
@@ -583,7 +585,7 @@ private:
 
     static bool IsSep(char C) { return (CharClassOf(uint8_t(C)) & ccDelimiter) != 0; }
     // Whether the byte at i, as written, folds to a separator.
-    bool SepAt(const std::string& T, size_t i) const { return RawSep[uint8_t(T[i])]; }
+    bool SepAt(std::string_view T, size_t i) const { return RawSep[uint8_t(T[i])]; }
 
     // The folded run of a run as written.
     int32_t RunOf(std::string_view Raw) {
@@ -599,7 +601,7 @@ private:
 
     // The steps of a folded text appended to Out; false when a run or step has no number
     // (Add false).
-    bool StepsOf(std::string_view F, bool Add, std::vector<int32_t>& Out) {
+    bool StepsOf(std::string_view F, bool Add, TLargeVector<int32_t>& Out) {
         for (size_t i = 0, j = 0; i < F.size(); i = j) {
             TWordFreqStep Step;
             while (j < F.size() && IsSep(F[j]))
@@ -647,7 +649,7 @@ private:
     }
 
     // A paragraph's word text cut into steps, with where each step's word begins and ends.
-    void CutIntoSteps(const std::string& T) {
+    void CutIntoSteps(std::string_view T) {
         for (size_t i = 0, j = 0; i < T.size(); i = j) {
             TWordFreqStep Step;
             while (j < T.size() && SepAt(T, j))
@@ -666,11 +668,11 @@ private:
     void ChainsOfParagraph(int32_t p, int64_t& Ordinal) {
         ParOrdinal[size_t(p)] = int32_t(std::min<int64_t>(Ordinal, Count));
         const TWordIndex& Index = WordIndexOf(Doc.Par(p));
-        const int32_t N = int32_t(std::min<int64_t>({int64_t(Index.Entries.Size / WordEntrySize),
+        const int32_t N = int32_t(std::min<int64_t>({int64_t(Index.Entries.size() / WordEntrySize),
                                                      int64_t(Index.Spans.size()),
                                                      std::max<int64_t>(0, Count - Ordinal)}));
         Ordinal += N;
-        const std::string& T = Index.Text;
+        const std::string_view T = Index.Text;
         const size_t Base = Steps.size();
         if (PerByte) CutIntoSteps(T);
         auto Begins = [&](size_t s) { return !SepAt(T, s) && (s == 0 || SepAt(T, s - 1)); };
@@ -686,7 +688,7 @@ private:
             }
             const size_t s = size_t(S.Start), x = s + size_t(S.Size);
             const bool Fits = PerByte && Ends(x);
-            const bool Word = Index.Entries.Data[e * WordEntrySize + 13] == 0;
+            const bool Word = Index.Entries[size_t(e) * WordEntrySize + 13] == 0;
             // A longer entry of the same start goes on the open chain.
             if (Open >= 0 && Fits && S.Start == Spans[e - 1].Start && S.Size > Spans[e - 1].Size &&
                 (!Word || e - Active[size_t(Open)].Base < 32)) {
@@ -830,7 +832,7 @@ private:
             int32_t Text;
             int32_t Node;
         };
-        std::vector<TNodeKey> Keys;
+        TLargeVector<TNodeKey> Keys;
         std::string Text;
         for (size_t n = 1; n < Nodes; ++n) {
             if (Tree.Count[n] == 0) continue;
@@ -860,11 +862,24 @@ private:
             RankSize.push_back(int32_t(Collation.Text(Keys[r].Text).size()));
         }
         Listed = RankStart.back();
-        const int32_t Needed = Listed * WordOccurrenceSize;
-        if (Data.Occurrences.Capacity < Needed) Data.Occurrences.SetSize(Needed / 2 * 3);
-        Data.Occurrences.SetSize(Needed);
+        GrowOccurrences(Listed * WordOccurrenceSize);
         Shell.SetProgress(300);
         return !Cancelled();
+    }
+
+    // The occurrence buffer at Needed bytes. A larger block keeps the old records (the old list
+    // stays readable until the records are dealt) and is asked for huge pages before they are
+    // copied into it: the records fill it at random places.
+    void GrowOccurrences(int32_t Needed) {
+        TMemory& Buffer = Data.Occurrences;
+        if (Buffer.Capacity < Needed) {
+            TMemory Grown;
+            Grown.SetSize(Needed / 2 * 3);
+            platform::AdviseHugePages(Grown.Data, size_t(Grown.Capacity));
+            if (Buffer.Size > 0) std::memcpy(Grown.Data, Buffer.Data, size_t(Buffer.Size));
+            Buffer = std::move(Grown);
+        }
+        Buffer.SetSize(Needed);
     }
 
     // The records dealt out by rank in document order, each with its index entry and the size
@@ -878,7 +893,7 @@ private:
         // rule and the list.
         RecordSize.assign(PerByte ? 0 : static_cast<size_t>(Listed), 0);
         RankText.assign(PerByte ? RankStart.size() - 1 : 0, TWordSpan{});
-        std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
+        TLargeVector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
         for (int32_t p = 0; p < Pars; ++p) {
             const TWordIndex& Index = WordIndexOf(Doc.Par(p));
             const int32_t First = ParOrdinal[size_t(p)];
@@ -893,7 +908,7 @@ private:
                         TWordSpan{int32_t(RankTexts.size()), int32_t(Key.size())};
                     RankTexts.append(Key);
                 }
-                const uint8_t* E = Index.Entries.Data + e * WordEntrySize;
+                const uint8_t* E = Index.Entries.data() + e * WordEntrySize;
                 TWordOccurrence R;
                 R.Par = p;
                 R.StartChar = WordFreqGet32(E + 4);
@@ -955,6 +970,7 @@ private:
     // its first entry in document order.
     bool GroupRecords() {
         Groups.clear();
+        Groups.reserve(RankStart.size() - 1); // one group for each rank, or more
         HeadOf.assign(Nodes, -1);
         RankNode.assign(RankStart.size() - 1, 0);
         for (size_t n = 1; n < Nodes; ++n)
@@ -973,13 +989,13 @@ private:
                                          [&](int32_t S) { return S == RecordSize[size_t(First)]; });
         if (OneSize) return;
         Gather(First, Last);
-        std::vector<int32_t> Sizes(RecordSize.begin() + First, RecordSize.begin() + Last);
-        std::vector<int32_t> Order(Sizes.size());
+        TLargeVector<int32_t> Sizes(RecordSize.begin() + First, RecordSize.begin() + Last);
+        TLargeVector<int32_t> Order(Sizes.size());
         for (size_t k = 0; k < Order.size(); ++k)
             Order[k] = int32_t(k);
         std::stable_sort(Order.begin(), Order.end(),
                          [&](int32_t A, int32_t B) { return Sizes[size_t(A)] < Sizes[size_t(B)]; });
-        const std::vector<TWordFreqOccurrence> Dealt = Group;
+        const TLargeVector<TWordFreqOccurrence> Dealt = Group;
         for (size_t k = 0; k < Order.size(); ++k) {
             Group[k] = Dealt[size_t(Order[k])];
             RecordSize[size_t(First) + k] = Sizes[size_t(Order[k])];
@@ -1042,16 +1058,16 @@ private:
         const TWordOccurrence& First = G.First;
         const TWordIndex& Index = WordIndexOf(Doc.Par(First.Par));
         const int32_t Entry = G.FirstEntry;
-        const int32_t N =
-            std::min<int32_t>(Index.Entries.Size / WordEntrySize, int32_t(Index.Spans.size()));
+        const int32_t N = std::min<int32_t>(int32_t(Index.Entries.size() / WordEntrySize),
+                                            int32_t(Index.Spans.size()));
         const int32_t Sentences = int32_t(Index.Sentences.size());
         const int32_t Sentence = Entry < Sentences ? Index.Sentences[size_t(Entry)] : 0;
         // The entries around it lie below N: their characters are read in place.
         auto FirstChar = [&](int32_t e) {
-            return WordFreqGet32(Index.Entries.Data + e * WordEntrySize + 4);
+            return WordFreqGet32(Index.Entries.data() + e * WordEntrySize + 4);
         };
         auto EndChar = [&](int32_t e) {
-            return WordFreqGet32(Index.Entries.Data + e * WordEntrySize + 8);
+            return WordFreqGet32(Index.Entries.data() + e * WordEntrySize + 8);
         };
         auto SameSentence = [&](int32_t e) {
             return e < Sentences && Index.Sentences[size_t(e)] == Sentence;
@@ -1093,7 +1109,7 @@ private:
         Fate.assign(size_t(GroupCount), Stays);
         // The wanted groups by paragraph, as one key each (paragraph, group) so that the sort
         // reads no group.
-        std::vector<uint64_t> Order;
+        TLargeVector<uint64_t> Order;
         Order.reserve(size_t(GroupCount));
         for (int32_t g = 0; g < GroupCount; ++g) {
             const TGroup& G = Groups[size_t(g)];
@@ -1166,50 +1182,50 @@ private:
     // Folding.
     std::array<char, 256> FoldByte{};
     bool PerByte = false;
-    std::array<bool, 256> RawSep{}; // by byte as written: whether its fold separates
-    TWordFreqStrings Runs;          // folded runs
-    TWordFreqStrings RawRuns;       // runs as written
-    std::vector<int32_t> RawFolded; // the folded run of each run as written
-    int32_t Blank = -1;             // the folded run of one blank (single-byte code pages)
+    std::array<bool, 256> RawSep{};  // by byte as written: whether its fold separates
+    TWordFreqStrings Runs;           // folded runs
+    TWordFreqStrings RawRuns;        // runs as written
+    TLargeVector<int32_t> RawFolded; // the folded run of each run as written
+    int32_t Blank = -1;              // the folded run of one blank (single-byte code pages)
     std::string Scratch;
-    std::vector<int32_t> Way;
+    TLargeVector<int32_t> Way;
 
     // The texts' tree, the steps and the chains, in working lists kept between collections.
     TWordFreqScratchLease Lease;
     TWordFreqScratch& Work = *Lease;
     TWordFreqTree& Tree = Work.Tree;
-    std::vector<int32_t>& Steps = Work.Steps; // step numbers
-    std::vector<int32_t>& OwnSteps = Work.OwnSteps;
-    std::vector<int32_t>& StepStart = Work.StepStart; // where each step's word begins and ends
-    std::vector<int32_t>& StepEnd = Work.StepEnd;
-    std::vector<int32_t> ParOrdinal; // the first entry's ordinal of each paragraph
+    TLargeVector<int32_t>& Steps = Work.Steps; // step numbers
+    TLargeVector<int32_t>& OwnSteps = Work.OwnSteps;
+    TLargeVector<int32_t>& StepStart = Work.StepStart; // where each step's word begins and ends
+    TLargeVector<int32_t>& StepEnd = Work.StepEnd;
+    TLargeVector<int32_t> ParOrdinal; // the first entry's ordinal of each paragraph
     // By ordinal: the node an entry's text ends at once the walk has recorded it; until then
     // -2 less the end of its key for an entry of a chain that walks its paragraph's steps (read
     // where its node goes), else -1.
-    std::vector<int32_t>& EntryNode = Work.EntryNode;
-    std::vector<TCursor>& Active = Work.Active;
+    TLargeVector<int32_t>& EntryNode = Work.EntryNode;
+    TLargeVector<TCursor>& Active = Work.Active;
     size_t Nodes = 0;
 
     // The list: the rank of each listed node, each rank's first slot and text size.
-    std::vector<int32_t>& Rank = Work.Rank;
-    std::vector<int32_t> RankStart;
-    std::vector<int32_t> RankSize;
-    std::vector<int32_t> RankNode;
+    TLargeVector<int32_t>& Rank = Work.Rank;
+    TLargeVector<int32_t> RankStart;
+    TLargeVector<int32_t> RankSize;
+    TLargeVector<int32_t> RankNode;
     int32_t Listed = 0;
 
     // The records by slot: their index entries, sizes (multi-byte code pages) and, by rank,
     // their texts (single-byte code pages).
-    std::vector<int32_t>& RecordEntry = Work.RecordEntry;
-    std::vector<int32_t> RecordSize;
-    std::string RankTexts;
-    std::vector<TWordSpan> RankText;
-    std::vector<TWordFreqOccurrence> Group;
+    TLargeVector<int32_t>& RecordEntry = Work.RecordEntry;
+    TLargeVector<int32_t> RecordSize;
+    TLargeString RankTexts;
+    TLargeVector<TWordSpan> RankText;
+    TLargeVector<TWordFreqOccurrence> Group;
 
     // The groups, the first group of each node, and which phrases go.
-    std::vector<TGroup>& Groups = Work.Groups;
-    std::vector<int32_t>& HeadOf = Work.HeadOf;
-    std::vector<std::pair<int32_t, int32_t>> Holders; // group, holding group
-    std::vector<uint8_t> Fate;
+    TLargeVector<TGroup>& Groups = Work.Groups;
+    TLargeVector<int32_t>& HeadOf = Work.HeadOf;
+    TLargeVector<std::pair<int32_t, int32_t>> Holders; // group, holding group
+    TLargeVector<uint8_t> Fate;
     int32_t GroupCount = 0;
 };
 

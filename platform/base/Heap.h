@@ -1,5 +1,8 @@
-// The process heap's settings, made once when a program starts.
+// The process heap's settings, made once when a program starts, and large blocks of memory
+// straight from the system.
 #pragma once
+
+#include <cstddef>
 
 namespace mv::platform {
 
@@ -9,5 +12,20 @@ namespace mv::platform {
 // megabytes in a loop, and the trimming that follows each free was a third of their time.
 // Safe to call more than once.
 void TuneHeap();
+
+// The size of a huge page: the unit large blocks are mapped in.
+constexpr size_t HugePageSize = size_t(2) << 20;
+
+// A block of Size bytes rounded up to whole huge pages, aligned to a huge page and zero-filled,
+// mapped from the system and asked to be backed by huge pages where the system allows them
+// (else it is backed by ordinary pages as any memory). Filling megabytes of fresh memory then
+// costs one page fault for every huge page instead of one for every small page. Null when
+// the system has no memory to give.
+void* MapLargeBlock(size_t Size);
+// Gives back a block of MapLargeBlock (Size as it was asked for).
+void UnmapLargeBlock(void* Block, size_t Size);
+// Asks for huge pages to back the whole huge pages inside a heap block that is about to be
+// filled (pages of it already in use stay as they are).
+void AdviseHugePages(void* Block, size_t Size);
 
 } // namespace mv::platform
