@@ -4,13 +4,23 @@
 // collecting the word frequencies of the whole document, generating a table of contents at
 // its start (with the page-number pass that paginates and updates every page reference) and
 // taking it back, and upper-casing the whole main text and taking it back; last, the word
-// frequencies of documents of about 250 and 1,000 pages (2,625 and 10,500 paragraphs). The document
+// frequencies of documents of about 250 and 1,000 pages (2,625 and 10,500 paragraphs), and the
+// first count of the larger in a process of its own, as a user meets it. The document
 // comes from the shared generator beside the project; without it the benchmarks report that they
 // were skipped.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <any>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -155,6 +165,110 @@ BENCHMARK(BM_WordFrequencies1000Pages)
     ->Args({bench::Size(2625), 0})
     ->Args({bench::Size(10500), 1})
     ->Args({bench::Size(10500), 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The first count in a process, as a user meets it after opening the document: the rows above
+// run in one process, where a count finds the memory of the counts and documents before it.
+// Each run starts this program afresh in a child process (started anew, not forked, so that it
+// holds none of this process's memory), which generates, reads and lays out the document,
+// counts its word frequencies once and sends back the time of the count and the digest. The
+// row's time is the mean of the runs; "best_ms" and "worst_ms" are the extremes, "cpu_ms" the
+// mean of the counting thread's processor time (on a loaded machine the wall time also holds
+// the waits for a processor).
+constexpr const char* FirstCountVar = "MV_BENCH_FIRST_COUNT"; // "paragraphs,descriptor"
+constexpr const char* FirstCountChildName = "BM_WordFrequenciesFirstCountChild";
+
+struct TFirstCount {
+    double Ms = -1;   // wall time
+    double CpuMs = 0; // the counting thread's processor time, page faults included
+    double Digest = 0;
+    double Entries = 0;
+};
+
+double ThreadCpuMs() {
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
+}
+
+// In the child: the one count, its result written to the parent's pipe.
+void WordFrequenciesFirstCountChild(benchmark::State& State) {
+    int Paragraphs = 0, Fd = -1;
+    if (std::sscanf(std::getenv(FirstCountVar), "%d,%d", &Paragraphs, &Fd) != 2) return;
+    bench::TLaidOutGeneratedDoc Laid(Paragraphs);
+    TFirstCount R;
+    for (auto _ : State) {
+        if (!Laid.Doc) break;
+        const auto T0 = std::chrono::steady_clock::now();
+        const double Cpu0 = ThreadCpuMs();
+        DocProofing(*Laid.Doc).CollectWordFrequencies();
+        R.CpuMs = ThreadCpuMs() - Cpu0;
+        R.Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0)
+                   .count();
+        const TWordFrequencyData& Data = DocProofing(*Laid.Doc).WordFrequencies;
+        R.Entries = Data.Exists() ? double(Data.WordList->size()) : 0;
+        R.Digest = double(WordFrequencyDigest(Data) & 0xFFFFFFFFu);
+    }
+    if (write(Fd, &R, sizeof R) != sizeof R) State.SkipWithError("the parent went away");
+}
+
+const bool FirstCountChildRegistered = [] {
+    if (!std::getenv(FirstCountVar)) return false;
+    benchmark::RegisterBenchmark(FirstCountChildName, WordFrequenciesFirstCountChild)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// In the parent: one child for each run.
+TFirstCount FirstCountInChild(int Paragraphs) {
+    TFirstCount R;
+    int Pipe[2];
+    if (pipe(Pipe) != 0) return R;
+    const pid_t Child = fork();
+    if (Child == 0) {
+        close(Pipe[0]);
+        const std::string Value = std::to_string(Paragraphs) + "," + std::to_string(Pipe[1]);
+        setenv(FirstCountVar, Value.c_str(), 1);
+        // The child's own report would break into this one's.
+        if (const int Null = open("/dev/null", O_WRONLY); Null >= 0) dup2(Null, 1);
+        const std::string Filter = std::string("--benchmark_filter=^") + FirstCountChildName + "/";
+        execl("/proc/self/exe", "bench_commandsbench", Filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(Pipe[1]);
+    if (Child < 0 || read(Pipe[0], &R, sizeof R) != sizeof R) R = TFirstCount();
+    close(Pipe[0]);
+    int Status = 0;
+    if (Child > 0) waitpid(Child, &Status, 0);
+    return R;
+}
+
+void BM_WordFrequencies1000PagesFirstInProcess(benchmark::State& State) {
+    double Best = 0, Worst = 0, Cpu = 0;
+    TFirstCount R;
+    for (auto _ : State) {
+        R = FirstCountInChild(int(State.range(0)));
+        if (R.Ms < 0) {
+            State.SkipWithError("the child process did not count (is the document generator "
+                                "../shared/bench/gen_rtf.py absent?)");
+            return;
+        }
+        State.SetIterationTime(R.Ms / 1000);
+        Best = Best > 0 ? std::min(Best, R.Ms) : R.Ms;
+        Worst = std::max(Worst, R.Ms);
+        Cpu += R.CpuMs;
+    }
+    State.counters["best_ms"] = Best;
+    State.counters["worst_ms"] = Worst;
+    State.counters["cpu_ms"] = Cpu / double(std::max<int64_t>(1, State.iterations()));
+    State.counters["entries"] = R.Entries;
+    State.counters["digest"] = R.Digest;
+}
+BENCHMARK(BM_WordFrequencies1000PagesFirstInProcess)
+    ->Arg(bench::Size(10500))
+    ->UseManualTime()
+    ->Iterations(bench::Runs(3))
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
