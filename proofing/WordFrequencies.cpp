@@ -542,6 +542,7 @@ private:
             WordIndexing().BuildWordIndex(Doc, p);
             TPar& P = Doc.Par(p);
             Total += std::min<int64_t>(WordEntryCount(P), int64_t(WordIndexOf(P).Spans.size()));
+            TextBytes += int64_t(WordIndexOf(P).Text.size());
             if (++Examined % WordFreqPollInterval == 0) {
                 if (Cancelled()) return false;
                 Shell.SetProgress(MulDiv(Examined, 100, std::max(1, Pars)));
@@ -642,6 +643,15 @@ private:
         EntryNode.assign(size_t(Count), -1);
         Active.clear();
         Active.reserve(size_t(Count) / 4 + 1024);
+        // Within a paragraph's word text every step but the first and the last takes a
+        // separator and a word character: room for them all at once. Large arrays are mapped,
+        // so room left unused costs no memory, while growing by doubling would fill fresh
+        // copies.
+        if (PerByte) {
+            const size_t MostSteps = size_t(TextBytes / 2) + 2 * size_t(Pars) + 16;
+            for (TLargeVector<int32_t>* V : {&Steps, &StepStart, &StepEnd})
+                V->reserve(MostSteps);
+        }
         int64_t Ordinal = 0;
         for (int32_t p = 0; p < Pars; ++p)
             ChainsOfParagraph(p, Ordinal);
@@ -823,6 +833,8 @@ private:
     bool RankNodes() {
         Rank.assign(Nodes, -1);
         RankStart.assign(1, 0);
+        RankStart.reserve(Nodes + 1);
+        RankSize.reserve(Nodes);
         TWordFreqCollationKeys& Collation = Work.Collation;
         Collation.Prepare(Data.Language, platform::AnsiCodePage(), Nodes);
         // Each listed node's text and key by number; the sort compares the keys' first eight
@@ -833,6 +845,7 @@ private:
             int32_t Node;
         };
         TLargeVector<TNodeKey> Keys;
+        Keys.reserve(Nodes);
         std::string Text;
         for (size_t n = 1; n < Nodes; ++n) {
             if (Tree.Count[n] == 0) continue;
@@ -1176,6 +1189,7 @@ private:
     // What is counted: the paragraphs of the main text and notes, and their first Count
     // index entries in document order.
     int32_t LastPar = 0, Pars = 0, Count = 0;
+    int64_t TextBytes = 0; // of the counted paragraphs' word texts
     bool English = false;
     std::vector<std::string> UnwantedFolded;
 
