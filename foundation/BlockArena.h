@@ -72,35 +72,30 @@ TBlockArena& SharedBlockArena();
 void* ArenaAllocate(size_t Size);
 void ArenaFree(void* Block, size_t Size);
 
-template <class T> struct TArenaAllocator {
-    using value_type = T;
-    TArenaAllocator() noexcept = default;
-    template <class U> TArenaAllocator(const TArenaAllocator<U>&) noexcept {}
-    T* allocate(size_t N) {
-        if (N > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(ArenaAllocate(N * sizeof(T)));
-    }
-    void deallocate(T* P, size_t N) noexcept { ArenaFree(P, N * sizeof(T)); }
-    template <class U> bool operator==(const TArenaAllocator<U>&) const noexcept { return true; }
-};
-
 // Blocks of this size or more are mapped on their own.
 constexpr size_t LargeBlockMin = size_t(1) << 20;
 
 void* LargeAllocate(size_t Size);
 void LargeFree(void* Block, size_t Size);
 
-template <class T> struct TLargeAllocator {
+// The standard allocator over a pair of block routines.
+template <class T, void* (*Allocate)(size_t), void (*Free)(void*, size_t)> struct TBlockAllocator {
     using value_type = T;
-    TLargeAllocator() noexcept = default;
-    template <class U> TLargeAllocator(const TLargeAllocator<U>&) noexcept {}
+    template <class U> struct rebind { using other = TBlockAllocator<U, Allocate, Free>; };
+    TBlockAllocator() noexcept = default;
+    template <class U> TBlockAllocator(const TBlockAllocator<U, Allocate, Free>&) noexcept {}
     T* allocate(size_t N) {
         if (N > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(LargeAllocate(N * sizeof(T)));
+        return static_cast<T*>(Allocate(N * sizeof(T)));
     }
-    void deallocate(T* P, size_t N) noexcept { LargeFree(P, N * sizeof(T)); }
-    template <class U> bool operator==(const TLargeAllocator<U>&) const noexcept { return true; }
+    void deallocate(T* P, size_t N) noexcept { Free(P, N * sizeof(T)); }
+    template <class U> bool operator==(const TBlockAllocator<U, Allocate, Free>&) const noexcept {
+        return true;
+    }
 };
+
+template <class T> using TArenaAllocator = TBlockAllocator<T, ArenaAllocate, ArenaFree>;
+template <class T> using TLargeAllocator = TBlockAllocator<T, LargeAllocate, LargeFree>;
 
 template <class T> using TLargeVector = std::vector<T, TLargeAllocator<T>>;
 using TLargeString = std::basic_string<char, std::char_traits<char>, TLargeAllocator<char>>;
