@@ -5,6 +5,7 @@
 #include "layout/LineLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -515,27 +516,72 @@ int32_t TLayoutRun::MeasurePlainRun(const uint8_t* P, int32_t i, int32_t Run) {
         else
             Asc = std::max(0, Asc - V);
     }
+    // Within the stretch only the count, the position and three facts change: whether a
+    // blank, a visible character and an underscore were taken. The loop keeps them in
+    // locals; the line takes them at the last break opportunity (saved as if saved there)
+    // and at the end.
+    struct TTaken {
+        int32_t Count = 0;
+        bool Blank = false, Ink = false, Underscore = false;
+    };
+    const int32_t* Wd = Widths;
+    const int32_t Sp = Spacing;
+    const int32_t From = i;
     int32_t X = Pos.back();
-    for (; i < Run; ++i) {
-        const uint8_t C = P[i];
-        const int32_t W = Widths[C] + Spacing;
-        if (X + W > Limit) break;
-        X += std::max(0, W);
-        Pos.push_back(X);
-        ++L.CharCount;
-        ++Bytes;
-        if (C == 32) {
+    TTaken Now, AtBreak;
+    bool HasBreak = false;
+    // The boundaries go to the line in pieces from a buffer on the stack.
+    constexpr int32_t Piece = 256;
+    std::array<int32_t, Piece> Buf;
+    bool Full = false;
+    while (i < Run && !Full) {
+        const int32_t End = std::min(Run, i + Piece);
+        int32_t* B = Buf.data();
+        for (; i < End; ++i) {
+            const uint8_t C = P[i];
+            const int32_t W = Wd[C] + Sp;
+            if (X + W > Limit) {
+                Full = true;
+                break;
+            }
+            X += std::max(0, W);
+            *B++ = X;
+            if (C == 32) {
+                Now.Blank = true;
+            } else {
+                Now.Ink = true;
+                Now.Underscore |= C == 95;
+            }
+            if (IsBreakChar(C)) {
+                Now.Count = i + 1 - From;
+                AtBreak = Now;
+                HasBreak = true;
+            }
+        }
+        Pos.insert(Pos.end(), Buf.data(), B);
+    }
+    Now.Count = i - From;
+    const int32_t Count0 = L.CharCount, Bytes0 = Bytes;
+    auto Take = [&](const TTaken& T) {
+        L.CharCount = Count0 + T.Count;
+        Bytes = Bytes0 + T.Count;
+        if (T.Blank) {
             BlankAscent = CurAscent;
             BlankDescent = CurDescent;
             HasBlankMetrics = true;
-        } else {
-            if (C == 95) L.Overhang = 1;
+        }
+        if (T.Underscore) L.Overhang = 1;
+        if (T.Ink) {
             L.Ascent = std::max(L.Ascent, Asc);
             L.Descent = std::max(L.Descent, Desc);
             L.FontAscent = std::max(L.FontAscent, CurAscent);
         }
-        if (IsBreakChar(C)) SaveBreak(*this, Break, false);
+    };
+    if (HasBreak) {
+        Take(AtBreak);
+        SaveBreak(*this, Break, false);
     }
+    Take(Now);
     return i;
 }
 

@@ -166,6 +166,16 @@ private:
         RunText.push_back(char(Byte));
         RunDx.push_back(Xs[size_t(Index) + 1] - Xs[size_t(Index)]);
     }
+    // Adds Count characters from Index on, shown as they are, to the pending run.
+    void AppendToRun(const uint8_t* Bytes, int32_t Index, int32_t Count) {
+        RunText.append(reinterpret_cast<const char*>(Bytes), size_t(Count));
+        const size_t At = RunDx.size();
+        RunDx.resize(At + size_t(Count));
+        const int32_t* x = Xs.data() + Index;
+        int32_t* dx = RunDx.data() + At;
+        for (int32_t i = 0; i < Count; ++i)
+            dx[i] = x[i + 1] - x[i];
+    }
     void AddWide(char16_t Ch, int32_t Index, const TCharFormat& F);
     void FlushRun();
     void FlushWide();
@@ -534,9 +544,27 @@ void TLinePainter::PaintText() {
         if (it.Code == TTextItem::Plain) {
             // The characters of a plain item share its format: once one joins the pending
             // run, the next one shown alike continues it.
+            // Characters above the space show as themselves in any mode, and so does the
+            // space without space marks: such stretches join the run whole.
+            const uint8_t* text = Par.Text.Bytes().data() + walk.Offset;
+            const uint8_t lowestAsIs = Marks && (Types & mtSpaces) ? uint8_t('!') : uint8_t(' ');
+            const int32_t len = std::min(it.Len, N - index);
             bool joined = false;
-            for (int32_t k = 0; k < it.Len && index + k < N; ++k) {
-                const uint8_t c = Par.Text.Bytes()[size_t(walk.Offset + k)];
+            for (int32_t k = 0; k < len;) {
+                const uint8_t c = text[k];
+                if (c >= lowestAsIs) {
+                    int32_t e = k + 1;
+                    while (e < len && text[e] >= lowestAsIs)
+                        ++e;
+                    if (!(joined && !RunMark)) {
+                        AddText(c, index + k, walk.Format, false, false);
+                        joined = true;
+                        ++k;
+                    }
+                    AppendToRun(text + k, index + k, e - k);
+                    k = e;
+                    continue;
+                }
                 const TShownChar s = ShownChar(c, Marks, Types, index + k == N - 1);
                 if (s.Kind != TShownChar::Text) {
                     FlushRun();
@@ -547,6 +575,7 @@ void TLinePainter::PaintText() {
                     AddText(s.Byte, index + k, walk.Format, s.Mark, false);
                     joined = true;
                 }
+                ++k;
             }
             continue;
         }

@@ -61,7 +61,10 @@ void FormatForZoom(TLine& Line) {
     const int32_t Key = CurrentZoomKey(Doc);
     if (Line.ZoomKey == Key && Line.ZoomWidths.Size == Line.CharCount * 4) return;
 
-    std::vector<int32_t> ZP;
+    // Scratch buffers kept from line to line: the boundaries measured at the zoom, each
+    // character's share of a pixel left over (in 800ths) and whether it was widened.
+    thread_local std::vector<int32_t> ZP, Rem;
+    thread_local std::vector<uint8_t> Widened;
     MeasureAtZoom(Line, ZP);
     const int32_t Count = Line.CharCount;
     ZP.resize(size_t(Count) + 1, ZP.empty() ? 0 : ZP.back());
@@ -69,36 +72,39 @@ void FormatForZoom(TLine& Line) {
     const int32_t Zoom = std::max(1, Layout.LayoutZoom);
     const int32_t FontZoom = std::max(1, Layout.Zoom);
     const bool EqualZooms = Zoom == FontZoom;
-    const std::vector<int32_t>& P = Line.Positions;
+    const int32_t* P = Line.Positions.data();
     const uint8_t* Chars = Line.Par->Chars.Data + Line.FirstChar;
 
     Line.ZoomStart = int32_t(DivHalfUp(int64_t(P[0]) * Zoom, FontZoom) / 8);
     Line.ZoomWidths.SetSize(Count * 4);
     int32_t* W = reinterpret_cast<int32_t*>(Line.ZoomWidths.Data);
-    std::vector<uint8_t> Widened(size_t(Count), 0);
-    auto Measured = [&](int32_t i) { return ZP[size_t(i) + 1] - ZP[size_t(i)]; };
-    auto Remainder = [&](int32_t i) {
-        return int32_t((int64_t(P[size_t(i) + 1] - P[size_t(i)]) * Zoom) % 800);
-    };
+    Widened.assign(size_t(Count), 0);
+    Rem.resize(size_t(Count));
+    const int32_t* Z = ZP.data();
+    int32_t* R = Rem.data();
+    uint8_t* Wide = Widened.data();
+    auto Measured = [&](int32_t i) { return Z[i + 1] - Z[i]; };
 
     int64_t Acc = int64_t(P[0]) * Zoom / 800;
     int32_t Err = 0;
     int32_t LastTab = -1;
     for (int32_t i = 0; i < Count; ++i) {
         if (Chars[i] == scTab) {
-            const int64_t End = int64_t(P[size_t(i) + 1]) * Zoom / 800;
+            const int64_t End = int64_t(P[i + 1]) * Zoom / 800;
             W[i] = int32_t(std::max<int64_t>(0, End - Acc));
             Acc += W[i];
             Err = 0;
             LastTab = i;
             continue;
         }
-        const int64_t G = int64_t(P[size_t(i) + 1] - P[size_t(i)]) * Zoom;
+        const int64_t G = int64_t(P[i + 1] - P[i]) * Zoom;
         W[i] = int32_t(G / 800);
+        const int32_t Left = int32_t(G % 800);
+        R[i] = Left;
         Acc += W[i];
-        Err += int32_t(G % 800);
+        Err += Left;
         const int32_t M = Measured(i);
-        if (G % 800 < 160 && EqualZooms && W[i] - M > std::max(1, M / 10)) {
+        if (Left < 160 && EqualZooms && W[i] - M > std::max(1, M / 10)) {
             --W[i];
             --Acc;
             Err += 80000 / Zoom;
@@ -110,7 +116,8 @@ void FormatForZoom(TLine& Line) {
                 const int32_t D = Measured(j) - W[j];
                 const bool Tie = (D == Best && D > 0) || (D == 0 && Best < 0);
                 if (Tie) {
-                    if (!Widened[size_t(j)] && Remainder(j) > Remainder(Chosen)) {
+                    // Characters after the last tab: their remainders are known.
+                    if (!Wide[j] && R[j] > R[Chosen]) {
                         Chosen = j;
                         Best = D;
                     }
@@ -123,7 +130,7 @@ void FormatForZoom(TLine& Line) {
                 ++W[Chosen];
                 ++Acc;
                 Err -= 800;
-                Widened[size_t(Chosen)] = 1;
+                Wide[Chosen] = 1;
             }
         }
     }

@@ -121,6 +121,23 @@ TEST_F(LineLayoutTest, LinesBreakAfterDashesHyphensAndSpecialSpacesOnly) {
     }
 }
 
+TEST_F(LineLayoutTest, ALineCutBackAtItsLastBreakKeepsWhatItHadThere) {
+    // One plain stretch: the word that does not fit goes to the next line, and so does what
+    // its characters noted (an underscore reaches below the line); the line keeps the state
+    // of its last space.
+    Add("aaaa bbbb c_c_c");
+    EndPar();
+    Lay(Twips(Width("aaaa bbbb c_")));
+    ASSERT_EQ(LineCount(), 2);
+    EXPECT_EQ(LineText(0), "aaaa bbbb ");
+    EXPECT_EQ(Line(0).CharCount, 10);
+    EXPECT_EQ(Line(0).Positions.size(), 11u);
+    EXPECT_EQ(Line(0).Overhang, 0);
+    EXPECT_EQ(Line(1).Overhang, 1);
+    EXPECT_EQ(Line(1).TextOffset, Line(0).TextLength);
+    EXPECT_EQ(Line(0).Ascent, Line(1).Ascent);
+}
+
 TEST_F(LineLayoutTest, AnOptionalHyphenIsInvisibleInsideALineAndShowsAHyphenAtItsEnd) {
     Add("aa");
     Special(scOptionalHyphen);
