@@ -645,9 +645,10 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
 
     while (Bytes < Remaining) {
         const int32_t At = L.TextOffset + Bytes;
-        // Plain text is taken in pieces of at most a few kilobytes: a line ends long before,
-        // and the rest of a paragraph of megabytes without a record is not measured for it.
-        constexpr int32_t PlainPiece = 4096;
+        // Plain text is taken in pieces of a few hundred bytes: most lines end within the
+        // first, a longer one takes the next, and finding where a piece's plain stretch ends
+        // does not read far past the line (once a line in a paragraph of megabytes).
+        constexpr int32_t PlainPiece = 512;
         const TTextItem Item =
             TextItemAt(Text, At, L.TextOffset + std::min(Remaining, Bytes + PlainPiece));
         if (Item.Code == TTextItem::Stray) {
@@ -1065,10 +1066,11 @@ void BuildParLines(TPar& Par, int32_t FromLine, int32_t Width) {
         if (L.TextLength <= 0) L.TextLength = Size - Offset; // only records were left
         Offset += L.TextLength;
         FirstChar += L.CharCount;
+        // The line before is no longer the last: it is finished while it is still in the
+        // cache (finishing only marks lines before it, so the order does not matter).
+        if (L.LineIndex > FromLine) R.Finish(*Par.Lines[size_t(L.LineIndex) - 1]);
     } while (Offset < Size);
-
-    for (int32_t i = Par.LineCount() - 1; i >= FromLine; --i)
-        R.Finish(*Par.Lines[size_t(i)]);
+    R.Finish(*Par.Lines.back());
     Par.Flags |= pfLaidOut;
 }
 
