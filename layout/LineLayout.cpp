@@ -903,14 +903,26 @@ namespace mv {
 
 namespace {
 
-// k × Slack ÷ N rounded to the nearest integer, halves to even.
-int32_t RoundShare(int64_t K, int64_t Slack, int64_t N) {
-    const int64_t Num = K * Slack;
-    int64_t Q = Num / N;
-    const int64_t Twice = 2 * (Num % N);
-    if (Twice > N || (Twice == N && (Q & 1))) ++Q;
-    return int32_t(Q);
-}
+// The shares of Slack handed to N blanks in turn: the K-th blank moves by K * Slack / N,
+// rounded half to even. Steps through K = 1, 2, ... without dividing again.
+class TRoundShares {
+public:
+    TRoundShares(int64_t Slack, int64_t N) : N(N), StepQ(Slack / N), StepR(Slack % N) {}
+    int32_t Next() {
+        Q += StepQ;
+        R += StepR;
+        if (R >= N) {
+            R -= N;
+            ++Q;
+        }
+        const int64_t Twice = 2 * R;
+        return int32_t(Q + (Twice > N || (Twice == N && (Q & 1)) ? 1 : 0));
+    }
+
+private:
+    int64_t N, StepQ, StepR;
+    int64_t Q = 0, R = 0; // K * Slack = Q * N + R
+};
 
 bool IsLastLine(const TLine& L) {
     return L.Par && L.LineIndex == L.Par->LineCount() - 1;
@@ -959,9 +971,10 @@ void TLayoutRun::Finish(TLine& L) {
                 for (int32_t i = First; i < End; ++i)
                     N += C[i] == 32;
                 if (N > 0) {
-                    int32_t K = 0, Delta = 0;
+                    TRoundShares Shares(Slack, N);
+                    int32_t Delta = 0;
                     for (int32_t i = First; i < Count; ++i) {
-                        if (i < End && C[i] == 32) Delta = RoundShare(++K, Slack, N);
+                        if (i < End && C[i] == 32) Delta = Shares.Next();
                         P[size_t(i) + 1] += Delta;
                     }
                 }
