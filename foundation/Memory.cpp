@@ -10,6 +10,13 @@
 
 namespace mv {
 
+namespace {
+
+// Blocks up to this capacity move when they shrink to fit (see ShrinkToFit).
+constexpr int32_t ShrinkMovesBelow = 4096;
+
+} // namespace
+
 TMemory::TMemory(TMemory&& other) noexcept
     : Data(other.Data), Capacity(other.Capacity), Size(other.Size) {
     other.Capacity = 0;
@@ -78,7 +85,19 @@ void TMemory::SetSize(int32_t N) {
 
 void TMemory::ShrinkToFit() {
     if (Size == 0 || Size >= Capacity) return;
-    // Shrinking keeps the block where it is; a failure leaves the larger block.
+    // A small block moves to a fresh block of its size and is freed whole, so that the next
+    // buffer growing through the same sizes takes it again; shrinking it in place would leave
+    // a sliver behind it that few requests fit, or (under the heap's smallest block) nothing
+    // given back. A large block shrinks where it is. A failure leaves the larger block.
+    if (Capacity <= ShrinkMovesBelow) {
+        if (void* block = std::malloc(size_t(Size))) {
+            std::memcpy(block, Data, size_t(Size));
+            std::free(Data);
+            Data = static_cast<uint8_t*>(block);
+            Capacity = Size;
+        }
+        return;
+    }
     if (void* block = std::realloc(Data, size_t(Size))) {
         Data = static_cast<uint8_t*>(block);
         Capacity = Size;
