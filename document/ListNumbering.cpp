@@ -187,10 +187,10 @@ void TDoc::UpdateListNumbers() {
             TPar& P = Par(p);
             TAutoList* List = P.ParFormat.HasList() ? P.ParFormat.GetList() : nullptr;
             if (!List || P.CharCount() == 0) {
-                if (P.LabelPar && P.LabelPar->CharCount() > 0) {
-                    P.LabelPar->Text.Clear();
-                    P.LabelPar->Chars.Clear();
-                    P.LabelPar->Lines.clear();
+                if (P.LabelPar() && P.LabelPar()->CharCount() > 0) {
+                    P.LabelPar()->Text.Clear();
+                    P.LabelPar()->Chars.Clear();
+                    P.LabelPar()->Lines.clear();
                     if (!PendingUpdate->HasChangedPar() || PendingUpdate->FirstChangedPar > p)
                         MarkChangedFrom(p);
                     P.Relayout(false, 0);
@@ -224,14 +224,14 @@ void TDoc::UpdateListNumbers() {
             }
             if (L.PictureBullet) LabelText = u"\n";
 
-            if (!P.LabelPar) {
-                P.LabelPar = std::make_unique<TPar>(this);
-                P.LabelPar->Flags |= pfListLabel;
-                P.LabelPar->Extra().OwnerPar = &P;
-                P.LabelPar->ParFormat = P.ParFormat;
-                P.LabelPar->ParFormat.Alignment = 0;
+            if (!P.LabelPar()) {
+                P.Extra().LabelPar = std::make_unique<TPar>(this);
+                P.LabelPar()->Flags |= pfListLabel;
+                P.LabelPar()->Extra().OwnerPar = &P;
+                P.LabelPar()->ParFormat = P.ParFormat;
+                P.LabelPar()->ParFormat.Alignment = 0;
             }
-            TPar& Label = *P.LabelPar;
+            TPar& Label = *P.LabelPar();
 
             TMemory NewText, NewChars;
             if (!LabelText.empty() || L.Follow != lfNothing) {

@@ -541,8 +541,8 @@ bool TPar::HasNumberLabel() const {
 
 void TPar::GetListLabelText(WideString& Result) const {
     Result.clear();
-    if (!HasNumberLabel() || !LabelPar) return;
-    const TMemory& T = LabelPar->Text;
+    if (!HasNumberLabel() || !LabelPar()) return;
+    const TMemory& T = LabelPar()->Text;
     for (int32_t Pos = 0; Pos < T.Size;) {
         if (T.Data[Pos] != 0) {
             Pos += PlainRunLength(T.Data + Pos, T.Size - Pos);
@@ -723,6 +723,11 @@ bool TPar::UpdateNoteMarks(TField* RefField) {
         Pos = End;
     }
     return Changed;
+}
+
+TParLines::TList& TParLines::Items() const {
+    static TList None;
+    return List ? *List : None;
 }
 
 void TPar::SaveLayout(TParLayoutSnapshot& Snapshot) {

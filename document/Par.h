@@ -92,9 +92,54 @@ public:
     bool EndsWithBreak() const;
 };
 
+// A paragraph's laid-out lines: a list of lines kept behind one pointer, made with the first
+// line, so that a paragraph that was never laid out (most of a long document just read) pays
+// a pointer for it, not a whole list. Reads and writes as the list does (what of it the
+// program uses).
+class TParLines {
+public:
+    using TList = std::vector<std::unique_ptr<TLine>>;
+    using value_type = TList::value_type;
+    using iterator = TList::iterator;
+    using const_iterator = TList::const_iterator;
+
+    bool empty() const { return !List || List->empty(); }
+    size_t size() const { return List ? List->size() : 0; }
+    value_type& operator[](size_t I) { return (*List)[I]; }
+    const value_type& operator[](size_t I) const { return (*List)[I]; }
+    value_type& front() { return List->front(); }
+    const value_type& front() const { return List->front(); }
+    value_type& back() { return List->back(); }
+    const value_type& back() const { return List->back(); }
+    iterator begin() { return Items().begin(); }
+    iterator end() { return Items().end(); }
+    const_iterator begin() const { return Items().begin(); }
+    const_iterator end() const { return Items().end(); }
+
+    void push_back(value_type Line) {
+        if (!List) List = std::make_unique<TList>();
+        List->push_back(std::move(Line));
+    }
+    // The lines go; the list stays for the next layout.
+    void clear() {
+        if (List) List->clear();
+    }
+    // Keeps the first N lines (N no more than there are).
+    void resize(size_t N) {
+        if (List) List->resize(N);
+    }
+
+private:
+    std::unique_ptr<TList> List;
+
+    // The lines, or an empty list shared by every paragraph without any (never written: a
+    // write makes the paragraph's own list first).
+    TList& Items() const;
+};
+
 // A paragraph's lines and buffers put aside while it is laid out with other content.
 struct TParLayoutSnapshot {
-    std::vector<std::unique_ptr<TLine>> Lines;
+    TParLines Lines;
     TMemory Text;
     TMemory Chars;
     uint8_t Flags = 0;
@@ -118,8 +163,9 @@ struct TNoteNumbering {
 };
 
 // What few paragraphs need, kept apart so that a paragraph without it costs a pointer: the
-// UTF-16 text (built on demand), the spellcheck marks and checked interval, the geometry of a
-// list-label paragraph and its owner, and the word index. Made on the first write.
+// UTF-16 text (built on demand), the spellcheck marks and checked interval, the table a
+// paragraph stands in, the label paragraph of a list paragraph, the geometry of a list-label
+// paragraph and its owner, and the word index. Made on the first write.
 struct TParExtra {
     WideString WideText; // valid with pfWideTextValid; one unit per character
     int32_t ProofedFrom = 0;
@@ -132,6 +178,8 @@ struct TParExtra {
     int32_t BulletScaleX = 0;
     int32_t BulletScaleY = 0;
     TPar* OwnerPar = nullptr;
+    void* Table = nullptr; // same value for the paragraphs of one table; null outside
+    std::unique_ptr<TPar> LabelPar;
     // Word and phrase index (document/WordEntries.h), made when the layout first builds it.
     std::unique_ptr<TWordIndex> WordIndex;
 };
@@ -146,7 +194,7 @@ public:
     TPar& operator=(const TPar&) = delete;
 
     TDoc* Doc = nullptr;
-    std::vector<std::unique_ptr<TLine>> Lines; // empty before the first layout
+    TParLines Lines; // empty before the first layout
     int32_t Index = 0;
     uint8_t Flags = 0;
     TParFormat ParFormat{};
@@ -155,8 +203,6 @@ public:
     uint32_t SpellStamp = 0;
     TMemory Text;
     TMemory Chars;
-    void* Table = nullptr; // same value for the paragraphs of one table; null outside
-    std::unique_ptr<TPar> LabelPar;
 
     // The rare members: read through the accessors (defaults without a block), written
     // through Extra(), which makes the block.
@@ -173,6 +219,9 @@ public:
     int32_t BulletScaleX() const { return ExtraBlock ? ExtraBlock->BulletScaleX : 0; }
     int32_t BulletScaleY() const { return ExtraBlock ? ExtraBlock->BulletScaleY : 0; }
     TPar* OwnerPar() const { return ExtraBlock ? ExtraBlock->OwnerPar : nullptr; }
+    void* Table() const { return ExtraBlock ? ExtraBlock->Table : nullptr; }
+    // The small paragraph holding a list paragraph's label (made by the list numbering).
+    TPar* LabelPar() const { return ExtraBlock ? ExtraBlock->LabelPar.get() : nullptr; }
     TWordIndex* WordIndex() const { return ExtraBlock ? ExtraBlock->WordIndex.get() : nullptr; }
 
     int32_t CharCount() const { return Chars.Size; }
@@ -207,7 +256,7 @@ public:
     bool ContainsCode17() const { return HasNoteMark(); }
     // The paragraph belongs to a list and its label paragraph shows something.
     bool HasListLabel() const {
-        return ParFormat.HasList() && LabelPar && LabelPar->CharCount() > 0;
+        return ParFormat.HasList() && LabelPar() && LabelPar()->CharCount() > 0;
     }
     // Numbers the automatic note references from line LineIndex on; the counters advance.
     // Memo, kept by the caller over the pages of one pagination while the text stays as it
@@ -232,6 +281,9 @@ public:
 private:
     std::unique_ptr<TParExtra> ExtraBlock;
 };
+// A file of short lines makes one paragraph per line: the paragraph fits the heap's 160-byte
+// block (152 bytes and the heap's 8-byte header).
+static_assert(sizeof(TPar) <= 152, "a paragraph keeps to 152 bytes");
 
 // Bytes at P before the next 0 byte, at most MaxLen.
 int32_t PlainRunLength(const uint8_t* P, int32_t MaxLen);

@@ -373,12 +373,12 @@ bool TDoc::SortParagraphs(int32_t First, int32_t Last, bool Descending) {
         int32_t End = Start;
         if (ParCmdEndsCell(Par(Start))) {
             // A cell's last paragraph stays where it is.
-        } else if (Par(Start).Table) {
+        } else if (Par(Start).Table()) {
             // One table cell, without the paragraph that ends it.
             while (End < Last && !ParCmdEndsCell(Par(End + 1)))
                 ++End;
         } else {
-            while (End < Last && !Par(End + 1).Table)
+            while (End < Last && !Par(End + 1).Table())
                 ++End;
         }
         if (End > Start) {
@@ -404,7 +404,7 @@ void TDoc::GetCellRange(int32_t P, TDocRange& Range) {
     int32_t StoryFirst, StoryLast;
     ParCmdStoryBounds(*this, P, StoryFirst, StoryLast);
     int32_t From = P;
-    while (From > StoryFirst && Par(From - 1).Table && !ParCmdEndsCell(Par(From - 1)))
+    while (From > StoryFirst && Par(From - 1).Table() && !ParCmdEndsCell(Par(From - 1)))
         --From;
     int32_t To = P;
     while (To < ParCount() - 1 && !ParCmdEndsCell(Par(To)))
@@ -444,7 +444,7 @@ void TDoc::MoveParagraphs(int32_t Delta) {
 
     // Tables: a block moves only inside its own cell, never past the cell's last paragraph.
     auto TableOf = [&](int32_t p) -> void* {
-        return p >= 0 && p < ParCount() ? Par(p).Table : nullptr;
+        return p >= 0 && p < ParCount() ? Par(p).Table() : nullptr;
     };
     if (TableOf(FirstP) || TableOf(LastP) || TableOf(Target)) {
         bool Refused = TableOf(FirstP) != TableOf(LastP) || TableOf(FirstP) != TableOf(Target);

@@ -113,8 +113,8 @@ void HitMoveToFront(std::vector<TField*>& List, TField* F) {
 
 // The width of a paragraph's list label (zoomed pixels): its first line's extent.
 int32_t HitLabelWidth(TDocLayout& L, const TPar& P) {
-    if (!P.LabelPar || P.LabelPar->Lines.empty()) return 0;
-    const TLine& Label = *P.LabelPar->Lines[0];
+    if (!P.LabelPar() || P.LabelPar()->Lines.empty()) return 0;
+    const TLine& Label = *P.LabelPar()->Lines[0];
     const int32_t Units =
         Label.Positions.empty() ? 0 : Label.Positions.back() - Label.Positions.front();
     return L.ZoomY(DivRound8(Units));

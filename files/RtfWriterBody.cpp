@@ -106,7 +106,7 @@ void TRtfWriter::WriteParagraphRange(int32_t Par, int32_t StartChar, int32_t End
 }
 
 void TRtfWriter::WriteListLabel(TPar& P) {
-    TPar& Label = *P.LabelPar;
+    TPar& Label = *P.LabelPar();
     const TCharFormat SavedChar = CurrentChar;
     const TParFormat SavedPar = CurrentPar;
     TPar* SavedParagraph = CurrentParagraph;
@@ -154,7 +154,7 @@ void TRtfWriter::WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32
     EndChar = std::clamp(EndChar, StartChar, Count);
 
     if (StartChar == 0 && Par >= 0 && P.ParFormat.HasList() && !(P.Flags & pfListLabel) &&
-        P.LabelPar)
+        P.LabelPar())
         WriteListLabel(P);
 
     // Paragraph format; a list paragraph with a hanging indent gets a list tab at its left

@@ -152,6 +152,12 @@ void TCompoundFragment::SetRange(int32_t FromPar, int32_t FromChar, int32_t ToPa
     ColumnBlock = false;
 }
 
+void TCompoundFragment::Assign(const TCompoundFragment& Other) {
+    if (&Other == this) return;
+    Assign(static_cast<const TMemory&>(Other));
+    if (Other.Count() > 0) ColumnBlock = Other.ColumnBlock;
+}
+
 void TCompoundFragment::Assign(const TMemory& Other) {
     if (&Other == this) return;
     const int32_t n = Other.Size / RangeSize;
@@ -160,8 +166,7 @@ void TCompoundFragment::Assign(const TMemory& Other) {
         return;
     }
     SetData(Other.Data, n * RangeSize);
-    const auto* frag = dynamic_cast<const TCompoundFragment*>(&Other);
-    ColumnBlock = frag ? frag->ColumnBlock : false;
+    ColumnBlock = false;
 }
 
 bool TCompoundFragment::Equals(const TCompoundFragment& Other) const {

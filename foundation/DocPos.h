@@ -83,9 +83,11 @@ public:
     void GetSpan(TDocRange& R) const;
     void SetRange(int32_t FromPar, int32_t FromChar, int32_t ToPar, int32_t ToChar);
     void SetRange(const TDocRange& R) { SetRange(R.From.Par, R.From.Char, R.To.Par, R.To.Char); }
-    // Copies the ranges and, from another fragment, ColumnBlock. A plain buffer's whole ranges
-    // are taken; one without any gives a cleared fragment.
-    void Assign(const TMemory& Other) override;
+    // Copies the ranges and ColumnBlock of another fragment.
+    void Assign(const TCompoundFragment& Other);
+    // Takes a plain buffer's whole ranges, not in a column block; one without any gives a
+    // cleared fragment.
+    void Assign(const TMemory& Other);
     bool Equals(const TCompoundFragment& Other) const;
     void Insert(int32_t Index, TDocRange Range);
     void Delete(int32_t Index);

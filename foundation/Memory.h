@@ -19,10 +19,11 @@ public:
     }
     TMemory(TMemory&& other) noexcept;
     TMemory& operator=(TMemory&& other) noexcept;
-    virtual ~TMemory();
+    // Not virtual: a buffer is 16 bytes, every paragraph holds two, and nothing frees a
+    // derived buffer through a TMemory pointer.
+    ~TMemory();
 
-    // The pointer first and the two counts together: 24 bytes with the vtable, no padding
-    // (every paragraph holds two buffers).
+    // The pointer first and the two counts together: 16 bytes, no padding.
     uint8_t* Data = nullptr;
     int32_t Capacity = 0;
     int32_t Size = 0;
@@ -43,7 +44,7 @@ public:
     void Insert(const void* Src, int32_t Pos, int32_t Count);
     void Delete(int32_t Pos, int32_t Count);
     void Read(void* Dest, int32_t Pos, int32_t Count) const;
-    virtual void Assign(const TMemory& Other);
+    void Assign(const TMemory& Other);
     // Throws EFileError when the file cannot be read (or is larger than a buffer can hold).
     void LoadFromFile(const std::filesystem::path& FileName);
     // Throws EFileError when the file cannot be written.

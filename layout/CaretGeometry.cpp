@@ -310,9 +310,10 @@ void TDocLayout::ScrollCaretIntoView(int Mode) {
 }
 
 int32_t TDocLayout::ListLabelWidth(const TPar& P) const {
-    if (P.Lines.empty() || !ShowsListLabel(*P.Lines[0]) || !P.LabelPar || P.LabelPar->Lines.empty())
+    if (P.Lines.empty() || !ShowsListLabel(*P.Lines[0]) || !P.LabelPar() ||
+        P.LabelPar()->Lines.empty())
         return 0;
-    const TLine& Label = *P.LabelPar->Lines[0];
+    const TLine& Label = *P.LabelPar()->Lines[0];
     const int32_t Units =
         Label.Positions.empty() ? 0 : Label.Positions.back() - Label.Positions.front();
     return ZoomY(DivRound8(Units));

@@ -45,7 +45,7 @@ void TDocLayoutServices::InvalidateAllLayouts(TDoc& Doc) {
     for (int32_t i = 0; i < Doc.ParCount(); ++i) {
         TPar& P = Doc.Par(i);
         P.Relayout(false, 0);
-        if (P.LabelPar) P.LabelPar->Relayout(false, 0);
+        if (P.LabelPar()) P.LabelPar()->Relayout(false, 0);
     }
     DocLayout(Doc).LineFormats.Clear();
 }

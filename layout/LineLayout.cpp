@@ -236,7 +236,7 @@ TTabManager& TabsOrFallback() {
 }
 
 int32_t LabelWidth(const TPar& Par, const TLayoutRun& R) {
-    const TPar* Label = Par.LabelPar.get();
+    const TPar* Label = Par.LabelPar();
     if (!Label || Label->Lines.empty()) return 0;
     const TLine& Last = *Label->Lines.back();
     if (Last.Positions.empty()) return 0;
@@ -988,7 +988,7 @@ void TLayoutRun::Finish(TLine& L) {
     L.Descent = UnscaleByZoom(L.Descent, Doc);
     L.FontAscent = UnscaleByZoom(L.FontAscent, Doc);
     if (ShowsListLabel(L)) {
-        const TLine& Label = *Par->LabelPar->Lines.back();
+        const TLine& Label = *Par->LabelPar()->Lines.back();
         L.Ascent = std::max(L.Ascent, Label.Ascent);
         L.FontAscent = std::max(L.FontAscent, Label.FontAscent);
     }
@@ -1033,8 +1033,8 @@ void BuildParLines(TPar& Par, int32_t FromLine, int32_t Width) {
         Par.Normalize();
         FromLine = 0;
     }
-    if (FromLine == 0 && Par.LabelPar && Par.ParFormat.HasList()) {
-        TPar& Label = *Par.LabelPar;
+    if (FromLine == 0 && Par.LabelPar() && Par.ParFormat.HasList()) {
+        TPar& Label = *Par.LabelPar();
         Label.Normalize();
         Label.Lines.clear();
         BuildParLines(Label, 0, NoWrap);
@@ -1124,7 +1124,7 @@ bool OnlyBreaksBefore(const TLine& L) {
 }
 
 bool ShowsListLabel(const TLine& L) {
-    if (!L.Par || !L.Par->HasListLabel() || L.Par->LabelPar->Lines.empty()) return false;
+    if (!L.Par || !L.Par->HasListLabel() || L.Par->LabelPar()->Lines.empty()) return false;
     if (L.LineIndex != 0 && !OnlyBreaksBefore(L)) return false;
     return !(L.CharCount == 1 && IsColumnOrPageBreak(CharOf(L, 0)));
 }

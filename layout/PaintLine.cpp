@@ -923,15 +923,15 @@ void TLinePainter::PaintNeighbours() {
 }
 
 void TLinePainter::PaintListLabel() {
-    if (!ShowsListLabel(Line) || !Par.LabelPar || Par.LabelPar->Lines.empty()) return;
-    TLine& label = *Par.LabelPar->Lines.back();
+    if (!ShowsListLabel(Line) || !Par.LabelPar() || Par.LabelPar()->Lines.empty()) return;
+    TLine& label = *Par.LabelPar()->Lines.back();
     // The label line takes this line's placement for the moment, so that it sits on the
     // same baseline, and ends where this line's text starts.
     const TLinePlacement saved = TLinePlacement::Of(label);
     TLinePlacement::Of(Line).ApplyTo(label);
-    const TParFormat savedFormat = Par.LabelPar->ParFormat;
-    Par.LabelPar->ParFormat = Par.ParFormat;
-    Par.LabelPar->ParFormat.Alignment = 0;
+    const TParFormat savedFormat = Par.LabelPar()->ParFormat;
+    Par.LabelPar()->ParFormat = Par.ParFormat;
+    Par.LabelPar()->ParFormat.Alignment = 0;
 
     FormatForZoom(label);
     const std::span<const int32_t> w = ZoomWidthsOf(label);
@@ -946,7 +946,7 @@ void TLinePainter::PaintListLabel() {
     params.Neighbours = false;
     PaintLine(L, label, DC, X0 + Xs[0] - labelWidth - labelStart, Y0, params);
 
-    Par.LabelPar->ParFormat = savedFormat;
+    Par.LabelPar()->ParFormat = savedFormat;
     saved.ApplyTo(label);
     // A label selected in bullet mode is shown inverted, on screen only.
     if (!P.Direct && L.IsBulletPar(Par.Index))

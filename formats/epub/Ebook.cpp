@@ -1382,7 +1382,7 @@ void TEpubExport::WriteUnit(int32_t UnitIndex) {
     if (HasContent || WithLabel) {
         AtLineStart = true;
         if (WithLabel) {
-            TPar& LabelPar = *P.LabelPar;
+            TPar& LabelPar = *P.LabelPar();
             WalkText(LabelPar.Text.Bytes(), 0, LabelPar.Text.Size, true);
             EpubFlushText();
             Cur = DefaultCharFormat;

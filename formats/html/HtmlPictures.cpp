@@ -104,7 +104,7 @@ THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& F
     };
     for (int32_t I = 0; I < Doc.ParCount(); ++I) {
         TPar& P = Doc.Par(I);
-        if (P.HasListLabel()) Walk(P.LabelPar->Text.Bytes());
+        if (P.HasListLabel()) Walk(P.LabelPar()->Text.Bytes());
         Walk(P.Text.Bytes());
     }
     return Pictures;

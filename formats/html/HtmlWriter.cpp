@@ -454,7 +454,7 @@ void THtmlWriteContext::WriteHtmlParagraph(int32_t Index) {
         Raw("&nbsp;");
     } else {
         if (P.HasListLabel()) {
-            TPar& Label = *P.LabelPar;
+            TPar& Label = *P.LabelPar();
             WriteItems(Label, Label.Text.Bytes(), -1, true);
             Cur = DefaultCharFormat;
         }

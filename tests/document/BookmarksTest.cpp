@@ -163,7 +163,7 @@ TEST_F(BookmarksTest, SuggestedNamesComeFromTextAndAreFree) {
     AddRecord(*Label, rcUnicodeChar, '4');
     AddRecord(*Label, rcUnicodeChar, '.');
     AddRecord(*Label, rcSpecialChar, scTab);
-    Doc->Par(3).LabelPar = std::move(Label);
+    Doc->Par(3).Extra().LabelPar = std::move(Label);
     Doc->Par(3).ParFormat.SetListHandle(List.Handle());
 
     const struct {

@@ -575,7 +575,7 @@ TEST_F(FieldUpdateTest, StyleReferences) {
     auto Label = std::make_unique<TPar>(Doc.get());
     for (char16_t C : std::u16string(u"2.1."))
         AddRecord(*Label, rcUnicodeChar, int32_t(C));
-    Doc->Par(1).LabelPar = std::move(Label);
+    Doc->Par(1).Extra().LabelPar = std::move(Label);
 
     EXPECT_TRUE(Update().Recorded());
     EXPECT_EQ(Utf8Result(0), "Chapter"); // the nearest one before the field

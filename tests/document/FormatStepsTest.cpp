@@ -318,9 +318,9 @@ TEST_F(FormatStepsTest, ListsAreRenumberedWhenTheRangeReachesAParagraphEnd) {
     F.Italic = 1;
     const TDocRange Middle = Rng(2, 0, 2, 5), ToEnd = Rng(2, 6, 2, 16);
     Run([&] { Doc.FormatFont(nullptr, &Middle, 0, F); });
-    EXPECT_EQ(Doc.Par(2).LabelPar, nullptr);
+    EXPECT_EQ(Doc.Par(2).LabelPar(), nullptr);
     Run([&] { Doc.FormatFont(nullptr, &ToEnd, 0, F); });
-    ASSERT_NE(Doc.Par(2).LabelPar, nullptr);
+    ASSERT_NE(Doc.Par(2).LabelPar(), nullptr);
     EXPECT_TRUE(Doc.Par(2).HasListLabel());
 }
 

@@ -123,9 +123,9 @@ protected:
             P.Normalize();
             S.append(reinterpret_cast<const char*>(P.Text.Data), size_t(P.Text.Size));
             S += '|';
-            if (P.LabelPar)
-                S.append(reinterpret_cast<const char*>(P.LabelPar->Text.Data),
-                         size_t(P.LabelPar->Text.Size));
+            if (P.LabelPar())
+                S.append(reinterpret_cast<const char*>(P.LabelPar()->Text.Data),
+                         size_t(P.LabelPar()->Text.Size));
             S += '\n';
         }
         return S;

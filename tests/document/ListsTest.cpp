@@ -88,8 +88,8 @@ protected:
     std::string Label(int32_t Par) {
         const TPar& P = Doc->Par(Par);
         std::string S;
-        if (!P.LabelPar) return S;
-        const TMemory& T = P.LabelPar->Text;
+        if (!P.LabelPar()) return S;
+        const TMemory& T = P.LabelPar()->Text;
         for (int32_t Pos = 0; Pos < T.Size;) {
             const TTextItem R = TextItemAt(T, Pos);
             if (R.Code == rcUnicodeChar)
@@ -282,14 +282,14 @@ TEST_F(ListsTest, LabelRecordsCarryTheLabelFormatAndSwitchBack) {
     L->Levels[0].CharFormat.Color = 0xFF;
     Join(0, L, 0);
     Doc->UpdateListNumbers();
-    ASSERT_NE(Doc->Par(0).LabelPar, nullptr);
+    ASSERT_NE(Doc->Par(0).LabelPar(), nullptr);
     TMemory Want;
     AppendControlRecord(Want, cfColor, 0xFF);
     AppendControlRecord(Want, rcUnicodeChar, '1');
     AppendControlRecord(Want, rcUnicodeChar, '.');
     AppendControlRecord(Want, cfColor, DefaultCharFormat.Color);
     AppendControlRecord(Want, rcSpecialChar, scTab);
-    const TPar& Lab = *Doc->Par(0).LabelPar;
+    const TPar& Lab = *Doc->Par(0).LabelPar();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(Lab.Text.Data), size_t(Lab.Text.Size)),
               std::string(reinterpret_cast<const char*>(Want.Data), size_t(Want.Size)));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(Lab.Chars.Data), size_t(Lab.Chars.Size)),
@@ -319,7 +319,7 @@ TEST_F(ListsTest, BulletsDropTheParagraphEndsEmphasisNumbersKeepIt) {
         Join(0, L, 0);
         Doc->UpdateListNumbers();
         // The format in force at the label's first character.
-        const TMemory& T = P.LabelPar->Text;
+        const TMemory& T = P.LabelPar()->Text;
         int32_t At = 0;
         while (At < T.Size && TextItemAt(T, At).Code != rcUnicodeChar)
             At += TextItemAt(T, At).Len;
@@ -337,13 +337,13 @@ TEST_F(ListsTest, AnUnchangedLabelIsNotRebuilt) {
     Join(1, L, 0);
     Services.Layout.MakeLines = true;
     Doc->UpdateListNumbers();
-    ASSERT_FALSE(Doc->Par(1).LabelPar->Lines.empty());
+    ASSERT_FALSE(Doc->Par(1).LabelPar()->Lines.empty());
     // A pass that changes no label leaves the labels' and the paragraphs' lines alone.
     Doc->Par(1).Flags |= pfLaidOut;
     Services.Layout.Log.Clear();
     Doc->UpdateListNumbers();
     EXPECT_TRUE(Doc->Par(1).Flags & pfLaidOut);
-    EXPECT_FALSE(Doc->Par(1).LabelPar->Lines.empty());
+    EXPECT_FALSE(Doc->Par(1).LabelPar()->Lines.empty());
     EXPECT_FALSE(Services.Layout.Log.HasPrefix("BuildLines"));
     // A new number does.
     Doc->Par(0).ParFormat.List = 0;
@@ -393,7 +393,7 @@ TEST_F(ListsTest, CentredAndRightNumbersMoveLeftOfTheirTabStop) {
         L->Levels[0].Follow = C.Follow;
         Join(0, L, 0);
         Doc->UpdateListNumbers();
-        const TPar& Lab = *Doc->Par(0).LabelPar;
+        const TPar& Lab = *Doc->Par(0).LabelPar();
         EXPECT_EQ(Lab.LabelShift(), C.Shift);
         EXPECT_EQ(Lab.LabelAlign(), C.Align);
         ASSERT_EQ(Lab.Lines.size(), 1u);
@@ -410,7 +410,7 @@ TEST_F(ListsTest, APictureBulletStandsInTheLabel) {
     L->Levels[0].PictureBullet = Pic.get();
     Join(0, L, 0);
     Doc->UpdateListNumbers();
-    const TPar& Lab = *Doc->Par(0).LabelPar;
+    const TPar& Lab = *Doc->Par(0).LabelPar();
     ASSERT_EQ(Lab.CharCount(), 2);
     EXPECT_EQ(Lab.Chars.Data[0], PictureCharByte);
     EXPECT_EQ(Lab.Chars.Data[1], scTab);
@@ -420,7 +420,7 @@ TEST_F(ListsTest, APictureBulletStandsInTheLabel) {
     for (const int32_t Height : {0, -240}) {
         Pic->Height = Height;
         Doc->UpdateListNumbers();
-        const TPar& Flat = *Doc->Par(0).LabelPar;
+        const TPar& Flat = *Doc->Par(0).LabelPar();
         EXPECT_EQ(Flat.BulletScaleX(), 100) << Height;
         EXPECT_EQ(Flat.BulletScaleY(), 100) << Height;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -283,7 +284,7 @@ TEST_F(ParTest, ListLabelTextOfNumberedAndBulletedParagraphs) {
     AddRecord(*Label, rcUnicodeChar, '1');
     AddRecord(*Label, rcUnicodeChar, '.');
     AddRecord(*Label, rcSpecialChar, scTab);
-    Par.LabelPar = std::move(Label);
+    Par.Extra().LabelPar = std::move(Label);
     Par.ParFormat = DefaultParFormat;
     Par.ParFormat.SetListHandle(List.Handle());
     AddPlain(Par, "Item");
@@ -298,7 +299,7 @@ TEST_F(ParTest, ListLabelTextOfNumberedAndBulletedParagraphs) {
     List.Levels[0].Follow = lfTab;
     TPar Empty(&Doc);
     Empty.ParFormat = Par.ParFormat;
-    Empty.LabelPar = std::move(Par.LabelPar);
+    Empty.Extra().LabelPar = std::move(Par.Extra().LabelPar);
     AddParMark(Empty);
     Empty.GetListLabelText(Text);
     EXPECT_EQ(Text, u"1.");
@@ -529,6 +530,51 @@ TEST_F(ParTest, LinesMustCutTheTextInOrderWithoutGapOrOverlap) {
         }
         EXPECT_EQ(Par.LinesCoverText(), C.Covers) << C.Lines.size() << " lines";
     }
+    Par.Lines.clear();
+}
+
+// A paragraph never laid out holds no list of lines: it reads as an empty list, the first line
+// appended makes one, and a layout snapshot takes the lines and gives them back in order.
+TEST_F(ParTest, LinesReadAndWriteAsAListBeforeAndAfterTheFirstLine) {
+    auto Line = [&](int32_t First) {
+        auto L = std::make_unique<TLine>();
+        L->Par = &Par;
+        L->FirstChar = First;
+        return L;
+    };
+    auto Firsts = [&] {
+        std::vector<int32_t> V;
+        for (const auto& L : Par.Lines)
+            V.push_back(L->FirstChar);
+        return V;
+    };
+    const TPar& Const = Par;
+    EXPECT_TRUE(Par.Lines.empty());
+    EXPECT_EQ(Par.Lines.begin(), Par.Lines.end());
+    EXPECT_EQ(Const.Lines.begin(), Const.Lines.end());
+    Par.Lines.resize(0);
+    Par.Lines.clear();
+    EXPECT_EQ(Par.LineCount(), 0);
+
+    for (int32_t First : {0, 4, 9})
+        Par.Lines.push_back(Line(First));
+    EXPECT_EQ(Firsts(), (std::vector<int32_t>{0, 4, 9}));
+    EXPECT_EQ(Const.Lines.back()->FirstChar, 9);
+    EXPECT_EQ(Const.Lines[1]->FirstChar, 4);
+
+    TParLayoutSnapshot Snapshot;
+    Par.SaveLayout(Snapshot);
+    EXPECT_TRUE(Par.Lines.empty());
+    Par.Lines.push_back(Line(2)); // a layout with other content
+    Par.RestoreLayout(Snapshot);
+    EXPECT_EQ(Firsts(), (std::vector<int32_t>{0, 4, 9}));
+    EXPECT_TRUE(Snapshot.Lines.empty());
+    Par.Lines.resize(1);
+    EXPECT_EQ(Firsts(), std::vector<int32_t>{0});
+    Par.Lines.clear();
+    EXPECT_TRUE(Par.Lines.empty());
+    Par.Lines.push_back(Line(3));
+    EXPECT_EQ(Firsts(), std::vector<int32_t>{3});
     Par.Lines.clear();
 }
 

@@ -103,7 +103,7 @@ protected:
             }
             Flush();
             if (!CellEnd) AddParMark(*P);
-            P->Table = Table;
+            P->Extra().Table = Table;
             if (EndsTable) Table = nullptr;
             Doc->Paragraphs.push_back(std::move(P));
         }

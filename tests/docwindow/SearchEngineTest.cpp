@@ -516,10 +516,10 @@ std::string ListAndFieldState(TDoc& Doc) {
         TPar& P = Doc.Par(p);
         P.Normalize();
         S += std::to_string(p) + ": " + RangeText(Doc, TDocRange{{p, 0}, {p, P.CharCount()}});
-        if (P.LabelPar) {
-            P.LabelPar->BuildWideText();
+        if (P.LabelPar()) {
+            P.LabelPar()->BuildWideText();
             S += " [";
-            for (char16_t C : P.LabelPar->WideText())
+            for (char16_t C : P.LabelPar()->WideText())
                 S += C < 128 ? char(C) : '?';
             S += "]";
         }

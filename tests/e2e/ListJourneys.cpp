@@ -221,9 +221,10 @@ TEST_F(ListDialogs, EnterInABulletedListKeepsTheFont) {
     // Each bullet is drawn in its item's font and size.
     for (int32_t Item = 0; Item < 2; ++Item) {
         const TPar& P = Doc().Par(Item);
-        ASSERT_TRUE(P.LabelPar && P.LabelPar->CharCount() > 0) << "item " << Item;
-        EXPECT_EQ(test::DescribeWrittenPar(*P.LabelPar), test::DescribeWrittenPar(*Doc().Par(0).LabelPar));
-        std::printf("label %d: %s\n", Item, test::DescribeWrittenPar(*P.LabelPar).c_str());
+        ASSERT_TRUE(P.LabelPar() && P.LabelPar()->CharCount() > 0) << "item " << Item;
+        EXPECT_EQ(test::DescribeWrittenPar(*P.LabelPar()),
+                  test::DescribeWrittenPar(*Doc().Par(0).LabelPar()));
+        std::printf("label %d: %s\n", Item, test::DescribeWrittenPar(*P.LabelPar()).c_str());
     }
 }
 

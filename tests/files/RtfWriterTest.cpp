@@ -610,7 +610,7 @@ TEST_F(RtfWriterTest, PictureBulletLabels) {
         List.Levels[0].LevelText = LevelText;
         Doc.Objects.push_back(std::move(Picture));
         Doc.UpdateListNumbers();
-        ASSERT_TRUE(Doc.Par(0).LabelPar);
+        ASSERT_TRUE(Doc.Par(0).LabelPar());
         const std::string Out = WriteRtf(Doc);
         ExpectWordsIn(Out, {"{\\listtext", "}", {Label}});
     }

@@ -603,13 +603,13 @@ TEST_F(LineLayoutTest, TheFirstLineStartsAfterItsListLabel) {
     Label->ParFormat = P().ParFormat;
     Label->ParFormat.Alignment = 0;
     AddPlain(*Label, "12.");
-    P().LabelPar = std::move(Label);
+    P().Extra().LabelPar = std::move(Label);
     for (int i = 0; i < 10; ++i)
         Add("list item text ");
     EndPar();
     Lay(3000);
     ASSERT_GE(LineCount(), 2);
-    ASSERT_EQ(P().LabelPar->LineCount(), 1);
+    ASSERT_EQ(P().LabelPar()->LineCount(), 1);
     EXPECT_TRUE(ShowsListLabel(Line(0)));
     EXPECT_FALSE(ShowsListLabel(Line(1)));
     EXPECT_EQ(Line(0).Positions[0], Units(360) + Width("12."));

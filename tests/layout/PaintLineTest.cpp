@@ -506,8 +506,8 @@ TEST_F(PaintLineTest, TextOfTheLineBelowThatReachesIntoTheLineIsPaintedAgain) {
 
 TEST_F(PaintLineTest, ListLabelEndsWhereTheTextStarts) {
     Par().ParFormat.List = 1;
-    Par().LabelPar = std::make_unique<TPar>(&Doc);
-    TPar& label = *Par().LabelPar;
+    Par().Extra().LabelPar = std::make_unique<TPar>(&Doc);
+    TPar& label = *Par().LabelPar();
     label.Flags |= pfListLabel;
     label.Extra().OwnerPar = &Par();
     label.ParFormat = DefaultParFormat;
@@ -533,8 +533,8 @@ TEST_F(PaintLineTest, BulletModeInvertsTheListedLabelsInsteadOfTheSelection) {
     for (int32_t i = 0; i < 2; ++i) {
         TPar& p = Doc.Par(i);
         p.ParFormat.List = 1;
-        p.LabelPar = std::make_unique<TPar>(&Doc);
-        TPar& label = *p.LabelPar;
+        p.Extra().LabelPar = std::make_unique<TPar>(&Doc);
+        TPar& label = *p.LabelPar();
         label.Flags |= pfListLabel;
         label.Extra().OwnerPar = &p;
         label.ParFormat = DefaultParFormat;
@@ -554,7 +554,7 @@ TEST_F(PaintLineTest, BulletModeInvertsTheListedLabelsInsteadOfTheSelection) {
     // Where the label of a paragraph lies: it ends where the text starts.
     auto labelBox = [&](int32_t ParIndex) {
         TLine& line = *Doc.Par(ParIndex).Lines[0];
-        TLine& label = *Doc.Par(ParIndex).LabelPar->Lines.back();
+        TLine& label = *Doc.Par(ParIndex).LabelPar()->Lines.back();
         FormatForZoom(line);
         FormatForZoom(label);
         const int32_t textX =
