@@ -191,8 +191,8 @@ BENCHMARK(BM_RandomBytesAsText)
 
 // The memory of reading N random bytes as plain text from a file: each load runs in a child
 // process of its own, whose peak resident memory less what it had before the load is the
-// counter "peak_MB"; "peak_per_file" is that over the file's size (the goal is under 4), and
-// "held_per_file" what the loaded document still holds.
+// counter "peak_MB"; "peak_per_file" is that over the file's size (the goal is under 4: a
+// full run above it fails), and "held_per_file" what the loaded document still holds.
 // A forked child starts with its parent's peak and with the heap the rows before freed still
 // resident (which the load would reuse unseen): the child gives the free heap back, resets its
 // peak before the load and reads it back from /proc afterwards.
@@ -217,6 +217,9 @@ bool ResetPeakResident() {
     const bool Done = std::fputs("5", F) >= 0;
     return std::fclose(F) == 0 && Done;
 }
+
+// The goal of BM_RandomTextPeakMemory: the peak under this many times the file.
+constexpr double MaxPeakPerFile = 4.0;
 
 void BM_RandomTextPeakMemory(benchmark::State& State) {
     const int64_t N = State.range(0);
@@ -272,9 +275,19 @@ void BM_RandomTextPeakMemory(benchmark::State& State) {
         HeldKB = double(Held);
     }
     std::filesystem::remove(File);
+    const double PeakPerFile = GrowthKB * 1024.0 / double(N);
     State.counters["peak_MB"] = GrowthKB / 1024.0;
-    State.counters["peak_per_file"] = GrowthKB * 1024.0 / double(N);
+    State.counters["peak_per_file"] = PeakPerFile;
     State.counters["held_per_file"] = HeldKB * 1024.0 / double(N);
+    // The goal holds at the sizes of the report in the optimised build (scripts/bench.sh); the
+    // smoke run reads a tenth of them, where the program around the load weighs more.
+    if (bench::FullRun() && PeakPerFile >= MaxPeakPerFile) {
+        char Message[96];
+        std::snprintf(Message, sizeof Message,
+                      "the peak is %.2f times the file (the goal is under %g)", PeakPerFile,
+                      MaxPeakPerFile);
+        State.SkipWithError(Message);
+    }
 }
 BENCHMARK(BM_RandomTextPeakMemory)
     ->Arg(bench::Size(12 << 20))

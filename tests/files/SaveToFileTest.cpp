@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "document/Lists.h"
 #include "files/DocFiles.h"
@@ -124,6 +125,34 @@ TEST_F(SaveToFileTest, PlainTextRoundTrip) {
         ASSERT_EQ(DocFiles(Again).SaveToFile(TextOptions(Again, C.Flags)), 0);
         EXPECT_EQ(Read(Again.FileName), File);
     }
+}
+
+// A text file another program wrote, read and written again, keeps every line word for word
+// (the line ends become CR LF, and the last line has none).
+TEST_F(SaveToFileTest, CorpusTextFileRoundTrip) {
+    MV_REQUIRE_CORPUS(Source, "images/tiff/README.txt");
+    const std::string Original = test::ReadFileBytes(Source);
+    auto Lines = [](const std::string& Bytes) {
+        std::vector<std::string> Result(1);
+        for (size_t I = 0; I < Bytes.size(); ++I) {
+            if (Bytes[I] == '\r' && I + 1 < Bytes.size() && Bytes[I + 1] == '\n') continue;
+            if (Bytes[I] == '\n')
+                Result.emplace_back();
+            else
+                Result.back() += Bytes[I];
+        }
+        return Result;
+    };
+    TDoc Doc(true);
+    LoadText(Doc, Original);
+    Doc.FileName = (Dir / "readme.txt").string();
+    ASSERT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc)), 0);
+    std::vector<std::string> Expected = Lines(Original);
+    // The written file does not end with a line break, where this one does.
+    ASSERT_GT(Expected.size(), 10u);
+    ASSERT_EQ(Expected.back(), "");
+    Expected.pop_back();
+    EXPECT_EQ(Lines(Read(Doc.FileName)), Expected);
 }
 
 // The characters of the paragraph buffer that are no text, in normal and single-line form.
@@ -331,7 +360,7 @@ TEST_F(SaveToFileTest, ListLabelsInFiles) {
     test::AddRecord(*Label, rcUnicodeChar, '1');
     test::AddRecord(*Label, rcUnicodeChar, '.');
     test::AddRecord(*Label, rcSpecialChar, scTab);
-    P.LabelPar = std::move(Label);
+    P.Extra().LabelPar = std::move(Label);
     P.ParFormat.SetListHandle(List.Handle());
     Doc.FileName = (Dir / "list.txt").string();
 
