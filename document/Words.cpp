@@ -146,9 +146,10 @@ TWordScanner ScannerOf(TDoc& D, int32_t P, TWordMode Mode = TWordMode::Normal) {
 
 class TParScan {
 public:
-    TParScan(TDoc& D, int32_t ParIndex)
+    TParScan(TDoc& D, int32_t ParIndex, TLanguageWalk* Kept = nullptr)
         : D(D), ParIndex(ParIndex), S(ScannerOf(D, ParIndex)),
-          AddressesAreWords(Options.Edit.TreatURLsAsWords) {}
+          AddressesAreWords(Options.Edit.TreatURLsAsWords), Walk(Kept ? *Kept : OwnWalk) {}
+    TParScan(const TParScan&) = delete;
 
     TDoc& D;
     const int32_t ParIndex;
@@ -169,6 +170,11 @@ public:
     int32_t SameLanguageBelow = -1; // -1 not yet known
     bool HasLanguage = false;
     int32_t Language = 0;
+
+    // The language records read so far (see LanguageAt): the caller's, kept across scans of
+    // the paragraph, or this scan's own.
+    TLanguageWalk OwnWalk;
+    TLanguageWalk& Walk;
 };
 
 // The number of positions from 0 on that read one character format. A character's format is
@@ -200,12 +206,79 @@ int32_t PositionsOfOneFormat(const TPar& P) {
     return Chars + 1;
 }
 
+// Whether a paragraph holds a field's start or end mark.
+bool HasFieldMarks(const TPar& P) {
+    const uint8_t* T = P.Text.Data;
+    const int32_t Size = P.Text.Size;
+    for (int32_t Pos = 0; Pos < Size; ++Pos) {
+        const void* Next = std::memchr(T + Pos, ControlRecordStart, size_t(Size - Pos));
+        if (!Next) return false;
+        Pos = int32_t(static_cast<const uint8_t*>(Next) - T);
+        TControlRecord R;
+        if (DecodeControlRecord(P.Text.Bytes(), Pos, R) &&
+            (R.Code == rcFieldStart || R.Code == rcFieldEnd))
+            return true;
+    }
+    return false;
+}
+
+// The language at a character of a paragraph without field marks, as the document's format
+// query finds it there: the default format's, or the last language record in front of the
+// character before (of the character itself at 0). The records are read as
+// ApplyCharFormatRecords reads them, on from where the walk stopped when the position lies
+// past it (a read to a further end passes the same positions); a position in front of it
+// starts the walk again. Empty when the paragraph holds field marks.
+std::optional<int32_t> WalkedLanguage(TParScan& X, int32_t Char) {
+    TPar& P = X.D.Par(X.ParIndex);
+    P.Normalize();
+    TLanguageWalk& W = X.Walk;
+    if (W.Par != X.ParIndex) {
+        W = TLanguageWalk();
+        W.Par = X.ParIndex;
+        W.Plain = !HasFieldMarks(P);
+    }
+    if (!W.Plain) return std::nullopt;
+    const int32_t i = std::clamp(Char, 0, P.CharCount());
+    const int32_t End = P.CharIndexToOffset(i > 0 ? i - 1 : 0);
+    if (End < W.End) {
+        W.At = 0;
+        W.Found = false;
+    }
+    W.End = End;
+    const std::span<const uint8_t> T = P.Text.Bytes();
+    const size_t e = std::min(T.size(), size_t(std::max(End, 0)));
+    size_t At = W.At;
+    while (At < e) {
+        if (T[At] != ControlRecordStart) {
+            ++At;
+            continue;
+        }
+        if (At + ControlRecordSize > e) break; // not yet in force
+        TControlRecord R;
+        if (!DecodeControlRecord(T, int32_t(At), R)) {
+            ++At;
+            continue;
+        }
+        if (IsCharFormatCode(R.Code) && R.Code == cfLanguage) {
+            W.Found = true;
+            W.Language = R.Value;
+        }
+        At += ControlRecordSize;
+    }
+    W.At = At;
+    return W.Found ? W.Language : DefaultCharFormat.Language;
+}
+
 // The language at a position of the scan's paragraph, looked up once for the positions that
-// read one format.
+// read one format, and past them read on from the last look-up in the paragraph.
 int32_t LanguageAt(TParScan& X, int32_t Char) {
     if (X.SameLanguageBelow < 0) X.SameLanguageBelow = PositionsOfOneFormat(X.D.Par(X.ParIndex));
     const int32_t c = std::clamp(Char, 0, X.S.Count());
-    if (c >= X.SameLanguageBelow) return X.D.GetLanguageAt(X.ParIndex, Char);
+    if (c >= X.SameLanguageBelow) {
+        if (X.D.Flag(dfPlainFormatLookup)) return X.D.GetLanguageAt(X.ParIndex, Char);
+        if (const std::optional<int32_t> L = WalkedLanguage(X, Char)) return *L;
+        return X.D.GetLanguageAt(X.ParIndex, Char);
+    }
     if (!X.HasLanguage) {
         X.Language = X.D.GetLanguageAt(X.ParIndex, Char);
         X.HasLanguage = true;
@@ -516,10 +589,15 @@ bool TDoc::IsSentenceStart(const TDocPos& Pos) {
 }
 
 void TDoc::GetSentenceRange(const TDocPos& Pos, TDocRange& Range) {
+    TLanguageWalk Walk;
+    GetSentenceRangeWith(*this, Pos, Range, Walk);
+}
+
+void GetSentenceRangeWith(TDoc& D, const TDocPos& Pos, TDocRange& Range, TLanguageWalk& Walk) {
     Range.From = Range.To = Pos;
-    if (!ValidPar(*this, Pos.Par)) return;
+    if (!ValidPar(D, Pos.Par)) return;
     const int32_t ParIndex = Pos.Par;
-    TParScan X(*this, ParIndex);
+    TParScan X(D, ParIndex, &Walk);
     const TWordScanner& S = X.S;
     const int32_t N = S.Count();
     // The language is looked up only when an inverted mark stands next to the sentence.
@@ -552,7 +630,7 @@ void TDoc::GetSentenceRange(const TDocPos& Pos, TDocRange& Range) {
             Start = std::max(0, N - 1);
         } else {
             TDocPos R;
-            WordRightScan(*this, P, R, X.AddressesAreWords, &X);
+            WordRightScan(D, P, R, X.AddressesAreWords, &X);
             Start = R.Par == ParIndex ? std::min(R.Char, N - 1) : N - 1;
         }
         End = Start + 1;
@@ -583,7 +661,7 @@ void TDoc::GetSentenceRange(const TDocPos& Pos, TDocRange& Range) {
 
     while (End < N - 1 && !SentenceStartIn(X, At(End))) {
         TDocPos R;
-        WordRightScan(*this, At(End), R, X.AddressesAreWords, &X);
+        WordRightScan(D, At(End), R, X.AddressesAreWords, &X);
         if (R.Par != ParIndex || R.Char <= End) {
             End = N - 1;
             break;

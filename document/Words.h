@@ -11,7 +11,10 @@
 
 namespace mv {
 
+class TDoc;
 class TPar;
+struct TDocPos;
+struct TDocRange;
 
 // Classes of the bytes of the character buffer.
 enum TCharClass : uint16_t {
@@ -158,5 +161,22 @@ bool PassesPathTest(const std::string& Text, const std::vector<std::string>& Ext
 bool IsLabelText(const std::string& Text);
 // Letter-dot-letter-dot abbreviations ("e.g.", "U.S.A.").
 bool IsDottedAbbreviation(const std::string& Word);
+
+// The language records of one paragraph read from its start up to a point, kept across the
+// sentence ranges taken in that paragraph while it does not change (the word index takes one
+// range after another): each range's language look-ups then read only the text after the last
+// one's, not the paragraph from its start again. Used only while the paragraph holds no field
+// marks; otherwise the language comes from the document's format query.
+struct TLanguageWalk {
+    int32_t Par = -1;     // the paragraph read; none yet when -1
+    bool Plain = false;   // no field marks in it
+    size_t At = 0;        // the next byte to read
+    int32_t End = 0;      // the end offset of the last read
+    bool Found = false;   // a language record was read
+    int32_t Language = 0; // its value
+};
+
+// TDoc::GetSentenceRange with the paragraph's language walk kept in Walk.
+void GetSentenceRangeWith(TDoc& D, const TDocPos& Pos, TDocRange& Range, TLanguageWalk& Walk);
 
 }  // namespace mv

@@ -110,13 +110,15 @@ private:
     std::vector<int32_t>& KeyStarts;
     std::vector<uint8_t>& Entries;
     size_t EntryBytes = 0;
+    // The sentence ranges' language look-ups, read on through the paragraph.
+    TLanguageWalk Languages;
 };
 
 int32_t TIndexBuilder::SentenceEndAfter(int32_t Char) {
     TDocRange r;
     TDocPos p;
     MakePos(ParIndex, Char, p);
-    Par.Doc->GetSentenceRange(p, r);
+    GetSentenceRangeWith(*Par.Doc, p, r, Languages);
     if (r.To.Par != ParIndex) return N;
     return r.To.Char;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "document/Doc.h"
 #include "document/Selection.h"
 #include "document/Words.h"
@@ -258,6 +260,48 @@ TEST_F(WordsTest, SentenceRanges) {
         TDocRange R;
         Doc.GetSentenceRange(Find(C.Par, C.At), R);
         EXPECT_EQ(RangeText(R), C.Sentence) << C.At;
+    }
+}
+
+// The word index takes a paragraph's sentence ranges one after another with one language walk
+// kept across them: each range finds the language at its own words, forward, backward (the walk
+// starts again) and on in another paragraph.
+TEST_F(WordsTest, SentenceRangesWithAKeptLanguageWalk) {
+    const int32_t P = Add("\x01"
+                          "Ask Sra. Lopez. \x01Vi a la Sra. Lopez hoy. \x01"
+                          "Ask Sra. Lopez. Fin.",
+                          {{cfLanguage, 0x0409}, {cfLanguage, 0x0C0A}, {cfLanguage, 0x0409}});
+    const int32_t Q = Add("Vi a la \x01Sra. Lopez. \x01"
+                          "Ask Sra. Lopez.",
+                          {{cfLanguage, 0x0C0A}, {cfLanguage, 0x0409}});
+    struct Case {
+        int32_t Par;
+        int32_t Char;
+        const char* Sentence;
+    };
+    const std::vector<Case> Forward = {
+        {P, 0, "Ask Sra."},
+        {P, 9, "Lopez."},
+        {P, 16, "Vi a la Sra. Lopez hoy."},
+        {P, 40, "Ask Sra."},
+        {P, 49, "Lopez."},
+        {P, 56, "Fin."},
+        {Q, 0, "Vi a la Sra. Lopez."},
+        {Q, 20, "Ask Sra."},
+        {Q, 29, "Lopez."},
+    };
+    for (const Case& C : Forward)
+        ASSERT_EQ(Texts[size_t(C.Par)].substr(size_t(C.Char), std::strlen(C.Sentence)), C.Sentence);
+    const std::vector<Case> Backward(Forward.rbegin(), Forward.rend());
+    for (const std::vector<Case>* Order : {&Forward, &Backward}) {
+        TLanguageWalk Walk;
+        for (const Case& C : *Order) {
+            TDocRange R;
+            GetSentenceRangeWith(Doc, Pos(C.Par, C.Char), R, Walk);
+            EXPECT_EQ(RangeText(R), C.Sentence) << C.Par << ":" << C.Char;
+            Doc.GetSentenceRange(Pos(C.Par, C.Char), R);
+            EXPECT_EQ(RangeText(R), C.Sentence) << C.Par << ":" << C.Char;
+        }
     }
 }
 
