@@ -165,12 +165,6 @@ public:
         int8_t IsURL = -1;          // -1 not yet tested
     } Run;
 
-    // The language at a character (see LanguageAt): positions below SameLanguageBelow have
-    // the language Language once HasLanguage.
-    int32_t SameLanguageBelow = -1; // -1 not yet known
-    bool HasLanguage = false;
-    int32_t Language = 0;
-
     // The language records read so far (see LanguageAt): the caller's, kept across scans of
     // the paragraph, or this scan's own.
     TLanguageWalk OwnWalk;
@@ -232,11 +226,7 @@ std::optional<int32_t> WalkedLanguage(TParScan& X, int32_t Char) {
     TPar& P = X.D.Par(X.ParIndex);
     P.Normalize();
     TLanguageWalk& W = X.Walk;
-    if (W.Par != X.ParIndex) {
-        W = TLanguageWalk();
-        W.Par = X.ParIndex;
-        W.Plain = !HasFieldMarks(P);
-    }
+    if (W.Plain < 0) W.Plain = HasFieldMarks(P) ? 0 : 1;
     if (!W.Plain) return std::nullopt;
     const int32_t i = std::clamp(Char, 0, P.CharCount());
     const int32_t End = P.CharIndexToOffset(i > 0 ? i - 1 : 0);
@@ -272,18 +262,23 @@ std::optional<int32_t> WalkedLanguage(TParScan& X, int32_t Char) {
 // The language at a position of the scan's paragraph, looked up once for the positions that
 // read one format, and past them read on from the last look-up in the paragraph.
 int32_t LanguageAt(TParScan& X, int32_t Char) {
-    if (X.SameLanguageBelow < 0) X.SameLanguageBelow = PositionsOfOneFormat(X.D.Par(X.ParIndex));
+    TLanguageWalk& W = X.Walk;
+    if (W.Par != X.ParIndex) {
+        W = TLanguageWalk();
+        W.Par = X.ParIndex;
+    }
+    if (W.SameLanguageBelow < 0) W.SameLanguageBelow = PositionsOfOneFormat(X.D.Par(X.ParIndex));
     const int32_t c = std::clamp(Char, 0, X.S.Count());
-    if (c >= X.SameLanguageBelow) {
+    if (c >= W.SameLanguageBelow) {
         if (X.D.Flag(dfPlainFormatLookup)) return X.D.GetLanguageAt(X.ParIndex, Char);
         if (const std::optional<int32_t> L = WalkedLanguage(X, Char)) return *L;
         return X.D.GetLanguageAt(X.ParIndex, Char);
     }
-    if (!X.HasLanguage) {
-        X.Language = X.D.GetLanguageAt(X.ParIndex, Char);
-        X.HasLanguage = true;
+    if (!W.HasFirstLanguage) {
+        W.FirstLanguage = X.D.GetLanguageAt(X.ParIndex, Char);
+        W.HasFirstLanguage = true;
     }
-    return X.Language;
+    return W.FirstLanguage;
 }
 
 // The word around a position without the address rule.

@@ -166,10 +166,16 @@ bool IsDottedAbbreviation(const std::string& Word);
 // sentence ranges taken in that paragraph while it does not change (the word index takes one
 // range after another): each range's language look-ups then read only the text after the last
 // one's, not the paragraph from its start again. Used only while the paragraph holds no field
-// marks; otherwise the language comes from the document's format query.
+// marks; otherwise the language comes from the document's format query. The language of the
+// positions in front of the paragraph's first format change is kept too.
 struct TLanguageWalk {
-    int32_t Par = -1;     // the paragraph read; none yet when -1
-    bool Plain = false;   // no field marks in it
+    int32_t Par = -1; // the paragraph read; none yet when -1
+    // Positions below SameLanguageBelow read one format: the language FirstLanguage once
+    // HasFirstLanguage (-1 not yet known).
+    int32_t SameLanguageBelow = -1;
+    bool HasFirstLanguage = false;
+    int32_t FirstLanguage = 0;
+    int8_t Plain = -1;    // 1: no field marks in it, 0: some, -1: not yet known
     size_t At = 0;        // the next byte to read
     int32_t End = 0;      // the end offset of the last read
     bool Found = false;   // a language record was read
