@@ -120,6 +120,14 @@ TEST(PdfDocument, DrawingCallsWriteTheirOperators) {
              dc.TextOut(40, 40, u"Inside");
          },
          {"q\n0 0 50 60 re\nW n\n", "BT\n", "12 0 0 -12 10 20.75 Tm\n", "ET\nQ\n"}},
+        {"filled triangle without an outline: its path is closed",
+         [](TDeviceContext& dc) {
+             dc.SetPen(clBlack, 1, PS_NULL);
+             dc.SetBrush(RGBColor(255, 0, 0));
+             const TPoint points[] = {{10, 10}, {60, 10}, {10, 60}};
+             dc.Polygon(points);
+         },
+         {"1 0 0 rg\n10 10 m\n60 10 l\n10 60 l\nh\nf\n"}},
         {"wide pen: a stroke with round ends",
          [](TDeviceContext& dc) {
              dc.SetPen(RGBColor(0, 128, 0), 4);
