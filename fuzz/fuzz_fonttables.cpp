@@ -3,7 +3,9 @@
 // both as a "cmap" and as a "kern" table. A font file's family and style are read as the
 // installed-font list reads them, and its "cmap" and "kern" tables are found through the table
 // directory. The character list of a cmap holds each character once, so it never exceeds the
-// 65,536 codes; kerning pairs come sorted, once each, with an amount.
+// 65,536 codes; kerning pairs come sorted, once each, with an amount. Any input is also read
+// as a font file or collection by the font list's face reader, whose family agrees with the
+// traits it gives, and as a bare CFF table whose glyph names lie within it.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,9 @@
 
 #include "foundation/Kerning.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/gdi/FaceTraits.h"
 #include "platform/gdi/GdiFont.h"
+#include "platform/gdi/PdfFontProgram.h"
 
 using namespace mv;
 
@@ -50,9 +54,38 @@ void CheckKerning(std::span<const uint8_t> Kern) {
     }
 }
 
+void CheckFaceTraits(std::string_view File) {
+    using namespace platform;
+    for (int index = 0; index < 3; ++index) {
+        const auto tables = SfntTableViews(File, index);
+        if (!tables) continue;
+        for (const auto& [tag, table] : *tables)
+            MV_FUZZ_CHECK(table.data() >= File.data() &&
+                              table.data() + table.size() <= File.data() + File.size(),
+                          "a table outside the file");
+        const auto traits = FaceTraitsFromTables(*tables);
+        if (!traits) continue;
+        const uint8_t family = traits->Family4;
+        MV_FUZZ_CHECK(family == FF_ROMAN || family == FF_SWISS || family == FF_MODERN ||
+                          family == FF_SCRIPT || family == FF_DECORATIVE,
+                      "a face of no family");
+        MV_FUZZ_CHECK(!traits->Symbol || family == FF_DECORATIVE, "a symbol face not decorative");
+        MV_FUZZ_CHECK(traits->Symbol || !traits->FixedPitch || family == FF_MODERN,
+                      "a fixed-pitch text face not modern");
+    }
+    for (uint32_t glyph : {0u, 1u, 66u, 300u}) {
+        const auto name = platform::CffGlyphName(File, glyph);
+        if (name && !name->Own.empty())
+            MV_FUZZ_CHECK(name->Own.data() >= File.data() &&
+                              name->Own.data() + name->Own.size() <= File.data() + File.size(),
+                          "a glyph name outside the table");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    CheckFaceTraits(fuzz::AsText(Data, Size));
     const uint32_t version = Size >= 4 ? U32(Data) : 0;
     if (version != 0x00010000u && version != 0x74727565u && version != 0x4F54544Fu) {
         CheckCharacters(std::vector<uint8_t>(Data, Data + Size));
@@ -63,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::string family;
     uint32_t style = 0;
     ReadFontFileName(file, family, style);
+    (void)platform::ReadFaceTraits(file, 0);
     const size_t tables = Size >= 6 ? (size_t(Data[4]) << 8 | Data[5]) : 0;
     for (size_t i = 0; i < tables && 12 + (i + 1) * 16 <= Size; ++i) {
         const uint8_t* r = Data + 12 + i * 16;

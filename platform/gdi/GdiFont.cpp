@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "platform/base/Encoding.h"
+#include "platform/gdi/FaceTraits.h"
 #include "platform/gdi/GdiPrivate.h"
 
 namespace mv::platform {
@@ -181,6 +182,9 @@ struct TFontSystem {
     std::mutex Lock;
     FT_Library Library = nullptr;
     std::map<std::pair<std::string, int>, std::unique_ptr<TFaceEntry>> Faces;
+    // The traits of faces read from their tables, for the font list (it is read again when
+    // the fonts change).
+    std::map<std::pair<std::string, int>, TFaceTraits> TableTraits;
     std::map<uint32_t, std::array<char16_t, 256>> CodePageChars;
     std::vector<std::string> PrivateFiles;
     // The face that stands in for a character other faces lack, by character, bold and
@@ -353,20 +357,17 @@ TFaceEntry* OpenFace(TFontSystem& sys, const std::string& File, int Index,
         e->StrikeoutSize = os2->yStrikeoutSize;
         e->StrikeoutTop = os2->yStrikeoutPosition;
     }
-    if (e->Symbol) e->Family4 = FF_DECORATIVE;
-    else if (e->FixedPitch) e->Family4 = FF_MODERN;
-    else if (os2 && os2->version != 0xFFFF) {
-        const int cls = os2->sFamilyClass >> 8;
-        if (cls >= 1 && cls <= 7) e->Family4 = FF_ROMAN;
-        else if (cls == 10) e->Family4 = FF_SCRIPT;
-        else if (cls == 12) e->Family4 = FF_DECORATIVE;
-        else if (os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10)
-            e->Family4 = FF_ROMAN;
-    }
+    const bool hasOs2 = os2 && os2->version != 0xFFFF;
+    e->Family4 = FamilyFromTraits(e->Symbol, e->FixedPitch, hasOs2,
+                                  hasOs2 ? os2->sFamilyClass : int16_t(0),
+                                  hasOs2 ? os2->panose[0] : uint8_t(0),
+                                  hasOs2 ? os2->panose[1] : uint8_t(0));
     TFaceEntry* raw = e.get();
     sys.Faces.emplace(key, std::move(e));
     return raw;
 }
+
+TFaceTraits TraitsOf(const TFaceEntry& e) { return {e.Symbol, e.FixedPitch, e.Family4}; }
 
 std::string PatternFamily(FcPattern* p) {
     FcChar8* s = nullptr;
@@ -908,20 +909,34 @@ std::vector<TFontEnumRecord> EnumFontFamilies() {
     std::vector<TFontEnumRecord> out;
     std::map<std::string, std::vector<TFontEnumRecord>> recordsOf;
     for (const TFam& f : fams) {
-        FcChar8* file = nullptr;
+        FcChar8* fileName = nullptr;
         int index = 0;
-        if (FcPatternGetString(f.Best, FC_FILE, 0, &file) != FcResultMatch) continue;
+        if (FcPatternGetString(f.Best, FC_FILE, 0, &fileName) != FcResultMatch) continue;
         FcPatternGetInteger(f.Best, FC_INDEX, 0, &index);
-        TFaceEntry* e = OpenFace(sys, reinterpret_cast<const char*>(file), index, f.Name);
-        if (!e) continue;
+        const std::string file = reinterpret_cast<const char*>(fileName);
+        FcCharSet* cs = nullptr;
+        FcPatternGetCharSet(f.Best, FC_CHARSET, 0, &cs);
+        // The face's own tables tell its traits without opening it; the engine opens the
+        // faces they leave open, those already open, and one without a character set.
+        TFaceEntry* e = nullptr;
+        std::optional<TFaceTraits> traits;
+        if (cs && !sys.Faces.count({file, index})) {
+            if (const auto it = sys.TableTraits.find({file, index}); it != sys.TableTraits.end())
+                traits = it->second;
+            else if ((traits = ReadFaceTraits(file, index)))
+                sys.TableTraits.emplace(std::pair(file, index), *traits);
+        }
+        if (!traits) {
+            e = OpenFace(sys, file, index, f.Name);
+            if (!e) continue;
+            traits = TraitsOf(*e);
+        }
         const uint8_t pf = uint8_t(TMPF_VECTOR | TMPF_TRUETYPE |
-                                   (e->FixedPitch ? 0 : TMPF_FIXED_PITCH) | e->Family4);
+                                   (traits->FixedPitch ? 0 : TMPF_FIXED_PITCH) | traits->Family4);
         std::vector<TFontEnumRecord> recs;
-        if (e->Symbol) {
+        if (traits->Symbol) {
             recs.push_back({f.Name, SYMBOL_CHARSET, pf, true});
         } else {
-            FcCharSet* cs = nullptr;
-            FcPatternGetCharSet(f.Best, FC_CHARSET, 0, &cs);
             for (const auto& sample : CharsetSamples) {
                 bool all = true;
                 for (char32_t ch : sample.Chars)
@@ -948,6 +963,13 @@ std::vector<TFontEnumRecord> EnumFontFamilies() {
         }
     }
     return out;
+}
+
+std::optional<TFaceTraits> EngineFaceTraits(const std::string& File, int Index) {
+    TFontSystem& sys = System();
+    std::lock_guard<std::mutex> guard(sys.Lock);
+    const TFaceEntry* e = OpenFace(sys, File, Index, {});
+    return e ? std::optional(TraitsOf(*e)) : std::nullopt;
 }
 
 struct TFontFamilyPrefetch::TWorker {

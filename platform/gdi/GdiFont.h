@@ -8,12 +8,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "platform/gdi/FaceTraits.h"
 
 namespace mv::platform {
 
@@ -170,6 +172,12 @@ struct TFontEnumRecord {
 // system lists them. The standard faces "Arial", "Times New Roman", "Courier New" and
 // "Symbol" are listed too when a metric-compatible font serves them.
 std::vector<TFontEnumRecord> EnumFontFamilies();
+
+// The traits the font list gives face Index of a font file, as the font engine reads them
+// (the face is opened and kept); nothing when the engine cannot open it. The list reads
+// most faces' traits from their tables instead (FaceTraits.h); this is the engine's answer
+// those reads are held to.
+std::optional<TFaceTraits> EngineFaceTraits(const std::string& File, int Index);
 
 // Reads the installed families once on a worker thread while the program goes on starting,
 // so that the first EnumFontFamilies finds their faces open (it waits for the worker while

@@ -12,15 +12,8 @@ namespace {
 
 // ---- Big-endian access within a table ----
 
-uint32_t Get(std::string_view T, size_t At, size_t Bytes) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < Bytes; ++i)
-        v = v << 8 | uint8_t(T[At + i]);
-    return v;
-}
-bool Fits(std::string_view T, size_t At, size_t Bytes) {
-    return At <= T.size() && Bytes <= T.size() - At;
-}
+uint32_t Get(std::string_view T, size_t At, size_t Bytes) { return SfntGet(T, At, Bytes); }
+bool Fits(std::string_view T, size_t At, size_t Bytes) { return SfntFits(T, At, Bytes); }
 void Put(std::string& T, size_t At, uint32_t V, size_t Bytes) {
     for (size_t i = 0; i < Bytes; ++i)
         T[At + i] = char(V >> (8 * (Bytes - 1 - i)));
@@ -318,6 +311,25 @@ std::optional<size_t> CharsetEnd(std::string_view Cff, size_t At, uint32_t Count
     return At;
 }
 
+// The string id a charset (formats 0, 1 and 2) gives Glyph (glyph 0 is always .notdef).
+std::optional<uint32_t> CharsetSid(std::string_view Cff, size_t At, uint32_t Glyph) {
+    if (Glyph == 0) return 0;
+    const uint8_t format = uint8_t(Cff[At++]);
+    if (format == 0) {
+        const size_t entry = At + 2 * (size_t(Glyph) - 1);
+        return Fits(Cff, entry, 2) ? std::optional<uint32_t>(Get(Cff, entry, 2)) : std::nullopt;
+    }
+    if (format > 2) return std::nullopt;
+    const size_t entry = format == 1 ? 3 : 4;
+    for (uint32_t first = 1; first <= Glyph; At += entry) {
+        if (!Fits(Cff, At, entry)) return std::nullopt;
+        const uint32_t left = Get(Cff, At + 2, entry - 2);
+        if (Glyph - first <= left) return Get(Cff, At, 2) + (Glyph - first);
+        first += left + 1;
+    }
+    return std::nullopt;
+}
+
 // Where an encoding (formats 0 and 1, with supplements) or an FDSelect (formats 0 and 3)
 // ends.
 std::optional<size_t> EncodingEnd(std::string_view Cff, size_t At) {
@@ -403,9 +415,15 @@ std::optional<std::vector<TCffSpan>> OtherRegions(std::string_view Cff, const TC
     return regions;
 }
 
-// Reads the first font and its charstrings, which must lie apart from every other structure
-// (the charstrings are rewritten in place).
-std::optional<TCffFont> ReadCffFont(std::string_view Cff) {
+// The header and the INDEXes in front of the first font's data: its top dictionary, the
+// strings, and where the global subroutines end.
+struct TCffTop {
+    TCffDict Dict;
+    TCffIndex Strings;
+    size_t GlobalSubrsEnd = 0;
+};
+
+std::optional<TCffTop> ReadCffTop(std::string_view Cff) {
     if (Cff.size() < CffHeaderSize || Cff[0] != 1) return std::nullopt;
     const auto names = ReadIndex(Cff, uint8_t(Cff[2]));
     if (!names || names->Count < 1) return std::nullopt;
@@ -416,16 +434,24 @@ std::optional<TCffFont> ReadCffFont(std::string_view Cff) {
     if (!globalSubrs) return std::nullopt;
     const size_t dictStart = dicts->ItemStart(Cff, 0);
     auto top = ReadDict(Cff.substr(dictStart, dicts->ItemStart(Cff, 1) - dictStart));
-    const auto at = top ? DictOffset(*top, CffOpCharStrings, Cff) : std::nullopt;
+    if (!top) return std::nullopt;
+    return TCffTop{std::move(*top), *strings, globalSubrs->End};
+}
+
+// Reads the first font and its charstrings, which must lie apart from every other structure
+// (the charstrings are rewritten in place).
+std::optional<TCffFont> ReadCffFont(std::string_view Cff) {
+    auto top = ReadCffTop(Cff);
+    const auto at = top ? DictOffset(top->Dict, CffOpCharStrings, Cff) : std::nullopt;
     const auto index = at ? ReadIndex(Cff, *at) : std::nullopt;
     if (!index || index->Count == 0) return std::nullopt;
     std::optional<TCffSpan> charset;
-    if (const auto start = DictOffset(*top, CffOpCharset, Cff); start && *start > 2) {
+    if (const auto start = DictOffset(top->Dict, CffOpCharset, Cff); start && *start > 2) {
         const auto end = CharsetEnd(Cff, *start, index->Count);
         if (!end) return std::nullopt;
         charset = TCffSpan{*start, *end};
     }
-    const auto others = OtherRegions(Cff, *top, globalSubrs->End, index->Count, charset);
+    const auto others = OtherRegions(Cff, top->Dict, top->GlobalSubrsEnd, index->Count, charset);
     if (!others) return std::nullopt;
     // The charstrings and the charset are written over in place: nothing else may share
     // their bytes.
@@ -434,7 +460,7 @@ std::optional<TCffFont> ReadCffFont(std::string_view Cff) {
         if (Overlap(region, charStrings) ||
             (charset && region != *charset && Overlap(region, *charset)))
             return std::nullopt;
-    return TCffFont{std::move(*top), *index, charset};
+    return TCffFont{std::move(top->Dict), *index, charset};
 }
 
 // Empties the charstrings of the glyphs outside Glyphs (and glyph 0) in place: the kept ones
@@ -515,6 +541,35 @@ std::optional<TCffInfo> ReadCffInfo(std::string_view Cff) {
     const auto font = ReadCffFont(Cff);
     if (!font) return std::nullopt;
     return TCffInfo{font->CharStrings.Count};
+}
+
+std::optional<TCffGlyphName> CffGlyphName(std::string_view Cff, uint32_t Glyph) {
+    // Charsets 0-2 are predefined: the standard one numbers the first glyphs as the standard
+    // strings; the two expert sets are not read here.
+    constexpr int64_t IsoAdobeCharset = 0, LastPredefinedCharset = 2;
+    constexpr uint32_t IsoAdobeLastGlyph = 228;
+    const auto top = ReadCffTop(Cff);
+    if (!top) return std::nullopt;
+    if (top->Dict.count(CffOpRos)) return TCffGlyphName{true, 0, {}};
+    const auto at = DictOffset(top->Dict, CffOpCharStrings, Cff);
+    const auto index = at ? ReadIndex(Cff, *at) : std::nullopt;
+    if (!index || Glyph >= index->Count) return std::nullopt;
+    const auto charset = top->Dict.find(CffOpCharset);
+    std::optional<uint32_t> sid;
+    if (charset == top->Dict.end() || (charset->second.size() == 1 &&
+                                       charset->second[0] == IsoAdobeCharset)) {
+        if (Glyph <= IsoAdobeLastGlyph) sid = Glyph;
+    } else if (const auto start = DictOffset(top->Dict, CffOpCharset, Cff);
+               start && *start > LastPredefinedCharset) {
+        sid = CharsetSid(Cff, *start, Glyph);
+    }
+    if (!sid) return std::nullopt;
+    if (*sid < CffStandardStrings) return TCffGlyphName{false, *sid, {}};
+    const uint32_t own = *sid - CffStandardStrings;
+    if (own >= top->Strings.Count) return std::nullopt;
+    const size_t from = top->Strings.ItemStart(Cff, own);
+    return TCffGlyphName{false, *sid,
+                         Cff.substr(from, top->Strings.ItemStart(Cff, own + 1) - from)};
 }
 
 std::optional<std::string> CffSubset(std::string Cff, const std::set<uint32_t>& Glyphs) {

@@ -201,6 +201,28 @@ TEST(GdiFont, FamilyEnumeration) {
     }));
 }
 
+TEST(GdiFont, FaceTraitsFromTablesAgreeWithTheEngine) {
+    // The font list reads most faces' traits from their tables: each installed face the
+    // reader answers for must be listed as the engine would list it, and the reader must
+    // answer for most faces, or the list opens them all again.
+    size_t faces = 0, read = 0;
+    for (const std::string& file : EnumFontFiles()) {
+        for (int index = 0;; ++index) {
+            const auto engine = EngineFaceTraits(file, index);
+            if (!engine) break;
+            ++faces;
+            const auto tables = ReadFaceTraits(file, index);
+            if (!tables) continue;
+            ++read;
+            EXPECT_EQ(tables->Symbol, engine->Symbol) << file << " #" << index;
+            EXPECT_EQ(tables->FixedPitch, engine->FixedPitch) << file << " #" << index;
+            EXPECT_EQ(tables->Family4, engine->Family4) << file << " #" << index;
+        }
+    }
+    ASSERT_GT(faces, 0u);
+    EXPECT_GE(read * 10, faces * 9) << read << " of " << faces << " faces read from their tables";
+}
+
 TEST(GdiFont, FamilyEnumerationBesideAPrefetch) {
     // The start-up reads the list on a worker; a reader on the calling thread meanwhile gets
     // the same list as one afterwards.
