@@ -28,4 +28,9 @@ void UnmapLargeBlock(void* Block, size_t Size);
 // filled (pages of it already in use stay as they are).
 void AdviseHugePages(void* Block, size_t Size);
 
+// Advises the huge pages the heap has grown over since the last call (HeapGrowth.cpp): every
+// allocation through operator new calls it, except in address-checked builds, which keep the
+// checker's own operator new.
+void AdviseHeapGrowth();
+
 } // namespace mv::platform
