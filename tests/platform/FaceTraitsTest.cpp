@@ -56,6 +56,15 @@ std::string Format12(const std::vector<std::pair<char32_t, uint32_t>>& Map) {
     return t;
 }
 
+// A format 6 map of the characters from First on, to glyphs from FirstGlyph on.
+std::string Format6(char32_t First, char32_t Last, uint32_t FirstGlyph) {
+    const uint32_t count = Last - First + 1;
+    std::string t = Words({6, 10 + 2 * count, 0, First, count});
+    for (uint32_t i = 0; i < count; ++i)
+        Put(t, FirstGlyph + i, 2);
+    return t;
+}
+
 // A cmap of subtables by platform and encoding, in the order given.
 std::string Cmap(const std::vector<std::tuple<uint16_t, uint16_t, std::string>>& Subtables) {
     std::string t = Words({0, uint32_t(Subtables.size())});
@@ -180,6 +189,10 @@ TEST(FaceTraits, TrueTypeFaces) {
     // map is not Unicode.
     const std::string ucs4Last = Cmap({{3, 1, Format4({{'a', 5}})}, {3, 10, Format12(Letters)}});
     const std::string ucs4First = Cmap({{0, 4, Format12(Letters)}, {3, 1, Format4({})}});
+    const std::string windowsUcs4First =
+        Cmap({{3, 1, Format4({})}, {3, 10, Format12(Letters)}, {0, 3, Format4({})}});
+    const std::string trimmed = Cmap({{3, 1, Format6('a', 'z', 68)}});
+    const std::string trimmedFromB = Cmap({{3, 1, Format6('b', 'z', 69)}});
     const std::string lastUnicode =
         Cmap({{0, 3, Format4({})}, {3, 1, Format4(Letters)}, {3, 0, Format4({})}});
     struct TRow {
@@ -227,6 +240,13 @@ TEST(FaceTraits, TrueTypeFaces) {
         {"UCS-4 map before a UCS-2 one",
          Face({{"cmap", &ucs4First}, {"post", &post3}}),
          {false, false, FF_SWISS}},
+        {"Windows UCS-4 map before a UCS-2 one",
+         Face({{"cmap", &windowsUcs4First}, {"post", &post3}}),
+         {false, false, FF_SWISS}},
+        {"trimmed map", Face({{"cmap", &trimmed}, {"post", &post3}}), {false, false, FF_SWISS}},
+        {"trimmed map from b",
+         Face({{"cmap", &trimmedFromB}, {"post", &post3}}),
+         {true, false, FF_DECORATIVE}},
         {"last Unicode map",
          Face({{"cmap", &lastUnicode}, {"post", &post3}}),
          {false, false, FF_SWISS}},
@@ -293,6 +313,8 @@ TEST(FaceTraits, TablesLeftToTheEngine) {
     format2.resize(262, '\0');
     const std::string highByte = Cmap({{3, 1, format2}});
     const std::string truncated = cmap.substr(0, cmap.size() - 6);
+    std::string pastEnd = cmap;
+    pastEnd[8] = char(0x7F); // the subtable's offset
     const std::string post25 = Post(0x00025000, false);
     std::vector<int> indexes(100, 0);
     indexes[68] = -3;
@@ -307,6 +329,7 @@ TEST(FaceTraits, TablesLeftToTheEngine) {
         {"symbol map alone", Face({{"cmap", &symbolOnly}, {"post", &post3}})},
         {"map form not read", Face({{"cmap", &highByte}, {"post", &post3}})},
         {"map cut short", Face({{"cmap", &truncated}, {"post", &post3}})},
+        {"map past the table", Face({{"cmap", &pastEnd}, {"post", &post3}})},
         {"names of format 2.5", Face({{"cmap", &cmap}, {"post", &post25}})},
         {"own name past the names", Face({{"cmap", &cmap}, {"post", &namePast}})},
         {"names of fewer glyphs than the face", Face({{"cmap", &cmap}, {"post", &post2Short}})},
