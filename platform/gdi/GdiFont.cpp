@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "platform/base/Encoding.h"
+#include "platform/base/Sanitized.h"
 #include "platform/gdi/FaceTraits.h"
 #include "platform/gdi/GdiPrivate.h"
 
@@ -1098,15 +1099,7 @@ bool RemoveFontResource(const std::string& FileName) {
 
 }  // namespace mv::platform
 
-// (g++ says __SANITIZE_ADDRESS__, clang answers __has_feature.)
-#if defined(__SANITIZE_ADDRESS__)
-#define MV_LSAN_FONTCONFIG 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MV_LSAN_FONTCONFIG 1
-#endif
-#endif
-#if defined(MV_LSAN_FONTCONFIG)
+#if defined(MV_ADDRESS_SANITIZED)
 // The font configuration keeps its parsed configuration and caches for the life of the
 // process by design; the leak checker of sanitizer builds is told so.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/Exceptions.h"
+#include "platform/base/Sanitized.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -114,16 +115,8 @@ TEST(TMemory, AttachTakesTheBlockWithoutCopying) {
     EXPECT_EQ(std::memcmp(m.Data, "fresh", 5), 0);
 }
 
-// AddressSanitizer's allocator ends the process where the system allocator fails (g++ says
-// __SANITIZE_ADDRESS__, clang answers __has_feature).
-#if defined(__SANITIZE_ADDRESS__)
-#define MV_MEMORY_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MV_MEMORY_TEST_ASAN 1
-#endif
-#endif
-#if !defined(MV_MEMORY_TEST_ASAN)
+// AddressSanitizer's allocator ends the process where the system allocator fails.
+#if !defined(MV_ADDRESS_SANITIZED)
 // A failed allocation leaves Size and Capacity describing the block the buffer still owns,
 // so that code which catches the error (an emergency save) cannot run past it. The child
 // process limits its address space to what it uses plus 512 MB.
