@@ -385,6 +385,10 @@ TEST(FaceTraits, FilesAndCollections) {
         EXPECT_EQ(traits->FixedPitch, face == 1);
     }
     EXPECT_FALSE(SfntTableViews(file, 2)) << "past the collection";
+    std::string oneFace = file;
+    oneFace[11] = 1; // the count of faces: the second face's entry stays but is not counted
+    EXPECT_TRUE(SfntTableViews(oneFace, 0));
+    EXPECT_FALSE(SfntTableViews(oneFace, 1)) << "past the count of faces";
     EXPECT_FALSE(SfntTableViews(file.substr(0, file.size() - 1), 1)) << "a table past the end";
     EXPECT_FALSE(SfntTableViews("OTTO", 0)) << "a header cut short";
     EXPECT_FALSE(ReadFaceTraits("/nonexistent/face.ttf", 0));
