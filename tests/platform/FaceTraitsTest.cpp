@@ -173,7 +173,7 @@ TEST(FaceTraits, TrueTypeFaces) {
     const std::string cmap = Cmap({{3, 1, Format4(Letters)}});
     const std::string post3 = Post(0x00030000, false), fixed = Post(0x00030000, true);
     const std::string os2Serif = Os2(4, 0x0105, 2, 2), os2Sans = Os2(4, 0x0801, 2, 11);
-    const std::string os2Script = Os2(4, 0x0A00, 3, 0), os2Panose = Os2(4, 0, 2, 5);
+    const std::string os2Script = Os2(4, 0x0A00, 3, 0), os2Panose = Os2(4, 0, 2, 2);
     std::vector<int> standardA(100, 0), ownA(100, 0), ownAlpha(100, 0), ownSmallA(100, 0);
     standardA[68] = 68;
     ownA[68] = -1, ownAlpha[68] = -2, ownSmallA[68] = -3;
@@ -316,6 +316,7 @@ TEST(FaceTraits, TablesLeftToTheEngine) {
     std::string pastEnd = cmap;
     pastEnd[8] = char(0x7F); // the subtable's offset
     const std::string post25 = Post(0x00025000, false);
+    const std::string shortPost = Post(0x00030000, false).substr(0, 20);
     std::vector<int> indexes(100, 0);
     indexes[68] = -3;
     const std::string namePast = Post2(indexes, {"b"});
@@ -337,6 +338,7 @@ TEST(FaceTraits, TablesLeftToTheEngine) {
         {"OS/2 shorter than its version",
          Face({{"cmap", &cmap}, {"post", &post3}, {"OS/2", &shortOs2}})},
         {"no post", Face({{"cmap", &cmap}})},
+        {"post cut short", Face({{"cmap", &cmap}, {"post", &shortPost}})},
         {"no hhea", Face({{"cmap", &cmap}, {"post", &post3}, {"hhea", nullptr}})},
         {"no outlines", Face({{"cmap", &cmap}, {"post", &post3}, {"glyf", nullptr}})},
     };
