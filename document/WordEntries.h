@@ -46,6 +46,10 @@ struct TWordIndex {
     TWordIndexArray<uint8_t> Entries; // WordEntrySize bytes for each entry
     TWordIndexArray<int32_t> Sentences;
     int32_t Stamp = -1;
+
+    // A first count makes one for every paragraph at once: from the arena too.
+    static void* operator new(size_t Size) { return ArenaAllocate(Size); }
+    static void operator delete(void* Block, size_t Size) { ArenaFree(Block, Size); }
 };
 
 // The paragraph's index; an empty one when it has none.

@@ -649,7 +649,7 @@ bool SetEntryUnwanted(std::vector<TFrequencyEntry>& Entries, TMemory& Occurrence
 bool SetUnwantedInFrequencies(TWordFrequencyData& Data, const TOverusedWords_LangData& LangData,
                               const std::string& Text, bool Unwanted) {
     if (!Data.Exists()) return false;
-    std::vector<TWordListEntry>& List = *Data.WordList;
+    TWordList& List = *Data.WordList;
     for (size_t i = 0; i < List.size(); ++i) {
         const int32_t Offset = List[i].Object;
         if (Offset < 0 || Offset + WordOccurrenceSize > Data.Occurrences.Size ||

@@ -49,6 +49,8 @@ constexpr const char* WordFreqProgressText = "Retrieiving word frequencies... Pr
 // Messages run and Esc is tested every this many paragraphs or entries.
 constexpr int32_t WordFreqPollInterval = 50;
 constexpr int32_t WordFreqLangEnglish = 9;
+// Room taken at once for each listed text, for its folded bytes and for its collation key.
+constexpr size_t WordFreqTextBytes = 24, WordFreqKeyBytes = 48;
 
 void WordFreqPut32(uint8_t* B, int32_t V) {
     for (int i = 0; i < 4; ++i)
@@ -111,6 +113,17 @@ public:
         return std::string_view(Bytes).substr(From, Ends[size_t(Id)] - From);
     }
     int32_t Count() const { return int32_t(Hashes.size()); }
+    size_t Size() const { return Bytes.size(); } // of all strings
+    // Room for N strings of about Size bytes in all.
+    void Reserve(size_t N, size_t Size) {
+        Hashes.reserve(N);
+        Ends.reserve(N);
+        Bytes.reserve(Size);
+        size_t Room = Slots.size();
+        while (N * 2 > Room)
+            Room *= 2;
+        if (Room > Slots.size()) Rehash(Room);
+    }
 
 private:
     void Rehash(size_t Size) {
@@ -341,6 +354,14 @@ public:
         }
         return Id;
     }
+    // Room for N texts more (in a list of single-byte texts their bytes and keys take about
+    // as many bytes as these: large arrays are mapped, so room left unused costs no memory).
+    void Reserve(size_t N) {
+        const size_t Count = size_t(Texts.Count());
+        Texts.Reserve(Count + N, Texts.Size() + N * WordFreqTextBytes);
+        Keys.reserve(Keys.size() + N * WordFreqKeyBytes);
+        KeyEnds.reserve(Count + N);
+    }
     std::string_view Text(int32_t Id) const { return Texts.Text(Id); }
     std::string_view Key(int32_t Id) const {
         const size_t From = Id > 0 ? KeyEnds[size_t(Id) - 1] : 0;
@@ -356,7 +377,8 @@ private:
 };
 
 // The collection's largest working lists, kept from one collection to the next so that a
-// count repeated after an edit finds their room ready (a nested collection takes its own).
+// count repeated after an edit finds their room ready (a nested collection takes its own);
+// the chains and steps give theirs back once walked (TWordFreqCollection::ReleaseChains).
 struct TWordFreqScratch {
     TWordFreqCollationKeys Collation;
     TWordFreqTree Tree;
@@ -511,6 +533,7 @@ public:
         if (Cancelled()) return;
         MarkUnwantedWays();
         if (!WalkChains()) return;
+        ReleaseChains();
         if (!RankNodes()) return;
         DealRecords();
         if (!GroupRecords()) return;
@@ -782,7 +805,9 @@ private:
     // a word is among its entries ahead, or its node was reached by two chains or leads to an
     // unwanted text: a text that no other chain reaches occurs once.
     bool WalkChains() {
-        Tree.Reserve(Active.size());
+        // A walk makes about one node for each chain, often a few more: room for a quarter
+        // more, so that the tree's arrays are not copied into larger ones near the end.
+        Tree.Reserve(Tree.Count.size() + Active.size() + Active.size() / 4);
         // The chains' lookups are asked for this many chains ahead, the slot first.
         constexpr size_t Ahead = 8;
         while (!Active.empty()) {
@@ -812,6 +837,16 @@ private:
         return true;
     }
 
+    // The chains and the paragraphs' steps are walked: their memory goes back now, and the
+    // list's arrays that follow are made in it instead of in fresh memory (in a first count
+    // the system's fresh pages cost far more than reused ones; a later count makes these
+    // lists again in memory the system has just taken back).
+    void ReleaseChains() {
+        for (TLargeVector<int32_t>* V : {&Steps, &OwnSteps, &StepStart, &StepEnd})
+            TLargeVector<int32_t>().swap(*V);
+        TLargeVector<TCursor>().swap(Active);
+    }
+
     // The node of an index entry: recorded below the limit (none for phrases whose text occurs
     // once), looked up past it.
     int32_t NodeOfEntry(int32_t p, int32_t e) {
@@ -830,13 +865,24 @@ private:
     // of the document's main language (texts the collation finds equal by their bytes). A node
     // is listed when an entry's text ends there, unless that text is a phrase's that occurs
     // once and is wanted. The occurrence buffer then takes its size.
+    // Whether a node is listed (see RankNodes).
+    bool IsListed(size_t n) const {
+        if (Tree.Count[n] == 0) return false;
+        return Tree.Count[n] > 1 ||
+               (Tree.Marks[n] & (TWordFreqTree::UnwantedText | TWordFreqTree::WordEndsHere));
+    }
     bool RankNodes() {
+        // The lists take their room at once, for the nodes listed.
+        size_t ListedNodes = 0;
+        for (size_t n = 1; n < Nodes; ++n)
+            ListedNodes += IsListed(n);
         Rank.assign(Nodes, -1);
         RankStart.assign(1, 0);
-        RankStart.reserve(Nodes + 1);
-        RankSize.reserve(Nodes);
+        RankStart.reserve(ListedNodes + 1);
+        RankSize.reserve(ListedNodes);
         TWordFreqCollationKeys& Collation = Work.Collation;
         Collation.Prepare(Data.Language, platform::AnsiCodePage(), Nodes);
+        Collation.Reserve(ListedNodes);
         // Each listed node's text and key by number; the sort compares the keys' first eight
         // bytes as one number before it reads the keys.
         struct TNodeKey {
@@ -845,13 +891,10 @@ private:
             int32_t Node;
         };
         TLargeVector<TNodeKey> Keys;
-        Keys.reserve(Nodes);
+        Keys.reserve(ListedNodes);
         std::string Text;
         for (size_t n = 1; n < Nodes; ++n) {
-            if (Tree.Count[n] == 0) continue;
-            if (Tree.Count[n] == 1 &&
-                !(Tree.Marks[n] & (TWordFreqTree::UnwantedText | TWordFreqTree::WordEndsHere)))
-                continue;
+            if (!IsListed(n)) continue;
             Text.clear();
             Tree.AppendText(int32_t(n), Runs, Text);
             const int32_t Id =
@@ -906,6 +949,13 @@ private:
         // rule and the list.
         RecordSize.assign(PerByte ? 0 : static_cast<size_t>(Listed), 0);
         RankText.assign(PerByte ? RankStart.size() - 1 : 0, TWordSpan{});
+        // Folding keeps the sizes there: the texts take the bytes of the ranks' sizes.
+        if (PerByte) {
+            size_t TextSize = 0;
+            for (const int32_t Size : RankSize)
+                TextSize += size_t(Size);
+            RankTexts.reserve(TextSize);
+        }
         TLargeVector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
         for (int32_t p = 0; p < Pars; ++p) {
             const TWordIndex& Index = WordIndexOf(Doc.Par(p));
@@ -1120,23 +1170,27 @@ private:
     bool FindHolders() {
         GroupCount = int32_t(Groups.size());
         Fate.assign(size_t(GroupCount), Stays);
-        // The wanted groups by paragraph, as one key each (paragraph, group) so that the sort
-        // reads no group.
+        // The wanted phrases that stay so far, by paragraph, as one key each (paragraph, group)
+        // so that the sort reads no group.
         TLargeVector<uint64_t> Order;
         Order.reserve(size_t(GroupCount));
         for (int32_t g = 0; g < GroupCount; ++g) {
             const TGroup& G = Groups[size_t(g)];
             if (Tree.Marks[size_t(G.Node)] & TWordFreqTree::UnwantedText) continue;
-            Order.push_back(WordFreqPair(G.TextPar, g));
-            if (G.First.IsPhrase &&
-                (G.First.Count <= 1 || (English && IsFunctionWordPhrase(TextOf(G)))))
+            if (!G.First.IsPhrase) continue;
+            if (G.First.Count <= 1 || (English && IsFunctionWordPhrase(TextOf(G))))
                 Fate[size_t(g)] = Goes;
+            else
+                Order.push_back(WordFreqPair(G.TextPar, g)); // a phrase that stays so far
         }
         std::sort(Order.begin(), Order.end());
+        // The groups are read out of their order: each is asked for this many ahead.
+        constexpr size_t Ahead = 8;
         for (size_t k = 0; k < Order.size(); ++k) {
+            if (k + Ahead < Order.size())
+                __builtin_prefetch(&Groups[size_t(uint32_t(Order[k + Ahead]))].First);
             const int32_t g = int32_t(uint32_t(Order[k]));
-            if (Fate[size_t(g)] == Stays && Groups[size_t(g)].First.IsPhrase)
-                HoldersOf(Groups[size_t(g)], g);
+            HoldersOf(Groups[size_t(g)], g);
             if (k % WordFreqPollInterval == 0 && Cancelled()) return false;
         }
         std::sort(Holders.begin(), Holders.end());
@@ -1172,7 +1226,7 @@ private:
         size_t Stay = 0;
         for (const TGroup& G : Groups)
             Stay += G.Offset >= 0;
-        Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
+        Data.WordList = std::make_unique<TWordList>();
         Data.WordList->reserve(Stay);
         for (const TGroup& G : Groups)
             if (G.Offset >= 0)

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/BlockArena.h"
 #include "foundation/Memory.h"
 
 namespace mv {
@@ -20,6 +21,9 @@ struct TWordListEntry {
     std::string Text;
     int32_t Object = -1;
 };
+// The word list: a long document's list takes megabytes at once, in memory mapped in huge
+// pages (foundation/BlockArena.h) rather than in thousands of fresh small pages.
+using TWordList = TLargeVector<TWordListEntry>;
 
 // One occurrence record of the occurrence buffer (WordOccurrenceSize bytes, little-endian).
 // The records of one group lie one after another in position order; Count is valid in the
@@ -47,7 +51,7 @@ constexpr uint32_t WordFrequenciesStale = 0x80000000u;
 // What a document keeps of its last word-frequency collection.
 struct TWordFrequencyData {
     // Null when nothing was collected (or the collection was cancelled).
-    std::unique_ptr<std::vector<TWordListEntry>> WordList;
+    std::unique_ptr<TWordList> WordList;
     TMemory Occurrences;
     // The main language the collection found (a locale identifier).
     int32_t Language = 0;
