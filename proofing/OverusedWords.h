@@ -14,15 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/BlockArena.h"
 #include "proofing/EnglishWordForms.h"
 #include "proofing/SpellcheckLexicon.h"
 
 namespace mv {
 
 // A sorted index from each word of a list of groups to its group's number (a word may stand
-// once per group). Sorted ignoring case in the language's code page.
+// once per group). Sorted ignoring case in the language's code page. The built-in index takes
+// megabytes at once: in huge-page memory (foundation/BlockArena.h).
 struct TGroupIndex {
-    std::vector<std::pair<std::string, int32_t>> Entries;
+    TLargeVector<std::pair<std::string, int32_t>> Entries;
     bool operator==(const TGroupIndex&) const = default;
 };
 

@@ -78,8 +78,8 @@ private:
 
 // Sorts Items stably in a lexicon's order (case ignored) of Key(item), a byte string of the
 // code page: each key is widened once, not at every comparison.
-template <class T, class TKey>
-void SortInLexiconOrder(std::vector<T>& Items, const TLexiconCodePage& Cp, TKey Key) {
+template <class T, class TAlloc, class TKey>
+void SortInLexiconOrder(std::vector<T, TAlloc>& Items, const TLexiconCodePage& Cp, TKey Key) {
     std::vector<std::pair<WideString, size_t>> keyed;
     keyed.reserve(Items.size());
     for (size_t i = 0; i < Items.size(); ++i)
@@ -87,7 +87,7 @@ void SortInLexiconOrder(std::vector<T>& Items, const TLexiconCodePage& Cp, TKey 
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& A, const auto& B) {
         return Cp.Compare(std::u16string_view(A.first), std::u16string_view(B.first)) < 0;
     });
-    std::vector<T> sorted;
+    std::vector<T, TAlloc> sorted;
     sorted.reserve(Items.size());
     for (const auto& k : keyed)
         sorted.push_back(std::move(Items[k.second]));

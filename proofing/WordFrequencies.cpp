@@ -883,12 +883,20 @@ private:
         TWordFreqCollationKeys& Collation = Work.Collation;
         Collation.Prepare(Data.Language, platform::AnsiCodePage(), Nodes);
         Collation.Reserve(ListedNodes);
-        // Each listed node's text and key by number; the sort compares the keys' first eight
-        // bytes as one number before it reads the keys.
+        // Each listed node's text and key by number; the sort compares the keys' first sixteen
+        // bytes as two numbers before it reads the keys (the phrases that begin with one word
+        // share its key's first bytes, often more than eight).
         struct TNodeKey {
-            uint64_t Prefix;
+            uint64_t Prefix[2];
             int32_t Text;
             int32_t Node;
+        };
+        // The key's bytes from From on as one number, zeros past its end.
+        auto PrefixOf = [](std::string_view Key, size_t From) {
+            uint64_t Prefix = 0;
+            for (size_t i = From; i < From + 8; ++i)
+                Prefix = Prefix << 8 | (i < Key.size() ? uint8_t(Key[i]) : 0u);
+            return Prefix;
         };
         TLargeVector<TNodeKey> Keys;
         Keys.reserve(ListedNodes);
@@ -900,13 +908,11 @@ private:
             const int32_t Id =
                 Collation.Number(Text, [&](std::string_view T) { return CollationKey(T); });
             const std::string_view Key = Collation.Key(Id);
-            uint64_t Prefix = 0;
-            for (size_t i = 0; i < 8; ++i)
-                Prefix = Prefix << 8 | (i < Key.size() ? uint8_t(Key[i]) : 0u);
-            Keys.push_back(TNodeKey{Prefix, Id, int32_t(n)});
+            Keys.push_back(TNodeKey{{PrefixOf(Key, 0), PrefixOf(Key, 8)}, Id, int32_t(n)});
         }
         std::sort(Keys.begin(), Keys.end(), [&](const TNodeKey& A, const TNodeKey& B) {
-            if (A.Prefix != B.Prefix) return A.Prefix < B.Prefix;
+            if (A.Prefix[0] != B.Prefix[0]) return A.Prefix[0] < B.Prefix[0];
+            if (A.Prefix[1] != B.Prefix[1]) return A.Prefix[1] < B.Prefix[1];
             if (A.Text == B.Text) return false;
             const std::string_view KA = Collation.Key(A.Text), KB = Collation.Key(B.Text);
             if (KA != KB) return KA < KB;
