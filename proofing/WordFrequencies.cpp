@@ -265,6 +265,14 @@ public:
         return Id + 1;
     }
 
+    // Once the nodes are ranked only their marks are read: the rest goes back (Clear makes the
+    // tree anew).
+    void KeepMarksOnly() {
+        Nodes = TWordFreqKeys();
+        TLargeVector<int32_t>().swap(Passing);
+        TLargeVector<int32_t>().swap(Count);
+    }
+
     // Asks ahead for the lookup of a node's child (see TWordFreqKeys::Prefetch).
     void PrefetchChild(int32_t Node, int32_t Step, bool Deep) const {
         Nodes.Prefetch(WordFreqPair(Node, Step), Deep);
@@ -535,6 +543,7 @@ public:
         if (!WalkChains()) return;
         ReleaseChains();
         if (!RankNodes()) return;
+        ReleaseTree();
         DealRecords();
         if (!GroupRecords()) return;
         if (!FindHolders()) return;
@@ -573,8 +582,9 @@ private:
         }
         // The occurrence buffer addresses records by 32-bit byte offsets: entries past this
         // many (in document order) are not counted.
-        Total = std::min<int64_t>(Total, INT32_MAX / (WordOccurrenceSize * 2));
-        Count = int32_t(Total);
+        const int64_t Limit = INT32_MAX / (WordOccurrenceSize * 2);
+        EntriesPastLimit = Total > Limit;
+        Count = int32_t(std::min(Total, Limit));
         return true;
     }
 
@@ -845,6 +855,12 @@ private:
         for (TLargeVector<int32_t>* V : {&Steps, &OwnSteps, &StepStart, &StepEnd})
             TLargeVector<int32_t>().swap(*V);
         TLargeVector<TCursor>().swap(Active);
+    }
+
+    // The tree's lookups and counts are read no more once the nodes are ranked, unless entries
+    // past the limit are looked up in it: their memory goes back for the records that follow.
+    void ReleaseTree() {
+        if (!EntriesPastLimit) Tree.KeepMarksOnly();
     }
 
     // The node of an index entry: recorded below the limit (none for phrases whose text occurs
@@ -1249,6 +1265,7 @@ private:
     // What is counted: the paragraphs of the main text and notes, and their first Count
     // index entries in document order.
     int32_t LastPar = 0, Pars = 0, Count = 0;
+    bool EntriesPastLimit = false; // their nodes are looked up in the tree
     int64_t TextBytes = 0; // of the counted paragraphs' word texts
     bool English = false;
     std::vector<std::string> UnwantedFolded;
