@@ -269,7 +269,7 @@ public:
     // tree anew).
     void KeepMarksOnly() {
         Nodes = TWordFreqKeys();
-        TLargeVector<int32_t>().swap(Passing);
+        TLargeVector<uint8_t>().swap(Passing);
         TLargeVector<int32_t>().swap(Count);
     }
 
@@ -290,9 +290,16 @@ public:
         }
     }
 
-    // By node: the chains that reached it, the entries (below the limit) that end at it and
-    // the marks.
-    TLargeVector<int32_t> Passing, Count;
+    // A chain passes a node: only whether two chains reached it is asked.
+    void Pass(int32_t Node) {
+        uint8_t& P = Passing[size_t(Node)];
+        P = uint8_t(P + (P < 2));
+    }
+
+    // By node: the chains that reached it (up to two), the entries (below the limit) that end
+    // at it and the marks.
+    TLargeVector<uint8_t> Passing;
+    TLargeVector<int32_t> Count;
     TLargeVector<uint8_t> Marks;
 
 private:
@@ -312,6 +319,12 @@ private:
 struct TWordFreqOccurrence {
     TWordOccurrence Record;
     int32_t Entry = 0;
+};
+
+// A step of a paragraph's word text: its number and where its word begins and ends.
+struct TWordFreqParStep {
+    int32_t Step;
+    int32_t Start, End;
 };
 
 // A chain of index entries that share a start, as the walk goes along it.
@@ -390,7 +403,8 @@ private:
 struct TWordFreqScratch {
     TWordFreqCollationKeys Collation;
     TWordFreqTree Tree;
-    TLargeVector<int32_t> Steps, OwnSteps, StepStart, StepEnd, EntryNode, Rank, RecordEntry, HeadOf;
+    TLargeVector<TWordFreqParStep> Steps;
+    TLargeVector<int32_t> OwnSteps, EntryNode, Rank, RecordEntry, HeadOf;
     TLargeVector<TWordFreqCursor> Active;
     TLargeVector<TWordFreqGroup> Groups;
 };
@@ -546,7 +560,9 @@ public:
         ReleaseTree();
         DealRecords();
         if (!GroupRecords()) return;
+        ReleaseRanks();
         if (!FindHolders()) return;
+        ReleaseEntries();
         if (!DropPhrases()) return;
         TakeList();
     }
@@ -670,8 +686,6 @@ private:
     void BuildChains() {
         Steps.clear();
         OwnSteps.clear();
-        StepStart.clear();
-        StepEnd.clear();
         ParOrdinal.assign(size_t(Pars) + 1, 0);
         EntryNode.assign(size_t(Count), -1);
         Active.clear();
@@ -680,11 +694,7 @@ private:
         // separator and a word character: room for them all at once. Large arrays are mapped,
         // so room left unused costs no memory, while growing by doubling would fill fresh
         // copies.
-        if (PerByte) {
-            const size_t MostSteps = size_t(TextBytes / 2) + 2 * size_t(Pars) + 16;
-            for (TLargeVector<int32_t>* V : {&Steps, &StepStart, &StepEnd})
-                V->reserve(MostSteps);
-        }
+        if (PerByte) Steps.reserve(size_t(TextBytes / 2) + 2 * size_t(Pars) + 16);
         int64_t Ordinal = 0;
         for (int32_t p = 0; p < Pars; ++p)
             ChainsOfParagraph(p, Ordinal);
@@ -702,9 +712,7 @@ private:
             while (j < T.size() && !SepAt(T, j))
                 ++j;
             if (j > w) Step.Word = RunOf({T.data() + w, j - w});
-            Steps.push_back(Tree.StepOf(Step, true));
-            StepStart.push_back(int32_t(w));
-            StepEnd.push_back(int32_t(j));
+            Steps.push_back(TWordFreqParStep{Tree.StepOf(Step, true), int32_t(w), int32_t(j)});
         }
     }
 
@@ -744,11 +752,14 @@ private:
             Open = -1;
             // An entry on runs of word characters opens a chain over the paragraph's steps.
             if (Fits && Begins(s)) {
-                if (Near >= Steps.size() || StepStart[Near] > int32_t(s))
-                    Near = size_t(std::lower_bound(StepStart.begin() + int64_t(Base),
-                                                   StepStart.end(), int32_t(s)) -
-                                  StepStart.begin());
-                while (StepStart[Near] < int32_t(s))
+                if (Near >= Steps.size() || Steps[Near].Start > int32_t(s))
+                    Near = size_t(std::lower_bound(Steps.begin() + int64_t(Base), Steps.end(),
+                                                   int32_t(s),
+                                                   [](const TWordFreqParStep& P, int32_t Start) {
+                                                       return P.Start < Start;
+                                                   }) -
+                                  Steps.begin());
+                while (Steps[Near].Start < int32_t(s))
                     ++Near;
                 EntryNode[size_t(ParOrdinal[size_t(p)] + e)] = -2 - int32_t(x);
                 Active.push_back(TCursor{p, e, e + 1, int32_t(Near), -1, 0, e, uint32_t(Word)});
@@ -790,7 +801,7 @@ private:
     // The step a chain takes next.
     int32_t NextStep(const TCursor& C) const {
         if (C.End >= 0) return OwnSteps[size_t(C.Step)];
-        const int32_t Step = Steps[size_t(C.Step)];
+        const int32_t Step = Steps[size_t(C.Step)].Step;
         return C.Node == 0 ? Tree.BareStep(Step) : Step; // a text begins with its first word
     }
 
@@ -798,15 +809,15 @@ private:
     void Advance(TCursor& C) {
         if (C.End < 0) {
             C.Node = Tree.Child(C.Node, NextStep(C), true);
-            ++Tree.Passing[size_t(C.Node)];
-            const int32_t At = StepEnd[size_t(C.Step++)];
+            Tree.Pass(C.Node);
+            const int32_t At = Steps[size_t(C.Step++)].End;
             const int32_t* Ends = EntryNode.data() + ParOrdinal[size_t(C.Par)];
             while (C.Entry < C.Last && -2 - Ends[C.Entry] == At)
                 Record(C);
         } else {
             C.Node = Tree.Child(C.Node, NextStep(C), true);
             ++C.Step;
-            ++Tree.Passing[size_t(C.Node)];
+            Tree.Pass(C.Node);
             if (C.Step == C.End) Record(C);
         }
     }
@@ -852,8 +863,8 @@ private:
     // the system's fresh pages cost far more than reused ones; a later count makes these
     // lists again in memory the system has just taken back).
     void ReleaseChains() {
-        for (TLargeVector<int32_t>* V : {&Steps, &OwnSteps, &StepStart, &StepEnd})
-            TLargeVector<int32_t>().swap(*V);
+        TLargeVector<TWordFreqParStep>().swap(Steps);
+        TLargeVector<int32_t>().swap(OwnSteps);
         TLargeVector<TCursor>().swap(Active);
     }
 
@@ -1122,6 +1133,14 @@ private:
         }
     }
 
+    // The ranks and the records' entries are read no more once grouped: their memory goes back
+    // for what follows (the word list last of all).
+    void ReleaseRanks() {
+        for (TLargeVector<int32_t>* V :
+             {&Rank, &RankStart, &RankSize, &RankNode, &RecordEntry, &RecordSize})
+            TLargeVector<int32_t>().swap(*V);
+    }
+
     // Whether every occurrence of a phrase lies within a longer phrase's occurrence of the same
     // rank (both groups are sorted by position and paired by their order). A pair counts only
     // in the same paragraph, the phrase's characters within the longer phrase's. The phrase
@@ -1219,6 +1238,13 @@ private:
         return true;
     }
 
+    // The entries' nodes and the nodes' first groups are read no more once the holders are
+    // found.
+    void ReleaseEntries() {
+        TLargeVector<int32_t>().swap(EntryNode);
+        TLargeVector<int32_t>().swap(HeadOf);
+    }
+
     // Then, in list order from the end, a phrase goes when a group holding it is still listed;
     // the first record of an unwanted text is marked.
     bool DropPhrases() {
@@ -1285,10 +1311,8 @@ private:
     TWordFreqScratchLease Lease;
     TWordFreqScratch& Work = *Lease;
     TWordFreqTree& Tree = Work.Tree;
-    TLargeVector<int32_t>& Steps = Work.Steps; // step numbers
+    TLargeVector<TWordFreqParStep>& Steps = Work.Steps; // the paragraphs' steps in turn
     TLargeVector<int32_t>& OwnSteps = Work.OwnSteps;
-    TLargeVector<int32_t>& StepStart = Work.StepStart; // where each step's word begins and ends
-    TLargeVector<int32_t>& StepEnd = Work.StepEnd;
     TLargeVector<int32_t> ParOrdinal; // the first entry's ordinal of each paragraph
     // By ordinal: the node an entry's text ends at once the walk has recorded it; until then
     // -2 less the end of its key for an entry of a chain that walks its paragraph's steps (read
