@@ -990,10 +990,27 @@ private:
             RankTexts.reserve(TextSize);
         }
         TLargeVector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
+        // The records land at random places: the rank of the entry this many ahead is asked
+        // for, and then the places of the one half as many ahead.
+        constexpr int32_t Ahead = 16;
+        const int32_t Entries = ParOrdinal[size_t(Pars)];
+        auto AskAhead = [&](int32_t Ord) {
+            if (Ord + Ahead < Entries)
+                if (const int32_t Node = EntryNode[size_t(Ord + Ahead)]; Node >= 0)
+                    __builtin_prefetch(&Rank[size_t(Node)]);
+            if (Ord + Ahead / 2 < Entries)
+                if (const int32_t Node = EntryNode[size_t(Ord + Ahead / 2)]; Node >= 0)
+                    if (const int32_t r = Rank[size_t(Node)]; r >= 0) {
+                        const int32_t Slot = Next[size_t(r)];
+                        __builtin_prefetch(Data.Occurrences.Data + Slot * WordOccurrenceSize, 1);
+                        __builtin_prefetch(&RecordEntry[size_t(Slot)], 1);
+                    }
+        };
         for (int32_t p = 0; p < Pars; ++p) {
             const TWordIndex& Index = WordIndexOf(Doc.Par(p));
             const int32_t First = ParOrdinal[size_t(p)];
             for (int32_t Ord = First; Ord < ParOrdinal[size_t(p) + 1]; ++Ord) {
+                AskAhead(Ord);
                 const int32_t Node = EntryNode[size_t(Ord)];
                 if (Node < 0 || Rank[size_t(Node)] < 0) continue;
                 const int32_t e = Ord - First;
@@ -1292,7 +1309,7 @@ private:
     // index entries in document order.
     int32_t LastPar = 0, Pars = 0, Count = 0;
     bool EntriesPastLimit = false; // their nodes are looked up in the tree
-    int64_t TextBytes = 0; // of the counted paragraphs' word texts
+    int64_t TextBytes = 0;         // of the counted paragraphs' word texts
     bool English = false;
     std::vector<std::string> UnwantedFolded;
 

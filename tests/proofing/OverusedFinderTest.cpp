@@ -171,8 +171,7 @@ TEST_F(OverusedFinderTest, MarkingAWordPassesOverAnEntryOutsideTheBuffer) {
     TWordFrequencyData Data;
     Data.Occurrences.SetSize(WordOccurrenceSize);
     WriteWordOccurrence(Data.Occurrences, 0, TWordOccurrence{0, 0, 3, 0, 0, 0, 0, 2});
-    Data.WordList =
-        std::make_unique<TWordList>(TWordList{{"cat", WordOccurrenceSize}, {"cat", 0}});
+    Data.WordList = std::make_unique<TWordList>(TWordList{{"cat", WordOccurrenceSize}, {"cat", 0}});
     EXPECT_TRUE(SetUnwantedInFrequencies(Data, GetOverusedWordsData(English), "cat", true));
     EXPECT_EQ(ReadWordOccurrence(Data.Occurrences, 0).IsUnwanted, 1);
 }
