@@ -375,13 +375,14 @@ public:
         }
         return Id;
     }
-    // Room for N texts more (in a list of single-byte texts their bytes and keys take about
-    // as many bytes as these: large arrays are mapped, so room left unused costs no memory).
+    // Room for N texts when none is kept (in a list of single-byte texts their bytes and keys
+    // take about as many bytes as these: large arrays are mapped, so room left unused costs no
+    // memory). Kept texts are most of a later count's: it adds few, and grows as it goes.
     void Reserve(size_t N) {
-        const size_t Count = size_t(Texts.Count());
-        Texts.Reserve(Count + N, Texts.Size() + N * WordFreqTextBytes);
-        Keys.reserve(Keys.size() + N * WordFreqKeyBytes);
-        KeyEnds.reserve(Count + N);
+        if (Texts.Count() > 0) return;
+        Texts.Reserve(N, N * WordFreqTextBytes);
+        Keys.reserve(N * WordFreqKeyBytes);
+        KeyEnds.reserve(N);
     }
     std::string_view Text(int32_t Id) const { return Texts.Text(Id); }
     std::string_view Key(int32_t Id) const {
