@@ -889,16 +889,17 @@ private:
         return Node;
     }
 
-    // The list: the nodes that are listed, sorted by their folded texts under the collation
-    // of the document's main language (texts the collation finds equal by their bytes). A node
-    // is listed when an entry's text ends there, unless that text is a phrase's that occurs
-    // once and is wanted. The occurrence buffer then takes its size.
     // Whether a node is listed (see RankNodes).
     bool IsListed(size_t n) const {
         if (Tree.Count[n] == 0) return false;
         return Tree.Count[n] > 1 ||
                (Tree.Marks[n] & (TWordFreqTree::UnwantedText | TWordFreqTree::WordEndsHere));
     }
+
+    // The list: the nodes that are listed, sorted by their folded texts under the collation
+    // of the document's main language (texts the collation finds equal by their bytes). A node
+    // is listed when an entry's text ends there, unless that text is a phrase's that occurs
+    // once and is wanted. The occurrence buffer then takes its size.
     bool RankNodes() {
         // The lists take their room at once, for the nodes listed.
         size_t ListedNodes = 0;
