@@ -1,5 +1,6 @@
 // The heap's growth through operator new is advised for huge pages (the kernel shows "hg" in
-// the flags of the memory it advised), also where the heap fell and grows again.
+// the flags of the memory it advised) past its first 64 MiB, also where the heap fell and
+// grows again.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -55,6 +56,8 @@ TEST(Heap, GrowthThroughNewIsAdvisedForHugePages) {
 #endif
     TuneHeap();
     AdviseHeapGrowth();
+    // The heap's first 64 MiB stay in small pages: past them first.
+    const auto base = Grow(72);
     for (int round = 0; round < 2; ++round) {
         const uintptr_t before = uintptr_t(sbrk(0));
         auto blocks = Grow(48);
