@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -58,6 +59,11 @@ TEST(Heap, GrowthThroughNewIsAdvisedForHugePages) {
     AdviseHeapGrowth();
     // The heap's first 64 MiB stay in small pages: past them first.
     const auto base = Grow(72);
+    // Memory outside the heap is left as it is.
+    const size_t mappedSize = 8 * HugePageSize;
+    void* mapped =
+        mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
     for (int round = 0; round < 2; ++round) {
         const uintptr_t before = uintptr_t(sbrk(0));
         auto blocks = Grow(48);
@@ -70,4 +76,6 @@ TEST(Heap, GrowthThroughNewIsAdvisedForHugePages) {
         malloc_trim(0);
         ASSERT_LT(uintptr_t(sbrk(0)), after) << "the heap was not given back";
     }
+    EXPECT_EQ(AdvisedBytes(uintptr_t(mapped), uintptr_t(mapped) + mappedSize), 0u);
+    munmap(mapped, mappedSize);
 }
