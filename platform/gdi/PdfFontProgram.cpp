@@ -299,6 +299,12 @@ std::optional<size_t> DictOffset(const TCffDict& Dict, int Op, std::string_view 
     return size_t(at);
 }
 
+// The offset of a structure a DICT may leave out: 0 without an entry (the header's place, never
+// a structure's), nothing when the entry is damaged or points outside the table.
+std::optional<size_t> OptionalOffset(const TCffDict& Dict, int Op, std::string_view Cff) {
+    return Dict.count(Op) ? DictOffset(Dict, Op, Cff) : std::optional<size_t>(0);
+}
+
 // Where a charset (formats 0, 1 and 2) of Count glyphs ends.
 std::optional<size_t> CharsetEnd(std::string_view Cff, size_t At, uint32_t Count) {
     const uint8_t format = uint8_t(Cff[At++]);
@@ -384,26 +390,30 @@ bool AddPrivate(std::string_view Cff, const TCffDict& Dict, std::vector<TCffSpan
 
 // The structures besides the charstrings: the header and the INDEXes before them, the
 // charset, encoding, private data and, in a CID-keyed font, the font dictionaries and their
-// selector. Nothing when one of them is out of bounds.
+// selector. Nothing when one of them is out of bounds, or its entry points outside the table.
 std::optional<std::vector<TCffSpan>> OtherRegions(std::string_view Cff, const TCffDict& Top,
                                                   size_t HeadEnd, uint32_t Count,
                                                   const std::optional<TCffSpan>& Charset) {
     constexpr int CffOpEncoding = 16, CffOpFdArray = 0x0C24, CffOpFdSelect = 0x0C25;
     std::vector<TCffSpan> regions{{0, HeadEnd}};
     if (Charset) regions.push_back(*Charset);
-    if (const auto at = DictOffset(Top, CffOpEncoding, Cff); at && *at > 1) {
-        const auto end = EncodingEnd(Cff, *at);
+    const auto encoding = OptionalOffset(Top, CffOpEncoding, Cff);
+    const auto fdSelect = OptionalOffset(Top, CffOpFdSelect, Cff);
+    const auto fdArray = OptionalOffset(Top, CffOpFdArray, Cff);
+    if (!encoding || !fdSelect || !fdArray) return std::nullopt;
+    if (*encoding > 1) { // 0 and 1 name the predefined encodings
+        const auto end = EncodingEnd(Cff, *encoding);
         if (!end) return std::nullopt;
-        regions.emplace_back(*at, *end);
+        regions.emplace_back(*encoding, *end);
     }
     if (!AddPrivate(Cff, Top, regions)) return std::nullopt;
-    if (const auto at = DictOffset(Top, CffOpFdSelect, Cff)) {
-        const auto end = FdSelectEnd(Cff, *at, Count);
+    if (*fdSelect > 0) {
+        const auto end = FdSelectEnd(Cff, *fdSelect, Count);
         if (!end) return std::nullopt;
-        regions.emplace_back(*at, *end);
+        regions.emplace_back(*fdSelect, *end);
     }
-    if (const auto at = DictOffset(Top, CffOpFdArray, Cff)) {
-        const auto fonts = ReadIndex(Cff, *at);
+    if (*fdArray > 0) {
+        const auto fonts = ReadIndex(Cff, *fdArray);
         if (!fonts) return std::nullopt;
         regions.emplace_back(fonts->Start, fonts->End);
         for (uint32_t i = 0; i < fonts->Count; ++i) {
@@ -445,8 +455,10 @@ std::optional<TCffFont> ReadCffFont(std::string_view Cff) {
     const auto at = top ? DictOffset(top->Dict, CffOpCharStrings, Cff) : std::nullopt;
     const auto index = at ? ReadIndex(Cff, *at) : std::nullopt;
     if (!index || index->Count == 0) return std::nullopt;
+    const auto start = OptionalOffset(top->Dict, CffOpCharset, Cff);
+    if (!start) return std::nullopt;
     std::optional<TCffSpan> charset;
-    if (const auto start = DictOffset(top->Dict, CffOpCharset, Cff); start && *start > 2) {
+    if (*start > 2) { // 0 to 2 name the predefined charsets
         const auto end = CharsetEnd(Cff, *start, index->Count);
         if (!end) return std::nullopt;
         charset = TCffSpan{*start, *end};

@@ -567,26 +567,51 @@ TEST(PdfFonts, PrintedDocumentEmbedsItsFaces) {
 
 namespace {
 
-// A CFF table of four empty glyphs whose charset starts its ranges at FirstCode; CidKeyed adds
-// the registry entry that makes the codes CIDs.
-std::string FourGlyphCff(bool CidKeyed, uint16_t FirstCode) {
-    const auto int32 = [](uint32_t v) {
-        return std::string{char(29), char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
-    const auto top = [&](uint32_t Charset, uint32_t CharStrings) {
+// A CFF offset as a five-byte integer, whatever its value.
+std::string CffOffset(int64_t V) {
+    return std::string{char(29), char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
+}
+
+// Where the parts of a test CFF table start.
+struct TCffLayout {
+    size_t Tail = 0, CharStrings = 0, End = 0;
+};
+
+// Entries added to a test table's top DICT and bytes placed before its charset; their sizes may
+// not depend on the layout (offsets are five-byte integers).
+struct TCffExtra {
+    std::string TopEntries, Tail;
+};
+using TCffExtras = std::function<TCffExtra(const TCffLayout&)>;
+
+// A CFF table of four empty glyphs: one font, its top DICT (the charset's and charstrings'
+// offsets, then Extra's entries), empty string and global subroutine INDEXes, Extra's tail, a
+// charset of one range starting at FirstCode and the charstrings. CidKeyed adds the registry
+// entry that makes the codes CIDs.
+std::string TestCff(bool CidKeyed, uint16_t FirstCode, const TCffExtras& Extra = {}) {
+    const auto extra = [&](const TCffLayout& L) { return Extra ? Extra(L) : TCffExtra{}; };
+    const auto top = [&](const TCffLayout& L) {
         std::string d = CidKeyed ? std::string("\x8c\x8d\x8b\x0c\x1e", 5) : std::string();
-        return d + int32(Charset) + '\x0f' + int32(CharStrings) + '\x11';
+        const size_t charset = L.Tail + extra(L).Tail.size();
+        return d + CffOffset(int64_t(charset)) + '\x0f' + CffOffset(int64_t(L.CharStrings)) +
+               '\x11' + extra(L).TopEntries;
     };
     const auto index1 = [](const std::string& Item) { // one item, one-byte offsets
         return std::string{0, 1, 1, 1, char(1 + Item.size())} + Item;
     };
     const std::string head = std::string("\x01\x00\x04\x01", 4) + index1("A");
     const std::string empty(2, '\0'); // the string and global subroutine INDEXes
-    const size_t charset = head.size() + index1(top(0, 0)).size() + 2 * empty.size();
     const std::string ranges = {2, char(FirstCode >> 8), char(FirstCode), 0, 2};
     const std::string charStrings = {0, 4, 1, 1, 2, 3, 4, 5, 14, 14, 14, 14};
-    return head + index1(top(uint32_t(charset), uint32_t(charset + ranges.size()))) + empty +
-           empty + ranges + charStrings;
+    TCffLayout layout;
+    layout.Tail = head.size() + index1(top(layout)).size() + 2 * empty.size();
+    layout.CharStrings = layout.Tail + extra(layout).Tail.size() + ranges.size();
+    layout.End = layout.CharStrings + charStrings.size();
+    return head + index1(top(layout)) + empty + empty + extra(layout).Tail + ranges + charStrings;
+}
+
+std::string FourGlyphCff(bool CidKeyed, uint16_t FirstCode) {
+    return TestCff(CidKeyed, FirstCode);
 }
 
 } // namespace
@@ -607,5 +632,172 @@ TEST(PdfFontProgram, CidKeyedProgramsNumberTheirGlyphs) {
         // Cut within its last charstrings, which end the table: refused.
         for (size_t cut = 1; cut <= 3; ++cut)
             EXPECT_FALSE(ReadCffInfo(cff.substr(0, cff.size() - cut))) << cut;
+    }
+}
+
+// The structures besides the charstrings must lie within the table and apart from the
+// charstrings, which are written over in place: private data whose subroutines are the
+// charstrings, a font selector in no known format, or an entry pointing at the table's end
+// are refused; well-placed ones are kept byte for byte.
+TEST(PdfFontProgram, CffStructuresLieWithinTheTableApartFromTheCharStrings) {
+    // Private data of six bytes giving where its subroutines are: right after it (Subrs), or
+    // else at the charstrings.
+    const auto withPrivate = [](const std::string& Subrs) {
+        return [=](const TCffLayout& L) {
+            const size_t subrsAt = Subrs.empty() ? L.CharStrings - L.Tail : 6;
+            return TCffExtra{CffOffset(6) + CffOffset(int64_t(L.Tail)) + '\x12',
+                             CffOffset(int64_t(subrsAt)) + '\x13' + Subrs};
+        };
+    };
+    // A font dictionary with its private data, and a selector of one range giving every
+    // glyph font 0 (format 3, or Format).
+    const auto withFonts = [](char Format, bool SelectorAtEnd) {
+        return [=](const TCffLayout& L) {
+            const std::string fontDict = CffOffset(2) + CffOffset(int64_t(L.Tail + 16)) + '\x12';
+            const std::string fonts = std::string{0, 1, 1, 1, char(1 + fontDict.size())} + fontDict;
+            const std::string selector = {Format, 0, 1, 0, 0, 0, 0, 4};
+            const size_t selectorAt = SelectorAtEnd ? L.End : L.Tail + 18;
+            return TCffExtra{CffOffset(int64_t(L.Tail)) + "\x0c\x24" +
+                                 CffOffset(int64_t(selectorAt)) + "\x0c\x25",
+                             fonts + "\x8b\x14" + selector};
+        };
+    };
+    const auto atEnd = [](const char* Op) {
+        return [=](const TCffLayout& L) { return TCffExtra{CffOffset(int64_t(L.End)) + Op, ""}; };
+    };
+    const std::string subrs = {0, 1, 1, 1, 2, 11}; // one subroutine: return
+    struct TCase {
+        const char* Name;
+        bool CidKeyed;
+        TCffExtras Extra;
+        bool Kept;
+    } const cases[] = {
+        {"private data and its subroutines", false, withPrivate(subrs), true},
+        {"subroutines in the charstrings' bytes", false, withPrivate(""), false},
+        {"font dictionaries selected in ranges", true, withFonts(3, false), true},
+        {"a selector in an unknown format", true, withFonts(2, false), false},
+        {"a selector starting at the table's end", true, withFonts(3, true), false},
+        {"font dictionaries at the table's end", true, atEnd("\x0c\x24"), false},
+        {"an encoding at the table's end", false, atEnd("\x10"), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string cff = TestCff(c.CidKeyed, 1, c.Extra);
+        const auto info = ReadCffInfo(cff);
+        const auto subset = CffSubset(cff, {2});
+        EXPECT_EQ(info.has_value(), c.Kept);
+        EXPECT_EQ(subset.has_value(), c.Kept);
+        if (!c.Kept || !info || !subset) continue;
+        EXPECT_EQ(info->GlyphCount, 4u);
+        EXPECT_EQ(*subset, cff); // every glyph was empty, the charset numbered them already
+    }
+}
+
+namespace {
+
+// The tables of an sfnt file, by its table directory.
+TSfntTables SfntFileTables(const std::string& File) {
+    const auto get = [&](size_t At, size_t Bytes) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < Bytes; ++i)
+            v = v << 8 | uint8_t(File.at(At + i));
+        return v;
+    };
+    TSfntTables tables;
+    for (size_t i = 0, count = get(4, 2); i < count; ++i)
+        tables[get(12 + 16 * i, 4)] = File.substr(get(20 + 16 * i, 4), get(24 + 16 * i, 4));
+    return tables;
+}
+
+void PutBig(std::string& T, size_t At, uint32_t V, size_t Bytes) {
+    for (size_t i = 0; i < Bytes; ++i)
+        T[At + i] = char(V >> (8 * (Bytes - 1 - i)));
+}
+
+// A TrueType font whose glyph i is a right triangle of side 100 (i + 1) units padded with
+// zeros to Sizes[i] bytes, its location table in the long form.
+TSfntTables TriangleFont(const std::vector<size_t>& Sizes) {
+    const uint32_t count = uint32_t(Sizes.size());
+    std::string head(54, '\0'), maxp(32, '\0'), hhea(36, '\0'), hmtx, loca, glyf;
+    PutBig(head, 0, 0x00010000, 4);
+    PutBig(head, 12, 0x5F0F3CF5, 4); // the magic number
+    PutBig(head, 18, 1000, 2);       // units per em
+    PutBig(head, 50, 1, 2);          // long offsets
+    PutBig(maxp, 0, 0x00010000, 4);
+    PutBig(maxp, 4, count, 2);
+    PutBig(maxp, 6, 3, 2);  // points
+    PutBig(maxp, 8, 1, 2);  // contours
+    PutBig(maxp, 14, 2, 2); // zones
+    PutBig(hhea, 0, 0x00010000, 4);
+    PutBig(hhea, 4, 800, 2);
+    PutBig(hhea, 34, count, 2);
+    for (uint32_t id = 0; id < count; ++id) {
+        const uint32_t side = 100 * (id + 1);
+        std::string glyph(29, '\0');
+        PutBig(glyph, 0, 1, 2); // one contour
+        PutBig(glyph, 6, side, 2);
+        PutBig(glyph, 8, side, 2);
+        PutBig(glyph, 10, 2, 2);                        // its last point
+        glyph[14] = glyph[15] = glyph[16] = char(0x01); // on the curve, two-byte coordinates
+        PutBig(glyph, 17, 0, 2);
+        PutBig(glyph, 19, side, 2);
+        PutBig(glyph, 21, uint32_t(-int32_t(side)), 2); // x: 0, side, 0
+        PutBig(glyph, 27, side, 2);                     // y: 0, 0, side
+        glyph.resize(Sizes[id], '\0');
+        hmtx += std::string{char(0x01), char(0xF4), 0, 0}; // 500 units wide
+        loca.resize(loca.size() + 4);
+        PutBig(loca, loca.size() - 4, uint32_t(glyf.size()), 4);
+        glyf += glyph;
+    }
+    loca.resize(loca.size() + 4);
+    PutBig(loca, loca.size() - 4, uint32_t(glyf.size()), 4);
+    return {{SfntTag("head"), head}, {SfntTag("maxp"), maxp}, {SfntTag("hhea"), hhea},
+            {SfntTag("hmtx"), hmtx}, {SfntTag("loca"), loca}, {SfntTag("glyf"), glyf}};
+}
+
+} // namespace
+
+// A subset whose glyphs take more than 128 KB is located with long offsets, and head says so;
+// up to 128 KB the short form serves. Either way the glyphs load back where they were and the
+// subset subsets again to itself.
+TEST(PdfFontProgram, LargeSubsetsUseLongOffsets) {
+    const TSfntTables font = TriangleFont({30, 65520, 65520, 65522});
+    struct TCase {
+        std::set<uint32_t> Used;
+        bool Long;
+    } const cases[] = {{{1, 2}, false}, // 131,070 bytes: the largest short offset
+                       {{1, 3}, true}}; // 131,072 bytes
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Long);
+        const auto program = TrueTypeSubset(font, c.Used);
+        ASSERT_TRUE(program);
+        const TSfntTables tables = SfntFileTables(*program);
+        const std::string& head = tables.at(SfntTag("head"));
+        EXPECT_EQ(head.substr(50, 2), std::string({0, char(c.Long)}));
+        const size_t entry = c.Long ? 4 : 2;
+        const std::string& loca = tables.at(SfntTag("loca"));
+        ASSERT_EQ(loca.size(), 5 * entry);
+        size_t end = 0;
+        for (uint32_t id = 0; id <= 4; ++id) {
+            uint32_t offset = 0;
+            for (size_t i = 0; i < entry; ++i)
+                offset = offset << 8 | uint8_t(loca[id * entry + i]);
+            EXPECT_EQ(c.Long ? offset : offset * 2, end) << id;
+            if (id < 4 && (id == 0 || c.Used.count(id)))
+                end += id == 0 ? 30 : 65520 + (id == 3) * 2;
+        }
+        EXPECT_EQ(TrueTypeSubset(tables, c.Used), program);
+
+        TFtFace loaded(&*program);
+        ASSERT_TRUE(loaded.Face);
+        for (uint32_t id = 0; id < 4; ++id) {
+            const auto outline = Outline(loaded.Face, id);
+            ASSERT_TRUE(outline) << id;
+            const long side = 100 * long(id + 1);
+            const std::vector<std::pair<long, long>> triangle{{0, 0}, {side, 0}, {0, side}};
+            EXPECT_EQ(outline->Points,
+                      id == 0 || c.Used.count(id) ? triangle : decltype(triangle){})
+                << id;
+        }
     }
 }
