@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <functional>
+
+#include <unistd.h>
 
 namespace mv::platform {
 
@@ -139,14 +142,17 @@ bool TPdfDocument::Deflate(std::string_view Prefix, std::string_view Data) {
 
 // ---- File ------------------------------------------------------------------------------------
 
-TPdfDocument::TPdfDocument() = default;
+TPdfDocument::TPdfDocument(TPdfPictureHash Hash) : FHash(Hash) {}
 
 TPdfDocument::~TPdfDocument() {
     if (FFile) std::fclose(FFile);
 }
 
 bool TPdfDocument::Open(const std::filesystem::path& FileName, double WidthPt, double HeightPt) {
-    FFile = std::fopen(FileName.c_str(), "wb");
+    // Opened for reading too, to compare a picture with one written before; a file that can
+    // only be written gets every picture written each time it is shown.
+    FFile = std::fopen(FileName.c_str(), "w+b");
+    if (!FFile) FFile = std::fopen(FileName.c_str(), "wb");
     if (!FFile) return false;
     constexpr size_t kBuffer = 1 << 16;
     FBuffer = std::make_unique<char[]>(kBuffer);
@@ -203,6 +209,7 @@ void TPdfDocument::WriteStream(int32_t Number, std::string_view DictEntries, std
     dict += ">>\nstream\n";
     BeginObject(Number);
     Write(dict);
+    FLastStream = {FOffset, body.size()};
     Write(body);
     Write("\nendstream\nendobj\n");
 }
@@ -270,7 +277,7 @@ void TPdfDocument::EndPage() {
             page += "/I";
             AppendInt(page, i);
             page += ' ';
-            AppendRef(page, FImageObjects[size_t(i)]);
+            AppendRef(page, FImageList[size_t(i)].Object);
             page += " ";
         }
         page += ">> ";
@@ -494,26 +501,25 @@ void TPdfDocument::ShowGlyphs(int32_t Font, const double M[4], std::span<const T
 
 // ---- Images ----------------------------------------------------------------------------------
 
-int32_t TPdfDocument::ImageObject(const uint8_t* Pixels, int32_t Stride, int32_t Width,
-                                  int32_t Height) {
+uint64_t PdfPictureHash(const uint8_t* Pixels, int32_t Stride, int32_t Width, int32_t Height) {
     const size_t rowBytes = size_t(Width) * 4;
-    uint64_t hash = 0;
-    if (size_t(Stride) == rowBytes) {
-        hash = std::hash<std::string_view>()(
+    if (size_t(Stride) == rowBytes)
+        return std::hash<std::string_view>()(
             std::string_view(reinterpret_cast<const char*>(Pixels), rowBytes * size_t(Height)));
-    } else {
-        for (int32_t y = 0; y < Height; ++y)
-            hash =
-                hash * 1099511628211ull ^
-                std::hash<std::string_view>()(std::string_view(
-                    reinterpret_cast<const char*>(Pixels + size_t(y) * size_t(Stride)), rowBytes));
-    }
-    const TImageKey key{hash, Width, Height};
-    if (auto it = FImages.find(key); it != FImages.end()) return it->second;
+    uint64_t hash = 0;
+    for (int32_t y = 0; y < Height; ++y)
+        hash = hash * 1099511628211ull ^
+               std::hash<std::string_view>()(std::string_view(
+                   reinterpret_cast<const char*>(Pixels + size_t(y) * size_t(Stride)), rowBytes));
+    return hash;
+}
 
-    std::string rgb(size_t(Width) * size_t(Height) * 3, '\0'),
-        alpha(size_t(Width) * size_t(Height), '\0');
-    bool opaque = true;
+// The colours (not premultiplied; a see-through pixel white) and the alpha of a picture.
+TPdfDocument::TImagePlanes TPdfDocument::SplitPlanes(const uint8_t* Pixels, int32_t Stride,
+                                                     int32_t Width, int32_t Height) {
+    TImagePlanes planes;
+    planes.Rgb.assign(size_t(Width) * size_t(Height) * 3, '\0');
+    planes.Alpha.assign(size_t(Width) * size_t(Height), '\0');
     size_t at = 0;
     for (int32_t y = 0; y < Height; ++y) {
         const uint32_t* p = reinterpret_cast<const uint32_t*>(Pixels + size_t(y) * size_t(Stride));
@@ -522,7 +528,7 @@ int32_t TPdfDocument::ImageObject(const uint8_t* Pixels, int32_t Stride, int32_t
             const uint32_t a = px >> 24;
             uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
             if (a != 255) {
-                opaque = false;
+                planes.Opaque = false;
                 if (a == 0)
                     r = g = b = 255;
                 else {
@@ -531,29 +537,83 @@ int32_t TPdfDocument::ImageObject(const uint8_t* Pixels, int32_t Stride, int32_t
                     b = std::min(255u, (b * 255 + a / 2) / a);
                 }
             }
-            rgb[at * 3] = char(r);
-            rgb[at * 3 + 1] = char(g);
-            rgb[at * 3 + 2] = char(b);
-            alpha[at] = char(a);
+            planes.Rgb[at * 3] = char(r);
+            planes.Rgb[at * 3 + 1] = char(g);
+            planes.Rgb[at * 3 + 2] = char(b);
+            planes.Alpha[at] = char(a);
         }
     }
+    return planes;
+}
+
+bool TPdfDocument::StoredStreamEquals(const TStoredStream& Stream, std::string_view Data) {
+    constexpr size_t kChunk = size_t(1) << 16;
+    if (!FFile || FFailed || std::fflush(FFile) != 0) return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    // Room for one byte past Data shows a stream that inflates to more.
+    std::string in(std::min(kChunk, Stream.Size + 1), '\0'),
+        out(std::min(kChunk, Data.size() + 1), '\0');
+    int64_t at = Stream.At;
+    size_t left = Stream.Size, compared = 0;
+    bool same = true;
+    int ret = Z_OK;
+    while (same && ret != Z_STREAM_END) {
+        if (z.avail_in == 0 && left > 0) {
+            const ssize_t n = pread(fileno(FFile), in.data(), std::min(in.size(), left), at);
+            if (n <= 0) break;
+            at += n;
+            left -= size_t(n);
+            z.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.avail_in = uInt(n);
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        ret = inflate(&z, Z_NO_FLUSH);
+        if (ret != Z_OK && ret != Z_STREAM_END) break; // damaged, or cut short
+        const size_t got = out.size() - z.avail_out;
+        same = got <= Data.size() - compared &&
+               std::memcmp(out.data(), Data.data() + compared, got) == 0;
+        compared += got;
+    }
+    inflateEnd(&z);
+    return same && ret == Z_STREAM_END && compared == Data.size();
+}
+
+bool TPdfDocument::StoredImageEquals(const TImage& Image, const TImagePlanes& Planes) {
+    if (Planes.Opaque != (Image.Alpha.Size == 0)) return false;
+    return StoredStreamEquals(Image.Rgb, Planes.Rgb) &&
+           (Planes.Opaque || StoredStreamEquals(Image.Alpha, Planes.Alpha));
+}
+
+int32_t TPdfDocument::ImageObject(const uint8_t* Pixels, int32_t Stride, int32_t Width,
+                                  int32_t Height) {
+    const TImageKey key{FHash(Pixels, Stride, Width, Height), Width, Height};
+    const TImagePlanes planes = SplitPlanes(Pixels, Stride, Width, Height);
+    const auto [first, last] = FImages.equal_range(key);
+    for (auto it = first; it != last; ++it)
+        if (StoredImageEquals(FImageList[size_t(it->second)], planes)) return it->second;
+
     std::string size = "/Width ";
     AppendInt(size, Width);
     size += " /Height ";
     AppendInt(size, Height);
     size += " /BitsPerComponent 8";
     std::string dict = "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB";
-    if (!opaque) {
+    TImage image;
+    if (!planes.Opaque) {
         const int32_t mask = NewObject();
         WriteStream(mask, "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray",
-                    alpha);
+                    planes.Alpha);
+        image.Alpha = FLastStream;
         dict += " /SMask ";
         AppendRef(dict, mask);
     }
-    const int32_t object = NewObject();
-    WriteStream(object, dict, rgb);
-    const int32_t index = int32_t(FImageObjects.size());
-    FImageObjects.push_back(object);
+    image.Object = NewObject();
+    WriteStream(image.Object, dict, planes.Rgb);
+    image.Rgb = FLastStream;
+    const int32_t index = int32_t(FImageList.size());
+    FImageList.push_back(image);
     FImages.emplace(key, index);
     return index;
 }

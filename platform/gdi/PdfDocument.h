@@ -43,6 +43,12 @@ private:
     std::string FOps;
 };
 
+// The hash a picture is found again by: of its pixels (0xAARRGGBB, Stride bytes a row) and
+// size. A match is only a candidate: the stored picture's bytes confirm it.
+uint64_t PdfPictureHash(const uint8_t* Pixels, int32_t Stride, int32_t Width, int32_t Height);
+using TPdfPictureHash = uint64_t (*)(const uint8_t* Pixels, int32_t Stride, int32_t Width,
+                                     int32_t Height);
+
 // A glyph shown at a device point, with the character it stands for (0: none known).
 struct TPdfGlyph {
     uint32_t Id = 0;
@@ -60,7 +66,8 @@ struct TPdfStroke {
 
 class TPdfDocument final : public TPdfObjectWriter {
 public:
-    TPdfDocument();
+    // Hash finds the pictures shown again (a test gives one under which pictures collide).
+    explicit TPdfDocument(TPdfPictureHash Hash = PdfPictureHash);
     ~TPdfDocument() override;
     TPdfDocument(const TPdfDocument&) = delete;
     TPdfDocument& operator=(const TPdfDocument&) = delete;
@@ -93,7 +100,7 @@ public:
     void ShowGlyphs(int32_t Font, const double Matrix[4], std::span<const TPdfGlyph> Glyphs,
                     uint32_t Rgb);
     // An image of Width x Height pixels (0xAARRGGBB, premultiplied, Stride bytes a row) in
-    // the device rectangle; the same pixels are written to the file once.
+    // the device rectangle; the same picture is written to the file once.
     void DrawImage(const uint8_t* Pixels, int32_t Stride, int32_t Width, int32_t Height, double X,
                    double Y, double W, double H);
 
@@ -118,6 +125,21 @@ private:
         std::vector<uint8_t> Seen;   // glyph ids recorded in Use
         TPdfFontUse Use;
     };
+    // Where a stream's compressed data lies in the file.
+    struct TStoredStream {
+        int64_t At = 0;
+        size_t Size = 0;
+    };
+    // A picture written: its object and its colour and alpha streams (no alpha: opaque).
+    struct TImage {
+        int32_t Object = 0;
+        TStoredStream Rgb, Alpha;
+    };
+    // A picture as the file holds it: colours, and alpha when some pixel is not opaque.
+    struct TImagePlanes {
+        std::string Rgb, Alpha;
+        bool Opaque = true;
+    };
     struct TImageKey {
         uint64_t Hash;
         int32_t Width, Height;
@@ -138,12 +160,19 @@ private:
     // Ends the open text object, if any.
     void EndText();
     int32_t ImageObject(const uint8_t* Pixels, int32_t Stride, int32_t Width, int32_t Height);
+    static TImagePlanes SplitPlanes(const uint8_t* Pixels, int32_t Stride, int32_t Width,
+                                    int32_t Height);
+    bool StoredImageEquals(const TImage& Image, const TImagePlanes& Planes);
+    // True when the stream stored at Stream inflates to Data, read back from the file.
+    bool StoredStreamEquals(const TStoredStream& Stream, std::string_view Data);
 
+    TPdfPictureHash FHash;
     std::FILE* FFile = nullptr;
     std::unique_ptr<char[]> FBuffer;
     bool FFailed = false;
     int64_t FOffset = 0;
     std::vector<int64_t> FOffsets{0}; // by object number; 0: not written
+    TStoredStream FLastStream;        // the data of the stream written last
     int32_t FPagesObject = 0, FCatalogObject = 0;
     double FWidth = 612, FHeight = 792;
     std::vector<int32_t> FPages;
@@ -159,8 +188,10 @@ private:
 
     std::vector<TFont> FFonts;
     std::unordered_map<FT_FaceRec_*, int32_t> FFontOfFace;
-    std::unordered_map<TImageKey, int32_t, TImageKeyHash> FImages; // -> image index
-    std::vector<int32_t> FImageObjects;                            // by image index
+    // Pictures by hash (two may share one) -> image index; their bytes are kept only in the
+    // file, and read back to confirm a match.
+    std::unordered_multimap<TImageKey, int32_t, TImageKeyHash> FImages;
+    std::vector<TImage> FImageList; // by image index
 
     struct TDeflater;
     std::unique_ptr<TDeflater> FDeflater;
