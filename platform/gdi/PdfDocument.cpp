@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -142,7 +143,8 @@ bool TPdfDocument::Deflate(std::string_view Prefix, std::string_view Data) {
 
 // ---- File ------------------------------------------------------------------------------------
 
-TPdfDocument::TPdfDocument(TPdfPictureHash Hash) : FHash(Hash) {}
+TPdfDocument::TPdfDocument(TPdfPictureHash Hash, size_t KeptPictureBytes)
+    : FHash(Hash), FKeptLimit(KeptPictureBytes) {}
 
 TPdfDocument::~TPdfDocument() {
     if (FFile) std::fclose(FFile);
@@ -586,13 +588,69 @@ bool TPdfDocument::StoredImageEquals(const TImage& Image, const TImagePlanes& Pl
            (Planes.Opaque || StoredStreamEquals(Image.Alpha, Planes.Alpha));
 }
 
+const std::string* TPdfDocument::KeptPixels(int32_t Index) {
+    const auto at = FKeptOf.find(Index);
+    if (at == FKeptOf.end()) return nullptr;
+    FKept.splice(FKept.begin(), FKept, at->second);
+    return &at->second->Pixels;
+}
+
+void TPdfDocument::KeepPixels(int32_t Index, const uint8_t* Pixels, int32_t Stride, int32_t Width,
+                              int32_t Height) {
+    constexpr size_t kEntryBytes = 64; // what keeping one more picture costs besides its pixels
+    const size_t rowBytes = size_t(Width) * 4, bytes = rowBytes * size_t(Height) + kEntryBytes;
+    if (bytes > FKeptLimit || FKeptOf.count(Index)) return;
+    std::string packed;
+    packed.reserve(bytes - kEntryBytes);
+    for (int32_t y = 0; y < Height; ++y)
+        packed.append(reinterpret_cast<const char*>(Pixels + size_t(y) * size_t(Stride)), rowBytes);
+    FKept.push_front({Index, std::move(packed)});
+    FKeptOf[Index] = FKept.begin();
+    FKeptBytes += bytes;
+    while (FKeptBytes > FKeptLimit) {
+        FKeptBytes -= FKept.back().Pixels.size() + kEntryBytes;
+        FKeptOf.erase(FKept.back().Index);
+        FKept.pop_back();
+    }
+}
+
+namespace {
+
+// True when the rows of Pixels are Packed's.
+bool SamePixels(std::string_view Packed, const uint8_t* Pixels, int32_t Stride, int32_t Width,
+                int32_t Height) {
+    const size_t rowBytes = size_t(Width) * 4;
+    if (Packed.size() != rowBytes * size_t(Height)) return false;
+    for (int32_t y = 0; y < Height; ++y)
+        if (std::memcmp(Packed.data() + size_t(y) * rowBytes, Pixels + size_t(y) * size_t(Stride),
+                        rowBytes) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A picture whose hash matches one written is that one when its pixels are the ones kept, or,
+// for a picture no longer kept, when its colours and alpha are the ones the file holds. Pixels
+// that differ from the kept ones yet print the same are written again (harmless).
 int32_t TPdfDocument::ImageObject(const uint8_t* Pixels, int32_t Stride, int32_t Width,
                                   int32_t Height) {
     const TImageKey key{FHash(Pixels, Stride, Width, Height), Width, Height};
-    const TImagePlanes planes = SplitPlanes(Pixels, Stride, Width, Height);
+    std::optional<TImagePlanes> split;
+    const auto planes = [&]() -> const TImagePlanes& {
+        if (!split) split = SplitPlanes(Pixels, Stride, Width, Height);
+        return *split;
+    };
     const auto [first, last] = FImages.equal_range(key);
-    for (auto it = first; it != last; ++it)
-        if (StoredImageEquals(FImageList[size_t(it->second)], planes)) return it->second;
+    for (auto it = first; it != last; ++it) {
+        const int32_t candidate = it->second;
+        if (const std::string* kept = KeptPixels(candidate)) {
+            if (SamePixels(*kept, Pixels, Stride, Width, Height)) return candidate;
+        } else if (StoredImageEquals(FImageList[size_t(candidate)], planes())) {
+            KeepPixels(candidate, Pixels, Stride, Width, Height);
+            return candidate;
+        }
+    }
 
     std::string size = "/Width ";
     AppendInt(size, Width);
@@ -601,20 +659,21 @@ int32_t TPdfDocument::ImageObject(const uint8_t* Pixels, int32_t Stride, int32_t
     size += " /BitsPerComponent 8";
     std::string dict = "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB";
     TImage image;
-    if (!planes.Opaque) {
+    if (!planes().Opaque) {
         const int32_t mask = NewObject();
         WriteStream(mask, "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray",
-                    planes.Alpha);
+                    planes().Alpha);
         image.Alpha = FLastStream;
         dict += " /SMask ";
         AppendRef(dict, mask);
     }
     image.Object = NewObject();
-    WriteStream(image.Object, dict, planes.Rgb);
+    WriteStream(image.Object, dict, planes().Rgb);
     image.Rgb = FLastStream;
     const int32_t index = int32_t(FImageList.size());
     FImageList.push_back(image);
     FImages.emplace(key, index);
+    KeepPixels(index, Pixels, Stride, Width, Height);
     return index;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <memory>
 #include <span>
@@ -66,8 +67,11 @@ struct TPdfStroke {
 
 class TPdfDocument final : public TPdfObjectWriter {
 public:
-    // Hash finds the pictures shown again (a test gives one under which pictures collide).
-    explicit TPdfDocument(TPdfPictureHash Hash = PdfPictureHash);
+    // Hash finds the pictures shown again (a test gives one under which pictures collide). The
+    // pixels of the pictures shown last are kept, up to KeptPictureBytes, to confirm a match
+    // at once; an older picture is compared with its bytes read back from the file.
+    explicit TPdfDocument(TPdfPictureHash Hash = PdfPictureHash,
+                          size_t KeptPictureBytes = kKeptPictureBytes);
     ~TPdfDocument() override;
     TPdfDocument(const TPdfDocument&) = delete;
     TPdfDocument& operator=(const TPdfDocument&) = delete;
@@ -115,6 +119,9 @@ public:
     // quarter more time. Printing long documents is timed by users; 3 keeps it near the
     // fastest at a tenth less file.
     static constexpr int kDeflateLevel = 3;
+    // Pixels of recent pictures kept: a picture shown on every page (a logo, a page-size
+    // background) is confirmed by one comparison in memory, not by reading it back.
+    static constexpr size_t kKeptPictureBytes = size_t(32) << 20;
 
 private:
     struct TFont {
@@ -163,6 +170,11 @@ private:
     static TImagePlanes SplitPlanes(const uint8_t* Pixels, int32_t Stride, int32_t Width,
                                     int32_t Height);
     bool StoredImageEquals(const TImage& Image, const TImagePlanes& Planes);
+    // The kept pixels of image Index (rows packed), made the most recent; null when not kept.
+    const std::string* KeptPixels(int32_t Index);
+    // Keeps the pixels of image Index, dropping the least recent beyond the limit.
+    void KeepPixels(int32_t Index, const uint8_t* Pixels, int32_t Stride, int32_t Width,
+                    int32_t Height);
     // True when the stream stored at Stream inflates to Data, read back from the file.
     bool StoredStreamEquals(const TStoredStream& Stream, std::string_view Data);
 
@@ -192,6 +204,13 @@ private:
     // file, and read back to confirm a match.
     std::unordered_multimap<TImageKey, int32_t, TImageKeyHash> FImages;
     std::vector<TImage> FImageList; // by image index
+    struct TKeptPixels {
+        int32_t Index;
+        std::string Pixels;
+    };
+    std::list<TKeptPixels> FKept; // the most recent first
+    std::unordered_map<int32_t, std::list<TKeptPixels>::iterator> FKeptOf;
+    size_t FKeptBytes = 0, FKeptLimit = 0;
 
     struct TDeflater;
     std::unique_ptr<TDeflater> FDeflater;

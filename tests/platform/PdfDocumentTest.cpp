@@ -196,10 +196,11 @@ TEST(PdfDocument, PicturesShownAgainAreWrittenOnce) {
     EXPECT_NE(pages[1].find("/I0 Do"), std::string::npos) << pages[1];
 }
 
-// Pictures whose hashes match are told apart by their bytes, read back from the file: here
-// every picture has the same hash. A picture differing in one colour, one differing only in
-// how see-through a pixel is, and one see-through where the first is opaque are written each
-// once; the same pixels in rows apart, and each picture shown again, are found again.
+// Pictures whose hashes match are told apart by their bytes: here every picture has the same
+// hash. A picture differing in one colour, one differing only in how see-through a pixel is,
+// and one see-through where the first is opaque are written each once; the same pixels in rows
+// apart, and each picture shown again, are found again. So whether the pixels of the pictures
+// shown are kept in memory, none of them (each match read back from the file) or only the last.
 TEST(PdfDocument, PicturesWithTheSameHashAreToldApartByTheirBytes) {
     constexpr int32_t kWidth = 2, kHeight = 2;
     using TPicture = std::vector<uint32_t>; // premultiplied 0xAARRGGBB, rows of kWidth
@@ -215,39 +216,44 @@ TEST(PdfDocument, PicturesWithTheSameHashAreToldApartByTheirBytes) {
     } const shows[] = {{&plain, 8, 0},       {&recoloured, 8, 1}, {&halfSeen, 8, 2},
                        {&quarterSeen, 8, 3}, {&plain, 12, 0},     {&recoloured, 8, 1},
                        {&quarterSeen, 8, 3}, {&halfSeen, 8, 2}};
-    test::TempDir dir;
-    const auto file = dir / "pictures.pdf";
-    TPdfDocument pdf([](const uint8_t*, int32_t, int32_t, int32_t) { return uint64_t(7); });
-    ASSERT_TRUE(pdf.Open(file, 595, 842));
-    for (size_t i = 0; i < std::size(shows); ++i) {
-        if (i == 4) pdf.NewPage();
-        const TShow& s = shows[i];
-        std::vector<uint32_t> pixels(size_t(s.Stride) / 4 * kHeight, 0xDEADBEEF);
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x)
-                pixels[size_t(y * s.Stride / 4 + x)] = (*s.Picture)[size_t(y * kWidth + x)];
-        pdf.DrawImage(reinterpret_cast<const uint8_t*>(pixels.data()), s.Stride, kWidth, kHeight,
-                      10, 10 + 20 * double(i), 20, 20);
-    }
-    ASSERT_TRUE(pdf.Finish());
-    const std::string bytes = test::ReadFileBytes(file);
-    EXPECT_EQ(Count(bytes, "/Subtype /Image"), 6u); // four pictures, two of them with masks
-    EXPECT_EQ(Count(bytes, "/SMask"), 2u);
-    const std::vector<std::string> pages = PageStreams(bytes);
-    ASSERT_EQ(pages.size(), 2u);
-    std::vector<std::string> shown;
-    for (const std::string& page : pages)
-        for (size_t at = page.find("/I"); at != std::string::npos; at = page.find("/I", at + 1))
-            shown.push_back(page.substr(at, page.find(' ', at) - at));
-    ASSERT_EQ(shown.size(), std::size(shows));
-    for (size_t i = 0; i < std::size(shows); ++i)
-        EXPECT_EQ(shown[i], "/I" + std::to_string(shows[i].Index)) << i;
-    // The recoloured picture's colours are in the file, and the two masks' alphas.
     const std::string recolouredRgb("\xFF\x00\x00\x40\x50\x60\x70\x80\x90\xA0\xB0\xC1", 12);
-    const std::vector<std::string> streams = test::InflatedPdfStreams(bytes);
-    for (const std::string& want :
-         {recolouredRgb, std::string("\x80\xFF\xFF\xFF"), std::string("\x40\xFF\xFF\xFF")})
-        EXPECT_EQ(std::count(streams.begin(), streams.end(), want), 1) << want.size();
+    // Bytes kept: none, room for one of these pictures, the program's own limit.
+    for (const size_t kept : {size_t(0), size_t(100), TPdfDocument::kKeptPictureBytes}) {
+        SCOPED_TRACE(kept);
+        test::TempDir dir;
+        const auto file = dir / "pictures.pdf";
+        TPdfDocument pdf([](const uint8_t*, int32_t, int32_t, int32_t) { return uint64_t(7); },
+                         kept);
+        ASSERT_TRUE(pdf.Open(file, 595, 842));
+        for (size_t i = 0; i < std::size(shows); ++i) {
+            if (i == 4) pdf.NewPage();
+            const TShow& s = shows[i];
+            std::vector<uint32_t> pixels(size_t(s.Stride) / 4 * kHeight, 0xDEADBEEF);
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    pixels[size_t(y * s.Stride / 4 + x)] = (*s.Picture)[size_t(y * kWidth + x)];
+            pdf.DrawImage(reinterpret_cast<const uint8_t*>(pixels.data()), s.Stride, kWidth,
+                          kHeight, 10, 10 + 20 * double(i), 20, 20);
+        }
+        ASSERT_TRUE(pdf.Finish());
+        const std::string bytes = test::ReadFileBytes(file);
+        EXPECT_EQ(Count(bytes, "/Subtype /Image"), 6u); // four pictures, two with masks
+        EXPECT_EQ(Count(bytes, "/SMask"), 2u);
+        const std::vector<std::string> pages = PageStreams(bytes);
+        ASSERT_EQ(pages.size(), 2u);
+        std::vector<std::string> shown;
+        for (const std::string& page : pages)
+            for (size_t at = page.find("/I"); at != std::string::npos; at = page.find("/I", at + 1))
+                shown.push_back(page.substr(at, page.find(' ', at) - at));
+        ASSERT_EQ(shown.size(), std::size(shows));
+        for (size_t i = 0; i < std::size(shows); ++i)
+            EXPECT_EQ(shown[i], "/I" + std::to_string(shows[i].Index)) << i;
+        // The recoloured picture's colours are in the file, and the two masks' alphas.
+        const std::vector<std::string> streams = test::InflatedPdfStreams(bytes);
+        for (const std::string& want :
+             {recolouredRgb, std::string("\x80\xFF\xFF\xFF"), std::string("\x40\xFF\xFF\xFF")})
+            EXPECT_EQ(std::count(streams.begin(), streams.end(), want), 1) << want.size();
+    }
 }
 
 // A document that cannot be created throws; one whose writes fail ends with false.

@@ -662,8 +662,14 @@ TEST(PdfFontProgram, CffStructuresLieWithinTheTableApartFromTheCharStrings) {
                              fonts + "\x8b\x14" + selector};
         };
     };
+    // A top DICT entry of one offset: the table's end, or the charstrings.
     const auto atEnd = [](const char* Op) {
         return [=](const TCffLayout& L) { return TCffExtra{CffOffset(int64_t(L.End)) + Op, ""}; };
+    };
+    const auto atCharStrings = [](const char* Op) {
+        return [=](const TCffLayout& L) {
+            return TCffExtra{CffOffset(int64_t(L.CharStrings)) + Op, ""};
+        };
     };
     const std::string subrs = {0, 1, 1, 1, 2, 11}; // one subroutine: return
     struct TCase {
@@ -679,6 +685,17 @@ TEST(PdfFontProgram, CffStructuresLieWithinTheTableApartFromTheCharStrings) {
         {"a selector starting at the table's end", true, withFonts(3, true), false},
         {"font dictionaries at the table's end", true, atEnd("\x0c\x24"), false},
         {"an encoding at the table's end", false, atEnd("\x10"), false},
+        {"an encoding in the charstrings' bytes", false, atCharStrings("\x10"), false},
+        {"private data in the charstrings' bytes", false,
+         [](const TCffLayout& L) {
+             return TCffExtra{CffOffset(6) + CffOffset(int64_t(L.CharStrings)) + '\x12', ""};
+         },
+         false},
+        {"the predefined charset and encoding named outright", false,
+         [](const TCffLayout&) {
+             return TCffExtra{CffOffset(0) + "\x0f" + CffOffset(0) + "\x10", ""};
+         },
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -695,18 +712,52 @@ TEST(PdfFontProgram, CffStructuresLieWithinTheTableApartFromTheCharStrings) {
 
 namespace {
 
+uint32_t BigAt(std::string_view T, size_t At, size_t Bytes) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < Bytes; ++i)
+        v = v << 8 | uint8_t(T.at(At + i));
+    return v;
+}
+
 // The tables of an sfnt file, by its table directory.
 TSfntTables SfntFileTables(const std::string& File) {
-    const auto get = [&](size_t At, size_t Bytes) {
-        uint32_t v = 0;
-        for (size_t i = 0; i < Bytes; ++i)
-            v = v << 8 | uint8_t(File.at(At + i));
-        return v;
-    };
     TSfntTables tables;
-    for (size_t i = 0, count = get(4, 2); i < count; ++i)
-        tables[get(12 + 16 * i, 4)] = File.substr(get(20 + 16 * i, 4), get(24 + 16 * i, 4));
+    for (size_t i = 0, count = BigAt(File, 4, 2); i < count; ++i)
+        tables[BigAt(File, 12 + 16 * i, 4)] =
+            File.substr(BigAt(File, 20 + 16 * i, 4), BigAt(File, 24 + 16 * i, 4));
     return tables;
+}
+
+// The sum of big-endian words, the last one completed with zeros.
+uint32_t SfntSum(std::string_view T) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < T.size(); i += 4) {
+        uint32_t word = 0;
+        for (size_t k = 0; k < 4; ++k)
+            word = word << 8 | (i + k < T.size() ? uint8_t(T[i + k]) : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+// An sfnt file's directory and checksums as a strict reader checks them: the binary search
+// fields for its count of tables, each entry's checksum against its table (head's with its
+// adjustment as zero), and the whole file's against the constant.
+void ExpectDirectoryAndChecksums(const std::string& File) {
+    const uint32_t count = BigAt(File, 4, 2);
+    uint32_t power = 1, log2 = 0;
+    for (; power * 2 <= count; power *= 2)
+        ++log2;
+    EXPECT_EQ(BigAt(File, 6, 2), power * 16);
+    EXPECT_EQ(BigAt(File, 8, 2), log2);
+    EXPECT_EQ(BigAt(File, 10, 2), count * 16 - power * 16);
+    EXPECT_EQ(SfntSum(File), 0xB1B0AFBAu);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t tag = BigAt(File, 12 + 16 * i, 4);
+        std::string table = File.substr(BigAt(File, 20 + 16 * i, 4), BigAt(File, 24 + 16 * i, 4));
+        if (tag == SfntTag("head")) table.replace(8, 4, 4, '\0');
+        EXPECT_EQ(BigAt(File, 16 + 16 * i, 4), SfntSum(table)) << std::hex << tag;
+    }
 }
 
 void PutBig(std::string& T, size_t At, uint32_t V, size_t Bytes) {
@@ -715,7 +766,8 @@ void PutBig(std::string& T, size_t At, uint32_t V, size_t Bytes) {
 }
 
 // A TrueType font whose glyph i is a right triangle of side 100 (i + 1) units padded with
-// zeros to Sizes[i] bytes, its location table in the long form.
+// zeros to Sizes[i] bytes, its location table in the long form; with two hinting tables, eight
+// tables in all (a count the directory's search fields must fit exactly).
 TSfntTables TriangleFont(const std::vector<size_t>& Sizes) {
     const uint32_t count = uint32_t(Sizes.size());
     std::string head(54, '\0'), maxp(32, '\0'), hhea(36, '\0'), hmtx, loca, glyf;
@@ -751,15 +803,21 @@ TSfntTables TriangleFont(const std::vector<size_t>& Sizes) {
     }
     loca.resize(loca.size() + 4);
     PutBig(loca, loca.size() - 4, uint32_t(glyf.size()), 4);
-    return {{SfntTag("head"), head}, {SfntTag("maxp"), maxp}, {SfntTag("hhea"), hhea},
-            {SfntTag("hmtx"), hmtx}, {SfntTag("loca"), loca}, {SfntTag("glyf"), glyf}};
+    return {{SfntTag("head"), head},
+            {SfntTag("maxp"), maxp},
+            {SfntTag("hhea"), hhea},
+            {SfntTag("hmtx"), hmtx},
+            {SfntTag("loca"), loca},
+            {SfntTag("glyf"), glyf},
+            {SfntTag("cvt "), std::string(4, '\0')},
+            {SfntTag("fpgm"), std::string(1, '\0')}};
 }
 
 } // namespace
 
 // A subset whose glyphs take more than 128 KB is located with long offsets, and head says so;
-// up to 128 KB the short form serves. Either way the glyphs load back where they were and the
-// subset subsets again to itself.
+// up to 128 KB the short form serves. Either way the glyphs load back where they were, the
+// directory and checksums hold and the subset subsets again to itself.
 TEST(PdfFontProgram, LargeSubsetsUseLongOffsets) {
     const TSfntTables font = TriangleFont({30, 65520, 65520, 65522});
     struct TCase {
@@ -772,6 +830,7 @@ TEST(PdfFontProgram, LargeSubsetsUseLongOffsets) {
         const auto program = TrueTypeSubset(font, c.Used);
         ASSERT_TRUE(program);
         const TSfntTables tables = SfntFileTables(*program);
+        ExpectDirectoryAndChecksums(*program);
         const std::string& head = tables.at(SfntTag("head"));
         EXPECT_EQ(head.substr(50, 2), std::string({0, char(c.Long)}));
         const size_t entry = c.Long ? 4 : 2;
