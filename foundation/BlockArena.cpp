@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/base/Heap.h"
+#include "platform/base/Sanitized.h"
 
 namespace mv {
 
@@ -11,14 +12,8 @@ namespace {
 
 // Instrumented builds take every block from the heap, where the address checker watches its
 // bounds; the arena itself is tested on its own.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MV_ADDRESS_SANITIZED)
 constexpr bool UseArena = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UseArena = false;
-#else
-constexpr bool UseArena = true;
-#endif
 #else
 constexpr bool UseArena = true;
 #endif
